@@ -1,0 +1,109 @@
+#include "ufrmLogin.h"
+#include "ui_ufrmLogin.h"
+
+#include "ADOHelper.h"
+#include "AppPaths.h"
+#include "ComboBoxHelper.h"
+#include "CurrentUser.h"
+#include "LanguageHelper.h"
+#include "Login.h"
+#include "Prompts.h"
+
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QScreen>
+#include <QSvgRenderer>
+
+TfrmLogin::TfrmLogin(QWidget* parent) : QDialog(parent), m_ui(new Ui::TfrmLogin)
+{
+    m_ui->setupUi(this);
+    setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    m_ui->imgLogin->setIcon(QIcon(QStringLiteral(":/icons/login.svg")));
+    m_ui->imgExit->setIcon(QIcon(QStringLiteral(":/icons/exit.svg")));
+    QFont productFont = m_ui->lblProduct->font();
+    productFont.setPointSize(productFont.pointSize() + 10);
+    productFont.setBold(true);
+    m_ui->lblProduct->setFont(productFont);
+
+    connect(m_ui->imgLogin, &QToolButton::clicked, m_ui->actLogin, &QAction::trigger);
+    connect(m_ui->actLogin, &QAction::triggered, this, &TfrmLogin::actLoginExecute);
+    connect(m_ui->imgExit, &QToolButton::clicked, this, &QDialog::reject);
+
+    // The window covers the whole screen it opens on; the panel sits in its middle.
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    setGeometry(screen ? screen->geometry() : QRect(0, 0, 1024, 768));
+    centrePanel();
+    TranslateForm(this);
+}
+
+TfrmLogin::~TfrmLogin() = default;
+
+void TfrmLogin::centrePanel()
+{
+    m_ui->imgBackground->setGeometry(rect());
+    QWidget* panel = m_ui->spnlLoginUI;
+    panel->move((width() - panel->width()) / 2, (height() - panel->height()) / 2);
+    if (!size().isEmpty()) {
+        QPixmap background(size());
+        QPainter painter(&background);
+        QSvgRenderer(QStringLiteral(":/icons/login_background.svg")).render(&painter);
+        m_ui->imgBackground->setPixmap(background);
+    }
+}
+
+void TfrmLogin::resizeEvent(QResizeEvent* event)
+{
+    QDialog::resizeEvent(event);
+    centrePanel();
+}
+
+void TfrmLogin::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (!event->spontaneous())
+        FormShow();
+}
+
+void TfrmLogin::FormShow()
+{
+    // Without its database the program can do nothing; say so once, plainly, instead of failing every login.
+    if (!TestConnection(3, kProviderAccess))
+        ShowErrorBox(QStringLiteral("无法打开数据库文件：\r%1").arg(AppPaths::databaseFile()));
+    BindUserNameComboBox(m_ui->cbUserName);
+    m_ui->edtPWD->setFocus();
+}
+
+void TfrmLogin::keyPressEvent(QKeyEvent* event)
+{
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        actLoginExecute();
+        return;
+    case Qt::Key_Escape:
+        reject();
+        return;
+    default:
+        QDialog::keyPressEvent(event);
+    }
+}
+
+void TfrmLogin::actLoginExecute()
+{
+    const std::optional<TCurrentUser> user = CheckLogin(m_ui->cbUserName->currentText(), m_ui->edtPWD->text());
+    if (!user) {
+        ShowNoticeBox(kLoginFailedText);
+        m_ui->edtPWD->clear();
+        m_ui->edtPWD->setFocus();
+        return;
+    }
+    CurrentUser = *user;
+    accept();
+}
+
+bool RunLogin()
+{
+    TfrmLogin login;
+    return login.exec() == QDialog::Accepted;
+}

@@ -1,0 +1,338 @@
+#include "ufrmMain.h"
+#include "ui_ufrmMain.h"
+
+#include "AppWindows.h"
+#include "CurrentUser.h"
+#include "DatabaseBackup.h"
+#include "IniHelper.h"
+#include "LanguageHelper.h"
+#include "Prompts.h"
+#include "Skins.h"
+#include "ufrmDatabaseBackup.h"
+#include "ufrmDatabaseRestore.h"
+#include "ufrmHelp.h"
+
+#include <QActionGroup>
+#include <algorithm>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QHBoxLayout>
+#include <QScreen>
+#include <QStandardPaths>
+#include <QToolButton>
+
+namespace {
+
+constexpr int kSkinToggleTag = 1;
+constexpr int kSkinItemTag = 0;
+
+int tagOf(const QAction* item)
+{
+    return item->property("tag").toInt();
+}
+
+void showWindow(QWidget* window)
+{
+    if (!window)
+        return;
+    window->show();
+    window->raise();
+    window->activateWindow();
+}
+
+// The usual calculators of Linux desktops, then Windows' own.
+const QStringList kCalculators = {
+    QStringLiteral("gnome-calculator"), QStringLiteral("kcalc"),         QStringLiteral("galculator"),
+    QStringLiteral("mate-calc"),        QStringLiteral("qalculate-gtk"), QStringLiteral("speedcrunch"),
+    QStringLiteral("xcalc"),            QStringLiteral("calc.exe"),
+};
+
+} // namespace
+
+TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent), m_ui(new Ui::TfrmMain)
+{
+    m_ui->setupUi(this);
+    setWindowIcon(QIcon(QStringLiteral(":/icons/app.svg")));
+    BuildTitleBarItems();
+
+    connect(m_ui->mniSystem, &QMenu::triggered, this, &TfrmMain::mniSystemClick);
+    connect(m_ui->mniBaseData, &QMenu::triggered, this, &TfrmMain::mniBaseDataClick);
+    connect(m_ui->mniStat, &QMenu::triggered, this, &TfrmMain::mniStatClick);
+    connect(m_ui->mniSkin, &QMenu::triggered, this, &TfrmMain::mniSkinClick);
+    connect(m_ui->mniHelper, &QMenu::triggered, this, &TfrmMain::mniHelperClick);
+    connect(m_ui->mnLanguage, &QMenu::triggered, this, &TfrmMain::LanguageItemClick);
+    m_ui->mniHelp->setIcon(QIcon(QStringLiteral(":/icons/help.svg")));
+    m_ui->mniBackup->setIcon(QIcon(QStringLiteral(":/icons/backup.svg")));
+    m_ui->mniRestore->setIcon(QIcon(QStringLiteral(":/icons/restore.svg")));
+    m_ui->mniBackupFolder->setIcon(QIcon(QStringLiteral(":/icons/folder_open.svg")));
+
+    // Creation, in the program's order.
+    BuildLanguageMenu();
+    BuildSkinMenu();
+    LoadSkinSettings();
+    SetMainCaption();
+
+    resize(995, 657);
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+    if (ReadIniInteger(kMainSection, QStringLiteral("WindowState"), 0) != 0)
+        setWindowState(windowState() | Qt::WindowMaximized);
+    TranslateForm(this);
+}
+
+TfrmMain::~TfrmMain() = default;
+
+void TfrmMain::BuildTitleBarItems()
+{
+    // There is no title bar to hold these two items, so they sit in the menu bar's right corner.
+    auto* corner = new QWidget(m_ui->mmMain);
+    auto* layout = new QHBoxLayout(corner);
+    layout->setContentsMargins(0, 0, 6, 0);
+    layout->setSpacing(4);
+
+    m_calculator = new QToolButton(corner);
+    m_calculator->setObjectName(QStringLiteral("tbiCalculator"));
+    m_calculator->setText(QStringLiteral("计算器"));
+    m_calculator->setToolTip(QStringLiteral("打开系统计算器"));
+    m_calculator->setIcon(QIcon(QStringLiteral(":/icons/calculator.svg")));
+    m_calculator->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    m_calculator->setAutoRaise(true);
+    m_calculator->setProperty(kNoTranslateProperty, true);
+    connect(m_calculator, &QToolButton::clicked, this, &TfrmMain::CalculatorClick);
+
+    m_currentUser = new QToolButton(corner);
+    m_currentUser->setObjectName(QStringLiteral("tbiCurrentUser"));
+    m_currentUser->setText(QStringLiteral("当前用户："));
+    m_currentUser->setIcon(QIcon(QStringLiteral(":/icons/user.svg")));
+    m_currentUser->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    m_currentUser->setAutoRaise(true);
+    m_currentUser->setProperty(kNoTranslateProperty, true);
+
+    layout->addWidget(m_calculator);
+    layout->addWidget(m_currentUser);
+    m_ui->mmMain->setCornerWidget(corner, Qt::TopRightCorner);
+}
+
+void TfrmMain::BuildLanguageMenu()
+{
+    auto* group = new QActionGroup(this);
+    group->setExclusive(true);
+    for (const QString& name : GetLanguageList()) {
+        QAction* item = m_ui->mnLanguage->addAction(name);
+        item->setCheckable(true);
+        item->setData(name);
+        item->setProperty(kNoTranslateProperty, true);
+        group->addAction(item);
+        item->setChecked(name == CurrentLanguageName);
+    }
+}
+
+void TfrmMain::BuildSkinMenu()
+{
+    for (const QString& name : SkinNames()) {
+        QAction* item = m_ui->mniSkin->addAction(name);
+        item->setCheckable(true);
+        item->setData(name);
+        item->setProperty("tag", kSkinItemTag);
+        item->setProperty(kNoTranslateProperty, true);
+    }
+}
+
+void TfrmMain::LoadSkinSettings()
+{
+    const bool active = ReadIniBool(kMainSection, QStringLiteral("ActiveSkin"), true);
+    const QString skin = ReadIniString(kMainSection, QStringLiteral("Skin"), QStringLiteral("Notes Sport"));
+    m_ui->mniActiveSkin->setChecked(active);
+    for (QAction* item : m_ui->mniSkin->actions()) {
+        if (tagOf(item) == kSkinItemTag && !item->isSeparator())
+            item->setChecked(item->data().toString() == skin);
+    }
+    if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance()))
+        ApplySkin(*app, skin, active);
+}
+
+void TfrmMain::SetMainCaption()
+{
+    setWindowTitle(kMainCaption);
+}
+
+void TfrmMain::UpdateMenuItems()
+{
+    const std::pair<QAction*, QWidget*> targets[] = {
+        {m_ui->mniUser, nullptr},
+        {m_ui->mniBackup, frmDatabaseBackup},
+        {m_ui->mniRestore, frmDatabaseRestore},
+        {m_ui->mniBackupFolder, this},
+        {m_ui->mniReceiptNO, nullptr},
+        {m_ui->mniStudent, nullptr},
+        {m_ui->mniSchool, nullptr},
+        {m_ui->mniMajor, nullptr},
+        {m_ui->mniTeacher, nullptr},
+        {m_ui->mniProduct, nullptr},
+        {m_ui->mniProductUnit, nullptr},
+        {m_ui->mniStudyTime, nullptr},
+        {m_ui->mniPayType, nullptr},
+        {m_ui->mniAccountant, nullptr},
+        {m_ui->mniRecheck, nullptr},
+        {m_ui->mniCashier, nullptr},
+        {m_ui->mniRemark, nullptr},
+        {m_ui->mniPrintSetting, nullptr},
+        {m_ui->mniTemplate, nullptr},
+        {m_ui->mniStatReceipt, nullptr},
+        {m_ui->mniStatSale, nullptr},
+        {m_ui->mniHelp, frmHelp},
+    };
+    for (const auto& [item, window] : targets)
+        item->setVisible(window != nullptr);
+    // A menu whose every item is absent is absent itself.
+    for (QMenu* menu : {m_ui->mniSystem, m_ui->mniBaseData, m_ui->mniStat}) {
+        const QList<QAction*> items = menu->actions();
+        const bool any = std::any_of(items.begin(), items.end(),
+                                     [](const QAction* a) { return a->isVisible() && !a->isSeparator(); });
+        menu->menuAction()->setVisible(any);
+    }
+}
+
+void TfrmMain::mniSystemClick(QAction* item)
+{
+    switch (tagOf(item)) {
+    case 2:
+        showWindow(frmDatabaseBackup);
+        break;
+    case 3:
+        showWindow(frmDatabaseRestore);
+        break;
+    case 4:
+        OpenBackupFolder();
+        break;
+    default:
+        break;
+    }
+}
+
+void TfrmMain::mniBaseDataClick(QAction* item)
+{
+    Q_UNUSED(item);
+}
+
+void TfrmMain::mniStatClick(QAction* item)
+{
+    Q_UNUSED(item);
+}
+
+void TfrmMain::mniSkinClick(QAction* item)
+{
+    auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
+    if (item->isSeparator() || item->menu())
+        return;
+    switch (tagOf(item)) {
+    case kSkinToggleTag: {
+        const bool active = item->isChecked();
+        WriteIniBool(kMainSection, QStringLiteral("ActiveSkin"), active);
+        QString skin;
+        for (QAction* other : m_ui->mniSkin->actions()) {
+            if (tagOf(other) == kSkinItemTag && other->isChecked())
+                skin = other->data().toString();
+        }
+        if (app)
+            ApplySkin(*app, skin, active);
+        break;
+    }
+    case kSkinItemTag: {
+        const QString skin = item->data().toString();
+        for (QAction* other : m_ui->mniSkin->actions()) {
+            if (other != m_ui->mniActiveSkin)
+                other->setChecked(false);
+        }
+        WriteIniString(kMainSection, QStringLiteral("Skin"), skin);
+        item->setChecked(true);
+        if (app)
+            ApplySkin(*app, skin, m_ui->mniActiveSkin->isChecked());
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void TfrmMain::LanguageItemClick(QAction* item)
+{
+    CurrentLanguageName = item->data().toString();
+    for (QAction* other : m_ui->mnLanguage->actions())
+        other->setChecked(other == item);
+    WriteIniString(kMainSection, QStringLiteral("CurrentLanguage"), CurrentLanguageName);
+    ShowPlainBox(QStringLiteral("设置成功，重启软件后生效！"));
+}
+
+void TfrmMain::OpenUrlSetting(const QString& key, const QString& fallback)
+{
+    Prompts::handler().openWithShell(QUrl(ReadIniString(kMainSection, key, fallback)));
+}
+
+void TfrmMain::mniHelperClick(QAction* item)
+{
+    switch (tagOf(item)) {
+    case 1:
+        showWindow(frmHelp);
+        break;
+    case 2:
+        OpenUrlSetting(QStringLiteral("HomePageUrl"), QStringLiteral("https://piaoantong.example.com/"));
+        break;
+    case 3:
+        OpenUrlSetting(QStringLiteral("QQServiceUrl"), QStringLiteral("https://piaoantong.example.com/kefu/qq"));
+        break;
+    case 4:
+        OpenUrlSetting(QStringLiteral("WangWangServiceUrl"),
+                       QStringLiteral("https://piaoantong.example.com/kefu/wangwang"));
+        break;
+    default:
+        break;
+    }
+}
+
+void TfrmMain::CalculatorClick()
+{
+    for (const QString& name : kCalculators) {
+        const QString program = QStandardPaths::findExecutable(name);
+        if (!program.isEmpty()) {
+            Prompts::handler().startProgram(program, {});
+            return;
+        }
+    }
+    ShowNoticeBox(QStringLiteral("未找到系统计算器，请先安装一个计算器程序（例如 gnome-calculator）。"));
+}
+
+void TfrmMain::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    if (!event->spontaneous())
+        FormShow();
+}
+
+void TfrmMain::FormShow()
+{
+    m_currentUser->setText(QStringLiteral("当前用户：") + CurrentUser.RealName + QStringLiteral(" [ ") +
+                           CurrentUser.Power + QStringLiteral(" ]"));
+    BackupFolderPath = ReadIniString(kMainSection, QStringLiteral("DatabaseBackupPath"), DefaultBackupFolder());
+}
+
+void TfrmMain::resizeEvent(QResizeEvent* event)
+{
+    QMainWindow::resizeEvent(event);
+    FormResize();
+}
+
+void TfrmMain::FormResize()
+{
+    // Before the window is on screen the sizes are the toolkit's, not the user's.
+    if (!isVisible() || isMinimized())
+        return;
+    WriteIniInteger(kMainSection, QStringLiteral("WindowState"), isMaximized() ? 1 : 0);
+}
+
+void TfrmMain::closeEvent(QCloseEvent* event)
+{
+    if (frmDatabaseBackup)
+        frmDatabaseBackup->btnBackupClick();
+    event->accept();
+}

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QMainWindow>
+#include <QScopedPointer>
+
+class QAction;
+class QActionGroup;
+class QToolButton;
+
+namespace Ui {
+class TfrmMain;
+}
+
+inline const QString kMainCaption = QStringLiteral("票安通 V20160623");
+
+// The hub of the program: menus that show the other windows, the skin and language choices, the remembered
+// window state, and the backup made on every close.
+class TfrmMain : public QMainWindow
+{
+    Q_OBJECT
+
+public:
+    explicit TfrmMain(QWidget* parent = nullptr);
+    ~TfrmMain() override;
+
+    // A menu item is offered only when the window it shows exists; called once all windows are created.
+    void UpdateMenuItems();
+
+    void mniSystemClick(QAction* item);
+    void mniBaseDataClick(QAction* item);
+    void mniStatClick(QAction* item);
+    void mniSkinClick(QAction* item);
+    void mniHelperClick(QAction* item);
+    void LanguageItemClick(QAction* item);
+    void CalculatorClick();
+
+    QToolButton* currentUserItem() const { return m_currentUser; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void BuildLanguageMenu();
+    void BuildSkinMenu();
+    void BuildTitleBarItems();
+    void LoadSkinSettings();
+    void SetMainCaption();
+    void FormShow();
+    void FormResize();
+    void OpenUrlSetting(const QString& key, const QString& fallback);
+
+    QScopedPointer<Ui::TfrmMain> m_ui;
+    QToolButton* m_calculator = nullptr;
+    QToolButton* m_currentUser = nullptr;
+};

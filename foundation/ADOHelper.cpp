@@ -1,0 +1,341 @@
+#include "ADOHelper.h"
+
+#include "AppPaths.h"
+#include "IniHelper.h"
+#include "Prompts.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSqlRecord>
+#include <QUrl>
+
+#include <atomic>
+
+namespace {
+
+QString sqlErrorKind(const QSqlError& error)
+{
+    switch (error.type()) {
+    case QSqlError::ConnectionError:
+        return QStringLiteral("QSqlError::ConnectionError");
+    case QSqlError::StatementError:
+        return QStringLiteral("QSqlError::StatementError");
+    case QSqlError::TransactionError:
+        return QStringLiteral("QSqlError::TransactionError");
+    default:
+        return QStringLiteral("QSqlError");
+    }
+}
+
+QString sqlErrorMessage(const QSqlError& error)
+{
+    const QString text = error.text();
+    return text.isEmpty() ? QStringLiteral("未知错误") : text;
+}
+
+bool prepareAndExec(QSqlQuery& query, const QString& sql, const QVariantList& params)
+{
+    if (!query.prepare(sql))
+        return false;
+    for (const QVariant& value : params)
+        query.addBindValue(value);
+    return query.exec();
+}
+
+} // namespace
+
+// ---- connection -------------------------------------------------------------------------------------------
+
+DbConnection::DbConnection(const QString& provider, int timeoutSeconds)
+{
+    static std::atomic<int> counter{0};
+    m_name = QStringLiteral("piaoantong-%1").arg(++counter);
+
+    if (provider != kProviderAccess) {
+        m_errorText = QStringLiteral("不支持的数据库类型：%1").arg(provider);
+        return;
+    }
+    const QString path = AppPaths::databaseFile();
+    if (!QFileInfo(path).isFile()) {
+        m_errorText = QStringLiteral("数据库文件不存在：%1").arg(path);
+        return;
+    }
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
+    // Opened read-write without create: a missing file must fail, never come back as an empty database.
+    db.setDatabaseName(QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded) + QStringLiteral("?mode=rw"));
+    db.setConnectOptions(
+        QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=%1").arg(qMax(1, timeoutSeconds) * 1000));
+    if (!db.open()) {
+        m_errorText = db.lastError().text();
+        return;
+    }
+    // A file that is not a database opens without complaint; the first read of the schema tells.
+    QSqlQuery probe(db);
+    if (!probe.exec(QStringLiteral("select count(*) from sqlite_master"))) {
+        m_errorText = probe.lastError().text();
+        return;
+    }
+    m_open = true;
+}
+
+DbConnection::~DbConnection()
+{
+    if (QSqlDatabase::contains(m_name)) {
+        {
+            QSqlDatabase db = QSqlDatabase::database(m_name, false);
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(m_name);
+    }
+}
+
+QSqlDatabase DbConnection::database() const
+{
+    return QSqlDatabase::database(m_name, false);
+}
+
+DbTransaction::DbTransaction(DbConnection& connection) : m_connection(connection)
+{
+    if (connection.isOpen())
+        m_active = connection.database().transaction();
+}
+
+DbTransaction::~DbTransaction()
+{
+    if (m_active)
+        m_connection.database().rollback();
+}
+
+bool DbTransaction::commit()
+{
+    if (!m_active)
+        return false;
+    m_active = false;
+    if (m_connection.database().commit())
+        return true;
+    m_connection.database().rollback();
+    return false;
+}
+
+// ---- query object -----------------------------------------------------------------------------------------
+
+Query::~Query()
+{
+    close();
+}
+
+void Query::close()
+{
+    m_query.reset();
+    m_connection.reset();
+}
+
+QVariant Query::value(const QString& column) const
+{
+    return isOpen() ? m_query->value(column) : QVariant();
+}
+
+QVariant Query::value(int column) const
+{
+    return isOpen() ? m_query->value(column) : QVariant();
+}
+
+QSqlRecord Query::record() const
+{
+    return isOpen() ? m_query->record() : QSqlRecord();
+}
+
+// ---- operations -------------------------------------------------------------------------------------------
+
+QString DecryptKey()
+{
+    return ReadIniString(kMainSection, QStringLiteral("DecryptKey"), QStringLiteral("PiaoAnTong@13"));
+}
+
+QString DatabasePassword()
+{
+    return ReadIniString(kMainSection, QStringLiteral("DatabasePassword"), QStringLiteral("PAT@2016"));
+}
+
+bool GetConnString(const QString& provider, QString& connString)
+{
+    if (provider == kProviderAccess) {
+        const QString path = QDir::toNativeSeparators(AppPaths::databaseFile());
+        connString = QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=") + path +
+                     QStringLiteral(";Persist Security Info=False;Jet OLEDB:Database Password=") + u'"' +
+                     DatabasePassword() + u'"' + u';';
+        return true;
+    }
+
+    // Only A to Z are folded, as the section names are plain ASCII.
+    QString section;
+    for (QChar c : provider)
+        section += (c >= u'A' && c <= u'Z') ? QChar(c.unicode() + 32) : c;
+
+    const QString dataSource = ReadIniString(section, QStringLiteral("DataSource"), QString());
+    const QString database = ReadIniString(section, QStringLiteral("Database"), QString());
+    const QString userId = ReadIniString(section, QStringLiteral("UserID"), QString());
+    const QString scrambled = ReadIniString(section, QStringLiteral("Password"), QString());
+    QString password;
+    if (!scrambled.trimmed().isEmpty())
+        DecryptString(scrambled, DecryptKey(), password);
+
+    if (section == u"mssql") {
+        connString = QStringLiteral("Provider= SQLOLEDB.1; PassWord = ") + password +
+                     QStringLiteral(";Persist Security Info = True; User ID = ") + userId +
+                     QStringLiteral("; Initial Catalog = ") + database + QStringLiteral("; Data Source = ") +
+                     dataSource + u';';
+    } else if (section == u"sybase_oledb") {
+        connString = QStringLiteral("Provider=Sybase.ASEOLEDBProvider;Data Source=") + dataSource +
+                     QStringLiteral(";Password=") + password + QStringLiteral(";User ID=") + userId +
+                     QStringLiteral(";Connect Timeout=60;");
+    } else if (section == u"sybase_odbc") {
+        connString = QStringLiteral("prodiver={Sybase ASE ODBC Driver};dsn=") + dataSource +
+                     QStringLiteral(";uid=") + userId + QStringLiteral(";pwd=") + password;
+    } else {
+        connString.clear();
+    }
+    return true;
+}
+
+bool TestConnection(int timeoutSeconds, const QString& provider)
+{
+    DbConnection connection(provider, timeoutSeconds);
+    return connection.isOpen();
+}
+
+void GetQuery(Query& query, const QString& sql, const QVariantList& params, const QString& provider)
+{
+    query.close();
+    auto connection = std::make_unique<DbConnection>(provider, 3);
+    if (!connection->isOpen())
+        return;
+    QSqlQuery q(connection->database());
+    q.setForwardOnly(true);
+    if (!prepareAndExec(q, sql, params)) {
+        ShowErrorReport(QStringLiteral("GetQuery"), q.lastError());
+        return;
+    }
+    query.m_connection = std::move(connection);
+    query.m_query.emplace(std::move(q));
+}
+
+bool Exists(const QString& table, const QString& column, const QString& value, bool ignoreCase)
+{
+    const QString condition = ignoreCase ? QStringLiteral(" where lower(%1) = lower(?)").arg(column)
+                                         : QStringLiteral(" where %1 = ?").arg(column);
+    const QString sql = QStringLiteral(" select %1\r\n from %2\r\n").arg(column, table) + condition;
+    Query query;
+    GetQuery(query, sql, {value});
+    return query.next();
+}
+
+std::optional<QStringList> GetStringList(const QString& sql, const QVariantList& params, const QString& provider)
+{
+    Query query;
+    GetQuery(query, sql, params, provider);
+    if (!query.isOpen())
+        return std::nullopt;
+    QStringList list;
+    while (query.next())
+        list.append(query.value(0).toString());
+    return list;
+}
+
+bool ExecOn(DbConnection& connection, const QString& operation, const QString& sql, const QVariantList& params,
+            int* rowsAffected)
+{
+    QSqlQuery q(connection.database());
+    if (!prepareAndExec(q, sql, params)) {
+        ShowErrorReport(operation, q.lastError());
+        return false;
+    }
+    if (rowsAffected)
+        *rowsAffected = q.numRowsAffected();
+    return true;
+}
+
+bool ExecSql(const QString& sql, const QVariantList& params, const QString& provider)
+{
+    DbConnection connection(provider, 3);
+    if (!connection.isOpen())
+        return false;
+    int affected = 0;
+    if (!ExecOn(connection, QStringLiteral("ExecSql"), sql, params, &affected))
+        return false;
+    return affected > 0;
+}
+
+// ---- password scrambling ----------------------------------------------------------------------------------
+
+bool DecryptString(const QString& scrambled, const QString& key, QString& plain)
+{
+    auto fail = [](const QString& message) {
+        ShowErrorReport(QStringLiteral("DecryptString"), QStringLiteral("EConvertError"), message);
+        return false;
+    };
+    if (scrambled.size() < 3)
+        return fail(QStringLiteral("'%1' is not a valid scrambled text").arg(scrambled));
+    if (key.isEmpty())
+        return fail(QStringLiteral("empty key"));
+
+    auto hexAt = [&](qsizetype pos1, bool* ok) { return scrambled.mid(pos1 - 1, 2).toInt(ok, 16); };
+    bool ok = false;
+    int offset = hexAt(1, &ok);
+    if (!ok)
+        return fail(QStringLiteral("'%1' is not a valid integer value").arg(scrambled.mid(0, 2)));
+
+    QString result;
+    qsizetype keyPos = 0;
+    qsizetype p = 3;
+    do {
+        const int v = hexAt(p, &ok);
+        if (!ok)
+            return fail(QStringLiteral("'%1' is not a valid integer value").arg(scrambled.mid(p - 1, 2)));
+        keyPos = keyPos < key.size() ? keyPos + 1 : 1;
+        int t = v ^ key.at(keyPos - 1).unicode();
+        t = (t <= offset) ? 255 + t - offset : t - offset;
+        result += QChar(t);
+        offset = v;
+        p += 2;
+    } while (p < scrambled.size());
+    plain = result;
+    return true;
+}
+
+QString EncryptString(const QString& plain, const QString& key, int firstOffset)
+{
+    int offset = firstOffset & 0xFF;
+    QString result = QStringLiteral("%1").arg(offset, 2, 16, QLatin1Char('0')).toUpper();
+    qsizetype keyPos = 0;
+    for (QChar c : plain) {
+        const int t = c.unicode() & 0xFF;
+        keyPos = keyPos < key.size() ? keyPos + 1 : 1;
+        // The descrambler maps x to x - offset above the offset and to 255 + x - offset at or below it.
+        int shifted = t + offset;
+        if (shifted > 255)
+            shifted -= 255;
+        const int v = shifted ^ key.at(keyPos - 1).unicode();
+        result += QStringLiteral("%1").arg(v & 0xFF, 2, 16, QLatin1Char('0')).toUpper();
+        offset = v & 0xFF;
+    }
+    return result;
+}
+
+// ---- error report -----------------------------------------------------------------------------------------
+
+QString ErrorReportText(const QString& operation, const QString& kind, const QString& message)
+{
+    return QStringLiteral("函数名：") + operation + u'\r' + QStringLiteral("异常类名：") + kind + u'\r' +
+           QStringLiteral("异常信息：") + message;
+}
+
+void ShowErrorReport(const QString& operation, const QString& kind, const QString& message)
+{
+    ShowPlainBox(ErrorReportText(operation, kind, message));
+}
+
+void ShowErrorReport(const QString& operation, const QSqlError& error)
+{
+    ShowErrorReport(operation, sqlErrorKind(error), sqlErrorMessage(error));
+}

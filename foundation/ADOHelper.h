@@ -1,0 +1,121 @@
+#pragma once
+
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <memory>
+#include <optional>
+
+// Database access. Every operation opens its own connection and releases it before it returns, so no
+// connection outlives the work it was opened for (the database file may be replaced by a restore).
+// SQL text comes from code constants only; every value travels as a bound parameter.
+
+inline const QString kProviderAccess = QStringLiteral("access");
+
+// One open connection; closed and unregistered when destroyed. Used directly where several statements must
+// share a transaction (saving a receipt).
+class DbConnection
+{
+public:
+    explicit DbConnection(const QString& provider = kProviderAccess, int timeoutSeconds = 3);
+    ~DbConnection();
+    DbConnection(const DbConnection&) = delete;
+    DbConnection& operator=(const DbConnection&) = delete;
+
+    bool isOpen() const { return m_open; }
+    QSqlDatabase database() const;
+    QString errorText() const { return m_errorText; }
+
+private:
+    QString m_name;
+    bool m_open = false;
+    QString m_errorText;
+};
+
+// Commits when told to; rolls back when it goes out of scope uncommitted, so an early return or a failed
+// statement can never leave half a change behind.
+class DbTransaction
+{
+public:
+    explicit DbTransaction(DbConnection& connection);
+    ~DbTransaction();
+    DbTransaction(const DbTransaction&) = delete;
+    DbTransaction& operator=(const DbTransaction&) = delete;
+
+    bool isActive() const { return m_active; }
+    bool commit();
+
+private:
+    DbConnection& m_connection;
+    bool m_active = false;
+};
+
+// The query object a caller creates, hands to GetQuery and reads; it holds its own connection.
+class Query
+{
+public:
+    Query() = default;
+    ~Query();
+    Query(const Query&) = delete;
+    Query& operator=(const Query&) = delete;
+
+    bool isOpen() const { return m_query.has_value() && m_query->isActive(); }
+    bool next() { return isOpen() && m_query->next(); }
+    QVariant value(const QString& column) const;
+    QVariant value(int column) const;
+    QSqlRecord record() const;
+    void close();
+
+private:
+    friend void GetQuery(Query&, const QString&, const QVariantList&, const QString&);
+    std::unique_ptr<DbConnection> m_connection;
+    std::optional<QSqlQuery> m_query;
+};
+
+// The connection text of each provider, kept byte for byte as the external tools that read it expect.
+bool GetConnString(const QString& provider, QString& connString);
+bool TestConnection(int timeoutSeconds, const QString& provider = kProviderAccess);
+void GetQuery(Query& query, const QString& sql, const QVariantList& params = {},
+              const QString& provider = kProviderAccess);
+bool Exists(const QString& table, const QString& column, const QString& value, bool ignoreCase = true);
+std::optional<QStringList> GetStringList(const QString& sql, const QVariantList& params = {},
+                                         const QString& provider = kProviderAccess);
+bool ExecSql(const QString& sql, const QVariantList& params = {}, const QString& provider = kProviderAccess);
+inline bool InsertSql(const QString& sql, const QVariantList& params = {},
+                      const QString& provider = kProviderAccess)
+{
+    return ExecSql(sql, params, provider);
+}
+inline bool UpdateSql(const QString& sql, const QVariantList& params = {},
+                      const QString& provider = kProviderAccess)
+{
+    return ExecSql(sql, params, provider);
+}
+inline bool DeleteSql(const QString& sql, const QVariantList& params = {},
+                      const QString& provider = kProviderAccess)
+{
+    return ExecSql(sql, params, provider);
+}
+
+// Runs one statement on an open connection; shows the error report under `operation` on failure.
+bool ExecOn(DbConnection& connection, const QString& operation, const QString& sql, const QVariantList& params,
+            int* rowsAffected = nullptr);
+
+// Turns the scrambled password of a provider section into the plain text. On failure the error report is
+// shown and `plain` is left as the caller gave it.
+bool DecryptString(const QString& scrambled, const QString& key, QString& plain);
+// The inverse, for the administrator's tool and the tests; `firstOffset` is the scrambler's free choice.
+QString EncryptString(const QString& plain, const QString& key, int firstOffset);
+
+// The scrambling key and the legacy database password are settings; these are their values when unset.
+QString DecryptKey();
+QString DatabasePassword();
+
+// "函数名：…\r异常类名：…\r异常信息：…" in a plain box.
+QString ErrorReportText(const QString& operation, const QString& kind, const QString& message);
+void ShowErrorReport(const QString& operation, const QString& kind, const QString& message);
+void ShowErrorReport(const QString& operation, const QSqlError& error);

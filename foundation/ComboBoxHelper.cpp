@@ -1,0 +1,67 @@
+#include "ComboBoxHelper.h"
+
+#include <QComboBox>
+#include <QCoreApplication>
+
+int BindComboBox1(QComboBox* box, const QString& sql, const QString& column, const QVariantList& params,
+                  const QString& provider)
+{
+    Query query;
+    GetQuery(query, sql, params, provider);
+    if (!query.isOpen()) {
+        ShowErrorReport(QStringLiteral("BindComboBox1"), QStringLiteral("EDatabaseError"),
+                        QStringLiteral("数据库无法打开，列表未能读取"));
+        return 0;
+    }
+    const QSignalBlocker blocker(box);
+    box->clear();
+    int rows = 0;
+    while (query.next()) {
+        // Keeps the window painting during a long list, without letting a click start other work midway.
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        box->addItem(query.value(column).toString());
+        ++rows;
+    }
+    box->setCurrentIndex(box->count() > 0 ? 0 : -1);
+    return rows;
+}
+
+// Selecting an item from code is not the user's choice: change handlers stay quiet, as they do for every
+// list filled here.
+void SetComboBoxItemIndex(QComboBox* box, const QString& text)
+{
+    const QSignalBlocker blocker(box);
+    const int found = box->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    if (found >= 0)
+        box->setCurrentIndex(found);
+    else if (text.isEmpty() || box->count() == 0)
+        box->setCurrentIndex(-1);
+    else
+        box->setCurrentIndex(0);
+}
+
+void BindTableComboBox(const QString& table, const QString& column, QComboBox* box)
+{
+    const QString sql = QStringLiteral(" select * \r\n from %1\r\n order by id desc \r\n limit 100\r\n").arg(table);
+    BindComboBox1(box, sql, column);
+    const QSignalBlocker blocker(box);
+    box->setCurrentIndex(box->count() > 0 ? 0 : -1);
+}
+
+void BindNameComboBox(const QString& table, QComboBox* box)
+{
+    BindTableComboBox(table, QStringLiteral("Name"), box);
+}
+
+void BindUserNameComboBox(QComboBox* box)
+{
+    const QSignalBlocker blocker(box);
+    box->clear();
+    Query query;
+    GetQuery(query, QStringLiteral(" select UserName \r\n from tb_User \r\n where Status = ?"),
+             {QStringLiteral("有效")});
+    while (query.next())
+        box->addItem(query.value(QStringLiteral("UserName")).toString());
+    if (box->count() > 0)
+        box->setCurrentIndex(0);
+}

@@ -1,0 +1,20 @@
+#pragma once
+
+#include "ADOHelper.h"
+
+class QComboBox;
+
+// Filling the program's drop-down lists from the database.
+
+// Reads `column` of every row into the list, newest state replacing the old items; selects item 0.
+// Returns the number of rows read (0 after an error, which is reported).
+int BindComboBox1(QComboBox* box, const QString& sql, const QString& column, const QVariantList& params = {},
+                  const QString& provider = kProviderAccess);
+// Selects the first item whose text equals `text` exactly. With no match: an empty text selects nothing,
+// any other text selects the first item.
+void SetComboBoxItemIndex(QComboBox* box, const QString& text);
+// The 100 newest rows of a table (by ID), newest first, the newest selected.
+void BindTableComboBox(const QString& table, const QString& column, QComboBox* box);
+void BindNameComboBox(const QString& table, QComboBox* box);
+// The active users, for the login window.
+void BindUserNameComboBox(QComboBox* box);

@@ -1,0 +1,3 @@
+#include "CurrentUser.h"
+
+TCurrentUser CurrentUser;

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QString>
+
+// Work on the database as a whole file: making it from the schema, telling whether a file is one of ours,
+// and copying it so that the copy is a consistent database even while another running copy writes.
+
+// The schema delivered with the program (foundation/schema.sql, built in as a resource).
+QString DeliveredSchemaSql();
+
+// Creates a new database file from the schema. Refuses to touch an existing file. The file appears only
+// when complete: it is built under a temporary name and renamed.
+bool CreateDatabaseFromSchema(const QString& path, QString* error);
+
+// True when `path` is an SQLite database that passes a quick integrity check and holds this program's tables.
+bool IsProgramDatabase(const QString& path, QString* error);
+
+// Copies the database byte for byte to `target` (which must not exist) while holding a read transaction on it,
+// so no writer can commit halfway through the copy. The copy is written under a temporary name and renamed.
+bool CopyDatabaseConsistently(const QString& source, const QString& target, QString* error);
+
+// Writes `source` over `target` so that `target` is either the old file or a complete copy of the new one.
+bool ReplaceFileAtomically(const QString& source, const QString& target, QString* error);

@@ -1,0 +1,286 @@
+#include "IniHelper.h"
+
+#include "AppPaths.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStringDecoder>
+
+namespace {
+
+const QByteArray kUtf8Bom("\xEF\xBB\xBF");
+
+bool isSectionHeader(const QString& trimmedLine)
+{
+    return trimmedLine.startsWith(u'[') && trimmedLine.endsWith(u']');
+}
+
+QString sectionName(const QString& trimmedLine)
+{
+    return trimmedLine.mid(1, trimmedLine.size() - 2).trimmed();
+}
+
+bool isComment(const QString& trimmedLine)
+{
+    return trimmedLine.startsWith(u';') || trimmedLine.startsWith(u'#');
+}
+
+// Splits "Key = Value" into its trimmed halves; false for lines that hold no key.
+bool splitKeyLine(const QString& line, QString* key, QString* value)
+{
+    const QString trimmed = line.trimmed();
+    if (trimmed.isEmpty() || isComment(trimmed) || isSectionHeader(trimmed))
+        return false;
+    const qsizetype eq = trimmed.indexOf(u'=');
+    if (eq <= 0)
+        return false;
+    *key = trimmed.left(eq).trimmed();
+    *value = trimmed.mid(eq + 1).trimmed();
+    return !key->isEmpty();
+}
+
+bool sameName(const QString& a, const QString& b)
+{
+    return QString::compare(a, b, Qt::CaseInsensitive) == 0;
+}
+
+std::optional<int> parseInteger(const QString& text)
+{
+    bool ok = false;
+    const int value = text.trimmed().toInt(&ok, 10);
+    if (!ok)
+        return std::nullopt;
+    return value;
+}
+
+// A missing file or key yields the default; a file that exists but cannot be read yields nothing.
+std::optional<QString> readRaw(const QString& section, const QString& key, const QString& fileName, bool* found)
+{
+    IniDocument::LoadStatus status;
+    const IniDocument doc = IniDocument::load(ResolveIniPath(fileName), &status);
+    if (status == IniDocument::LoadStatus::Unreadable)
+        return std::nullopt;
+    const std::optional<QString> value = doc.value(section, key);
+    *found = value.has_value();
+    return value.value_or(QString());
+}
+
+} // namespace
+
+QString ResolveIniPath(const QString& fileName)
+{
+    if (fileName == kConfigIniName)
+        return AppPaths::configFile();
+    return fileName;
+}
+
+IniDocument IniDocument::load(const QString& path, LoadStatus* status)
+{
+    IniDocument doc;
+    QFile file(path);
+    if (!file.exists()) {
+        *status = LoadStatus::Missing;
+        return doc;
+    }
+    if (!file.open(QIODevice::ReadOnly)) {
+        *status = LoadStatus::Unreadable;
+        return doc;
+    }
+    QByteArray bytes = file.readAll();
+    if (bytes.startsWith(kUtf8Bom)) {
+        doc.m_byteOrderMark = true;
+        bytes.remove(0, kUtf8Bom.size());
+    }
+    const QString text = QString::fromUtf8(bytes);
+    const qsizetype firstBreak = text.indexOf(u'\n');
+    if (firstBreak >= 0 && (firstBreak == 0 || text.at(firstBreak - 1) != u'\r'))
+        doc.m_lineEnd = QStringLiteral("\n");
+    doc.m_lines = text.split(u'\n');
+    for (QString& line : doc.m_lines) {
+        if (line.endsWith(u'\r'))
+            line.chop(1);
+    }
+    // A final line break leaves one empty piece that is not a line of the file.
+    if (!doc.m_lines.isEmpty() && doc.m_lines.last().isEmpty())
+        doc.m_lines.removeLast();
+    *status = LoadStatus::Loaded;
+    return doc;
+}
+
+int IniDocument::findSection(const QString& section) const
+{
+    for (int i = 0; i < m_lines.size(); ++i) {
+        const QString trimmed = m_lines.at(i).trimmed();
+        if (isSectionHeader(trimmed) && sameName(sectionName(trimmed), section))
+            return i;
+    }
+    return -1;
+}
+
+int IniDocument::sectionEnd(int headerLine) const
+{
+    for (int i = headerLine + 1; i < m_lines.size(); ++i) {
+        if (isSectionHeader(m_lines.at(i).trimmed()))
+            return i;
+    }
+    return int(m_lines.size());
+}
+
+std::optional<QString> IniDocument::value(const QString& section, const QString& key) const
+{
+    const int header = findSection(section);
+    if (header < 0)
+        return std::nullopt;
+    const int end = sectionEnd(header);
+    QString lineKey, lineValue;
+    for (int i = header + 1; i < end; ++i) {
+        if (splitKeyLine(m_lines.at(i), &lineKey, &lineValue) && sameName(lineKey, key.trimmed()))
+            return lineValue;
+    }
+    return std::nullopt;
+}
+
+QHash<QString, QString> IniDocument::sectionValues(const QString& section) const
+{
+    QHash<QString, QString> values;
+    const int header = findSection(section);
+    if (header < 0)
+        return values;
+    const int end = sectionEnd(header);
+    QString lineKey, lineValue;
+    for (int i = header + 1; i < end; ++i) {
+        if (splitKeyLine(m_lines.at(i), &lineKey, &lineValue)) {
+            const QString folded = lineKey.toLower();
+            if (!values.contains(folded))
+                values.insert(folded, lineValue);
+        }
+    }
+    return values;
+}
+
+void IniDocument::setValue(const QString& section, const QString& key, const QString& value)
+{
+    const QString newLine = key + u'=' + value;
+    int header = findSection(section);
+    if (header < 0) {
+        if (!m_lines.isEmpty() && !m_lines.last().trimmed().isEmpty())
+            m_lines.append(QString());
+        m_lines.append(u'[' + section + u']');
+        m_lines.append(newLine);
+        return;
+    }
+    const int end = sectionEnd(header);
+    QString lineKey, lineValue;
+    int lastEntry = header;
+    for (int i = header + 1; i < end; ++i) {
+        if (splitKeyLine(m_lines.at(i), &lineKey, &lineValue)) {
+            if (sameName(lineKey, key)) {
+                m_lines[i] = lineKey + u'=' + value;
+                return;
+            }
+        }
+        if (!m_lines.at(i).trimmed().isEmpty())
+            lastEntry = i;
+    }
+    // New keys go after the section's last non-blank line, so blank separator lines stay between sections.
+    m_lines.insert(lastEntry + 1, newLine);
+}
+
+QByteArray IniDocument::toBytes() const
+{
+    QByteArray bytes;
+    if (m_byteOrderMark)
+        bytes += kUtf8Bom;
+    for (const QString& line : m_lines) {
+        bytes += line.toUtf8();
+        bytes += m_lineEnd.toUtf8();
+    }
+    return bytes;
+}
+
+QString ReadIniString(const QString& section, const QString& key, const QString& defaultValue,
+                      const QString& fileName)
+{
+    bool found = false;
+    const std::optional<QString> raw = readRaw(section, key, fileName, &found);
+    if (!raw)
+        return QString();
+    return found ? *raw : defaultValue;
+}
+
+int ReadIniInteger(const QString& section, const QString& key, int defaultValue, const QString& fileName)
+{
+    bool found = false;
+    const std::optional<QString> raw = readRaw(section, key, fileName, &found);
+    if (!raw)
+        return -1;
+    if (!found)
+        return defaultValue;
+    return parseInteger(*raw).value_or(defaultValue);
+}
+
+bool ReadIniBool(const QString& section, const QString& key, bool defaultValue, const QString& fileName)
+{
+    bool found = false;
+    const std::optional<QString> raw = readRaw(section, key, fileName, &found);
+    if (!raw)
+        return false;
+    if (!found)
+        return defaultValue;
+    const std::optional<int> number = parseInteger(*raw);
+    return number ? *number != 0 : defaultValue;
+}
+
+bool WriteIniString(const QString& section, const QString& key, const QString& value, const QString& fileName)
+{
+    // A line break inside a value would split it into lines that read back as other keys or sections.
+    if (value.contains(u'\n') || value.contains(u'\r') || key.contains(u'=') || key.trimmed().isEmpty())
+        return false;
+    const QString path = ResolveIniPath(fileName);
+    IniDocument::LoadStatus status;
+    IniDocument doc = IniDocument::load(path, &status);
+    if (status == IniDocument::LoadStatus::Unreadable)
+        return false;
+    doc.setValue(section, key, value.trimmed());
+
+    // Written beside the old file and renamed over it, so that a full disk or a crash cannot leave half a file.
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    const QByteArray bytes = doc.toBytes();
+    if (file.write(bytes) != bytes.size()) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
+}
+
+bool WriteIniInteger(const QString& section, const QString& key, int value, const QString& fileName)
+{
+    return WriteIniString(section, key, QString::number(value), fileName);
+}
+
+bool WriteIniBool(const QString& section, const QString& key, bool value, const QString& fileName)
+{
+    return WriteIniString(section, key, value ? QStringLiteral("1") : QStringLiteral("0"), fileName);
+}
+
+QString BoolToIniText(bool value)
+{
+    return value ? QStringLiteral("-1") : QStringLiteral("0");
+}
+
+std::optional<bool> IniTextToBool(const QString& text)
+{
+    const QString trimmed = text.trimmed();
+    bool isNumber = false;
+    const double number = trimmed.toDouble(&isNumber);
+    if (isNumber)
+        return number != 0.0;
+    if (trimmed.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0)
+        return true;
+    if (trimmed.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0)
+        return false;
+    return std::nullopt;
+}

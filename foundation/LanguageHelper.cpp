@@ -1,0 +1,113 @@
+#include "LanguageHelper.h"
+
+#include "AppPaths.h"
+#include "IniHelper.h"
+
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAction>
+#include <QDir>
+#include <QGroupBox>
+#include <QLabel>
+#include <QMenu>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTreeView>
+#include <QWidget>
+
+QString CurrentLanguageName = kDefaultLanguage;
+
+namespace {
+
+class Translator
+{
+public:
+    explicit Translator(const QString& language)
+    {
+        IniDocument::LoadStatus status;
+        const IniDocument doc =
+            IniDocument::load(AppPaths::languageFolder() + u'/' + language + QStringLiteral(".ini"), &status);
+        m_entries = doc.sectionValues(QStringLiteral("Translations"));
+    }
+
+    // A text with no entry is only trimmed; a blank entry leaves the text as designed.
+    QString translate(const QString& text) const
+    {
+        if (!canBeKey(text))
+            return text;
+        const QString result = m_entries.value(text.trimmed().toLower(), text).trimmed();
+        return result.isEmpty() ? text : result;
+    }
+
+private:
+    static bool canBeKey(const QString& text)
+    {
+        return !text.trimmed().isEmpty() && !text.contains(u'\n') && !text.contains(u'\r') && !text.contains(u'=') &&
+               !text.trimmed().startsWith(u'[') && !text.trimmed().startsWith(u';');
+    }
+
+    QHash<QString, QString> m_entries;
+};
+
+bool excluded(const QObject* object)
+{
+    return object->property(kNoTranslateProperty).toBool();
+}
+
+// Grids only: a header view or a drop-down's popup list shares or fakes a model and has no heading row of its own.
+void translateHeaders(QAbstractItemView* view, const Translator& tr)
+{
+    QAbstractItemModel* model = view->model();
+    if (!model)
+        return;
+    for (int column = 0; column < model->columnCount(); ++column) {
+        const QString text = model->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString();
+        if (!text.isEmpty())
+            model->setHeaderData(column, Qt::Horizontal, tr.translate(text), Qt::DisplayRole);
+    }
+}
+
+} // namespace
+
+QStringList GetLanguageList()
+{
+    QStringList names;
+    const QFileInfoList files =
+        QDir(AppPaths::languageFolder()).entryInfoList({QStringLiteral("*.ini")}, QDir::Files, QDir::Name);
+    for (const QFileInfo& file : files)
+        names.append(file.completeBaseName());
+    return names;
+}
+
+void TranslateForm(QWidget* window)
+{
+    CurrentLanguageName = ReadIniString(kMainSection, QStringLiteral("CurrentLanguage"), kDefaultLanguage);
+    const Translator tr(CurrentLanguageName);
+
+    window->setWindowTitle(tr.translate(window->windowTitle()));
+    const QList<QObject*> objects = window->findChildren<QObject*>();
+    for (QObject* object : objects) {
+        if (excluded(object))
+            continue;
+        if (auto* menu = qobject_cast<QMenu*>(object)) {
+            menu->setTitle(tr.translate(menu->title()));
+        } else if (auto* action = qobject_cast<QAction*>(object)) {
+            if (!action->isSeparator() && !action->menu())
+                action->setText(tr.translate(action->text()));
+        } else if (auto* label = qobject_cast<QLabel*>(object)) {
+            label->setText(tr.translate(label->text()));
+        } else if (auto* button = qobject_cast<QAbstractButton*>(object)) {
+            button->setText(tr.translate(button->text()));
+            const QString hint = button->toolTip();
+            if (!hint.isEmpty())
+                button->setToolTip(tr.translate(hint));
+        } else if (qobject_cast<QTableView*>(object) || qobject_cast<QTreeView*>(object)) {
+            translateHeaders(static_cast<QAbstractItemView*>(object), tr);
+        } else if (auto* tabs = qobject_cast<QTabWidget*>(object)) {
+            for (int i = 0; i < tabs->count(); ++i)
+                tabs->setTabText(i, tr.translate(tabs->tabText(i)));
+        } else if (auto* group = qobject_cast<QGroupBox*>(object)) {
+            group->setTitle(tr.translate(group->title()));
+        }
+    }
+}

@@ -1,0 +1,122 @@
+#include "Prompts.h"
+
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPointer>
+#include <QProcess>
+
+namespace {
+
+PromptHandler& interactiveHandler()
+{
+    static PromptHandler handler;
+    return handler;
+}
+
+PromptHandler* g_handler = nullptr;
+QPointer<QWidget> g_parent;
+
+QMessageBox::Icon iconFor(PromptHandler::BoxKind kind)
+{
+    switch (kind) {
+    case PromptHandler::BoxKind::Error:
+        return QMessageBox::Critical;
+    case PromptHandler::BoxKind::Plain:
+        return QMessageBox::NoIcon;
+    default:
+        return QMessageBox::Information;
+    }
+}
+
+} // namespace
+
+// Message texts break lines with a lone carriage return, which a Qt label would not show as a break.
+static QString displayText(QString text)
+{
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    text.replace(u'\r', u'\n');
+    return text;
+}
+
+void PromptHandler::showMessage(BoxKind kind, const QString& title, const QString& text)
+{
+    QMessageBox box(iconFor(kind), title, displayText(text), QMessageBox::Ok, Prompts::parentWindow());
+    box.exec();
+}
+
+bool PromptHandler::askYesNo(const QString& title, const QString& text)
+{
+    QMessageBox box(QMessageBox::Question, title, displayText(text), QMessageBox::Yes | QMessageBox::No,
+                    Prompts::parentWindow());
+    box.setDefaultButton(QMessageBox::Yes);
+    return box.exec() == QMessageBox::Yes;
+}
+
+QString PromptHandler::chooseOpenFile(const QString& title, const QString& filter)
+{
+    return QFileDialog::getOpenFileName(Prompts::parentWindow(), title, QString(), filter);
+}
+
+QString PromptHandler::chooseSaveFile(const QString& title, const QString& proposedPath, const QString& filter)
+{
+    return QFileDialog::getSaveFileName(Prompts::parentWindow(), title, proposedPath, filter);
+}
+
+QString PromptHandler::chooseFolder(const QString& title)
+{
+    return QFileDialog::getExistingDirectory(Prompts::parentWindow(), title);
+}
+
+bool PromptHandler::openWithShell(const QUrl& url)
+{
+    return QDesktopServices::openUrl(url);
+}
+
+bool PromptHandler::startProgram(const QString& program, const QStringList& arguments)
+{
+    return QProcess::startDetached(program, arguments);
+}
+
+void PromptHandler::endProgram()
+{
+    QCoreApplication::exit(0);
+}
+
+namespace Prompts {
+
+void setHandler(PromptHandler* handler) { g_handler = handler; }
+
+PromptHandler& handler() { return g_handler ? *g_handler : interactiveHandler(); }
+
+void setParentWindow(QWidget* window) { g_parent = window; }
+
+QWidget* parentWindow() { return g_parent.data(); }
+
+} // namespace Prompts
+
+void ShowDoneBox(const QString& text)
+{
+    Prompts::handler().showMessage(PromptHandler::BoxKind::Done, QStringLiteral("完成"), text);
+}
+
+void ShowErrorBox(const QString& text)
+{
+    Prompts::handler().showMessage(PromptHandler::BoxKind::Error, QStringLiteral("错误"), text);
+}
+
+bool AskYesNo(const QString& text)
+{
+    return Prompts::handler().askYesNo(QStringLiteral("确认"), text);
+}
+
+void ShowNoticeBox(const QString& text)
+{
+    Prompts::handler().showMessage(PromptHandler::BoxKind::Notice, QStringLiteral("提示"), text);
+}
+
+void ShowPlainBox(const QString& text)
+{
+    Prompts::handler().showMessage(PromptHandler::BoxKind::Plain, kProductTitle, text);
+}

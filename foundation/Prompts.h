@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+
+class QWidget;
+
+// Everything that waits for the user or hands work to the desktop goes through one handler, so that tests can
+// record the texts, answer the questions and pick the files instead of a person.
+class PromptHandler
+{
+public:
+    enum class BoxKind { Done, Error, Notice, Plain };
+
+    virtual ~PromptHandler() = default;
+    virtual void showMessage(BoxKind kind, const QString& title, const QString& text);
+    virtual bool askYesNo(const QString& title, const QString& text);
+    // Each returns the chosen path, or an empty text when the user cancelled.
+    virtual QString chooseOpenFile(const QString& title, const QString& filter);
+    virtual QString chooseSaveFile(const QString& title, const QString& proposedPath, const QString& filter);
+    virtual QString chooseFolder(const QString& title);
+    virtual bool openWithShell(const QUrl& url);
+    virtual bool startProgram(const QString& program, const QStringList& arguments);
+    // Ends the process without the main window's close sequence (after a restore the old data must not be
+    // backed up over the restored file's story).
+    virtual void endProgram();
+};
+
+namespace Prompts {
+// Installs a handler (not owned); nullptr restores the interactive one.
+void setHandler(PromptHandler* handler);
+PromptHandler& handler();
+// The window that modal boxes are centred on; optional.
+void setParentWindow(QWidget* window);
+QWidget* parentWindow();
+} // namespace Prompts
+
+inline const QString kProductTitle = QStringLiteral("票安通");
+
+void ShowDoneBox(const QString& text);
+void ShowErrorBox(const QString& text);
+bool AskYesNo(const QString& text);
+void ShowNoticeBox(const QString& text);
+// A box with only the program's title and an OK button, for reports and conversion errors.
+void ShowPlainBox(const QString& text);

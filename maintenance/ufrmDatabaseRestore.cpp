@@ -1,0 +1,98 @@
+#include "ufrmDatabaseRestore.h"
+#include "ui_ufrmDatabaseRestore.h"
+
+#include "CurrentUser.h"
+#include "DatabaseBackup.h"
+#include "LanguageHelper.h"
+#include "Prompts.h"
+
+#include <QFileInfo>
+#include <QLocale>
+
+namespace {
+QString now()
+{
+    return QLocale::system().toString(QTime::currentTime(), QLocale::LongFormat);
+}
+} // namespace
+
+TfrmDatabaseRestore::TfrmDatabaseRestore(QWidget* parent) : QDialog(parent), m_ui(new Ui::TfrmDatabaseRestore)
+{
+    m_ui->setupUi(this);
+    setFixedSize(size());
+    setWindowFlags(Qt::Dialog | Qt::WindowCloseButtonHint);
+    m_ui->imgSelect->setIcon(QIcon(QStringLiteral(":/icons/folder_open.svg")));
+    m_ui->btnRestore->setIcon(QIcon(QStringLiteral(":/icons/restore.svg")));
+    m_ui->btnOpen->setIcon(QIcon(QStringLiteral(":/icons/folder.svg")));
+    m_ui->btnClose->setIcon(QIcon(QStringLiteral(":/icons/close.svg")));
+    connect(m_ui->btnRestore, &QPushButton::clicked, this, &TfrmDatabaseRestore::btnRestoreClick);
+    connect(m_ui->imgSelect, &QToolButton::clicked, this, &TfrmDatabaseRestore::imgSelectClick);
+    connect(m_ui->btnOpen, &QPushButton::clicked, this, &TfrmDatabaseRestore::btnOpenClick);
+    connect(m_ui->btnClose, &QPushButton::clicked, this, &QDialog::close);
+    TranslateForm(this);
+}
+
+TfrmDatabaseRestore::~TfrmDatabaseRestore() = default;
+
+void TfrmDatabaseRestore::showMessage(const QString& text)
+{
+    m_ui->lblMsg->setText(text);
+}
+
+void TfrmDatabaseRestore::btnRestoreClick()
+{
+    if (!CurrentUser.isAdmin()) {
+        showMessage(QStringLiteral("提示：只有管理员才能还原数据 ") + now());
+        return;
+    }
+    if (!AskYesNo(QStringLiteral("还原数据会将当前软件中所有的数据恢复到备份时的状态，且不能恢复！\r\r"
+                                 "先【是】执行操作，选【否】取消操作")))
+        return;
+    const QString path = m_ui->edtPath->text().trimmed();
+    if (path.isEmpty() || !QFileInfo(path).isFile()) {
+        showMessage(QStringLiteral("提示：请选择备份文件进行还原 ") + now());
+        return;
+    }
+
+    QString error;
+    switch (RestoreDatabase(path, BackupFolderPath, QDateTime::currentDateTime(), nullptr, &error)) {
+    case RestoreOutcome::Restored:
+        ShowNoticeBox(QStringLiteral("提示：还原数据成功，请重新运行程序！"));
+        Prompts::handler().endProgram();
+        return;
+    case RestoreOutcome::SameAsDatabase:
+        showMessage(QStringLiteral("提示：所选文件就是当前使用的数据库，无需还原！"));
+        return;
+    case RestoreOutcome::NotProgramDatabase:
+        showMessage(QStringLiteral("提示：所选文件不是本软件的备份数据，未还原！"));
+        return;
+    case RestoreOutcome::KeepCurrentFailed:
+        showMessage(QStringLiteral("提示：当前数据未能先行备份，未还原！"));
+        return;
+    case RestoreOutcome::ReplaceFailed:
+        showMessage(QStringLiteral("提示：还原数据失败！"));
+        return;
+    }
+}
+
+void TfrmDatabaseRestore::imgSelectClick()
+{
+    const QString file = Prompts::handler().chooseOpenFile(QString(), QStringLiteral("bak (*.bak)"));
+    if (!file.isEmpty())
+        m_ui->edtPath->setText(file.trimmed());
+}
+
+void TfrmDatabaseRestore::btnOpenClick()
+{
+    OpenBackupFolder();
+}
+
+QString TfrmDatabaseRestore::message() const
+{
+    return m_ui->lblMsg->text();
+}
+
+void TfrmDatabaseRestore::setPath(const QString& path)
+{
+    m_ui->edtPath->setText(path);
+}

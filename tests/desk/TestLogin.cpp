@@ -1,0 +1,162 @@
+#include "ADOHelper.h"
+#include "AppPaths.h"
+#include "CurrentUser.h"
+#include "Login.h"
+#include "PasswordHash.h"
+#include "TestSupport.h"
+#include "ufrmLogin.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QTest>
+
+class TestLogin : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void check_data();
+    void check();
+    void storedPasswordsAreHashes();
+    void windowLogsInWithEnter();
+    void windowRefusesAndEmptiesThePassword();
+    void escapeEndsWithoutUser();
+    void missingDatabaseIsSaidOnce();
+
+private:
+    void addUser(const QString& name, const QString& realName, const QString& password, const QString& power,
+                 const QString& status);
+    std::unique_ptr<TempProgramFolder> m_folder;
+};
+
+void TestLogin::addUser(const QString& name, const QString& realName, const QString& password,
+                        const QString& power, const QString& status)
+{
+    ExecFixtureSql("insert into tb_User (UserName, RealName, PWD, Power, Status) values (?, ?, ?, ?, ?)",
+                   {name, realName, HashPassword(password), power, status});
+}
+
+void TestLogin::initTestCase()
+{
+    m_folder = std::make_unique<TempProgramFolder>();
+    addUser("Clerk", "王小明", "pass word", kPowerOrdinary, kStatusActive);
+    addUser("O'Brien", "欧布莱恩", "it's me", kPowerOrdinary, kStatusActive);
+    addUser("former", "离职人员", "old", kPowerOrdinary, kStatusInactive);
+    addUser(" spaced", "空格", " padded ", kPowerOrdinary, kStatusActive);
+}
+
+void TestLogin::check_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<QString>("expectedUser");  // empty: refused
+    QTest::addColumn<QString>("expectedPower");
+
+    QTest::newRow("admin with the empty password") << "admin" << "" << "admin" << kPowerAdmin;
+    QTest::newRow("name in other letter case") << "ADMIN" << "" << "admin" << kPowerAdmin;
+    QTest::newRow("blanks around the password") << "admin" << "   " << "admin" << kPowerAdmin;
+    QTest::newRow("wrong password") << "admin" << "x" << "" << "";
+    QTest::newRow("password letter case counts") << "clerk" << "PASS WORD" << "" << "";
+    QTest::newRow("ordinary user") << "clerk" << " pass word " << "Clerk" << kPowerOrdinary;
+    QTest::newRow("apostrophes") << "o'brien" << "it's me" << "O'Brien" << kPowerOrdinary;
+    QTest::newRow("apostrophe injection") << "admin' --" << "" << "" << "";
+    QTest::newRow("inactive account") << "former" << "old" << "" << "";
+    QTest::newRow("stored blanks can never match") << " spaced" << " padded " << "" << "";
+    QTest::newRow("name is not trimmed") << "admin " << "" << "" << "";
+    QTest::newRow("unknown") << "nobody" << "" << "" << "";
+}
+
+void TestLogin::check()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, password);
+    QFETCH(QString, expectedUser);
+    QFETCH(QString, expectedPower);
+    const std::optional<TCurrentUser> user = CheckLogin(name, password);
+    QCOMPARE(user.has_value(), !expectedUser.isEmpty());
+    if (user) {
+        QCOMPARE(user->UserName, expectedUser);
+        QCOMPARE(user->Power, expectedPower);
+    }
+}
+
+void TestLogin::storedPasswordsAreHashes()
+{
+    const std::optional<QStringList> stored = GetStringList("select PWD from tb_User order by ID");
+    QVERIFY(stored.has_value());
+    for (const QString& pwd : *stored)
+        QVERIFY2(pwd.startsWith("$argon2id$"), qPrintable(pwd));
+    QVERIFY(!stored->join('\n').contains("pass word"));
+}
+
+void TestLogin::windowLogsInWithEnter()
+{
+    RecordingPrompts prompts;
+    CurrentUser = {};
+    TfrmLogin login;
+    login.show();
+    auto* names = login.findChild<QComboBox*>("cbUserName");
+    auto* password = login.findChild<QLineEdit*>("edtPWD");
+    QVERIFY(names && password);
+    // Active users only, in the database's order.
+    QCOMPARE(names->count(), 4);
+    QCOMPARE(names->currentText(), QString("admin"));
+    QCOMPARE(names->findText("former"), -1);
+
+    names->setCurrentText("clerk");
+    password->setText("pass word");
+    QTest::keyClick(password, Qt::Key_Return);
+    QCOMPARE(login.result(), int(QDialog::Accepted));
+    QCOMPARE(CurrentUser.UserName, QString("Clerk"));
+    QCOMPARE(CurrentUser.RealName, QString("王小明"));
+    QCOMPARE(CurrentUser.Power, kPowerOrdinary);
+    QVERIFY(prompts.boxes.isEmpty());
+}
+
+void TestLogin::windowRefusesAndEmptiesThePassword()
+{
+    RecordingPrompts prompts;
+    CurrentUser = {};
+    TfrmLogin login;
+    login.show();
+    auto* password = login.findChild<QLineEdit*>("edtPWD");
+    password->setText("wrong");
+    login.actLoginExecute();
+    QCOMPARE(prompts.boxes.size(), 1);
+    QCOMPARE(prompts.boxes[0].title, QString("提示"));
+    QCOMPARE(prompts.boxes[0].text, kLoginFailedText);
+    QVERIFY(password->text().isEmpty());
+    QVERIFY(login.isVisible());
+    QVERIFY(CurrentUser.UserName.isEmpty());
+}
+
+void TestLogin::escapeEndsWithoutUser()
+{
+    RecordingPrompts prompts;
+    CurrentUser = {};
+    TfrmLogin login;
+    login.show();
+    QTest::keyClick(login.findChild<QLineEdit*>("edtPWD"), Qt::Key_Escape);
+    QCOMPARE(login.result(), int(QDialog::Rejected));
+    QVERIFY(!login.isVisible());
+    QVERIFY(CurrentUser.UserName.isEmpty());
+}
+
+void TestLogin::missingDatabaseIsSaidOnce()
+{
+    TempProgramFolder empty(false);
+    RecordingPrompts prompts;
+    {
+        TfrmLogin login;
+        login.show();
+        QCOMPARE(login.findChild<QComboBox*>("cbUserName")->count(), 0);
+    }
+    QCOMPARE(prompts.boxes.size(), 1);
+    QCOMPARE(prompts.boxes[0].title, QString("错误"));
+    QVERIFY(prompts.boxes[0].text.contains("Data.db"));
+    AppPaths::setProgramFolder(m_folder->path());
+}
+
+QTEST_MAIN(TestLogin)
+#include "TestLogin.moc"

@@ -1,0 +1,246 @@
+#include "AppPaths.h"
+#include "AppWindows.h"
+#include "CurrentUser.h"
+#include "DatabaseBackup.h"
+#include "IniHelper.h"
+#include "TestSupport.h"
+#include "ufrmDatabaseBackup.h"
+#include "ufrmHelp.h"
+#include "ufrmMain.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTest>
+#include <QToolButton>
+
+class TestMainShell : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void captionUserItemAndMenus();
+    void ordinaryUserItem();
+    void windowStateIsRemembered();
+    void skinMenu();
+    void unknownSkinChecksNothing();
+    void languageMenu();
+    void helpMenuAndCalculator();
+    void backupFolderItem();
+    void closingBacksUpSilently();
+
+private:
+    QAction* item(const char* name) const { return frmMain->findChild<QAction*>(name); }
+    QList<QAction*> checkedItems(const char* menuName) const;
+    void createWindows();
+
+    std::unique_ptr<TempProgramFolder> m_folder;
+    std::unique_ptr<RecordingPrompts> m_prompts;
+};
+
+void TestMainShell::init()
+{
+    m_folder = std::make_unique<TempProgramFolder>();
+    m_prompts = std::make_unique<RecordingPrompts>();
+    m_folder->writeFile("Data/Language/简体中文.ini", "[Translations]\r\n");
+    m_folder->writeFile("Data/Language/English.ini", "[Translations]\r\n系统功能=System\r\n");
+    WriteIniString(kMainSection, "DatabaseBackupPath", m_folder->path() + "/备份");
+    CurrentUser = {"admin", "系统管理员", kPowerAdmin};
+}
+
+void TestMainShell::cleanup()
+{
+    DestroyAppWindows();
+    m_prompts.reset();
+    m_folder.reset();
+}
+
+void TestMainShell::createWindows()
+{
+    CreateAppWindows();
+    frmMain->show();
+    QVERIFY(QTest::qWaitForWindowExposed(frmMain));
+}
+
+QList<QAction*> TestMainShell::checkedItems(const char* menuName) const
+{
+    QList<QAction*> checked;
+    for (QAction* action : frmMain->findChild<QMenu*>(menuName)->actions()) {
+        if (action->isChecked())
+            checked.append(action);
+    }
+    return checked;
+}
+
+void TestMainShell::captionUserItemAndMenus()
+{
+    createWindows();
+    QCOMPARE(frmMain->windowTitle(), QString("票安通 V20160623"));
+    QCOMPARE(frmMain->currentUserItem()->text(), QString("当前用户：系统管理员 [ 管理员 ]"));
+    QCOMPARE(BackupFolderPath, m_folder->path() + "/备份");
+
+    QStringList titles;
+    for (QAction* top : frmMain->menuBar()->actions()) {
+        if (top->isVisible())
+            titles << top->text();
+    }
+    // Only the menus whose windows exist are offered.
+    QCOMPARE(titles, (QStringList{"系统功能", "界面样式", "切换语言", "帮助"}));
+    QVERIFY(!item("mniUser")->isVisible());
+    QVERIFY(item("mniBackup")->isVisible());
+    QVERIFY(item("mniRestore")->isVisible());
+    QVERIFY(item("mniHelp")->isVisible());
+
+    item("mniBackup")->trigger();
+    QVERIFY(frmDatabaseBackup->isVisible());
+    item("mniHelp")->trigger();
+    QVERIFY(frmHelp->isVisible());
+    QVERIFY(frmHelp->text().startsWith("1、普通用户\n     只能添加收据，不能修改和删除\n\n2、管理员用户"));
+    QTest::mouseClick(frmHelp->findChild<QLabel*>("lblMsg"), Qt::LeftButton);
+    QVERIFY(!frmHelp->isVisible());
+    QVERIFY(m_prompts->boxes.isEmpty());
+}
+
+void TestMainShell::ordinaryUserItem()
+{
+    CurrentUser = {"clerk", "王小明", kPowerOrdinary};
+    createWindows();
+    QCOMPARE(frmMain->currentUserItem()->text(), QString("当前用户：王小明 [ 普通用户 ]"));
+}
+
+void TestMainShell::windowStateIsRemembered()
+{
+    WriteIniInteger(kMainSection, "WindowState", 5);
+    createWindows();
+    QVERIFY(frmMain->isMaximized());
+
+    WriteIniInteger(kMainSection, "WindowState", 5);
+    frmMain->showMinimized();
+    QTest::qWait(20);
+    frmMain->resize(800, 600);
+    QCOMPARE(ReadIniInteger(kMainSection, "WindowState", -9), 5);  // nothing written while minimised
+
+    frmMain->showNormal();
+    frmMain->resize(900, 640);
+    QTRY_COMPARE(ReadIniInteger(kMainSection, "WindowState", -9), 0);
+    frmMain->showMaximized();
+    QTRY_COMPARE(ReadIniInteger(kMainSection, "WindowState", -9), 1);
+}
+
+void TestMainShell::skinMenu()
+{
+    createWindows();
+    QCOMPARE(checkedItems("mniSkin"), (QList<QAction*>{item("mniActiveSkin"), checkedItems("mniSkin").value(1)}));
+    QCOMPARE(checkedItems("mniSkin").value(1)->text(), QString("Notes Sport"));
+    QVERIFY(!qApp->styleSheet().isEmpty());
+
+    QAction* wood = nullptr;
+    for (QAction* a : frmMain->findChild<QMenu*>("mniSkin")->actions()) {
+        if (a->text() == "Wood")
+            wood = a;
+    }
+    QVERIFY(wood);
+    wood->trigger();
+    QCOMPARE(ReadIniString(kMainSection, "Skin", ""), QString("Wood"));
+    QCOMPARE(checkedItems("mniSkin"), (QList<QAction*>{item("mniActiveSkin"), wood}));
+    const QString woodSheet = qApp->styleSheet();
+
+    item("mniActiveSkin")->trigger();  // off: the plain look
+    QCOMPARE(ReadIniBool(kMainSection, "ActiveSkin", true), false);
+    QVERIFY(qApp->styleSheet().isEmpty());
+    item("mniActiveSkin")->trigger();
+    QCOMPARE(ReadIniBool(kMainSection, "ActiveSkin", false), true);
+    QCOMPARE(qApp->styleSheet(), woodSheet);
+
+    // The separator and the menu's own item change nothing.
+    const QByteArray before = m_folder->readFile("Data/Config.ini");
+    for (QAction* a : frmMain->findChild<QMenu*>("mniSkin")->actions()) {
+        if (a->isSeparator())
+            frmMain->mniSkinClick(a);
+    }
+    frmMain->mniSkinClick(frmMain->findChild<QMenu*>("mniSkin")->menuAction());
+    QCOMPARE(m_folder->readFile("Data/Config.ini"), before);
+    QCOMPARE(qApp->styleSheet(), woodSheet);
+}
+
+void TestMainShell::unknownSkinChecksNothing()
+{
+    WriteIniString(kMainSection, "Skin", "Aqua");
+    createWindows();
+    QCOMPARE(checkedItems("mniSkin"), QList<QAction*>{item("mniActiveSkin")});
+}
+
+void TestMainShell::languageMenu()
+{
+    createWindows();
+    const QList<QAction*> items = frmMain->findChild<QMenu*>("mnLanguage")->actions();
+    QCOMPARE(items.size(), 2);
+    QCOMPARE(checkedItems("mnLanguage").size(), 1);
+    QCOMPARE(checkedItems("mnLanguage").first()->text(), QString("简体中文"));
+
+    QAction* english = items[0]->text() == "English" ? items[0] : items[1];
+    english->trigger();
+    QCOMPARE(checkedItems("mnLanguage"), QList<QAction*>{english});
+    QCOMPARE(ReadIniString(kMainSection, "CurrentLanguage", ""), QString("English"));
+    QCOMPARE(m_prompts->lastText(), QString("设置成功，重启软件后生效！"));
+    // Takes effect at the next start only.
+    QCOMPARE(frmMain->findChild<QMenu*>("mniSystem")->title(), QString("系统功能"));
+}
+
+void TestMainShell::helpMenuAndCalculator()
+{
+    createWindows();
+    item("mniHomePage")->trigger();
+    WriteIniString(kMainSection, "QQServiceUrl", "https://school.example.org/qq");
+    item("mniQQService")->trigger();
+    item("mniWangWangService")->trigger();
+    QCOMPARE(m_prompts->opened.size(), 3);
+    QCOMPARE(m_prompts->opened[1], QUrl("https://school.example.org/qq"));
+    QVERIFY(m_prompts->opened[0].isValid() && m_prompts->opened[2].isValid());
+
+    const QByteArray path = qgetenv("PATH");
+    QTemporaryDir bin;
+    qputenv("PATH", bin.path().toUtf8());
+    frmMain->CalculatorClick();
+    QCOMPARE(m_prompts->boxes.size(), 1);
+    QCOMPARE(m_prompts->boxes[0].title, QString("提示"));
+
+    QFile calc(bin.path() + "/galculator");
+    QVERIFY(calc.open(QIODevice::WriteOnly));
+    calc.write("#!/bin/sh\n");
+    calc.close();
+    calc.setPermissions(QFile::ReadOwner | QFile::ExeOwner | QFile::WriteOwner);
+    frmMain->CalculatorClick();
+    qputenv("PATH", path);
+    QCOMPARE(m_prompts->started, QStringList{bin.path() + "/galculator"});
+}
+
+void TestMainShell::backupFolderItem()
+{
+    createWindows();
+    item("mniBackupFolder")->trigger();
+    QCOMPARE(m_prompts->lastText(), QString("尚未备份，目录不存在！"));
+    QVERIFY(m_prompts->opened.isEmpty());
+
+    QDir().mkpath(BackupFolderPath);
+    item("mniBackupFolder")->trigger();
+    QCOMPARE(m_prompts->opened, QList<QUrl>{QUrl::fromLocalFile(BackupFolderPath)});
+}
+
+void TestMainShell::closingBacksUpSilently()
+{
+    createWindows();
+    QVERIFY(!QDir(BackupFolderPath).exists());
+    frmMain->close();
+    const QStringList files = QDir(BackupFolderPath).entryList({"Data_*.bak"}, QDir::Files);
+    QCOMPARE(files.size(), 1);
+    QVERIFY(frmDatabaseBackup->message().startsWith("提示：备份数据成功 "));
+    QVERIFY(m_prompts->boxes.isEmpty());
+}
+
+QTEST_MAIN(TestMainShell)
+#include "TestMainShell.moc"

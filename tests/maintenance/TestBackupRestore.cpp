@@ -1,0 +1,199 @@
+#include "ADOHelper.h"
+#include "AppPaths.h"
+#include "CurrentUser.h"
+#include "DatabaseBackup.h"
+#include "DatabaseFile.h"
+#include "IniHelper.h"
+#include "TestSupport.h"
+#include "ufrmDatabaseBackup.h"
+#include "ufrmDatabaseRestore.h"
+
+#include <QDir>
+#include <QTest>
+
+class TestBackupRestore : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void fileNameUsesFullWidthColons();
+    void backupCopiesTheDatabase();
+    void backupFailures();
+    void backupLeavesOutUncommittedWork();
+    void backupWindowChoosesFolder();
+    void restoreRefusals_data();
+    void restoreRefusals();
+    void restoreReplacesAndKeepsTheOld();
+
+private:
+    QString backupFolder() const { return m_folder->path() + "/备份"; }
+    std::unique_ptr<TempProgramFolder> m_folder;
+    std::unique_ptr<RecordingPrompts> m_prompts;
+};
+
+void TestBackupRestore::init()
+{
+    m_folder = std::make_unique<TempProgramFolder>();
+    m_prompts = std::make_unique<RecordingPrompts>();
+    BackupFolderPath = backupFolder();
+    CurrentUser = {"admin", "系统管理员", kPowerAdmin};
+}
+
+void TestBackupRestore::cleanup()
+{
+    m_prompts.reset();
+    m_folder.reset();
+}
+
+void TestBackupRestore::fileNameUsesFullWidthColons()
+{
+    const QDateTime when(QDate(2016, 6, 23), QTime(14, 5, 9));
+    QCOMPARE(BackupFileName("/backups", when), QString("/backups/Data_2016_06_23_14：05：09.bak"));
+    QCOMPARE(BackupFileName("/backups", when.addSecs(1)), QString("/backups/Data_2016_06_23_14：05：10.bak"));
+}
+
+void TestBackupRestore::backupCopiesTheDatabase()
+{
+    ExecFixtureSql("insert into tb_School (Name) values (?)", {"第一中学"});
+    const QDateTime when(QDate(2026, 12, 13), QTime(9, 30, 0));
+    QString file, error;
+    QVERIFY2(BackupDatabase(backupFolder(), when, &file, &error), qPrintable(error));
+    QCOMPARE(QFileInfo(file).fileName(), QString("Data_2026_12_13_09：30：00.bak"));
+    QCOMPARE(m_folder->readFile("备份/" + QFileInfo(file).fileName()), m_folder->readFile("Data/Data.db"));
+
+    // The same second again: the name is taken and nothing is overwritten.
+    ExecFixtureSql("insert into tb_School (Name) values (?)", {"第二中学"});
+    QVERIFY(!BackupDatabase(backupFolder(), when, nullptr, &error));
+    QVERIFY(IsProgramDatabase(file, &error));
+    QVERIFY(BackupDatabase(backupFolder(), when.addSecs(1), nullptr, &error));
+    QCOMPARE(QDir(backupFolder()).entryList(QDir::Files).size(), 2);
+    QVERIFY(QDir(backupFolder()).entryList({"*.part"}).isEmpty());
+}
+
+void TestBackupRestore::backupFailures()
+{
+    QString error;
+    // Only the last level of the folder is made.
+    QVERIFY(!BackupDatabase(m_folder->path() + "/missing/deeper", QDateTime::currentDateTime(), nullptr, &error));
+    QVERIFY(!QDir(m_folder->path() + "/missing").exists());
+
+    TfrmDatabaseBackup window;
+    QFile::remove(m_folder->databasePath());
+    window.btnBackupClick();
+    QVERIFY(window.message().startsWith("提示：备份数据失败 "));
+    QVERIFY(QDir(backupFolder()).entryList(QDir::Files).isEmpty());
+    QVERIFY(m_prompts->boxes.isEmpty());
+}
+
+void TestBackupRestore::backupLeavesOutUncommittedWork()
+{
+    DbConnection writer;
+    QVERIFY(writer.isOpen());
+    {
+        DbTransaction transaction(writer);
+        QVERIFY(transaction.isActive());
+        QVERIFY(ExecOn(writer, "test", "insert into tb_School (Name) values (?)", {"写了一半"}, nullptr));
+        QString file, error;
+        QVERIFY2(BackupDatabase(backupFolder(), QDateTime::currentDateTime(), &file, &error), qPrintable(error));
+        QVERIFY(transaction.commit());
+
+        AppPaths::setProgramFolder(m_folder->path() + "/copy");
+        QDir().mkpath(m_folder->path() + "/copy/Data");
+        QVERIFY(QFile::copy(file, m_folder->path() + "/copy/Data/Data.db"));
+        QCOMPARE(GetStringList("select Name from tb_School").value(), QStringList());
+        AppPaths::setProgramFolder(m_folder->path());
+    }
+    QCOMPARE(GetStringList("select Name from tb_School").value(), QStringList{"写了一半"});
+}
+
+void TestBackupRestore::backupWindowChoosesFolder()
+{
+    TfrmDatabaseBackup window;
+    m_prompts->pathToChoose = "";
+    window.imgSelectClick();
+    QCOMPARE(BackupFolderPath, backupFolder());
+
+    const QString chosen = m_folder->path() + "/U盘";
+    QVERIFY(QDir().mkpath(chosen));
+    m_prompts->pathToChoose = chosen;
+    window.imgSelectClick();
+    QCOMPARE(BackupFolderPath, chosen);
+    QCOMPARE(ReadIniString(kMainSection, "DatabaseBackupPath", ""), chosen);
+    window.btnBackupClick();
+    QVERIFY(window.message().startsWith("提示：备份数据成功 "));
+    QCOMPARE(QDir(chosen).entryList({"Data_*.bak"}).size(), 1);
+}
+
+void TestBackupRestore::restoreRefusals_data()
+{
+    QTest::addColumn<QString>("power");
+    QTest::addColumn<bool>("answer");
+    QTest::addColumn<QString>("path");  // "<db>" the database itself, "<text>" a text file
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<int>("questions");
+
+    QTest::newRow("not admin") << kPowerOrdinary << true << "<text>" << "提示：只有管理员才能还原数据 " << 0;
+    QTest::newRow("declined") << kPowerAdmin << false << "<text>" << "提示" << 1;
+    QTest::newRow("empty path") << kPowerAdmin << true << "   " << "提示：请选择备份文件进行还原 " << 1;
+    QTest::newRow("missing file") << kPowerAdmin << true << "/no/such.bak" << "提示：请选择备份文件进行还原 " << 1;
+    QTest::newRow("not a database") << kPowerAdmin << true << "<text>" << "提示：所选文件不是本软件的备份数据，未还原！"
+                                    << 1;
+    QTest::newRow("the database itself") << kPowerAdmin << true << "<db>"
+                                         << "提示：所选文件就是当前使用的数据库，无需还原！" << 1;
+}
+
+void TestBackupRestore::restoreRefusals()
+{
+    QFETCH(QString, power);
+    QFETCH(bool, answer);
+    QFETCH(QString, path);
+    QFETCH(QString, message);
+    QFETCH(int, questions);
+
+    CurrentUser.Power = power;
+    m_prompts->answer = answer;
+    m_folder->writeFile("notes.bak", "这不是数据库");
+    if (path == "<text>")
+        path = m_folder->path() + "/notes.bak";
+    else if (path == "<db>")
+        path = m_folder->path() + "/Data/../Data/Data.db";
+    const QByteArray before = m_folder->readFile("Data/Data.db");
+
+    TfrmDatabaseRestore window;
+    window.setPath(path);
+    window.btnRestoreClick();
+    QVERIFY2(window.message().startsWith(message), qPrintable(window.message()));
+    QCOMPARE(m_prompts->questions.size(), questions);
+    QCOMPARE(m_folder->readFile("Data/Data.db"), before);
+    QCOMPARE(m_prompts->endRequests, 0);
+    QVERIFY(QDir(m_folder->dataPath()).entryList({"*.part", "*Data.db.*"}).isEmpty());
+}
+
+void TestBackupRestore::restoreReplacesAndKeepsTheOld()
+{
+    ExecFixtureSql("insert into tb_School (Name) values (?)", {"备份时的学校"});
+    QString backup, error;
+    QVERIFY(BackupDatabase(backupFolder(), QDateTime::currentDateTime().addSecs(-60), &backup, &error));
+    ExecFixtureSql("insert into tb_School (Name) values (?)", {"备份后的学校"});
+    const QByteArray current = m_folder->readFile("Data/Data.db");
+
+    TfrmDatabaseRestore window;
+    m_prompts->pathToChoose = "  " + backup + "  ";
+    window.imgSelectClick();
+    window.btnRestoreClick();
+    QCOMPARE(m_prompts->questions.size(), 1);
+    QVERIFY(m_prompts->questions[0].startsWith("还原数据会将当前软件中所有的数据恢复到备份时的状态，且不能恢复！\r\r"));
+    QCOMPARE(m_prompts->lastText(), QString("提示：还原数据成功，请重新运行程序！"));
+    QCOMPARE(m_prompts->endRequests, 1);
+
+    QCOMPARE(GetStringList("select Name from tb_School").value(), QStringList{"备份时的学校"});
+    // What was replaced is kept, so a restore of the wrong file can itself be undone.
+    const QStringList kept = QDir(backupFolder()).entryList({"*_还原前.bak"});
+    QCOMPARE(kept.size(), 1);
+    QCOMPARE(m_folder->readFile("备份/" + kept[0]), current);
+}
+
+QTEST_MAIN(TestBackupRestore)
+#include "TestBackupRestore.moc"
