@@ -21,6 +21,12 @@ TfrmLogin::TfrmLogin(QWidget* parent) : QDialog(parent), m_ui(new Ui::TfrmLogin)
     setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
     m_ui->imgLogin->setIcon(QIcon(QStringLiteral(":/icons/login.svg")));
     m_ui->imgExit->setIcon(QIcon(QStringLiteral(":/icons/exit.svg")));
+    // The panel floats on the picture; the two picture buttons are pictures, not framed buttons.
+    m_ui->spnlLoginUI->setStyleSheet(QStringLiteral(
+        "QFrame#spnlLoginUI { background: rgba(255, 255, 255, 225); border: 1px solid rgba(40, 80, 140, 90);"
+        " border-radius: 12px; }"));
+    for (QToolButton* button : {m_ui->imgLogin, m_ui->imgExit})
+        button->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; }"));
     QFont productFont = m_ui->lblProduct->font();
     productFont.setPointSize(productFont.pointSize() + 10);
     productFont.setBold(true);

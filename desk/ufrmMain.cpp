@@ -313,6 +313,10 @@ void TfrmMain::FormShow()
 {
     m_currentUser->setText(QStringLiteral("当前用户：") + CurrentUser.RealName + QStringLiteral(" [ ") +
                            CurrentUser.Power + QStringLiteral(" ]"));
+    // The menu bar sizes its corner once; a longer caption needs it to measure again.
+    QWidget* corner = m_ui->mmMain->cornerWidget(Qt::TopRightCorner);
+    corner->adjustSize();
+    m_ui->mmMain->setCornerWidget(corner, Qt::TopRightCorner);
     BackupFolderPath = ReadIniString(kMainSection, QStringLiteral("DatabaseBackupPath"), DefaultBackupFolder());
 }
 
