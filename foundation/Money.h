@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+// Amounts are stored as two-decimal numbers; wherever they are added up they are handled as whole cents, so a
+// total is exact to the cent however many lines it has.
+
+qint64 MoneyToCents(double value);  // rounded half away from zero
+double CentsToMoney(qint64 cents);
+QString FormatCents(qint64 cents);  // "1234.50", "-0.30"
+QString FormatMoney(double value);  // the same for a stored number
+
+// A number typed by the user: optional sign, digits, optional point and digits. Refuses the empty text, a lone
+// sign or point, and anything else.
+std::optional<double> ParseNumber(const QString& text);

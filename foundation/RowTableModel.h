@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QAbstractTableModel>
+#include <QByteArray>
+#include <QStringList>
+
+#include <vector>
+
+// The model behind every list that grows with the data (receipts, students, products, statistics…): text
+// cells, one heading per column, an alignment per column, sorting by a heading click.
+// Each row is kept as one packed UTF-8 block and split only when a cell is drawn, so 100,000 receipts of
+// 19 columns fit in a few tens of megabytes.
+class RowTableModel : public QAbstractTableModel
+{
+    Q_OBJECT
+
+public:
+    explicit RowTableModel(const QStringList& headings, QObject* parent = nullptr);
+
+    void setColumnAlignment(int column, Qt::Alignment alignment);
+
+    // Replaces all rows at once (one reset for the view, however many rows).
+    void setRows(std::vector<QByteArray> packedRows);
+    void clear();
+    static QByteArray packRow(const QStringList& cells);
+
+    QString cell(int row, int column) const;
+    QStringList rowCells(int row) const;
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    bool setHeaderData(int section, Qt::Orientation orientation, const QVariant& value,
+                       int role = Qt::EditRole) override;
+    // Sorts the shown rows only; numbers compare as numbers, other texts in the locale's order.
+    void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
+
+private:
+    QStringList m_headings;
+    std::vector<Qt::Alignment> m_alignments;
+    std::vector<QByteArray> m_rows;
+};
