@@ -3,6 +3,7 @@
 #include <QRegularExpression>
 
 #include <cmath>
+#include <limits>
 
 qint64 MoneyToCents(double value)
 {
@@ -41,4 +42,63 @@ std::optional<double> ParseNumber(const QString& text)
     if (!ok || !std::isfinite(value))
         return std::nullopt;
     return value;
+}
+
+namespace {
+
+struct Decimal
+{
+    __int128 mantissa = 0;
+    int scale = 0;  // number of digits after the point
+};
+
+std::optional<Decimal> parseDecimal(const QString& text)
+{
+    static const QRegularExpression form(QStringLiteral("^([+-]?)(\\d*)(?:\\.(\\d*))?$"));
+    const QRegularExpressionMatch match = form.match(text.trimmed());
+    if (!match.hasMatch())
+        return std::nullopt;
+    const QString whole = match.captured(2);
+    QString fraction = match.captured(3);
+    if (whole.isEmpty() && fraction.isEmpty())
+        return std::nullopt;
+    // Trailing zeros carry no value and would only eat into the digit budget.
+    while (fraction.endsWith(u'0'))
+        fraction.chop(1);
+    // Eighteen digits keep the exact product and its scale within 128 bits.
+    const QString digits = whole + fraction;
+    if (digits.size() > 18)
+        return std::nullopt;
+    Decimal d;
+    for (QChar c : digits)
+        d.mantissa = d.mantissa * 10 + c.digitValue();
+    d.scale = int(fraction.size());
+    if (match.captured(1) == u"-")
+        d.mantissa = -d.mantissa;
+    return d;
+}
+
+} // namespace
+
+std::optional<qint64> LineAmountCents(const QString& quantity, const QString& price)
+{
+    const std::optional<Decimal> q = parseDecimal(quantity);
+    const std::optional<Decimal> p = parseDecimal(price);
+    if (!q || !p)
+        return std::nullopt;
+    __int128 product = q->mantissa * p->mantissa;
+    int scale = q->scale + p->scale;
+    for (; scale < 2; ++scale)
+        product *= 10;
+    __int128 divisor = 1;
+    for (; scale > 2; --scale)
+        divisor *= 10;
+    const bool negative = product < 0;
+    __int128 magnitude = negative ? -product : product;
+    __int128 cents = magnitude / divisor;
+    if ((magnitude % divisor) * 2 >= divisor)
+        ++cents;
+    if (cents > std::numeric_limits<qint64>::max())
+        return std::nullopt;
+    return qint64(negative ? -cents : cents);
 }

@@ -15,3 +15,8 @@ QString FormatMoney(double value);  // the same for a stored number
 // A number typed by the user: optional sign, digits, optional point and digits. Refuses the empty text, a lone
 // sign or point, and anything else.
 std::optional<double> ParseNumber(const QString& text);
+
+// Quantity × price from the typed texts, computed on the decimals exactly and rounded half away from zero to the
+// cent (1.5 × 0.33 is 0.50, not the 0.49 that binary floating point would give). Nothing when either is not
+// a number.
+std::optional<qint64> LineAmountCents(const QString& quantity, const QString& price);

@@ -1,0 +1,80 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+
+#include <optional>
+#include <vector>
+
+class DbConnection;
+
+// One line of the editor's grid, as typed.
+struct ReceiptLine
+{
+    QString product;
+    QString unit;
+    QString quantity;
+    QString price;
+    QString amount;
+    QString remark;
+
+    bool isFilled() const { return !amount.trimmed().isEmpty(); }
+};
+
+// A receipt as the editor hands it over for storing. Header texts are kept as they stand in the controls.
+struct Receipt
+{
+    QString ReceiptNO;
+    QDateTime ReceiptDate;
+    QString PayType;
+    QString Accountant;
+    QString Recheck;
+    QString Cashier;
+    qint64 totalCents = 0;
+    QString TotalMoneyBig;
+    QString Remark;
+    QString StudentNO;
+    QString StudentName;
+    QString School;
+    QString Major;
+    QString Teacher;
+    QString StudyTime;
+    QString Phone;
+    QString QQ;
+    QString IDCard;
+    QString Address;
+    std::vector<ReceiptLine> lines;  // the grid rows in order, filled or not
+};
+
+struct SaveResult
+{
+    bool saved = false;
+    QString receiptNO;  // the number the receipt was stored under
+    QString error;      // why nothing was stored
+};
+
+// The k-th character of an amount text counted from the right (k = 1 the last); "￥" just left of the text;
+// empty further left. Feeds the nine digit boxes of layouts that print each digit in its own box.
+QString AmountDigit(const QString& amount, int k);
+
+// The first filled line whose quantity, price or amount is not a number, as a message naming the line.
+std::optional<QString> CheckReceiptLines(const std::vector<ReceiptLine>& lines);
+
+// Stores a new receipt: header, filled lines and, when the student number is not stored yet in any letter case,
+// the student — all in one transaction. A number that is taken (also by another desk at the same moment) moves
+// on to the first free number, advancing the counter. Nothing is written when anything fails.
+SaveResult AddReceipt(const Receipt& receipt);
+
+// Replaces the stored receipt `storedNO` ("0" or empty: none) by `receipt`, in one transaction. Refused when the
+// new number belongs to another stored receipt.
+SaveResult ReplaceReceipt(const QString& storedNO, const Receipt& receipt);
+
+// Deletes the header and the lines of one receipt, or of all receipts, together.
+bool DeleteReceipt(const QString& receiptNO);
+bool DeleteAllReceipts();
+
+// Students, shared with the student window. Numbers compare in any letter case.
+bool StudentNOExists(const QString& studentNO);
+bool InsertStudent(const QString& school, const QString& major, const QString& teacher, const QString& studyTime,
+                   const QString& studentNO, const QString& studentName, const QString& phone, const QString& qq,
+                   const QString& idCard, const QString& address);

@@ -1,0 +1,380 @@
+#include "ADOHelper.h"
+#include "IniHelper.h"
+#include "Money.h"
+#include "MoneyCapitals.h"
+#include "ReceiptNumbering.h"
+#include "ReceiptStore.h"
+#include "TestSupport.h"
+
+#include <QTest>
+
+class TestReceiptLogic : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void capitals_data();
+    void capitals();
+    void lineAmounts_data();
+    void lineAmounts();
+    void amountDigits_data();
+    void amountDigits();
+    void composeNumbers_data();
+    void composeNumbers();
+    void advanceCounter_data();
+    void advanceCounter();
+    void badDatePrefixIsReported();
+    void addStoresHeaderLinesAndStudent();
+    void addMovesPastTakenNumbers();
+    void failedAddLeavesNothing();
+    void replaceKeepsNumbersUnique();
+    void refusesLinesThatAreNotNumbers();
+
+private:
+    static Receipt sampleReceipt(const QString& number);
+};
+
+void TestReceiptLogic::capitals_data()
+{
+    QTest::addColumn<double>("amount");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("0") << 0.0 << "零元零角零分";
+    QTest::newRow("0.5") << 0.5 << "零元伍角零分";
+    QTest::newRow("0.125") << 0.125 << "零元壹角叁分";
+    QTest::newRow("20.3") << 20.3 << "贰拾零元叁角零分";
+    QTest::newRow("25") << 25.0 << "贰拾伍元零角零分";
+    QTest::newRow("100") << 100.0 << "壹佰零拾零元零角零分";
+    QTest::newRow("1001.01") << 1001.01 << "壹千零佰零拾壹元零角壹分";
+    QTest::newRow("1234.56") << 1234.56 << "壹千贰佰叁拾肆元伍角陆分";
+    QTest::newRow("10000") << 10000.0 << "壹万零千零佰零拾零元零角零分";
+    QTest::newRow("99999999.99") << 99999999.99 << "玖千玖佰玖拾玖万玖千玖佰玖拾玖元玖角玖分";
+    QTest::newRow("1000000000") << 1000000000.0 << "壹十零亿零千零佰零拾零万零千零佰零拾零元零角零分";
+    QTest::newRow("123456789012.34") << 123456789012.34
+                                     << "壹千贰佰叁十肆亿伍千陆佰柒拾捌万玖千零佰壹拾贰元叁角肆分";
+    QTest::newRow("negative") << -50.0 << "负伍拾零元零角零分";
+    QTest::newRow("negative rounding to zero") << -0.001 << "零元零角零分";
+    // Past 千亿 the places go on as 万亿, 拾万亿 …, so no digit is lost.
+    QTest::newRow("10^12") << 1e12 << "壹万零千零佰零十零亿零千零佰零拾零万零千零佰零拾零元零角零分";
+}
+
+void TestReceiptLogic::capitals()
+{
+    QFETCH(double, amount);
+    QFETCH(QString, expected);
+    QCOMPARE(MoneyToCapitals(amount), expected);
+}
+
+void TestReceiptLogic::lineAmounts_data()
+{
+    QTest::addColumn<QString>("quantity");
+    QTest::addColumn<QString>("price");
+    QTest::addColumn<QString>("expected"); // empty: not a number
+    QTest::newRow("2 x 12.5") << "2"
+                              << "12.5"
+                              << "25.00";
+    QTest::newRow("exact half rounds away") << "1.5"
+                                            << "0.33"
+                                            << "0.50";
+    QTest::newRow("negative price") << "1"
+                                    << "-50"
+                                    << "-50.00";
+    QTest::newRow("negative half") << "-1.5"
+                                   << "0.33"
+                                   << "-0.50";
+    QTest::newRow("blanks") << " 3 "
+                            << " 0.10 "
+                            << "0.30";
+    QTest::newRow("leading point") << ".5"
+                                   << "4"
+                                   << "2.00";
+    QTest::newRow("large") << "1000"
+                           << "99999.99"
+                           << "99999990.00";
+    QTest::newRow("lone point") << "."
+                                << "4"
+                                << "";
+    QTest::newRow("lone minus") << "-"
+                                << "4"
+                                << "";
+    QTest::newRow("empty") << ""
+                           << "4"
+                           << "";
+    QTest::newRow("text") << "2"
+                          << "abc"
+                          << "";
+    QTest::newRow("too many digits") << "1234567890123456789"
+                                     << "1"
+                                     << "";
+}
+
+void TestReceiptLogic::lineAmounts()
+{
+    QFETCH(QString, quantity);
+    QFETCH(QString, price);
+    QFETCH(QString, expected);
+    const std::optional<qint64> cents = LineAmountCents(quantity, price);
+    QCOMPARE(cents ? FormatCents(*cents) : QString(), expected);
+}
+
+void TestReceiptLogic::amountDigits_data()
+{
+    QTest::addColumn<QString>("amount");
+    QTest::addColumn<QStringList>("money9to1");
+    QTest::newRow("1234.50") << "1234.50" << QStringList{"", "", "￥", "1", "2", "3", "4", "5", "0"};
+    QTest::newRow("0.05") << "0.05" << QStringList{"", "", "", "", "", "￥", "0", "0", "5"};
+    QTest::newRow("12345678.90") << "12345678.90" << QStringList{"2", "3", "4", "5", "6", "7", "8", "9", "0"};
+    QTest::newRow("-12.00") << "-12.00" << QStringList{"", "", "", "￥", "-", "1", "2", "0", "0"};
+}
+
+void TestReceiptLogic::amountDigits()
+{
+    QFETCH(QString, amount);
+    QFETCH(QStringList, money9to1);
+    QStringList digits;
+    for (int k : {10, 9, 8, 7, 6, 5, 4, 2, 1})
+        digits << AmountDigit(amount, k);
+    QCOMPARE(digits, money9to1);
+}
+
+void TestReceiptLogic::composeNumbers_data()
+{
+    QTest::addColumn<QString>("prefix");
+    QTest::addColumn<QString>("preDate");
+    QTest::addColumn<QString>("counter");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("all parts") << "A"
+                               << "-1"
+                               << "0000001"
+                               << "A1606230000001";
+    QTest::newRow("no date") << "A"
+                             << "0"
+                             << "0000001"
+                             << "A0000001";
+    QTest::newRow("counter only") << ""
+                                  << "False"
+                                  << "0000001"
+                                  << "0000001";
+    QTest::newRow("date as True") << ""
+                                  << "True"
+                                  << "9"
+                                  << "1606239";
+    QTest::newRow("date as 1") << "NO-"
+                               << "1"
+                               << "0002"
+                               << "NO-1606230002";
+}
+
+void TestReceiptLogic::composeNumbers()
+{
+    QFETCH(QString, prefix);
+    QFETCH(QString, preDate);
+    QFETCH(QString, counter);
+    QFETCH(QString, expected);
+    TempProgramFolder folder(false);
+    WriteIniString(kMainSection, kKeyPreCustom, prefix);
+    WriteIniString(kMainSection, kKeyPreDate, preDate);
+    WriteIniString(kMainSection, kKeyBeginNum, counter);
+    QCOMPARE(ComposeReceiptNO(QDate(2016, 6, 23)), std::optional<QString>(expected));
+    // The counter runs on from day to day; only the date part changes.
+    if (IniTextToBool(preDate).value_or(false))
+        QVERIFY(ComposeReceiptNO(QDate(2016, 6, 24))->contains("160624" + counter));
+}
+
+void TestReceiptLogic::advanceCounter_data()
+{
+    QTest::addColumn<QString>("counter");
+    QTest::addColumn<QString>("expected"); // empty: refused, counter unchanged
+    QTest::newRow("0000001") << "0000001"
+                             << "0000002";
+    QTest::newRow("0000009") << "0000009"
+                             << "0000010";
+    QTest::newRow("0099") << "0099"
+                          << "0100";
+    QTest::newRow("99") << "99"
+                        << "100";
+    QTest::newRow("0999999") << "0999999"
+                             << "1000000";
+    QTest::newRow("at the limit") << "2147483647"
+                                  << "";
+    QTest::newRow("beyond the limit") << "2147483648"
+                                      << "";
+    QTest::newRow("empty") << ""
+                           << "";
+    QTest::newRow("letters") << "12a"
+                             << "";
+}
+
+void TestReceiptLogic::advanceCounter()
+{
+    QFETCH(QString, counter);
+    QFETCH(QString, expected);
+    TempProgramFolder folder(false);
+    RecordingPrompts prompts;
+    WriteIniString(kMainSection, kKeyBeginNum, counter);
+    QCOMPARE(IncReceiptNOBeginNum(), !expected.isEmpty());
+    QCOMPARE(GetReceiptNOBeginNum(), expected.isEmpty() ? counter : expected);
+    QCOMPARE(prompts.boxes.size(), expected.isEmpty() ? 1 : 0);
+}
+
+void TestReceiptLogic::badDatePrefixIsReported()
+{
+    TempProgramFolder folder(false);
+    RecordingPrompts prompts;
+    WriteIniString(kMainSection, kKeyPreDate, "maybe");
+    QCOMPARE(GetNextReceiptNO(), QString());
+    QCOMPARE(prompts.boxes.size(), 1);
+    QVERIFY(prompts.boxes[0].text.contains("maybe"));
+}
+
+Receipt TestReceiptLogic::sampleReceipt(const QString& number)
+{
+    Receipt r;
+    r.ReceiptNO = number;
+    r.ReceiptDate = QDateTime(QDate(2016, 6, 23), QTime(14, 5, 9));
+    r.PayType = "现金";
+    r.Accountant = "O'Neil";
+    r.StudentNO = "S001";
+    r.StudentName = "张三";
+    r.School = "第一中学";
+    r.IDCard = "110101200001011234";
+    r.totalCents = 123450 + 5 - 1200;
+    r.TotalMoneyBig = MoneyToCapitals(CentsToMoney(r.totalCents));
+    r.lines.resize(50);
+    r.lines[0] = {"钢琴课", "课时", "2", "617.25", "1234.50", "周末"};
+    r.lines[2] = {"资料费", "本", "1", "0.05", "0.05", ""};
+    r.lines[6] = {"退费", "", "1", "-12", "-12.00", ""};
+    return r;
+}
+
+void TestReceiptLogic::addStoresHeaderLinesAndStudent()
+{
+    TempProgramFolder folder;
+    RecordingPrompts prompts;
+    const SaveResult saved = AddReceipt(sampleReceipt("A0001"));
+    QVERIFY2(saved.saved, qPrintable(saved.error));
+    QCOMPARE(saved.receiptNO, QString("A0001"));
+
+    {
+        Query main;
+        GetQuery(main, "select ReceiptDate, TotalMoney, Accountant, StudentName from tb_ReceiptMain");
+        QVERIFY(main.next());
+        QCOMPARE(main.value(0).toString(), QString("2016-06-23 14:05:09"));
+        QCOMPARE(main.value(1).toDouble(), 1222.55);
+        QCOMPARE(main.value(2).toString(), QString("O'Neil"));
+
+        Query lines;
+        GetQuery(
+            lines,
+            "select [index], Product, Num, Price, SubTotal, Money9, Money8, Money7, Money6, Money5, Money4, "
+            "Money3, Money2, Money1 from tb_ReceiptDetail where ReceiptNO = ? order by ID",
+            {"A0001"});
+        QStringList seen;
+        while (lines.next()) {
+            QStringList row;
+            for (int c = 0; c < 14; ++c)
+                row << lines.value(c).toString();
+            seen << row.join('|');
+        }
+        QCOMPARE(seen,
+                 (QStringList{"1|钢琴课|2|617.25|1234.5|||￥|1|2|3|4|5|0",
+                              "2|资料费|1|0.05|0.05||||||￥|0|0|5", "3|退费|1|-12|-12||||￥|-|1|2|0|0"}));
+    } // open queries hold a read lock that would keep the next save waiting
+
+    // The student is added once, whatever the letter case of later receipts.
+    Receipt second = sampleReceipt("A0002");
+    second.StudentNO = "s001";
+    const SaveResult secondSaved = AddReceipt(second);
+    QVERIFY2(secondSaved.saved, qPrintable(secondSaved.error));
+    QCOMPARE(GetStringList("select StudentNO from tb_Student").value(), QStringList{"S001"});
+    QVERIFY(prompts.boxes.isEmpty());
+}
+
+void TestReceiptLogic::addMovesPastTakenNumbers()
+{
+    TempProgramFolder folder;
+    RecordingPrompts prompts;
+    WriteIniString(kMainSection, kKeyPreCustom, "A");
+    WriteIniString(kMainSection, kKeyPreDate, "0");
+    WriteIniString(kMainSection, kKeyBeginNum, "0001");
+    for (const char* taken : {"A0001", "a0002", "A0003"})
+        QVERIFY(AddReceipt(sampleReceipt(taken)).saved);
+
+    // The editor still shows a stored number (a loaded receipt added as a copy): the first free one is taken.
+    const SaveResult copy = AddReceipt(sampleReceipt("A0002"));
+    QVERIFY(copy.saved);
+    QCOMPARE(copy.receiptNO, QString("A0004"));
+    QCOMPARE(GetReceiptNOBeginNum(), QString("0004"));
+    QCOMPARE(GetStringList("select count(*) from tb_ReceiptMain").value(), QStringList{"4"});
+}
+
+void TestReceiptLogic::failedAddLeavesNothing()
+{
+    TempProgramFolder folder;
+    RecordingPrompts prompts;
+    WriteIniString(kMainSection, kKeyBeginNum, "0007");
+    ExecFixtureSql("drop table tb_Student"); // the last step of the save will fail
+
+    const SaveResult result = AddReceipt(sampleReceipt("B0001"));
+    QVERIFY(!result.saved);
+    QVERIFY(result.error.contains("收据未保存"));
+    QCOMPARE(GetStringList("select count(*) from tb_ReceiptMain").value(), QStringList{"0"});
+    QCOMPARE(GetStringList("select count(*) from tb_ReceiptDetail").value(), QStringList{"0"});
+    QCOMPARE(GetReceiptNOBeginNum(), QString("0007"));
+}
+
+void TestReceiptLogic::replaceKeepsNumbersUnique()
+{
+    TempProgramFolder folder;
+    RecordingPrompts prompts;
+    QVERIFY(AddReceipt(sampleReceipt("C0001")).saved);
+    QVERIFY(AddReceipt(sampleReceipt("C0002")).saved);
+
+    Receipt changed = sampleReceipt("c0002");
+    const SaveResult refused = ReplaceReceipt("C0001", changed);
+    QVERIFY(!refused.saved);
+    QVERIFY(refused.error.contains("不允许重复"));
+    QCOMPARE(GetStringList("select count(*) from tb_ReceiptDetail where ReceiptNO = 'C0001'").value(),
+             QStringList{"3"});
+
+    changed.ReceiptNO = "C0001";
+    changed.lines = std::vector<ReceiptLine>(50);
+    changed.lines[4] = {"新课程", "期", "1", "800", "800.00", ""};
+    changed.totalCents = 80000;
+    QVERIFY(ReplaceReceipt("C0001", changed).saved);
+    QCOMPARE(GetStringList("select Product from tb_ReceiptDetail where ReceiptNO = 'C0001'").value(),
+             QStringList{"新课程"});
+    QCOMPARE(GetStringList("select TotalMoney from tb_ReceiptMain where ReceiptNO = 'C0001'").value(),
+             QStringList{"800"});
+
+    // A failing change leaves the stored receipt exactly as it was.
+    ExecFixtureSql("create trigger refuse before insert on tb_ReceiptDetail begin select raise(abort, 'disk "
+                   "full'); end");
+    changed.lines[4].product = "不会保存";
+    const SaveResult failed = ReplaceReceipt("C0001", changed);
+    QVERIFY(!failed.saved);
+    QVERIFY(failed.error.contains("disk full"));
+    QCOMPARE(GetStringList("select Product from tb_ReceiptDetail where ReceiptNO = 'C0001'").value(),
+             QStringList{"新课程"});
+
+    QVERIFY(DeleteReceipt("C0002"));
+    QCOMPARE(GetStringList("select ReceiptNO from tb_ReceiptMain").value(), QStringList{"C0001"});
+    QCOMPARE(GetStringList("select count(*) from tb_ReceiptDetail where ReceiptNO = 'C0002'").value(),
+             QStringList{"0"});
+    QVERIFY(DeleteAllReceipts());
+    QCOMPARE(GetStringList("select count(*) from tb_ReceiptDetail").value(), QStringList{"0"});
+}
+
+void TestReceiptLogic::refusesLinesThatAreNotNumbers()
+{
+    TempProgramFolder folder;
+    RecordingPrompts prompts;
+    Receipt r = sampleReceipt("D0001");
+    r.lines[2].quantity = "";
+    const SaveResult result = AddReceipt(r);
+    QVERIFY(!result.saved);
+    QVERIFY(result.error.contains("第 3 行"));
+    QCOMPARE(GetStringList("select count(*) from tb_ReceiptMain").value(), QStringList{"0"});
+}
+
+QTEST_GUILESS_MAIN(TestReceiptLogic)
+#include "TestReceiptLogic.moc"
