@@ -1,14 +1,17 @@
 #include "AppWindows.h"
 
+#include "ReceiptEditor.h"
 #include "ufrmDatabaseBackup.h"
 #include "ufrmDatabaseRestore.h"
 #include "ufrmHelp.h"
 #include "ufrmMain.h"
+#include "ufrmReceiptNO.h"
 
 TfrmMain* frmMain = nullptr;
 TfrmDatabaseBackup* frmDatabaseBackup = nullptr;
 TfrmDatabaseRestore* frmDatabaseRestore = nullptr;
 TfrmHelp* frmHelp = nullptr;
+TfrmReceiptNO* frmReceiptNO = nullptr;
 
 void CreateAppWindows()
 {
@@ -17,6 +20,8 @@ void CreateAppWindows()
     // major, teacher, student, study time, backup, restore, help. Windows not yet part of the program are
     // simply not in the list.
     frmMain = new TfrmMain;
+    frmReceiptNO = new TfrmReceiptNO(frmMain);
+    QObject::connect(frmReceiptNO, &TfrmReceiptNO::saved, frmMain->editor(), &TReceiptEditor::RefreshReceiptNO);
     frmDatabaseBackup = new TfrmDatabaseBackup(frmMain);
     frmDatabaseRestore = new TfrmDatabaseRestore(frmMain);
     frmHelp = new TfrmHelp(frmMain);
@@ -30,4 +35,5 @@ void DestroyAppWindows()
     frmDatabaseBackup = nullptr;
     frmDatabaseRestore = nullptr;
     frmHelp = nullptr;
+    frmReceiptNO = nullptr;
 }

@@ -39,7 +39,7 @@ bool exec(DbConnection& connection, const QString& sql, const QVariantList& para
         return false;
     }
     for (int i = 0; i < params.size(); ++i)
-        query.bindValue(i, params.at(i));
+        query.bindValue(i, BindableValue(params.at(i)));
     if (!query.exec()) {
         *error = query.lastError().text();
         return false;
@@ -77,7 +77,7 @@ bool InsertReceiptDetail(DbConnection& connection, const Receipt& r, const QStri
         return false;
     }
     int index = 0;
-    for (const ReceiptLine& line : r.lines) {
+    for (const ReceiptGridLine& line : r.lines) {
         if (!line.isFilled())
             continue;
         const qint64 amount = MoneyToCents(ParseNumber(line.amount).value_or(0));
@@ -153,10 +153,10 @@ QString AmountDigit(const QString& amount, int k)
     return QString();
 }
 
-std::optional<QString> CheckReceiptLines(const std::vector<ReceiptLine>& lines)
+std::optional<QString> CheckReceiptLines(const std::vector<ReceiptGridLine>& lines)
 {
     for (size_t i = 0; i < lines.size(); ++i) {
-        const ReceiptLine& line = lines[i];
+        const ReceiptGridLine& line = lines[i];
         if (!line.isFilled())
             continue;
         if (!ParseNumber(line.quantity) || !ParseNumber(line.price) || !ParseNumber(line.amount))

@@ -9,7 +9,7 @@
 class DbConnection;
 
 // One line of the editor's grid, as typed.
-struct ReceiptLine
+struct ReceiptGridLine
 {
     QString product;
     QString unit;
@@ -43,7 +43,7 @@ struct Receipt
     QString QQ;
     QString IDCard;
     QString Address;
-    std::vector<ReceiptLine> lines;  // the grid rows in order, filled or not
+    std::vector<ReceiptGridLine> lines;  // the grid rows in order, filled or not
 };
 
 struct SaveResult
@@ -58,7 +58,7 @@ struct SaveResult
 QString AmountDigit(const QString& amount, int k);
 
 // The first filled line whose quantity, price or amount is not a number, as a message naming the line.
-std::optional<QString> CheckReceiptLines(const std::vector<ReceiptLine>& lines);
+std::optional<QString> CheckReceiptLines(const std::vector<ReceiptGridLine>& lines);
 
 // Stores a new receipt: header, filled lines and, when the student number is not stored yet in any letter case,
 // the student — all in one transaction. A number that is taken (also by another desk at the same moment) moves

@@ -10,7 +10,7 @@
 #include <iterator>
 
 // Resources compiled into a static library are dropped by the linker unless something references their
-// initialisers; these functions keep both the skin sheets and the icon set linked into every executable.
+// initialisers. Naming them here keeps the skin sheets and the icon set in every executable that shows a skin.
 static void InitSkinResourcesOnce()
 {
     static const bool done = [] {
@@ -54,7 +54,7 @@ struct SkinDef {
 // Kept in menu order; SkinNames() is derived from this table so the two can never drift apart.
 constexpr SkinDef kSkins[] = {
     {"Cold", "cold",
-     "#e6eef3", "#1c2a36", "#ffffff", "#eef3f7", "#1c2a36", "#e6edf2", "#1c2a36", "#4a7191", "#ffffff", "#f4f8fb", "#1c2a36", "#74828e", "#f5f8fa", "#eef2f6", "#a1a6a9", "#676b6d", "#2e2f30", "#2f6a9e", "#6f7d89", "#edf1f4", "#e7edf1"},
+     "#e4edf3", "#1c2a36", "#ffffff", "#eef3f7", "#1c2a36", "#e6edf2", "#1c2a36", "#4a7191", "#ffffff", "#f4f8fb", "#1c2a36", "#74828e", "#f5f8fa", "#eef2f6", "#a1a6a9", "#676b6d", "#2e2f30", "#2f6a9e", "#6f7d89", "#edf1f4", "#e7edf1"},
     {"Emerald", "emerald",
      "#dcece2", "#11271a", "#ffffff", "#edf6f0", "#11271a", "#e2eee6", "#11271a", "#1b7a4b", "#ffffff", "#0f4a2e", "#f0faf4", "#6b8274", "#f3f8f5", "#ebf3ee", "#9ea7a1", "#666b67", "#2d302e", "#146b40", "#6b8274", "#eef3f0", "#cbddd1"},
     {"Notes Leather", "notes_leather",
@@ -70,7 +70,7 @@ constexpr SkinDef kSkins[] = {
     {"Ubuntu", "ubuntu",
      "#f2f1f0", "#2b2b2b", "#ffffff", "#f7f6f5", "#2b2b2b", "#e6e3e0", "#2b2b2b", "#c34113", "#ffffff", "#2c001e", "#ffffff", "#817c78", "#f5f4f3", "#eeebe9", "#a19f9d", "#676665", "#2e2d2d", "#b03d0f", "#8a8683", "#f2f1f0", "#efedeb"},
     {"Vista", "vista",
-     "#e7f0fa", "#15202c", "#ffffff", "#f2f7fd", "#15202c", "#e9e9e9", "#000000", "#2872c8", "#ffffff", "#f7f8fc", "#3b3b3b", "#6d7883", "#f6f6f6", "#f0f0f0", "#a3a3a3", "#696969", "#2f2f2f", "#0066cc", "#7b8591", "#f4f4f4", "#f4f4f4"},
+     "#e0ecf8", "#15202c", "#ffffff", "#f2f7fd", "#15202c", "#e9e9e9", "#000000", "#2872c8", "#ffffff", "#f7f8fc", "#3b3b3b", "#6d7883", "#f6f6f6", "#f0f0f0", "#a3a3a3", "#696969", "#2f2f2f", "#0066cc", "#7b8591", "#f4f4f4", "#f4f4f4"},
     {"Wood", "wood",
      "#c2a076", "#1f1206", "#fbf5ea", "#f1e6d3", "#1f1206", "#d9c3a2", "#1f1206", "#5a3a22", "#ffffff", "#fff7e6", "#1f1206", "#7a6350", "#f0e7da", "#e4d5be", "#988871", "#625849", "#2b2720", "#6b2f0c", "#5e4630", "#e6dac7", "#c7ae8d"},
 };

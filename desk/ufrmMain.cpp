@@ -6,8 +6,14 @@
 #include "DatabaseBackup.h"
 #include "IniHelper.h"
 #include "LanguageHelper.h"
+#include "ListRefresh.h"
 #include "Prompts.h"
+#include "ReceiptEditor.h"
+#include "ReceiptList.h"
+#include "ReceiptNumbering.h"
+#include "ReceiptStore.h"
 #include "Skins.h"
+#include "ufrmReceiptNO.h"
 #include "ufrmDatabaseBackup.h"
 #include "ufrmDatabaseRestore.h"
 #include "ufrmHelp.h"
@@ -54,6 +60,20 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent), m_ui(new Ui::TfrmMain
     m_ui->setupUi(this);
     setWindowIcon(QIcon(QStringLiteral(":/icons/app.svg")));
     BuildTitleBarItems();
+    m_editor = new TReceiptEditor(m_ui->gbAdd);
+    m_ui->gbAdd->layout()->addWidget(m_editor);
+    m_list = new TReceiptList(m_ui->gbList, m_ui->gbList);
+    m_ui->gbList->layout()->addWidget(m_list);
+    m_ui->splMain->setStretchFactor(0, 3);
+    m_ui->splMain->setStretchFactor(1, 2);
+    connect(m_editor, &TReceiptEditor::addClicked, this, &TfrmMain::btnAddClick);
+    connect(m_editor, &TReceiptEditor::editClicked, this, &TfrmMain::btnEditClick);
+    connect(m_editor, &TReceiptEditor::receiptNOWindowRequested, this, [] { showWindow(frmReceiptNO); });
+    connect(m_list, &TReceiptList::receiptChosen, this, [this](const QStringList& row) {
+        m_editor->setEditEnabled(true);
+        m_editor->LoadStoredReceipt(row);
+    });
+    SetMainNameListRefresher([this](const QString& table) { m_editor->RefreshNameList(table); });
 
     connect(m_ui->mniSystem, &QMenu::triggered, this, &TfrmMain::mniSystemClick);
     connect(m_ui->mniBaseData, &QMenu::triggered, this, &TfrmMain::mniBaseDataClick);
@@ -68,6 +88,7 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent), m_ui(new Ui::TfrmMain
 
     // Creation, in the program's order.
     BuildLanguageMenu();
+    InitGrids();
     BuildSkinMenu();
     LoadSkinSettings();
     SetMainCaption();
@@ -80,7 +101,16 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent), m_ui(new Ui::TfrmMain
     TranslateForm(this);
 }
 
-TfrmMain::~TfrmMain() = default;
+TfrmMain::~TfrmMain()
+{
+    SetMainNameListRefresher(nullptr);
+}
+
+void TfrmMain::InitGrids()
+{
+    m_editor->InitGrids();
+    m_list->InitGrid();
+}
 
 void TfrmMain::BuildTitleBarItems()
 {
@@ -163,7 +193,7 @@ void TfrmMain::UpdateMenuItems()
         {m_ui->mniBackup, frmDatabaseBackup},
         {m_ui->mniRestore, frmDatabaseRestore},
         {m_ui->mniBackupFolder, this},
-        {m_ui->mniReceiptNO, nullptr},
+        {m_ui->mniReceiptNO, frmReceiptNO},
         {m_ui->mniStudent, nullptr},
         {m_ui->mniSchool, nullptr},
         {m_ui->mniMajor, nullptr},
@@ -212,7 +242,13 @@ void TfrmMain::mniSystemClick(QAction* item)
 
 void TfrmMain::mniBaseDataClick(QAction* item)
 {
-    Q_UNUSED(item);
+    switch (tagOf(item)) {
+    case 1:
+        showWindow(frmReceiptNO);
+        break;
+    default:
+        break;
+    }
 }
 
 void TfrmMain::mniStatClick(QAction* item)
@@ -317,7 +353,47 @@ void TfrmMain::FormShow()
     QWidget* corner = m_ui->mmMain->cornerWidget(Qt::TopRightCorner);
     corner->adjustSize();
     m_ui->mmMain->setCornerWidget(corner, Qt::TopRightCorner);
+    m_editor->LoadForShow();
+    m_list->setFilterIndex(ReadIniInteger(kMainSection, QStringLiteral("ReceiptListFilter"), 0));
+    m_list->LoadReceiptList();
     BackupFolderPath = ReadIniString(kMainSection, QStringLiteral("DatabaseBackupPath"), DefaultBackupFolder());
+}
+
+void TfrmMain::btnAddClick()
+{
+    const std::optional<Receipt> receipt = m_editor->CollectReceipt();
+    if (!receipt)
+        return;
+    // Nothing typed or clicked while the receipt is being written can slip into it.
+    setEnabled(false);
+    const SaveResult result = AddReceipt(*receipt);
+    setEnabled(true);
+    if (!result.saved) {
+        ShowErrorBox(result.error);
+        return;
+    }
+    m_list->LoadReceiptList();
+    IncReceiptNOBeginNum();
+    m_editor->RefreshReceiptNO();
+    m_editor->ClearEditor();
+}
+
+void TfrmMain::btnEditClick()
+{
+    const std::optional<Receipt> receipt = m_editor->CollectReceipt();
+    if (!receipt)
+        return;
+    setEnabled(false);
+    const SaveResult result = ReplaceReceipt(m_editor->storedReceiptNO(), *receipt);
+    setEnabled(true);
+    if (!result.saved) {
+        ShowErrorBox(result.error);
+        return;
+    }
+    m_list->LoadReceiptList();
+    m_editor->RefreshReceiptNO();
+    m_editor->setEditEnabled(false);
+    m_editor->ClearEditor();
 }
 
 void TfrmMain::resizeEvent(QResizeEvent* event)

@@ -6,6 +6,8 @@
 class QAction;
 class QActionGroup;
 class QToolButton;
+class TReceiptEditor;
+class TReceiptList;
 
 namespace Ui {
 class TfrmMain;
@@ -34,7 +36,13 @@ public:
     void LanguageItemClick(QAction* item);
     void CalculatorClick();
 
+    // Store the editor's receipt as a new one, or in place of the loaded one.
+    void btnAddClick();
+    void btnEditClick();
+
     QToolButton* currentUserItem() const { return m_currentUser; }
+    TReceiptEditor* editor() const { return m_editor; }
+    TReceiptList* receiptList() const { return m_list; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -45,6 +53,7 @@ private:
     void BuildLanguageMenu();
     void BuildSkinMenu();
     void BuildTitleBarItems();
+    void InitGrids();
     void LoadSkinSettings();
     void SetMainCaption();
     void FormShow();
@@ -54,4 +63,6 @@ private:
     QScopedPointer<Ui::TfrmMain> m_ui;
     QToolButton* m_calculator = nullptr;
     QToolButton* m_currentUser = nullptr;
+    TReceiptEditor* m_editor = nullptr;
+    TReceiptList* m_list = nullptr;
 };

@@ -38,11 +38,18 @@ bool prepareAndExec(QSqlQuery& query, const QString& sql, const QVariantList& pa
     if (!query.prepare(sql))
         return false;
     for (const QVariant& value : params)
-        query.addBindValue(value);
+        query.addBindValue(BindableValue(value));
     return query.exec();
 }
 
 } // namespace
+
+QVariant BindableValue(const QVariant& value)
+{
+    if (value.typeId() == QMetaType::QString && value.toString().isNull())
+        return QVariant(QStringLiteral(""));
+    return value;
+}
 
 // ---- connection -------------------------------------------------------------------------------------------
 

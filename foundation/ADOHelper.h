@@ -101,6 +101,9 @@ inline bool DeleteSql(const QString& sql, const QVariantList& params = {},
     return ExecSql(sql, params, provider);
 }
 
+// Texts are stored as text, never as NULL: an empty box is an empty text, which compares equal to another.
+QVariant BindableValue(const QVariant& value);
+
 // Runs one statement on an open connection; shows the error report under `operation` on failure.
 bool ExecOn(DbConnection& connection, const QString& operation, const QString& sql, const QVariantList& params,
             int* rowsAffected = nullptr);

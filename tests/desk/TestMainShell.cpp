@@ -89,7 +89,7 @@ void TestMainShell::captionUserItemAndMenus()
             titles << top->text();
     }
     // Only the menus whose windows exist are offered.
-    QCOMPARE(titles, (QStringList{"系统功能", "界面样式", "切换语言", "帮助"}));
+    QCOMPARE(titles, (QStringList{"系统功能", "基础资料", "界面样式", "切换语言", "帮助"}));
     QVERIFY(!item("mniUser")->isVisible());
     QVERIFY(item("mniBackup")->isVisible());
     QVERIFY(item("mniRestore")->isVisible());

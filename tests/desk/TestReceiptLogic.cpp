@@ -280,6 +280,11 @@ void TestReceiptLogic::addStoresHeaderLinesAndStudent()
                               "2|资料费|1|0.05|0.05||||||￥|0|0|5", "3|退费|1|-12|-12||||￥|-|1|2|0|0"}));
     } // open queries hold a read lock that would keep the next save waiting
 
+    // Empty boxes and digit places are stored as empty texts, not as NULL.
+    QCOMPARE(GetStringList("select count(*) from tb_ReceiptDetail where Money9 is null or Remark is null").value(),
+             QStringList{"0"});
+    QCOMPARE(GetStringList("select count(*) from tb_ReceiptMain where Recheck is null").value(), QStringList{"0"});
+
     // The student is added once, whatever the letter case of later receipts.
     Receipt second = sampleReceipt("A0002");
     second.StudentNO = "s001";
@@ -337,7 +342,7 @@ void TestReceiptLogic::replaceKeepsNumbersUnique()
              QStringList{"3"});
 
     changed.ReceiptNO = "C0001";
-    changed.lines = std::vector<ReceiptLine>(50);
+    changed.lines = std::vector<ReceiptGridLine>(50);
     changed.lines[4] = {"新课程", "期", "1", "800", "800.00", ""};
     changed.totalCents = 80000;
     QVERIFY(ReplaceReceipt("C0001", changed).saved);

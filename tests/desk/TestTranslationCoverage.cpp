@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QRegularExpression>
+#include <QTableView>
 #include <QTest>
 
 class TestTranslationCoverage : public QObject
@@ -50,6 +51,11 @@ QStringList chineseTexts(QWidget* window)
             text = button->text() + button->toolTip();
         else if (auto* group = qobject_cast<QGroupBox*>(object))
             text = group->title();
+        else if (qobject_cast<QTableView*>(object) && static_cast<QTableView*>(object)->model()) {
+            const QAbstractItemModel* model = static_cast<QTableView*>(object)->model();
+            for (int c = 0; c < model->columnCount(); ++c)
+                text += model->headerData(c, Qt::Horizontal).toString() + u' ';
+        }
         if (untranslated(text))
             found << object->objectName() + ": " + text;
     }
@@ -68,7 +74,7 @@ void TestTranslationCoverage::everyWindowIsInEnglish()
     CurrentUser = {"admin", "系统管理员", kPowerAdmin};
 
     TfrmLogin login;
-    QCOMPARE(chineseTexts(&login), QStringList());
+    QVERIFY2(chineseTexts(&login).isEmpty(), qPrintable(chineseTexts(&login).join(u'\n')));
 
     CreateAppWindows();
     QStringList found = chineseTexts(frmMain);
@@ -77,7 +83,8 @@ void TestTranslationCoverage::everyWindowIsInEnglish()
             found << chineseTexts(window);
     }
     DestroyAppWindows();
-    QCOMPARE(found, QStringList());
+    found.removeDuplicates();
+    QVERIFY2(found.isEmpty(), qPrintable(found.join(u'\n')));
 }
 
 QTEST_MAIN(TestTranslationCoverage)

@@ -1,0 +1,88 @@
+#include "LineGridDelegate.h"
+
+#include "ADOHelper.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QRegularExpressionValidator>
+
+namespace {
+QStringList namesOf(const QString& sql)
+{
+    return GetStringList(sql).value_or(QStringList());
+}
+} // namespace
+
+QWidget* LineGridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                                        const QModelIndex& index) const
+{
+    auto* self = const_cast<LineGridDelegate*>(this);
+    switch (index.column()) {
+    case Unit:
+    case Remark: {
+        auto* box = new QComboBox(parent);
+        box->setEditable(true);
+        box->setInsertPolicy(QComboBox::NoInsert);
+        box->addItems(namesOf(index.column() == Unit ? QStringLiteral(" select Name \r\n from tb_ProductUnit")
+                                                     : QStringLiteral(" select Name \r\n from tb_Remark ")));
+        return box;
+    }
+    case Quantity:
+    case Price: {
+        auto* edit = new QLineEdit(parent);
+        // Digits, one sign in front and one decimal point after a digit; nothing else reaches the cell.
+        edit->setValidator(new QRegularExpressionValidator(
+            QRegularExpression(QStringLiteral("^[+-]?(\\d+(\\.\\d*)?)?$")), edit));
+        const int row = index.row();
+        const int column = index.column();
+        connect(edit, &QLineEdit::textEdited, self, [self, edit, row, column] {
+            emit self->commitData(edit);
+            emit self->numberEdited(row, column);
+        });
+        return edit;
+    }
+    case Product: {
+        auto* edit = new QLineEdit(parent);
+        m_productEditor = edit;
+        emit self->productEditorOpened(edit);
+        connect(edit, &QLineEdit::textEdited, self, [self, edit](const QString& text) {
+            emit self->commitData(edit);
+            emit self->productTextEdited(text);
+        });
+        return edit;
+    }
+    default:
+        return QStyledItemDelegate::createEditor(parent, option, index);
+    }
+}
+
+void LineGridDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const
+{
+    const QString text = index.data(Qt::EditRole).toString();
+    if (auto* box = qobject_cast<QComboBox*>(editor))
+        box->setCurrentText(text);
+    else if (auto* edit = qobject_cast<QLineEdit*>(editor)) {
+        // Re-reading the cell after each keystroke's commit must not move the cursor.
+        if (edit->text() != text)
+            edit->setText(text);
+    } else
+        QStyledItemDelegate::setEditorData(editor, index);
+}
+
+void LineGridDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const
+{
+    if (auto* box = qobject_cast<QComboBox*>(editor))
+        model->setData(index, box->currentText());
+    else if (auto* edit = qobject_cast<QLineEdit*>(editor))
+        model->setData(index, edit->text());
+    else
+        QStyledItemDelegate::setModelData(editor, model, index);
+}
+
+void LineGridDelegate::finishEditing(QWidget* editor)
+{
+    if (!editor)
+        return;
+    emit commitData(editor);
+    emit closeEditor(editor, QAbstractItemDelegate::NoHint);
+}

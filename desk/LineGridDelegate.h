@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QPointer>
+#include <QStyledItemDelegate>
+
+#include <QLineEdit>
+
+// In-place editors of the receipt's line grid: plain text for the product, a drop-down with typing for unit and
+// remark (its items read afresh every time it opens), a number editor for quantity and price. Typed text
+// reaches the grid at every keystroke, so amounts and the total follow the typing.
+class LineGridDelegate : public QStyledItemDelegate
+{
+    Q_OBJECT
+
+public:
+    enum Column { No = 0, Product = 1, Unit = 2, Quantity = 3, Price = 4, Amount = 5, Remark = 6 };
+
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                          const QModelIndex& index) const override;
+    void setEditorData(QWidget* editor, const QModelIndex& index) const override;
+    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override;
+
+    // The product editor while one is open: the picker reads its keys.
+    QLineEdit* productEditor() const { return m_productEditor; }
+    // Writes the open editor's text to the grid and closes it, before code writes the cells itself.
+    void finishEditing(QWidget* editor);
+
+signals:
+    void productEditorOpened(QLineEdit* editor);
+    void productTextEdited(const QString& text);
+    void numberEdited(int row, int column);
+
+private:
+    mutable QPointer<QLineEdit> m_productEditor;
+};

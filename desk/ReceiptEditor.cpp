@@ -1,0 +1,575 @@
+#include "ReceiptEditor.h"
+#include "ui_ReceiptEditor.h"
+
+#include "ADOHelper.h"
+#include "ComboBoxHelper.h"
+#include "LineGridDelegate.h"
+#include "Money.h"
+#include "MoneyCapitals.h"
+#include "Prompts.h"
+#include "ReceiptNumbering.h"
+
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QTableWidget>
+
+namespace {
+
+constexpr int kRowHeight = 30;
+using Col = LineGridDelegate::Column;
+
+const QStringList kLineHeadings = {QStringLiteral("序号"),     QStringLiteral("课程项目"), QStringLiteral("单位"),
+                                   QStringLiteral("数量"),     QStringLiteral("单价"),     QStringLiteral("金额"),
+                                   QStringLiteral("明细备注")};
+const int kLineWidths[] = {50, 370, 130, 130, 130, 130, 200};
+const Qt::Alignment kLineAlignments[] = {Qt::AlignCenter,  Qt::AlignLeft | Qt::AlignVCenter,
+                                         Qt::AlignCenter,  Qt::AlignCenter,
+                                         Qt::AlignRight | Qt::AlignVCenter, Qt::AlignRight | Qt::AlignVCenter,
+                                         Qt::AlignCenter};
+
+const QStringList kPickerHeadings = {QStringLiteral("序号"), QStringLiteral("助记码"), QStringLiteral("课程项目"),
+                                     QStringLiteral("单位"), QStringLiteral("单价"),   QStringLiteral("明细备注")};
+const int kPickerWidths[] = {50, 100, 200, 100, 100, 150};
+const Qt::Alignment kPickerAlignments[] = {Qt::AlignCenter, Qt::AlignLeft | Qt::AlignVCenter,
+                                           Qt::AlignLeft | Qt::AlignVCenter, Qt::AlignCenter,
+                                           Qt::AlignRight | Qt::AlignVCenter, Qt::AlignCenter};
+
+QString conversionError(const QString& text)
+{
+    return QStringLiteral("“%1”不是有效的数字").arg(text);
+}
+
+// LIKE treats % and _ as wildcards; a typed percent sign or underscore means itself.
+QString likePattern(const QString& text)
+{
+    QString escaped = text;
+    escaped.replace(u'\\', QStringLiteral("\\\\")).replace(u'%', QStringLiteral("\\%")).replace(u'_', QStringLiteral("\\_"));
+    return u'%' + escaped + u'%';
+}
+
+QTableWidgetItem* cellItem(QTableWidget* grid, int row, int column)
+{
+    QTableWidgetItem* item = grid->item(row, column);
+    if (!item) {
+        item = new QTableWidgetItem;
+        grid->setItem(row, column, item);
+    }
+    return item;
+}
+
+} // namespace
+
+TReceiptEditor::TReceiptEditor(QWidget* parent) : QWidget(parent), m_ui(new Ui::TReceiptEditor)
+{
+    m_ui->setupUi(this);
+    const QIcon refresh(QStringLiteral(":/icons/refresh.svg"));
+    for (QToolButton* button : findChildren<QToolButton*>()) {
+        if (button->objectName().startsWith(QLatin1String("imgRefresh")))
+            button->setIcon(refresh);
+    }
+    m_ui->btnAdd->setIcon(QIcon(QStringLiteral(":/icons/add.svg")));
+    m_ui->btnEdit->setIcon(QIcon(QStringLiteral(":/icons/edit.svg")));
+    m_ui->btnClean->setIcon(QIcon(QStringLiteral(":/icons/delete.svg")));
+    QFont bold = m_ui->edtReceiptNO->font();
+    bold.setBold(true);
+    for (QWidget* box : {static_cast<QWidget*>(m_ui->edtReceiptNO), static_cast<QWidget*>(m_ui->edtTotalMoney),
+                         static_cast<QWidget*>(m_ui->edtTotalMoneyBig)})
+        box->setFont(bold);
+    m_ui->edtReceiptNO->setStyleSheet(QStringLiteral("color: #c00000;"));
+    m_ui->pnlAddTop->addAction(m_ui->minCleanStudent);
+    m_ui->sgAdd->addAction(m_ui->mnCleanSGInput);
+    m_ui->sgAdd->addAction(m_ui->mnCleanSGAllInput);
+
+    m_delegate = new LineGridDelegate(m_ui->sgAdd);
+    m_ui->sgAdd->setItemDelegate(m_delegate);
+    m_picker = new QTableWidget(this);
+    m_picker->setObjectName(QStringLiteral("sgSelectProduct"));
+    m_picker->hide();
+
+    connect(m_ui->imgRefreshCardNo, &QToolButton::clicked, this, [this] {
+        BindTableComboBox(QStringLiteral("tb_Student"), QStringLiteral("StudentNO"), m_ui->cbbStudentNO);
+        LoadStudent(StudentKey::ByNumber);
+    });
+    connect(m_ui->imgRefreshStudentName, &QToolButton::clicked, this, [this] {
+        BindTableComboBox(QStringLiteral("tb_Student"), QStringLiteral("StudentName"), m_ui->cbbStudentName);
+        LoadStudent(StudentKey::ByName);
+    });
+    const std::pair<QToolButton*, QString> nameRefreshes[] = {
+        {m_ui->imgRefreshSchool, QStringLiteral("tb_School")},
+        {m_ui->imgRefreshMajor, QStringLiteral("tb_Major")},
+        {m_ui->imgRefreshTeacher, QStringLiteral("tb_Teacher")},
+        {m_ui->imgRefreshStudyTime, QStringLiteral("tb_StudyTime")},
+        {m_ui->imgRefreshPayType, QStringLiteral("tb_PayType")},
+        {m_ui->imgRefreshAccountant, QStringLiteral("tb_Accountant")},
+        {m_ui->imgRefreshRecheck, QStringLiteral("tb_Recheck")},
+        {m_ui->imgRefreshCashier, QStringLiteral("tb_Cashier")},
+        {m_ui->imgRefreshRemarkMain, QStringLiteral("tb_Remark")},
+    };
+    for (const auto& [button, table] : nameRefreshes)
+        connect(button, &QToolButton::clicked, this, [this, table = table] { RefreshNameList(table); });
+
+    connect(m_ui->cbbStudentNO, &QComboBox::activated, this, [this] { LoadStudent(StudentKey::ByNumber); });
+    connect(m_ui->cbbStudentName, &QComboBox::activated, this, [this] { LoadStudent(StudentKey::ByName); });
+    m_ui->edtReceiptNO->installEventFilter(this);
+    connect(m_ui->edtTotalMoney, &QLineEdit::textChanged, this, &TReceiptEditor::edtTotalMoneyChange);
+
+    connect(m_ui->sgAdd, &QTableWidget::cellClicked, this, &TReceiptEditor::sgAddClickCell);
+    m_ui->sgAdd->installEventFilter(this);
+    connect(m_delegate, &LineGridDelegate::numberEdited, this, &TReceiptEditor::recalcAt);
+    connect(m_delegate, &LineGridDelegate::productEditorOpened, this,
+            [this](QLineEdit* editor) { editor->installEventFilter(this); });
+    connect(m_delegate, &LineGridDelegate::productTextEdited, this, [this](const QString& text) {
+        FillProductPicker(text);
+        showPicker();
+    });
+    connect(m_picker, &QTableWidget::cellClicked, this, [this] { TakeProduct(true); });
+
+    connect(m_ui->minCleanStudent, &QAction::triggered, this, &TReceiptEditor::ClearStudent);
+    connect(m_ui->mnCleanSGInput, &QAction::triggered, this, [this] {
+        ClearLine(m_ui->sgAdd->currentRow());
+        RecalcAmounts();
+    });
+    connect(m_ui->mnCleanSGAllInput, &QAction::triggered, this, [this] {
+        ClearAllLines();
+        RecalcAmounts();
+    });
+    connect(m_ui->btnAdd, &QPushButton::clicked, this, &TReceiptEditor::addClicked);
+    connect(m_ui->btnEdit, &QPushButton::clicked, this, &TReceiptEditor::editClicked);
+}
+
+TReceiptEditor::~TReceiptEditor() = default;
+
+QTableWidget* TReceiptEditor::lineGrid() const
+{
+    return m_ui->sgAdd;
+}
+
+void TReceiptEditor::InitGrids()
+{
+    QTableWidget* grid = m_ui->sgAdd;
+    grid->setColumnCount(int(kLineHeadings.size()));
+    grid->setRowCount(kLineCount);
+    grid->setHorizontalHeaderLabels(kLineHeadings);
+    grid->verticalHeader()->hide();
+    grid->verticalHeader()->setDefaultSectionSize(kRowHeight);
+    grid->setSelectionMode(QAbstractItemView::SingleSelection);
+    grid->setEditTriggers(QAbstractItemView::AnyKeyPressed | QAbstractItemView::DoubleClicked |
+                          QAbstractItemView::SelectedClicked | QAbstractItemView::EditKeyPressed);
+    for (int c = 0; c < grid->columnCount(); ++c)
+        grid->setColumnWidth(c, kLineWidths[c]);
+    for (int r = 0; r < kLineCount; ++r) {
+        for (int c = 0; c < grid->columnCount(); ++c) {
+            QTableWidgetItem* item = cellItem(grid, r, c);
+            item->setTextAlignment(kLineAlignments[c]);
+            if (c == Col::No || c == Col::Amount)
+                item->setFlags(item->flags() & ~Qt::ItemIsEditable);
+        }
+        grid->item(r, Col::No)->setText(QString::number(r + 1));
+    }
+
+    m_picker->setColumnCount(int(kPickerHeadings.size()));
+    m_picker->setHorizontalHeaderLabels(kPickerHeadings);
+    m_picker->verticalHeader()->hide();
+    m_picker->verticalHeader()->setDefaultSectionSize(kRowHeight);
+    m_picker->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_picker->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_picker->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_picker->setFocusPolicy(Qt::NoFocus);
+    m_picker->setToolTip(QStringLiteral("按ESC: 关闭"));
+    for (int c = 0; c < m_picker->columnCount(); ++c)
+        m_picker->setColumnWidth(c, kPickerWidths[c]);
+    m_picker->resize(750, 10 * kRowHeight);
+}
+
+void TReceiptEditor::LoadForShow()
+{
+    RefreshReceiptNO();
+    m_ui->deReceiptDate->setDate(QDate::currentDate());
+    m_ui->tpReceiptTime->setTime(QTime::currentTime());
+    BindTableComboBox(QStringLiteral("tb_Student"), QStringLiteral("StudentNO"), m_ui->cbbStudentNO);
+    BindTableComboBox(QStringLiteral("tb_Student"), QStringLiteral("StudentName"), m_ui->cbbStudentName);
+    for (const QString& table : {QStringLiteral("tb_School"), QStringLiteral("tb_Major"), QStringLiteral("tb_Teacher"),
+                                 QStringLiteral("tb_StudyTime"), QStringLiteral("tb_PayType"),
+                                 QStringLiteral("tb_Accountant"), QStringLiteral("tb_Recheck"),
+                                 QStringLiteral("tb_Cashier"), QStringLiteral("tb_Remark")})
+        RefreshNameList(table);
+    LoadStudent(StudentKey::ByNumber);
+}
+
+void TReceiptEditor::RefreshReceiptNO()
+{
+    m_ui->edtReceiptNO->setText(GetNextReceiptNO());
+}
+
+void TReceiptEditor::RefreshNameList(const QString& table)
+{
+    const std::pair<const char*, QComboBox*> boxes[] = {
+        {"tb_school", m_ui->cbbSchool},       {"tb_major", m_ui->cbbMajor},
+        {"tb_teacher", m_ui->cbbTeacher},     {"tb_studytime", m_ui->cbbStudyTime},
+        {"tb_paytype", m_ui->cbPayType},      {"tb_accountant", m_ui->cbAccountant},
+        {"tb_recheck", m_ui->cbRecheck},      {"tb_cashier", m_ui->cbCashier},
+        {"tb_remark", m_ui->cbRemarkMain},
+    };
+    for (const auto& [name, box] : boxes) {
+        if (table.compare(QLatin1String(name), Qt::CaseInsensitive) == 0) {
+            BindNameComboBox(table, box);
+            return;
+        }
+    }
+}
+
+QString TReceiptEditor::lineCell(int row, int column) const
+{
+    const QTableWidgetItem* item = m_ui->sgAdd->item(row, column);
+    return item ? item->text() : QString();
+}
+
+void TReceiptEditor::setLineCell(int row, int column, const QString& text)
+{
+    cellItem(m_ui->sgAdd, row, column)->setText(text);
+}
+
+void TReceiptEditor::RecalcAmounts()
+{
+    recalcAt(m_ui->sgAdd->currentRow(), m_ui->sgAdd->currentColumn());
+}
+
+void TReceiptEditor::recalcAt(int row, int column)
+{
+    const QString price = lineCell(row, Col::Price).trimmed();
+    // A price of a lone minus sign is a negative price still being typed.
+    if (price == u"-")
+        return;
+    const QString quantity = lineCell(row, Col::Quantity).trimmed();
+    if ((column == Col::Quantity || column == Col::Price) && !quantity.isEmpty() && !price.isEmpty()) {
+        const std::optional<qint64> amount = LineAmountCents(quantity, price);
+        if (!amount) {
+            ShowPlainBox(conversionError(ParseNumber(quantity) ? price : quantity));
+            return;
+        }
+        setLineCell(row, Col::Amount, FormatCents(*amount));
+    }
+    qint64 total = 0;
+    for (int r = 0; r < kLineCount; ++r) {
+        const QString amount = lineCell(r, Col::Amount).trimmed();
+        if (amount.isEmpty())
+            continue;
+        const std::optional<double> value = ParseNumber(amount);
+        if (!value) {
+            ShowPlainBox(conversionError(amount));
+            return;
+        }
+        total += MoneyToCents(*value);
+    }
+    setTotalCents(total);
+}
+
+void TReceiptEditor::setTotalCents(qint64 cents)
+{
+    m_ui->edtTotalMoney->setText(FormatCents(cents));
+}
+
+void TReceiptEditor::edtTotalMoneyChange()
+{
+    const std::optional<double> total = ParseNumber(m_ui->edtTotalMoney->text());
+    if (total)
+        m_ui->edtTotalMoneyBig->setText(MoneyToCapitals(*total));
+}
+
+void TReceiptEditor::FillProductPicker(const QString& searchText)
+{
+    const QString text = searchText.trimmed();
+    QString sql = QStringLiteral(" select Code, Name, Unit, Price, Remark \r\n from tb_Product \r\n");
+    QVariantList params;
+    if (!text.isEmpty()) {
+        sql += QStringLiteral(" where Code like ? escape '\\' \r\n or    Name like ? escape '\\' \r\n");
+        params << likePattern(text) << likePattern(text);
+    }
+    sql += QStringLiteral(" order by id desc ");
+    Query query;
+    GetQuery(query, sql, params);
+    m_picker->setRowCount(0);
+    int row = 0;
+    while (query.next()) {
+        m_picker->insertRow(row);
+        const QStringList cells = {QString::number(row + 1),
+                                   query.value(0).toString(),
+                                   query.value(1).toString(),
+                                   query.value(2).toString(),
+                                   FormatMoney(query.value(3).toDouble()),
+                                   query.value(4).toString()};
+        for (int c = 0; c < cells.size(); ++c) {
+            auto* item = new QTableWidgetItem(cells.at(c));
+            item->setTextAlignment(kPickerAlignments[c]);
+            m_picker->setItem(row, c, item);
+        }
+        ++row;
+    }
+    if (row > 0)
+        m_picker->setCurrentCell(0, 0);
+    m_picker->resize(750, 10 * kRowHeight);
+}
+
+void TReceiptEditor::placePicker(int row)
+{
+    QWidget* host = window();
+    if (auto* main = qobject_cast<QMainWindow*>(host))
+        host = main->centralWidget();
+    if (m_picker->parentWidget() != host)
+        m_picker->setParent(host);
+    // Just under the line being typed, or above it when the space below is too small.
+    QTableWidget* grid = m_ui->sgAdd;
+    const QRect cell = grid->visualRect(grid->model()->index(qMax(row, 0), Col::Product));
+    const QPoint below = grid->viewport()->mapTo(host, cell.bottomLeft());
+    int top = below.y() + 2;
+    if (top + m_picker->height() > host->height())
+        top = qMax(0, grid->viewport()->mapTo(host, cell.topLeft()).y() - m_picker->height() - 2);
+    m_picker->move(8, top);
+}
+
+void TReceiptEditor::showPicker()
+{
+    placePicker(m_ui->sgAdd->currentRow());
+    m_picker->show();
+    m_picker->raise();
+}
+
+void TReceiptEditor::sgAddClickCell(int row, int column)
+{
+    if (row < 0)
+        return;
+    if (column == Col::Product) {
+        FillProductPicker(lineCell(row, Col::Product));
+        showPicker();
+    } else {
+        m_picker->hide();
+    }
+}
+
+void TReceiptEditor::TakeProduct(bool withRemark)
+{
+    const int pickerRow = m_picker->currentRow();
+    QTableWidget* grid = m_ui->sgAdd;
+    if (m_picker->rowCount() == 0 || pickerRow < 0 || (!withRemark && grid->currentColumn() != Col::Product)) {
+        m_picker->hide();
+        return;
+    }
+    const int row = grid->currentRow() < 0 ? 0 : grid->currentRow();
+    // The open editor would otherwise write the half-typed text over the product when it closes.
+    m_delegate->finishEditing(m_delegate->productEditor());
+    auto picked = [&](int column) { return m_picker->item(pickerRow, column)->text(); };
+    setLineCell(row, Col::Product, picked(2));
+    setLineCell(row, Col::Unit, picked(3));
+    setLineCell(row, Col::Quantity, QStringLiteral("1"));
+    setLineCell(row, Col::Price, picked(4));
+    setLineCell(row, Col::Amount, picked(4));
+    if (withRemark)
+        setLineCell(row, Col::Remark, picked(5));
+    m_picker->hide();
+    grid->setCurrentCell(row, Col::Product);
+    recalcAt(row, Col::Product);
+}
+
+bool TReceiptEditor::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_ui->edtReceiptNO) {
+        if (event->type() == QEvent::MouseButtonPress)
+            RefreshReceiptNO();
+        else if (event->type() == QEvent::MouseButtonDblClick)
+            emit receiptNOWindowRequested();
+        return false;
+    }
+    const bool productKeys = watched == m_delegate->productEditor() ||
+                             (watched == m_ui->sgAdd && m_ui->sgAdd->currentColumn() == Col::Product);
+    if (productKeys && event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        switch (key->key()) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            if (m_picker->isVisible()) {
+                TakeProduct(false);
+                return true;
+            }
+            break;
+        case Qt::Key_Escape:
+            m_picker->hide();
+            break;
+        case Qt::Key_Up:
+        case Qt::Key_Down:
+            if (m_picker->isVisible() && m_picker->rowCount() > 0) {
+                const int step = key->key() == Qt::Key_Up ? -1 : 1;
+                m_picker->setCurrentCell(qBound(0, m_picker->currentRow() + step, m_picker->rowCount() - 1), 0);
+                return true;
+            }
+            break;
+        default:
+            break;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TReceiptEditor::LoadStudent(StudentKey key)
+{
+    const bool byNumber = key == StudentKey::ByNumber;
+    const QString text = (byNumber ? m_ui->cbbStudentNO : m_ui->cbbStudentName)->currentText().trimmed();
+    if (text.isEmpty())
+        return;
+    Query query;
+    GetQuery(query,
+             QStringLiteral(" select  * \r\n from  tb_Student  \r\n where lower(%1) = lower(?)\r\n order by ID")
+                 .arg(byNumber ? QStringLiteral("StudentNO") : QStringLiteral("StudentName")),
+             {text});
+    if (!query.next())
+        return;
+    auto value = [&](const char* column) { return query.value(QLatin1String(column)).toString(); };
+    m_ui->cbbStudentNO->setEditText(value("StudentNO"));
+    m_ui->cbbStudentName->setEditText(value("StudentName"));
+    m_ui->cbbSchool->setEditText(value("School"));
+    m_ui->cbbMajor->setEditText(value("Major"));
+    m_ui->cbbTeacher->setEditText(value("Teacher"));
+    m_ui->cbbStudyTime->setEditText(value("StudyTime"));
+    m_ui->edtPhone->setText(value("Phone"));
+    m_ui->edtQQ->setText(value("QQ"));
+    m_ui->edtAddress->setText(value("Address"));
+    m_ui->edtIDCard->setText(value("IDCard"));
+}
+
+void TReceiptEditor::ClearStudent()
+{
+    // The identity card number stays: the next receipt is often for the same family.
+    for (QComboBox* box : {m_ui->cbbStudentNO, m_ui->cbbStudentName, m_ui->cbbSchool, m_ui->cbbMajor,
+                           m_ui->cbbTeacher, m_ui->cbbStudyTime})
+        box->setEditText(QString());
+    m_ui->edtPhone->clear();
+    m_ui->edtQQ->clear();
+    m_ui->edtAddress->clear();
+}
+
+void TReceiptEditor::ClearLine(int row)
+{
+    if (row < 0 || row >= kLineCount)
+        return;
+    m_delegate->finishEditing(m_ui->sgAdd->indexWidget(m_ui->sgAdd->currentIndex()));
+    for (int c = Col::Product; c <= Col::Remark; ++c)
+        setLineCell(row, c, QString());
+}
+
+void TReceiptEditor::ClearAllLines()
+{
+    for (int r = 0; r < kLineCount; ++r) {
+        for (int c = Col::Product; c <= Col::Remark; ++c)
+            setLineCell(r, c, QString());
+    }
+    setTotalCents(0);
+}
+
+void TReceiptEditor::ClearEditor()
+{
+    m_picker->hide();
+    m_delegate->finishEditing(m_ui->sgAdd->indexWidget(m_ui->sgAdd->currentIndex()));
+    ClearStudent();
+    m_ui->lblReceiptNO->setText(QStringLiteral("0"));
+    m_ui->deReceiptDate->setDate(QDate::currentDate());
+    m_ui->tpReceiptTime->setTime(QTime::currentTime());
+    setTotalCents(0);
+    m_ui->cbRemarkMain->setCurrentIndex(-1);
+    m_ui->cbRemarkMain->setEditText(QString());
+    ClearAllLines();
+    m_ui->sgAdd->setCurrentCell(0, Col::Quantity);
+}
+
+std::optional<Receipt> TReceiptEditor::CollectReceipt()
+{
+    const qint64 total = MoneyToCents(ParseNumber(m_ui->edtTotalMoney->text()).value_or(0));
+    if (total == 0) {
+        ShowErrorBox(QStringLiteral("总金额不能为: ") + FormatCents(total) + QStringLiteral("\r\r") +
+                     QStringLiteral("无收据内容可保存！"));
+        return std::nullopt;
+    }
+    if (m_ui->edtReceiptNO->text().trimmed().isEmpty()) {
+        ShowErrorBox(QStringLiteral("收据编号为空，收据未保存。\r\r请在“基础资料 › 收据编号”中检查编号设置。"));
+        return std::nullopt;
+    }
+    Receipt r;
+    r.ReceiptNO = m_ui->edtReceiptNO->text();
+    r.ReceiptDate = QDateTime(m_ui->deReceiptDate->date(), m_ui->tpReceiptTime->time());
+    r.PayType = m_ui->cbPayType->currentText();
+    r.Accountant = m_ui->cbAccountant->currentText();
+    r.Recheck = m_ui->cbRecheck->currentText();
+    r.Cashier = m_ui->cbCashier->currentText();
+    r.totalCents = total;
+    r.TotalMoneyBig = m_ui->edtTotalMoneyBig->text();
+    r.Remark = m_ui->cbRemarkMain->currentText();
+    r.StudentNO = m_ui->cbbStudentNO->currentText();
+    r.StudentName = m_ui->cbbStudentName->currentText();
+    r.School = m_ui->cbbSchool->currentText();
+    r.Major = m_ui->cbbMajor->currentText();
+    r.Teacher = m_ui->cbbTeacher->currentText();
+    r.StudyTime = m_ui->cbbStudyTime->currentText();
+    r.Phone = m_ui->edtPhone->text();
+    r.QQ = m_ui->edtQQ->text();
+    r.IDCard = m_ui->edtIDCard->text();
+    r.Address = m_ui->edtAddress->text();
+    r.lines.reserve(kLineCount);
+    for (int row = 0; row < kLineCount; ++row) {
+        r.lines.push_back({lineCell(row, Col::Product), lineCell(row, Col::Unit), lineCell(row, Col::Quantity),
+                           lineCell(row, Col::Price), lineCell(row, Col::Amount), lineCell(row, Col::Remark)});
+    }
+    return r;
+}
+
+void TReceiptEditor::LoadStoredReceipt(const QStringList& row)
+{
+    ClearEditor();
+    const QString number = row.value(1);
+    m_ui->edtReceiptNO->setText(number);
+    m_ui->lblReceiptNO->setText(number);
+    QDateTime when = QDateTime::fromString(row.value(2), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    if (!when.isValid())
+        when = QDateTime(QDate::fromString(row.value(2), QStringLiteral("yyyy-MM-dd")), QTime(0, 0));
+    m_ui->deReceiptDate->setDate(when.date());
+    m_ui->tpReceiptTime->setTime(when.time());
+    m_ui->edtTotalMoney->setText(FormatMoney(ParseNumber(row.value(3)).value_or(0)));
+    m_ui->cbbStudentNO->setEditText(row.value(4));
+    m_ui->cbbStudentName->setEditText(row.value(5));
+    m_ui->cbbSchool->setEditText(row.value(6));
+    m_ui->cbbMajor->setEditText(row.value(7));
+    m_ui->cbbTeacher->setEditText(row.value(8));
+    m_ui->cbbStudyTime->setEditText(row.value(9));
+    m_ui->edtPhone->setText(row.value(10));
+    m_ui->edtQQ->setText(row.value(11));
+    m_ui->edtIDCard->setText(row.value(12));
+    m_ui->edtAddress->setText(row.value(13));
+    SetComboBoxItemIndex(m_ui->cbPayType, row.value(14));
+    SetComboBoxItemIndex(m_ui->cbAccountant, row.value(15));
+    SetComboBoxItemIndex(m_ui->cbRecheck, row.value(16));
+    SetComboBoxItemIndex(m_ui->cbCashier, row.value(17));
+    SetComboBoxItemIndex(m_ui->cbRemarkMain, row.value(18));
+
+    Query lines;
+    GetQuery(lines,
+             QStringLiteral(" select Product, ProUnit, Num, Price, SubTotal, Remark \r\n from tb_ReceiptDetail \r\n"
+                            " where ReceiptNO = ?\r\n order by ID asc "),
+             {number});
+    for (int r = 0; r < kLineCount && lines.next(); ++r) {
+        setLineCell(r, Col::Product, lines.value(0).toString());
+        setLineCell(r, Col::Unit, lines.value(1).toString());
+        setLineCell(r, Col::Quantity, QString::number(lines.value(2).toDouble()));
+        setLineCell(r, Col::Price, FormatMoney(lines.value(3).toDouble()));
+        setLineCell(r, Col::Amount, FormatMoney(lines.value(4).toDouble()));
+        setLineCell(r, Col::Remark, lines.value(5).toString());
+    }
+}
+
+QString TReceiptEditor::storedReceiptNO() const
+{
+    return m_ui->lblReceiptNO->text();
+}
+
+void TReceiptEditor::setEditEnabled(bool enabled)
+{
+    m_ui->btnEdit->setEnabled(enabled);
+}

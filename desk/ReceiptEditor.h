@@ -1,0 +1,79 @@
+#pragma once
+
+#include "ReceiptStore.h"
+
+#include <QScopedPointer>
+#include <QWidget>
+
+#include <optional>
+
+class QTableWidget;
+class LineGridDelegate;
+
+namespace Ui {
+class TReceiptEditor;
+}
+
+// The upper half of the main window: student particulars, receipt number, date and time, fifty lines, the
+// totals in figures and in capitals, and the footer names. It computes and shows; storing is the caller's.
+class TReceiptEditor : public QWidget
+{
+    Q_OBJECT
+
+public:
+    static constexpr int kLineCount = 50;
+
+    explicit TReceiptEditor(QWidget* parent = nullptr);
+    ~TReceiptEditor() override;
+
+    // Headings and widths of the line grid and the product picker.
+    void InitGrids();
+    // The values filled when the main window is shown: number, now, the drop-downs, the newest student.
+    void LoadForShow();
+    void RefreshReceiptNO();
+
+    void RecalcAmounts();
+    void FillProductPicker(const QString& searchText);
+    enum class StudentKey { ByNumber, ByName };
+    void LoadStudent(StudentKey key);
+    void ClearEditor();
+    void ClearStudent();
+    void ClearLine(int row);
+    void ClearAllLines();
+
+    // The header values and lines, or nothing after telling the user why (a zero total, no number).
+    std::optional<Receipt> CollectReceipt();
+    // Shows a stored receipt: the header from the list row, the lines from the database.
+    void LoadStoredReceipt(const QStringList& listRow);
+    // Refills the drop-down that offers `table`, when the editor has one.
+    void RefreshNameList(const QString& table);
+
+    QString storedReceiptNO() const;
+    void setEditEnabled(bool enabled);
+
+    QTableWidget* lineGrid() const;
+    QTableWidget* productPicker() const { return m_picker; }
+    QString lineCell(int row, int column) const;
+    void setLineCell(int row, int column, const QString& text);
+    void TakeProduct(bool withRemark);
+
+signals:
+    void addClicked();
+    void editClicked();
+    void receiptNOWindowRequested();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void sgAddClickCell(int row, int column);
+    void showPicker();
+    void placePicker(int row);
+    void recalcAt(int row, int column);
+    void setTotalCents(qint64 cents);
+    void edtTotalMoneyChange();
+
+    QScopedPointer<Ui::TReceiptEditor> m_ui;
+    LineGridDelegate* m_delegate = nullptr;
+    QTableWidget* m_picker = nullptr;
+};

@@ -1,0 +1,142 @@
+#include "ReceiptList.h"
+#include "ui_ReceiptList.h"
+
+#include "CurrentUser.h"
+#include "IniHelper.h"
+#include "Prompts.h"
+#include "ReceiptListQuery.h"
+#include "ReceiptStore.h"
+#include "RowTableModel.h"
+
+#include <QGroupBox>
+#include <QHeaderView>
+
+namespace {
+const QStringList kListHeadings = {
+    QStringLiteral("序号"),     QStringLiteral("收据编号"), QStringLiteral("收据日期"), QStringLiteral("合计总额"),
+    QStringLiteral("学生编号"), QStringLiteral("学生姓名"), QStringLiteral("在读学校"), QStringLiteral("专业课程"),
+    QStringLiteral("专业教师"), QStringLiteral("学习时间"), QStringLiteral("联系电话"), QStringLiteral("QQ/微信"),
+    QStringLiteral("身份证号"), QStringLiteral("现在住址"), QStringLiteral("付款方式"), QStringLiteral("会计"),
+    QStringLiteral("复核"),     QStringLiteral("出纳"),     QStringLiteral("收据备注")};
+} // namespace
+
+TReceiptList::TReceiptList(QGroupBox* captionBox, QWidget* parent)
+    : QWidget(parent), m_ui(new Ui::TReceiptList), m_captionBox(captionBox),
+      m_model(new RowTableModel(kListHeadings, this))
+{
+    m_ui->setupUi(this);
+    m_ui->imgRefreshTemplate->setIcon(QIcon(QStringLiteral(":/icons/refresh.svg")));
+    m_ui->btnPreviewReceipt->setIcon(QIcon(QStringLiteral(":/icons/preview.svg")));
+    m_ui->btnPrintReceipt->setIcon(QIcon(QStringLiteral(":/icons/print.svg")));
+    m_ui->sgList->setModel(m_model);
+    auto* separator1 = new QAction(this);
+    separator1->setSeparator(true);
+    auto* separator2 = new QAction(this);
+    separator2->setSeparator(true);
+    m_ui->sgList->addActions({m_ui->mnPrintReceipt, m_ui->mnPreviewReceipt, separator1, m_ui->mnNDeleteReceipt,
+                              separator2, m_ui->mnDeleteAllReceipt});
+    // Printing is offered once a layout engine is part of the program.
+    for (QWidget* w : {static_cast<QWidget*>(m_ui->lbl4), static_cast<QWidget*>(m_ui->cbTemplate),
+                       static_cast<QWidget*>(m_ui->imgRefreshTemplate), static_cast<QWidget*>(m_ui->btnPreviewReceipt),
+                       static_cast<QWidget*>(m_ui->btnPrintReceipt)})
+        w->hide();
+    m_ui->mnPrintReceipt->setVisible(false);
+    m_ui->mnPreviewReceipt->setVisible(false);
+    separator1->setVisible(false);
+
+    connect(m_ui->cbListFilter, &QComboBox::activated, this, &TReceiptList::cbListFilterChange);
+    connect(m_ui->sgList, &QTableView::clicked, this, [this](const QModelIndex& index) { sgListClick(index.row()); });
+    connect(m_ui->mnNDeleteReceipt, &QAction::triggered, this, &TReceiptList::mnNDeleteReceiptClick);
+    connect(m_ui->mnDeleteAllReceipt, &QAction::triggered, this, &TReceiptList::mnDeleteAllReceiptClick);
+}
+
+TReceiptList::~TReceiptList() = default;
+
+void TReceiptList::InitGrid()
+{
+    QTableView* view = m_ui->sgList;
+    m_model->setColumnAlignment(3, Qt::AlignRight);
+    view->setSelectionBehavior(QAbstractItemView::SelectRows);
+    view->setSelectionMode(QAbstractItemView::SingleSelection);
+    view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    view->verticalHeader()->hide();
+    view->verticalHeader()->setDefaultSectionSize(30);
+    view->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    view->setSortingEnabled(true);
+    view->horizontalHeader()->setSortIndicatorShown(false);
+    view->setWordWrap(false);
+    view->setColumnWidth(0, 50);
+    for (int c = 1; c < m_model->columnCount(); ++c)
+        view->setColumnWidth(c, 110);
+}
+
+void TReceiptList::setFilterIndex(int index)
+{
+    const QSignalBlocker blocker(m_ui->cbListFilter);
+    m_ui->cbListFilter->setCurrentIndex(index >= 0 && index < m_ui->cbListFilter->count() ? index : -1);
+}
+
+QString TReceiptList::LoadReceiptList()
+{
+    m_model->setRows(LoadReceiptRows(ReceiptListPeriod(m_ui->cbListFilter->currentIndex(),
+                                                       QDateTime::currentDateTime())));
+    const QString count = QString::number(m_model->rowCount());
+    if (m_captionBox)
+        m_captionBox->setTitle(QStringLiteral(" 收据总数：") + count);
+    return count;
+}
+
+void TReceiptList::cbListFilterChange()
+{
+    LoadReceiptList();
+    WriteIniInteger(kMainSection, QStringLiteral("ReceiptListFilter"), m_ui->cbListFilter->currentIndex());
+}
+
+int TReceiptList::currentRow() const
+{
+    return m_ui->sgList->currentIndex().isValid() ? m_ui->sgList->currentIndex().row() : -1;
+}
+
+QString TReceiptList::currentReceiptNO() const
+{
+    return m_model->cell(currentRow(), 1);
+}
+
+void TReceiptList::sgListClick(int row)
+{
+    if (row < 0 || row >= m_model->rowCount())
+        return;
+    if (!CurrentUser.isAdmin()) {
+        ShowNoticeBox(QStringLiteral("只有管理员才能修改收据！"));
+        return;
+    }
+    const QStringList cells = m_model->rowCells(row);
+    if (cells.value(1).isEmpty())
+        return;
+    emit receiptChosen(cells);
+}
+
+void TReceiptList::mnNDeleteReceiptClick()
+{
+    if (!CurrentUser.isAdmin()) {
+        ShowNoticeBox(QStringLiteral("只有管理员才能删除收据！"));
+        return;
+    }
+    const QString number = currentReceiptNO();
+    if (number.isEmpty())
+        return;
+    DeleteReceipt(number);
+    LoadReceiptList();
+}
+
+void TReceiptList::mnDeleteAllReceiptClick()
+{
+    if (!CurrentUser.isAdmin()) {
+        ShowNoticeBox(QStringLiteral("只有管理员才能删除收据！"));
+        return;
+    }
+    if (!AskYesNo(QStringLiteral("将删除全部收据，删除后不能恢复！\r\r选【是】继续删除，选【否】取消操作")))
+        return;
+    DeleteAllReceipts();
+    LoadReceiptList();
+}

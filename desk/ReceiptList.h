@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QScopedPointer>
+#include <QWidget>
+
+class QGroupBox;
+class RowTableModel;
+
+namespace Ui {
+class TReceiptList;
+}
+
+// The lower half of the main window: the stored receipts of the chosen period, newest number first.
+class TReceiptList : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit TReceiptList(QGroupBox* captionBox, QWidget* parent = nullptr);
+    ~TReceiptList() override;
+
+    void InitGrid();
+    // Reloads the list for the current period; returns the number of receipts as text.
+    QString LoadReceiptList();
+    // Sets the remembered period without reloading (the main window's show does the loading).
+    void setFilterIndex(int index);
+    void cbListFilterChange();
+    void sgListClick(int row);
+    void mnNDeleteReceiptClick();
+    void mnDeleteAllReceiptClick();
+
+    RowTableModel* model() const { return m_model; }
+    int currentRow() const;
+    QString currentReceiptNO() const;
+
+signals:
+    // An administrator picked a stored receipt: its list row, for the editor.
+    void receiptChosen(const QStringList& listRow);
+
+private:
+    QScopedPointer<Ui::TReceiptList> m_ui;
+    QGroupBox* m_captionBox;
+    RowTableModel* m_model;
+};

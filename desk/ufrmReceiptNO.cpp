@@ -1,0 +1,89 @@
+#include "ufrmReceiptNO.h"
+#include "ui_ufrmReceiptNO.h"
+
+#include "IniHelper.h"
+#include "LanguageHelper.h"
+#include "Prompts.h"
+#include "ReceiptNumbering.h"
+#include "StatusCountdown.h"
+
+#include <QRegularExpressionValidator>
+#include <QShowEvent>
+
+TfrmReceiptNO::TfrmReceiptNO(QWidget* parent) : QDialog(parent), m_ui(new Ui::TfrmReceiptNO)
+{
+    m_ui->setupUi(this);
+    setFixedSize(size());
+    setWindowFlags(Qt::Dialog | Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint);
+    QFont bold = m_ui->lblPreview->font();
+    bold.setBold(true);
+    m_ui->lblPreview->setFont(bold);
+    m_ui->lbl1->setStyleSheet(QStringLiteral("color: #c00000;"));
+    m_ui->btnSave->setIcon(QIcon(QStringLiteral(":/icons/save.svg")));
+    m_ui->edtBeginNum->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d*")), m_ui->edtBeginNum));
+    m_countdown = new StatusCountdown(this, [this] { m_ui->lblMsg->setText(QStringLiteral("提示:")); });
+
+    connect(m_ui->chkNOPreCustom, &QCheckBox::clicked, this, &TfrmReceiptNO::UpdatePreview);
+    connect(m_ui->chkNOPreDate, &QCheckBox::clicked, this, &TfrmReceiptNO::UpdatePreview);
+    for (QLineEdit* edit : {m_ui->edtNOPreCustom, m_ui->edtNOPreDate, m_ui->edtBeginNum})
+        connect(edit, &QLineEdit::textChanged, this, &TfrmReceiptNO::UpdatePreview);
+    connect(m_ui->btnSave, &QPushButton::clicked, this, &TfrmReceiptNO::btnSaveClick);
+    TranslateForm(this);
+}
+
+TfrmReceiptNO::~TfrmReceiptNO() = default;
+
+void TfrmReceiptNO::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (!event->spontaneous())
+        FormShow();
+}
+
+void TfrmReceiptNO::FormShow()
+{
+    m_ui->edtNOPreDate->setText(QDate::currentDate().toString(QStringLiteral("yyMMdd")));
+    const QString prefix = ReadIniString(kMainSection, kKeyPreCustom, QString());
+    m_ui->edtNOPreCustom->setText(prefix);
+    m_ui->chkNOPreCustom->setChecked(!prefix.isEmpty());
+    const QString preDate = ReadIniString(kMainSection, kKeyPreDate, QString());
+    const std::optional<bool> withDate = IniTextToBool(preDate);
+    if (!withDate)
+        ShowPlainBox(PreDateConversionError(preDate));
+    m_ui->chkNOPreDate->setChecked(withDate.value_or(false));
+    m_ui->edtBeginNum->setText(GetReceiptNOBeginNum());
+    UpdatePreview();
+}
+
+void TfrmReceiptNO::UpdatePreview()
+{
+    const bool custom = m_ui->chkNOPreCustom->isChecked();
+    const bool date = m_ui->chkNOPreDate->isChecked();
+    m_ui->edtNOPreCustom->setEnabled(custom);
+    m_ui->edtNOPreDate->setEnabled(date);
+    m_ui->lblPreview->setText((custom ? m_ui->edtNOPreCustom->text().trimmed() : QString()) +
+                              (date ? m_ui->edtNOPreDate->text().trimmed() : QString()) +
+                              m_ui->edtBeginNum->text().trimmed());
+}
+
+void TfrmReceiptNO::btnSaveClick()
+{
+    const bool custom = m_ui->chkNOPreCustom->isChecked();
+    WriteIniString(kMainSection, kKeyPreCustom, custom ? m_ui->edtNOPreCustom->text().trimmed() : QString());
+    WriteIniString(kMainSection, kKeyPreDate, BoolToIniText(m_ui->chkNOPreDate->isChecked()));
+    WriteIniString(kMainSection, kKeyBeginNum, m_ui->edtBeginNum->text().trimmed());
+    emit saved();
+    m_countdown->restart();
+    m_ui->lblMsg->setText(QStringLiteral("提示: 保存成功！"));
+}
+
+QString TfrmReceiptNO::preview() const
+{
+    return m_ui->lblPreview->text();
+}
+
+QString TfrmReceiptNO::message() const
+{
+    return m_ui->lblMsg->text();
+}
