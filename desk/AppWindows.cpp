@@ -21,7 +21,8 @@ void CreateAppWindows()
     // simply not in the list.
     frmMain = new TfrmMain;
     frmReceiptNO = new TfrmReceiptNO(frmMain);
-    QObject::connect(frmReceiptNO, &TfrmReceiptNO::saved, frmMain->editor(), &TReceiptEditor::RefreshReceiptNO);
+    QObject::connect(frmReceiptNO, &TfrmReceiptNO::saved, frmMain->editor(),
+                     &TReceiptEditor::RefreshReceiptNO);
     frmDatabaseBackup = new TfrmDatabaseBackup(frmMain);
     frmDatabaseRestore = new TfrmDatabaseRestore(frmMain);
     frmHelp = new TfrmHelp(frmMain);
@@ -30,7 +31,7 @@ void CreateAppWindows()
 
 void DestroyAppWindows()
 {
-    delete frmMain;  // owns the others
+    delete frmMain; // owns the others
     frmMain = nullptr;
     frmDatabaseBackup = nullptr;
     frmDatabaseRestore = nullptr;

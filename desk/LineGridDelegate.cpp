@@ -69,7 +69,8 @@ void LineGridDelegate::setEditorData(QWidget* editor, const QModelIndex& index) 
         QStyledItemDelegate::setEditorData(editor, index);
 }
 
-void LineGridDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const
+void LineGridDelegate::setModelData(QWidget* editor, QAbstractItemModel* model,
+                                    const QModelIndex& index) const
 {
     if (auto* box = qobject_cast<QComboBox*>(editor))
         model->setData(index, box->currentText());

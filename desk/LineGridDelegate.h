@@ -5,8 +5,8 @@
 
 #include <QLineEdit>
 
-// In-place editors of the receipt's line grid: plain text for the product, a drop-down with typing for unit and
-// remark (its items read afresh every time it opens), a number editor for quantity and price. Typed text
+// In-place editors of the receipt's line grid: plain text for the product, a drop-down with typing for unit
+// and remark (its items read afresh every time it opens), a number editor for quantity and price. Typed text
 // reaches the grid at every keystroke, so amounts and the total follow the typing.
 class LineGridDelegate : public QStyledItemDelegate
 {

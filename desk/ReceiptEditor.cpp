@@ -20,21 +20,22 @@ namespace {
 constexpr int kRowHeight = 30;
 using Col = LineGridDelegate::Column;
 
-const QStringList kLineHeadings = {QStringLiteral("序号"),     QStringLiteral("课程项目"), QStringLiteral("单位"),
-                                   QStringLiteral("数量"),     QStringLiteral("单价"),     QStringLiteral("金额"),
-                                   QStringLiteral("明细备注")};
+const QStringList kLineHeadings = {
+    QStringLiteral("序号"), QStringLiteral("课程项目"), QStringLiteral("单位"),    QStringLiteral("数量"),
+    QStringLiteral("单价"), QStringLiteral("金额"),     QStringLiteral("明细备注")};
 const int kLineWidths[] = {50, 370, 130, 130, 130, 130, 200};
-const Qt::Alignment kLineAlignments[] = {Qt::AlignCenter,  Qt::AlignLeft | Qt::AlignVCenter,
-                                         Qt::AlignCenter,  Qt::AlignCenter,
-                                         Qt::AlignRight | Qt::AlignVCenter, Qt::AlignRight | Qt::AlignVCenter,
-                                         Qt::AlignCenter};
+const Qt::Alignment kLineAlignments[] = {
+    Qt::AlignCenter, Qt::AlignLeft | Qt::AlignVCenter,  Qt::AlignCenter,
+    Qt::AlignCenter, Qt::AlignRight | Qt::AlignVCenter, Qt::AlignRight | Qt::AlignVCenter,
+    Qt::AlignCenter};
 
-const QStringList kPickerHeadings = {QStringLiteral("序号"), QStringLiteral("助记码"), QStringLiteral("课程项目"),
-                                     QStringLiteral("单位"), QStringLiteral("单价"),   QStringLiteral("明细备注")};
+const QStringList kPickerHeadings = {QStringLiteral("序号"),     QStringLiteral("助记码"),
+                                     QStringLiteral("课程项目"), QStringLiteral("单位"),
+                                     QStringLiteral("单价"),     QStringLiteral("明细备注")};
 const int kPickerWidths[] = {50, 100, 200, 100, 100, 150};
-const Qt::Alignment kPickerAlignments[] = {Qt::AlignCenter, Qt::AlignLeft | Qt::AlignVCenter,
-                                           Qt::AlignLeft | Qt::AlignVCenter, Qt::AlignCenter,
-                                           Qt::AlignRight | Qt::AlignVCenter, Qt::AlignCenter};
+const Qt::Alignment kPickerAlignments[] = {
+    Qt::AlignCenter, Qt::AlignLeft | Qt::AlignVCenter,  Qt::AlignLeft | Qt::AlignVCenter,
+    Qt::AlignCenter, Qt::AlignRight | Qt::AlignVCenter, Qt::AlignCenter};
 
 QString conversionError(const QString& text)
 {
@@ -45,7 +46,9 @@ QString conversionError(const QString& text)
 QString likePattern(const QString& text)
 {
     QString escaped = text;
-    escaped.replace(u'\\', QStringLiteral("\\\\")).replace(u'%', QStringLiteral("\\%")).replace(u'_', QStringLiteral("\\_"));
+    escaped.replace(u'\\', QStringLiteral("\\\\"))
+        .replace(u'%', QStringLiteral("\\%"))
+        .replace(u'_', QStringLiteral("\\_"));
     return u'%' + escaped + u'%';
 }
 
@@ -74,8 +77,9 @@ TReceiptEditor::TReceiptEditor(QWidget* parent) : QWidget(parent), m_ui(new Ui::
     m_ui->btnClean->setIcon(QIcon(QStringLiteral(":/icons/delete.svg")));
     QFont bold = m_ui->edtReceiptNO->font();
     bold.setBold(true);
-    for (QWidget* box : {static_cast<QWidget*>(m_ui->edtReceiptNO), static_cast<QWidget*>(m_ui->edtTotalMoney),
-                         static_cast<QWidget*>(m_ui->edtTotalMoneyBig)})
+    for (QWidget* box :
+         {static_cast<QWidget*>(m_ui->edtReceiptNO), static_cast<QWidget*>(m_ui->edtTotalMoney),
+          static_cast<QWidget*>(m_ui->edtTotalMoneyBig)})
         box->setFont(bold);
     m_ui->edtReceiptNO->setStyleSheet(QStringLiteral("color: #c00000;"));
     m_ui->pnlAddTop->addAction(m_ui->minCleanStudent);
@@ -190,10 +194,10 @@ void TReceiptEditor::LoadForShow()
     m_ui->tpReceiptTime->setTime(QTime::currentTime());
     BindTableComboBox(QStringLiteral("tb_Student"), QStringLiteral("StudentNO"), m_ui->cbbStudentNO);
     BindTableComboBox(QStringLiteral("tb_Student"), QStringLiteral("StudentName"), m_ui->cbbStudentName);
-    for (const QString& table : {QStringLiteral("tb_School"), QStringLiteral("tb_Major"), QStringLiteral("tb_Teacher"),
-                                 QStringLiteral("tb_StudyTime"), QStringLiteral("tb_PayType"),
-                                 QStringLiteral("tb_Accountant"), QStringLiteral("tb_Recheck"),
-                                 QStringLiteral("tb_Cashier"), QStringLiteral("tb_Remark")})
+    for (const QString& table :
+         {QStringLiteral("tb_School"), QStringLiteral("tb_Major"), QStringLiteral("tb_Teacher"),
+          QStringLiteral("tb_StudyTime"), QStringLiteral("tb_PayType"), QStringLiteral("tb_Accountant"),
+          QStringLiteral("tb_Recheck"), QStringLiteral("tb_Cashier"), QStringLiteral("tb_Remark")})
         RefreshNameList(table);
     LoadStudent(StudentKey::ByNumber);
 }
@@ -206,10 +210,10 @@ void TReceiptEditor::RefreshReceiptNO()
 void TReceiptEditor::RefreshNameList(const QString& table)
 {
     const std::pair<const char*, QComboBox*> boxes[] = {
-        {"tb_school", m_ui->cbbSchool},       {"tb_major", m_ui->cbbMajor},
-        {"tb_teacher", m_ui->cbbTeacher},     {"tb_studytime", m_ui->cbbStudyTime},
-        {"tb_paytype", m_ui->cbPayType},      {"tb_accountant", m_ui->cbAccountant},
-        {"tb_recheck", m_ui->cbRecheck},      {"tb_cashier", m_ui->cbCashier},
+        {"tb_school", m_ui->cbbSchool},    {"tb_major", m_ui->cbbMajor},
+        {"tb_teacher", m_ui->cbbTeacher},  {"tb_studytime", m_ui->cbbStudyTime},
+        {"tb_paytype", m_ui->cbPayType},   {"tb_accountant", m_ui->cbAccountant},
+        {"tb_recheck", m_ui->cbRecheck},   {"tb_cashier", m_ui->cbCashier},
         {"tb_remark", m_ui->cbRemarkMain},
     };
     for (const auto& [name, box] : boxes) {
@@ -352,7 +356,8 @@ void TReceiptEditor::TakeProduct(bool withRemark)
 {
     const int pickerRow = m_picker->currentRow();
     QTableWidget* grid = m_ui->sgAdd;
-    if (m_picker->rowCount() == 0 || pickerRow < 0 || (!withRemark && grid->currentColumn() != Col::Product)) {
+    if (m_picker->rowCount() == 0 || pickerRow < 0 ||
+        (!withRemark && grid->currentColumn() != Col::Product)) {
         m_picker->hide();
         return;
     }
@@ -400,7 +405,8 @@ bool TReceiptEditor::eventFilter(QObject* watched, QEvent* event)
         case Qt::Key_Down:
             if (m_picker->isVisible() && m_picker->rowCount() > 0) {
                 const int step = key->key() == Qt::Key_Up ? -1 : 1;
-                m_picker->setCurrentCell(qBound(0, m_picker->currentRow() + step, m_picker->rowCount() - 1), 0);
+                m_picker->setCurrentCell(qBound(0, m_picker->currentRow() + step, m_picker->rowCount() - 1),
+                                         0);
                 return true;
             }
             break;
@@ -418,10 +424,11 @@ void TReceiptEditor::LoadStudent(StudentKey key)
     if (text.isEmpty())
         return;
     Query query;
-    GetQuery(query,
-             QStringLiteral(" select  * \r\n from  tb_Student  \r\n where lower(%1) = lower(?)\r\n order by ID")
-                 .arg(byNumber ? QStringLiteral("StudentNO") : QStringLiteral("StudentName")),
-             {text});
+    GetQuery(
+        query,
+        QStringLiteral(" select  * \r\n from  tb_Student  \r\n where lower(%1) = lower(?)\r\n order by ID")
+            .arg(byNumber ? QStringLiteral("StudentNO") : QStringLiteral("StudentName")),
+        {text});
     if (!query.next())
         return;
     auto value = [&](const char* column) { return query.value(QLatin1String(column)).toString(); };
@@ -490,7 +497,8 @@ std::optional<Receipt> TReceiptEditor::CollectReceipt()
         return std::nullopt;
     }
     if (m_ui->edtReceiptNO->text().trimmed().isEmpty()) {
-        ShowErrorBox(QStringLiteral("收据编号为空，收据未保存。\r\r请在“基础资料 › 收据编号”中检查编号设置。"));
+        ShowErrorBox(
+            QStringLiteral("收据编号为空，收据未保存。\r\r请在“基础资料 › 收据编号”中检查编号设置。"));
         return std::nullopt;
     }
     Receipt r;
@@ -515,8 +523,9 @@ std::optional<Receipt> TReceiptEditor::CollectReceipt()
     r.Address = m_ui->edtAddress->text();
     r.lines.reserve(kLineCount);
     for (int row = 0; row < kLineCount; ++row) {
-        r.lines.push_back({lineCell(row, Col::Product), lineCell(row, Col::Unit), lineCell(row, Col::Quantity),
-                           lineCell(row, Col::Price), lineCell(row, Col::Amount), lineCell(row, Col::Remark)});
+        r.lines.push_back({lineCell(row, Col::Product), lineCell(row, Col::Unit),
+                           lineCell(row, Col::Quantity), lineCell(row, Col::Price),
+                           lineCell(row, Col::Amount), lineCell(row, Col::Remark)});
     }
     return r;
 }
@@ -551,8 +560,9 @@ void TReceiptEditor::LoadStoredReceipt(const QStringList& row)
 
     Query lines;
     GetQuery(lines,
-             QStringLiteral(" select Product, ProUnit, Num, Price, SubTotal, Remark \r\n from tb_ReceiptDetail \r\n"
-                            " where ReceiptNO = ?\r\n order by ID asc "),
+             QStringLiteral(
+                 " select Product, ProUnit, Num, Price, SubTotal, Remark \r\n from tb_ReceiptDetail \r\n"
+                 " where ReceiptNO = ?\r\n order by ID asc "),
              {number});
     for (int r = 0; r < kLineCount && lines.next(); ++r) {
         setLineCell(r, Col::Product, lines.value(0).toString());

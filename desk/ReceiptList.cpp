@@ -13,11 +13,13 @@
 
 namespace {
 const QStringList kListHeadings = {
-    QStringLiteral("序号"),     QStringLiteral("收据编号"), QStringLiteral("收据日期"), QStringLiteral("合计总额"),
-    QStringLiteral("学生编号"), QStringLiteral("学生姓名"), QStringLiteral("在读学校"), QStringLiteral("专业课程"),
-    QStringLiteral("专业教师"), QStringLiteral("学习时间"), QStringLiteral("联系电话"), QStringLiteral("QQ/微信"),
-    QStringLiteral("身份证号"), QStringLiteral("现在住址"), QStringLiteral("付款方式"), QStringLiteral("会计"),
-    QStringLiteral("复核"),     QStringLiteral("出纳"),     QStringLiteral("收据备注")};
+    QStringLiteral("序号"),     QStringLiteral("收据编号"), QStringLiteral("收据日期"),
+    QStringLiteral("合计总额"), QStringLiteral("学生编号"), QStringLiteral("学生姓名"),
+    QStringLiteral("在读学校"), QStringLiteral("专业课程"), QStringLiteral("专业教师"),
+    QStringLiteral("学习时间"), QStringLiteral("联系电话"), QStringLiteral("QQ/微信"),
+    QStringLiteral("身份证号"), QStringLiteral("现在住址"), QStringLiteral("付款方式"),
+    QStringLiteral("会计"),     QStringLiteral("复核"),     QStringLiteral("出纳"),
+    QStringLiteral("收据备注")};
 } // namespace
 
 TReceiptList::TReceiptList(QGroupBox* captionBox, QWidget* parent)
@@ -33,19 +35,21 @@ TReceiptList::TReceiptList(QGroupBox* captionBox, QWidget* parent)
     separator1->setSeparator(true);
     auto* separator2 = new QAction(this);
     separator2->setSeparator(true);
-    m_ui->sgList->addActions({m_ui->mnPrintReceipt, m_ui->mnPreviewReceipt, separator1, m_ui->mnNDeleteReceipt,
-                              separator2, m_ui->mnDeleteAllReceipt});
+    m_ui->sgList->addActions({m_ui->mnPrintReceipt, m_ui->mnPreviewReceipt, separator1,
+                              m_ui->mnNDeleteReceipt, separator2, m_ui->mnDeleteAllReceipt});
     // Printing is offered once a layout engine is part of the program.
-    for (QWidget* w : {static_cast<QWidget*>(m_ui->lbl4), static_cast<QWidget*>(m_ui->cbTemplate),
-                       static_cast<QWidget*>(m_ui->imgRefreshTemplate), static_cast<QWidget*>(m_ui->btnPreviewReceipt),
-                       static_cast<QWidget*>(m_ui->btnPrintReceipt)})
+    for (QWidget* w :
+         {static_cast<QWidget*>(m_ui->lbl4), static_cast<QWidget*>(m_ui->cbTemplate),
+          static_cast<QWidget*>(m_ui->imgRefreshTemplate), static_cast<QWidget*>(m_ui->btnPreviewReceipt),
+          static_cast<QWidget*>(m_ui->btnPrintReceipt)})
         w->hide();
     m_ui->mnPrintReceipt->setVisible(false);
     m_ui->mnPreviewReceipt->setVisible(false);
     separator1->setVisible(false);
 
     connect(m_ui->cbListFilter, &QComboBox::activated, this, &TReceiptList::cbListFilterChange);
-    connect(m_ui->sgList, &QTableView::clicked, this, [this](const QModelIndex& index) { sgListClick(index.row()); });
+    connect(m_ui->sgList, &QTableView::clicked, this,
+            [this](const QModelIndex& index) { sgListClick(index.row()); });
     connect(m_ui->mnNDeleteReceipt, &QAction::triggered, this, &TReceiptList::mnNDeleteReceiptClick);
     connect(m_ui->mnDeleteAllReceipt, &QAction::triggered, this, &TReceiptList::mnDeleteAllReceiptClick);
 }
@@ -78,8 +82,8 @@ void TReceiptList::setFilterIndex(int index)
 
 QString TReceiptList::LoadReceiptList()
 {
-    m_model->setRows(LoadReceiptRows(ReceiptListPeriod(m_ui->cbListFilter->currentIndex(),
-                                                       QDateTime::currentDateTime())));
+    m_model->setRows(
+        LoadReceiptRows(ReceiptListPeriod(m_ui->cbListFilter->currentIndex(), QDateTime::currentDateTime())));
     const QString count = QString::number(m_model->rowCount());
     if (m_captionBox)
         m_captionBox->setTitle(QStringLiteral(" 收据总数：") + count);

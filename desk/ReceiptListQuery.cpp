@@ -34,9 +34,10 @@ std::optional<std::pair<QString, QString>> ReceiptListPeriod(int filterIndex, co
 
 std::vector<QByteArray> LoadReceiptRows(const std::optional<std::pair<QString, QString>>& period)
 {
-    QString sql = QStringLiteral(
-        " select ReceiptNO, ReceiptDate, TotalMoney, StudentNO, StudentName, School, Major, Teacher, StudyTime,"
-        " Phone, QQ, IDCard, Address, PayType, Accountant, Recheck, Cashier, Remark \r\n from tb_ReceiptMain\r\n");
+    QString sql = QStringLiteral(" select ReceiptNO, ReceiptDate, TotalMoney, StudentNO, StudentName, "
+                                 "School, Major, Teacher, StudyTime,"
+                                 " Phone, QQ, IDCard, Address, PayType, Accountant, Recheck, Cashier, Remark "
+                                 "\r\n from tb_ReceiptMain\r\n");
     QVariantList params;
     if (period) {
         sql += QStringLiteral(" where ReceiptDate between ? and ?\r\n");

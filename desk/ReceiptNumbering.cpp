@@ -45,8 +45,9 @@ bool IncReceiptNOBeginNum()
         return false;
     }
     if (value == std::numeric_limits<int>::max()) {
-        ShowPlainBox(QStringLiteral("收据编号已到最大值 %1，不能再递增。\r请在“基础资料 › 收据编号”中重新设置编号。")
-                         .arg(value));
+        ShowPlainBox(
+            QStringLiteral("收据编号已到最大值 %1，不能再递增。\r请在“基础资料 › 收据编号”中重新设置编号。")
+                .arg(value));
         return false;
     }
     const QString next = QStringLiteral("%1").arg(value + 1, int(counter.size()), 10, QLatin1Char('0'));

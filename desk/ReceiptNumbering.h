@@ -5,8 +5,8 @@
 
 #include <optional>
 
-// Receipt numbers: custom prefix + optional "yyMMdd" date + the counter text with its leading zeros. The three
-// parts live in the settings file only, so a change applies to the next number composed anywhere.
+// Receipt numbers: custom prefix + optional "yyMMdd" date + the counter text with its leading zeros. The
+// three parts live in the settings file only, so a change applies to the next number composed anywhere.
 
 inline const QString kKeyPreCustom = QStringLiteral("ReceiptNOPreCustom");
 inline const QString kKeyPreDate = QStringLiteral("ReceiptNOPreDate");

@@ -15,11 +15,11 @@ const QString kInsertMain = QStringLiteral(
     " StudentNO, StudentName, School, Major, Teacher, StudyTime, Phone, QQ, IDCard, \r\n"
     " Address) values(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
 
-const QString kInsertDetail = QStringLiteral(
-    " insert into tb_ReceiptDetail \r\n"
-    "([index],  ReceiptNO, Product, ProUnit, Price, Num, SubTotal, Remark, \r\n"
-    " Money9, Money8, Money7, \r\n Money6, Money5, Money4, \r\n Money3, Money2, Money1 ) \r\n"
-    " values(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+const QString kInsertDetail =
+    QStringLiteral(" insert into tb_ReceiptDetail \r\n"
+                   "([index],  ReceiptNO, Product, ProUnit, Price, Num, SubTotal, Remark, \r\n"
+                   " Money9, Money8, Money7, \r\n Money6, Money5, Money4, \r\n Money3, Money2, Money1 ) \r\n"
+                   " values(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
 
 const QString kInsertStudent = QStringLiteral(
     " insert into tb_Student( \r\n School, Major, Teacher, StudyTime, StudentNO, StudentName, \r\n"
@@ -63,9 +63,10 @@ double money(qint64 cents)
 bool InsertReceiptMain(DbConnection& connection, const Receipt& r, const QString& number, QString* error)
 {
     return exec(connection, kInsertMain,
-                {number, r.ReceiptDate.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")), r.PayType, r.Accountant,
-                 r.Recheck, r.Cashier, money(r.totalCents), r.TotalMoneyBig, r.Remark, r.StudentNO, r.StudentName,
-                 r.School, r.Major, r.Teacher, r.StudyTime, r.Phone, r.QQ, r.IDCard, r.Address},
+                {number, r.ReceiptDate.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")), r.PayType,
+                 r.Accountant, r.Recheck, r.Cashier, money(r.totalCents), r.TotalMoneyBig, r.Remark,
+                 r.StudentNO, r.StudentName, r.School, r.Major, r.Teacher, r.StudyTime, r.Phone, r.QQ,
+                 r.IDCard, r.Address},
                 error);
 }
 
@@ -103,15 +104,17 @@ bool insertStudentOn(DbConnection& connection, const Receipt& r, QString* error)
     if (existsOn(connection, QStringLiteral("tb_Student"), QStringLiteral("StudentNO"), r.StudentNO))
         return true;
     return exec(connection, kInsertStudent,
-                {r.School, r.Major, r.Teacher, r.StudyTime, r.StudentNO, r.StudentName, r.Phone, r.QQ, r.IDCard,
-                 r.Address},
+                {r.School, r.Major, r.Teacher, r.StudyTime, r.StudentNO, r.StudentName, r.Phone, r.QQ,
+                 r.IDCard, r.Address},
                 error);
 }
 
 bool deleteOn(DbConnection& connection, const QString& receiptNO, QString* error)
 {
-    return exec(connection, QStringLiteral(" delete from tb_ReceiptMain   where ReceiptNO = ?"), {receiptNO}, error) &&
-           exec(connection, QStringLiteral(" delete from tb_ReceiptDetail where ReceiptNO = ?"), {receiptNO}, error);
+    return exec(connection, QStringLiteral(" delete from tb_ReceiptMain   where ReceiptNO = ?"), {receiptNO},
+                error) &&
+           exec(connection, QStringLiteral(" delete from tb_ReceiptDetail where ReceiptNO = ?"), {receiptNO},
+                error);
 }
 
 bool isNumberTaken(const QString& databaseError)
@@ -218,13 +221,13 @@ SaveResult ReplaceReceipt(const QString& storedNO, const Receipt& receipt)
     DbConnection connection;
     DbTransaction transaction(connection);
     if (!transaction.isActive()) {
-        result.error = notSaved(connection.isOpen() ? connection.database().lastError().text()
-                                                    : connection.errorText());
+        result.error =
+            notSaved(connection.isOpen() ? connection.database().lastError().text() : connection.errorText());
         return result;
     }
     const bool sameNumber = QString::compare(storedNO, receipt.ReceiptNO, Qt::CaseInsensitive) == 0;
-    if (!sameNumber &&
-        existsOn(connection, QStringLiteral("tb_ReceiptMain"), QStringLiteral("ReceiptNO"), receipt.ReceiptNO)) {
+    if (!sameNumber && existsOn(connection, QStringLiteral("tb_ReceiptMain"), QStringLiteral("ReceiptNO"),
+                                receipt.ReceiptNO)) {
         result.error = QStringLiteral("收据编号 %1 已属于另一张收据，收据编号不允许重复！\r\r收据未修改。")
                            .arg(receipt.ReceiptNO);
         return result;
@@ -276,9 +279,9 @@ bool StudentNOExists(const QString& studentNO)
     return Exists(QStringLiteral("tb_Student"), QStringLiteral("StudentNO"), studentNO, true);
 }
 
-bool InsertStudent(const QString& school, const QString& major, const QString& teacher, const QString& studyTime,
-                   const QString& studentNO, const QString& studentName, const QString& phone, const QString& qq,
-                   const QString& idCard, const QString& address)
+bool InsertStudent(const QString& school, const QString& major, const QString& teacher,
+                   const QString& studyTime, const QString& studentNO, const QString& studentName,
+                   const QString& phone, const QString& qq, const QString& idCard, const QString& address)
 {
     return InsertSql(kInsertStudent,
                      {school, major, teacher, studyTime, studentNO, studentName, phone, qq, idCard, address});

@@ -43,14 +43,14 @@ struct Receipt
     QString QQ;
     QString IDCard;
     QString Address;
-    std::vector<ReceiptGridLine> lines;  // the grid rows in order, filled or not
+    std::vector<ReceiptGridLine> lines; // the grid rows in order, filled or not
 };
 
 struct SaveResult
 {
     bool saved = false;
-    QString receiptNO;  // the number the receipt was stored under
-    QString error;      // why nothing was stored
+    QString receiptNO; // the number the receipt was stored under
+    QString error;     // why nothing was stored
 };
 
 // The k-th character of an amount text counted from the right (k = 1 the last); "￥" just left of the text;
@@ -60,13 +60,13 @@ QString AmountDigit(const QString& amount, int k);
 // The first filled line whose quantity, price or amount is not a number, as a message naming the line.
 std::optional<QString> CheckReceiptLines(const std::vector<ReceiptGridLine>& lines);
 
-// Stores a new receipt: header, filled lines and, when the student number is not stored yet in any letter case,
-// the student — all in one transaction. A number that is taken (also by another desk at the same moment) moves
-// on to the first free number, advancing the counter. Nothing is written when anything fails.
+// Stores a new receipt: header, filled lines and, when the student number is not stored yet in any letter
+// case, the student — all in one transaction. A number that is taken (also by another desk at the same
+// moment) moves on to the first free number, advancing the counter. Nothing is written when anything fails.
 SaveResult AddReceipt(const Receipt& receipt);
 
-// Replaces the stored receipt `storedNO` ("0" or empty: none) by `receipt`, in one transaction. Refused when the
-// new number belongs to another stored receipt.
+// Replaces the stored receipt `storedNO` ("0" or empty: none) by `receipt`, in one transaction. Refused when
+// the new number belongs to another stored receipt.
 SaveResult ReplaceReceipt(const QString& storedNO, const Receipt& receipt);
 
 // Deletes the header and the lines of one receipt, or of all receipts, together.
@@ -75,6 +75,6 @@ bool DeleteAllReceipts();
 
 // Students, shared with the student window. Numbers compare in any letter case.
 bool StudentNOExists(const QString& studentNO);
-bool InsertStudent(const QString& school, const QString& major, const QString& teacher, const QString& studyTime,
-                   const QString& studentNO, const QString& studentName, const QString& phone, const QString& qq,
-                   const QString& idCard, const QString& address);
+bool InsertStudent(const QString& school, const QString& major, const QString& teacher,
+                   const QString& studyTime, const QString& studentNO, const QString& studentName,
+                   const QString& phone, const QString& qq, const QString& idCard, const QString& address);

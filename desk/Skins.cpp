@@ -10,7 +10,8 @@
 #include <iterator>
 
 // Resources compiled into a static library are dropped by the linker unless something references their
-// initialisers. Naming them here keeps the skin sheets and the icon set in every executable that shows a skin.
+// initialisers. Naming them here keeps the skin sheets and the icon set in every executable that shows a
+// skin.
 static void InitSkinResourcesOnce()
 {
     static const bool done = [] {
@@ -25,9 +26,10 @@ namespace {
 
 // The palette matters even with a style sheet: Fusion still paints check marks, arrows, focus rings, the
 // calendar popup and every widget the sheets do not mention from it.
-struct SkinDef {
+struct SkinDef
+{
     const char* name;
-    const char* file;   // base name of the .qss under :/skins
+    const char* file; // base name of the .qss under :/skins
     const char* window;
     const char* windowText;
     const char* base;
@@ -53,26 +55,36 @@ struct SkinDef {
 
 // Kept in menu order; SkinNames() is derived from this table so the two can never drift apart.
 constexpr SkinDef kSkins[] = {
-    {"Cold", "cold",
-     "#e4edf3", "#1c2a36", "#ffffff", "#eef3f7", "#1c2a36", "#e6edf2", "#1c2a36", "#4a7191", "#ffffff", "#f4f8fb", "#1c2a36", "#74828e", "#f5f8fa", "#eef2f6", "#a1a6a9", "#676b6d", "#2e2f30", "#2f6a9e", "#6f7d89", "#edf1f4", "#e7edf1"},
-    {"Emerald", "emerald",
-     "#dcece2", "#11271a", "#ffffff", "#edf6f0", "#11271a", "#e2eee6", "#11271a", "#1b7a4b", "#ffffff", "#0f4a2e", "#f0faf4", "#6b8274", "#f3f8f5", "#ebf3ee", "#9ea7a1", "#666b67", "#2d302e", "#146b40", "#6b8274", "#eef3f0", "#cbddd1"},
-    {"Notes Leather", "notes_leather",
-     "#dec9a4", "#2e1b0d", "#fffaf0", "#f6ecd6", "#2e1b0d", "#ecdcbf", "#2e1b0d", "#7a4a2a", "#fff8ea", "#fff8e8", "#3b2414", "#8a7357", "#f7f1e5", "#f2e6d2", "#a59a86", "#6a6356", "#2f2c26", "#7a3f12", "#7a6148", "#efe6d4", "#dccbab"},
-    {"Notes Sport", "notes_sport",
-     "#e7f0fc", "#12233a", "#ffffff", "#eff5fe", "#12233a", "#e5eefb", "#12233a", "#1f6fd6", "#ffffff", "#12233a", "#ffffff", "#6c7d93", "#f5f8fd", "#edf3fc", "#a0a7b0", "#676b71", "#2e3032", "#1659bd", "#6c7d93", "#eef2f7", "#d6e2f1"},
-    {"Notes Wood", "notes_wood",
-     "#eedcba", "#36260f", "#fffdf7", "#f8efdc", "#36260f", "#f1e4c9", "#36260f", "#93602d", "#ffffff", "#fff9ea", "#36260f", "#85735a", "#f9f4e9", "#f5ecd9", "#a9a08d", "#6c675a", "#302e28", "#7a4f22", "#85735a", "#f3ecde", "#efe5d1"},
-    {"Sapphire", "sapphire",
-     "#101c33", "#dce7f7", "#0d1829", "#13223a", "#e6eefb", "#1f3760", "#e6eefb", "#2a62b8", "#ffffff", "#eaf2ff", "#0b1527", "#7d8ca6", "#6d7d98", "#4c5f80", "#192c4d", "#111e35", "#000000", "#8cc0ff", "#7d8ca6", "#141d2c", "#1a2639"},
-    {"The Frog", "the_frog",
-     "#e7f6cd", "#1a300b", "#ffffff", "#f1fadf", "#1a300b", "#e8f5d2", "#1a300b", "#497a1b", "#ffffff", "#fbfff3", "#1a300b", "#6f8060", "#f6fbed", "#eff8e0", "#a2ac93", "#686e5e", "#2e312a", "#3d6b16", "#6f8060", "#f1f5ea", "#e5efd5"},
-    {"Ubuntu", "ubuntu",
-     "#f2f1f0", "#2b2b2b", "#ffffff", "#f7f6f5", "#2b2b2b", "#e6e3e0", "#2b2b2b", "#c34113", "#ffffff", "#2c001e", "#ffffff", "#817c78", "#f5f4f3", "#eeebe9", "#a19f9d", "#676665", "#2e2d2d", "#b03d0f", "#8a8683", "#f2f1f0", "#efedeb"},
-    {"Vista", "vista",
-     "#e0ecf8", "#15202c", "#ffffff", "#f2f7fd", "#15202c", "#e9e9e9", "#000000", "#2872c8", "#ffffff", "#f7f8fc", "#3b3b3b", "#6d7883", "#f6f6f6", "#f0f0f0", "#a3a3a3", "#696969", "#2f2f2f", "#0066cc", "#7b8591", "#f4f4f4", "#f4f4f4"},
-    {"Wood", "wood",
-     "#c2a076", "#1f1206", "#fbf5ea", "#f1e6d3", "#1f1206", "#d9c3a2", "#1f1206", "#5a3a22", "#ffffff", "#fff7e6", "#1f1206", "#7a6350", "#f0e7da", "#e4d5be", "#988871", "#625849", "#2b2720", "#6b2f0c", "#5e4630", "#e6dac7", "#c7ae8d"},
+    {"Cold",    "cold",    "#e4edf3", "#1c2a36", "#ffffff", "#eef3f7", "#1c2a36", "#e6edf2",
+     "#1c2a36", "#4a7191", "#ffffff", "#f4f8fb", "#1c2a36", "#74828e", "#f5f8fa", "#eef2f6",
+     "#a1a6a9", "#676b6d", "#2e2f30", "#2f6a9e", "#6f7d89", "#edf1f4", "#e7edf1"},
+    {"Emerald", "emerald", "#dcece2", "#11271a", "#ffffff", "#edf6f0", "#11271a", "#e2eee6",
+     "#11271a", "#1b7a4b", "#ffffff", "#0f4a2e", "#f0faf4", "#6b8274", "#f3f8f5", "#ebf3ee",
+     "#9ea7a1", "#666b67", "#2d302e", "#146b40", "#6b8274", "#eef3f0", "#cbddd1"},
+    {"Notes Leather", "notes_leather", "#dec9a4", "#2e1b0d", "#fffaf0", "#f6ecd6", "#2e1b0d", "#ecdcbf",
+     "#2e1b0d",       "#7a4a2a",       "#fff8ea", "#fff8e8", "#3b2414", "#8a7357", "#f7f1e5", "#f2e6d2",
+     "#a59a86",       "#6a6356",       "#2f2c26", "#7a3f12", "#7a6148", "#efe6d4", "#dccbab"},
+    {"Notes Sport", "notes_sport", "#e7f0fc", "#12233a", "#ffffff", "#eff5fe", "#12233a", "#e5eefb",
+     "#12233a",     "#1f6fd6",     "#ffffff", "#12233a", "#ffffff", "#6c7d93", "#f5f8fd", "#edf3fc",
+     "#a0a7b0",     "#676b71",     "#2e3032", "#1659bd", "#6c7d93", "#eef2f7", "#d6e2f1"},
+    {"Notes Wood", "notes_wood", "#eedcba", "#36260f", "#fffdf7", "#f8efdc", "#36260f", "#f1e4c9",
+     "#36260f",    "#93602d",    "#ffffff", "#fff9ea", "#36260f", "#85735a", "#f9f4e9", "#f5ecd9",
+     "#a9a08d",    "#6c675a",    "#302e28", "#7a4f22", "#85735a", "#f3ecde", "#efe5d1"},
+    {"Sapphire", "sapphire", "#101c33", "#dce7f7", "#0d1829", "#13223a", "#e6eefb", "#1f3760",
+     "#e6eefb",  "#2a62b8",  "#ffffff", "#eaf2ff", "#0b1527", "#7d8ca6", "#6d7d98", "#4c5f80",
+     "#192c4d",  "#111e35",  "#000000", "#8cc0ff", "#7d8ca6", "#141d2c", "#1a2639"},
+    {"The Frog", "the_frog", "#e7f6cd", "#1a300b", "#ffffff", "#f1fadf", "#1a300b", "#e8f5d2",
+     "#1a300b",  "#497a1b",  "#ffffff", "#fbfff3", "#1a300b", "#6f8060", "#f6fbed", "#eff8e0",
+     "#a2ac93",  "#686e5e",  "#2e312a", "#3d6b16", "#6f8060", "#f1f5ea", "#e5efd5"},
+    {"Ubuntu",  "ubuntu",  "#f2f1f0", "#2b2b2b", "#ffffff", "#f7f6f5", "#2b2b2b", "#e6e3e0",
+     "#2b2b2b", "#c34113", "#ffffff", "#2c001e", "#ffffff", "#817c78", "#f5f4f3", "#eeebe9",
+     "#a19f9d", "#676665", "#2e2d2d", "#b03d0f", "#8a8683", "#f2f1f0", "#efedeb"},
+    {"Vista",   "vista",   "#e0ecf8", "#15202c", "#ffffff", "#f2f7fd", "#15202c", "#e9e9e9",
+     "#000000", "#2872c8", "#ffffff", "#f7f8fc", "#3b3b3b", "#6d7883", "#f6f6f6", "#f0f0f0",
+     "#a3a3a3", "#696969", "#2f2f2f", "#0066cc", "#7b8591", "#f4f4f4", "#f4f4f4"},
+    {"Wood",    "wood",    "#c2a076", "#1f1206", "#fbf5ea", "#f1e6d3", "#1f1206", "#d9c3a2",
+     "#1f1206", "#5a3a22", "#ffffff", "#fff7e6", "#1f1206", "#7a6350", "#f0e7da", "#e4d5be",
+     "#988871", "#625849", "#2b2720", "#6b2f0c", "#5e4630", "#e6dac7", "#c7ae8d"},
 };
 
 const SkinDef* FindSkin(const QString& name)
@@ -87,7 +99,9 @@ const SkinDef* FindSkin(const QString& name)
 QPalette MakePalette(const SkinDef& d)
 {
     QPalette pal;
-    const auto set = [&pal](QPalette::ColorRole role, const char* hex) { pal.setColor(role, QColor(QLatin1String(hex))); };
+    const auto set = [&pal](QPalette::ColorRole role, const char* hex) {
+        pal.setColor(role, QColor(QLatin1String(hex)));
+    };
     set(QPalette::Window, d.window);
     set(QPalette::WindowText, d.windowText);
     set(QPalette::Base, d.base);
@@ -154,8 +168,8 @@ void ApplySkin(QApplication& app, const QString& name, bool active)
 {
     InitSkinResourcesOnce();
 
-    // Every skin is drawn on top of Fusion: it is the one built-in style that honours palettes and style sheets the
-    // same way on every platform, so a skin looks identical wherever the program runs.
+    // Every skin is drawn on top of Fusion: it is the one built-in style that honours palettes and style
+    // sheets the same way on every platform, so a skin looks identical wherever the program runs.
     QApplication::setStyle(QStringLiteral("Fusion"));
 
     const SkinDef* def = active ? FindSkin(name) : nullptr;

@@ -11,6 +11,7 @@ QStringList SkinNames();
 // Exact, case-sensitive match against SkinNames().
 bool IsKnownSkin(const QString& name);
 
-// Switches the whole application's look. active == false, or a name that is not a built-in skin: the plain Fusion look
-// (Fusion style, Fusion's standard palette, empty style sheet). Otherwise Fusion + the skin's palette + its style sheet.
+// Switches the whole application's look. active == false, or a name that is not a built-in skin: the plain
+// Fusion look (Fusion style, Fusion's standard palette, empty style sheet). Otherwise Fusion + the skin's
+// palette + its style sheet.
 void ApplySkin(QApplication& app, const QString& name, bool active);

@@ -24,7 +24,9 @@ TfrmLogin::TfrmLogin(QWidget* parent) : QDialog(parent), m_ui(new Ui::TfrmLogin)
     // The panel floats on the picture; the two picture buttons are pictures, not framed buttons.
     m_ui->spnlLoginUI->setStyleSheet(QStringLiteral(
         "QFrame#spnlLoginUI { background: rgba(255, 255, 255, 225); border: 1px solid rgba(40, 80, 140, 90);"
-        " border-radius: 12px; }"));
+        " border-radius: 12px; }"
+        // The panel stays light in every skin, so its texts stay dark even when a dark skin is chosen.
+        "QFrame#spnlLoginUI QLabel { color: #1b2a3a; background: transparent; }"));
     for (QToolButton* button : {m_ui->imgLogin, m_ui->imgExit})
         button->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; }"));
     QFont productFont = m_ui->lblProduct->font();
@@ -52,8 +54,16 @@ void TfrmLogin::centrePanel()
     panel->move((width() - panel->width()) / 2, (height() - panel->height()) / 2);
     if (!size().isEmpty()) {
         QPixmap background(size());
+        background.fill(Qt::white);
         QPainter painter(&background);
-        QSvgRenderer(QStringLiteral(":/icons/login_background.svg")).render(&painter);
+        // Cover the whole screen without stretching: scale to the larger ratio and crop the overflow.
+        QSvgRenderer renderer(QStringLiteral(":/icons/login_background.svg"));
+        const QSizeF picture = renderer.defaultSize();
+        const qreal scale = qMax(width() / picture.width(), height() / picture.height());
+        const QSizeF scaled = picture * scale;
+        renderer.render(
+            &painter,
+            QRectF(QPointF((width() - scaled.width()) / 2, (height() - scaled.height()) / 2), scaled));
         m_ui->imgBackground->setPixmap(background);
     }
 }
@@ -97,7 +107,8 @@ void TfrmLogin::keyPressEvent(QKeyEvent* event)
 
 void TfrmLogin::actLoginExecute()
 {
-    const std::optional<TCurrentUser> user = CheckLogin(m_ui->cbUserName->currentText(), m_ui->edtPWD->text());
+    const std::optional<TCurrentUser> user =
+        CheckLogin(m_ui->cbUserName->currentText(), m_ui->edtPWD->text());
     if (!user) {
         ShowNoticeBox(kLoginFailedText);
         m_ui->edtPWD->clear();

@@ -13,19 +13,19 @@
 #include "ReceiptNumbering.h"
 #include "ReceiptStore.h"
 #include "Skins.h"
-#include "ufrmReceiptNO.h"
 #include "ufrmDatabaseBackup.h"
 #include "ufrmDatabaseRestore.h"
 #include "ufrmHelp.h"
+#include "ufrmReceiptNO.h"
 
 #include <QActionGroup>
-#include <algorithm>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QScreen>
 #include <QStandardPaths>
 #include <QToolButton>
+#include <algorithm>
 
 namespace {
 
@@ -48,9 +48,14 @@ void showWindow(QWidget* window)
 
 // The usual calculators of Linux desktops, then Windows' own.
 const QStringList kCalculators = {
-    QStringLiteral("gnome-calculator"), QStringLiteral("kcalc"),         QStringLiteral("galculator"),
-    QStringLiteral("mate-calc"),        QStringLiteral("qalculate-gtk"), QStringLiteral("speedcrunch"),
-    QStringLiteral("xcalc"),            QStringLiteral("calc.exe"),
+    QStringLiteral("gnome-calculator"),
+    QStringLiteral("kcalc"),
+    QStringLiteral("galculator"),
+    QStringLiteral("mate-calc"),
+    QStringLiteral("qalculate-gtk"),
+    QStringLiteral("speedcrunch"),
+    QStringLiteral("xcalc"),
+    QStringLiteral("calc.exe"),
 };
 
 } // namespace
@@ -315,7 +320,8 @@ void TfrmMain::mniHelperClick(QAction* item)
         OpenUrlSetting(QStringLiteral("HomePageUrl"), QStringLiteral("https://piaoantong.example.com/"));
         break;
     case 3:
-        OpenUrlSetting(QStringLiteral("QQServiceUrl"), QStringLiteral("https://piaoantong.example.com/kefu/qq"));
+        OpenUrlSetting(QStringLiteral("QQServiceUrl"),
+                       QStringLiteral("https://piaoantong.example.com/kefu/qq"));
         break;
     case 4:
         OpenUrlSetting(QStringLiteral("WangWangServiceUrl"),
@@ -356,7 +362,8 @@ void TfrmMain::FormShow()
     m_editor->LoadForShow();
     m_list->setFilterIndex(ReadIniInteger(kMainSection, QStringLiteral("ReceiptListFilter"), 0));
     m_list->LoadReceiptList();
-    BackupFolderPath = ReadIniString(kMainSection, QStringLiteral("DatabaseBackupPath"), DefaultBackupFolder());
+    BackupFolderPath =
+        ReadIniString(kMainSection, QStringLiteral("DatabaseBackupPath"), DefaultBackupFolder());
 }
 
 void TfrmMain::btnAddClick()

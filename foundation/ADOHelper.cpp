@@ -237,7 +237,8 @@ bool Exists(const QString& table, const QString& column, const QString& value, b
     return query.next();
 }
 
-std::optional<QStringList> GetStringList(const QString& sql, const QVariantList& params, const QString& provider)
+std::optional<QStringList> GetStringList(const QString& sql, const QVariantList& params,
+                                         const QString& provider)
 {
     Query query;
     GetQuery(query, sql, params, provider);
@@ -249,8 +250,8 @@ std::optional<QStringList> GetStringList(const QString& sql, const QVariantList&
     return list;
 }
 
-bool ExecOn(DbConnection& connection, const QString& operation, const QString& sql, const QVariantList& params,
-            int* rowsAffected)
+bool ExecOn(DbConnection& connection, const QString& operation, const QString& sql,
+            const QVariantList& params, int* rowsAffected)
 {
     QSqlQuery q(connection.database());
     if (!prepareAndExec(q, sql, params)) {

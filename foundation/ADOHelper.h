@@ -105,8 +105,8 @@ inline bool DeleteSql(const QString& sql, const QVariantList& params = {},
 QVariant BindableValue(const QVariant& value);
 
 // Runs one statement on an open connection; shows the error report under `operation` on failure.
-bool ExecOn(DbConnection& connection, const QString& operation, const QString& sql, const QVariantList& params,
-            int* rowsAffected = nullptr);
+bool ExecOn(DbConnection& connection, const QString& operation, const QString& sql,
+            const QVariantList& params, int* rowsAffected = nullptr);
 
 // Turns the scrambled password of a provider section into the plain text. On failure the error report is
 // shown and `plain` is left as the caller gave it.

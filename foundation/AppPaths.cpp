@@ -25,10 +25,25 @@ void setProgramFolder(const QString& folder)
     overriddenFolder() = QDir::cleanPath(folder);
 }
 
-QString dataFolder() { return programFolder() + QStringLiteral("/Data"); }
-QString configFile() { return dataFolder() + QStringLiteral("/Config.ini"); }
-QString databaseFile() { return dataFolder() + QStringLiteral("/Data.db"); }
-QString templateFolder() { return dataFolder() + QStringLiteral("/Template"); }
-QString languageFolder() { return dataFolder() + QStringLiteral("/Language"); }
+QString dataFolder()
+{
+    return programFolder() + QStringLiteral("/Data");
+}
+QString configFile()
+{
+    return dataFolder() + QStringLiteral("/Config.ini");
+}
+QString databaseFile()
+{
+    return dataFolder() + QStringLiteral("/Data.db");
+}
+QString templateFolder()
+{
+    return dataFolder() + QStringLiteral("/Template");
+}
+QString languageFolder()
+{
+    return dataFolder() + QStringLiteral("/Language");
+}
 
 } // namespace AppPaths

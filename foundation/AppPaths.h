@@ -9,10 +9,10 @@ namespace AppPaths {
 QString programFolder();
 void setProgramFolder(const QString& folder);
 
-QString dataFolder();      // <program>/Data
-QString configFile();      // <program>/Data/Config.ini
-QString databaseFile();    // <program>/Data/Data.db
-QString templateFolder();  // <program>/Data/Template
-QString languageFolder();  // <program>/Data/Language
+QString dataFolder();     // <program>/Data
+QString configFile();     // <program>/Data/Config.ini
+QString databaseFile();   // <program>/Data/Data.db
+QString templateFolder(); // <program>/Data/Template
+QString languageFolder(); // <program>/Data/Language
 
 } // namespace AppPaths

@@ -42,7 +42,8 @@ void SetComboBoxItemIndex(QComboBox* box, const QString& text)
 
 void BindTableComboBox(const QString& table, const QString& column, QComboBox* box)
 {
-    const QString sql = QStringLiteral(" select * \r\n from %1\r\n order by id desc \r\n limit 100\r\n").arg(table);
+    const QString sql =
+        QStringLiteral(" select * \r\n from %1\r\n order by id desc \r\n limit 100\r\n").arg(table);
     BindComboBox1(box, sql, column);
     const QSignalBlocker blocker(box);
     box->setCurrentIndex(box->count() > 0 ? 0 : -1);

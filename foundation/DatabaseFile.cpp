@@ -34,7 +34,10 @@ public:
 
     bool ok() const { return m_rc == SQLITE_OK; }
     sqlite3* get() const { return m_db; }
-    QString message() const { return m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QStringLiteral("out of memory"); }
+    QString message() const
+    {
+        return m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QStringLiteral("out of memory");
+    }
 
     bool exec(const QByteArray& sql, QString* error)
     {
@@ -124,7 +127,8 @@ bool CreateDatabaseFromSchema(const QString& path, QString* error)
     bool ok = false;
     {
         SqliteHandle db(partial, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
-        ok = db.ok() && db.exec("BEGIN", error) && db.exec(schema.toUtf8(), error) && db.exec("COMMIT", error);
+        ok =
+            db.ok() && db.exec("BEGIN", error) && db.exec(schema.toUtf8(), error) && db.exec("COMMIT", error);
         if (!db.ok())
             setError(error, db.message());
     }
@@ -160,8 +164,9 @@ bool IsProgramDatabase(const QString& path, QString* error)
         setError(error, QStringLiteral("数据库文件已损坏"));
         return false;
     }
-    if (sqlite3_prepare_v2(db.get(), "select 1 from sqlite_master where type = 'table' and lower(name) = lower(?)",
-                           -1, &statement, nullptr) != SQLITE_OK) {
+    if (sqlite3_prepare_v2(db.get(),
+                           "select 1 from sqlite_master where type = 'table' and lower(name) = lower(?)", -1,
+                           &statement, nullptr) != SQLITE_OK) {
         setError(error, db.message());
         return false;
     }

@@ -15,8 +15,9 @@ bool CreateDatabaseFromSchema(const QString& path, QString* error);
 // True when `path` is an SQLite database that passes a quick integrity check and holds this program's tables.
 bool IsProgramDatabase(const QString& path, QString* error);
 
-// Copies the database byte for byte to `target` (which must not exist) while holding a read transaction on it,
-// so no writer can commit halfway through the copy. The copy is written under a temporary name and renamed.
+// Copies the database byte for byte to `target` (which must not exist) while holding a read transaction on
+// it, so no writer can commit halfway through the copy. The copy is written under a temporary name and
+// renamed.
 bool CopyDatabaseConsistently(const QString& source, const QString& target, QString* error);
 
 // Writes `source` over `target` so that `target` is either the old file or a complete copy of the new one.

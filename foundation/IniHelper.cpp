@@ -55,7 +55,8 @@ std::optional<int> parseInteger(const QString& text)
 }
 
 // A missing file or key yields the default; a file that exists but cannot be read yields nothing.
-std::optional<QString> readRaw(const QString& section, const QString& key, const QString& fileName, bool* found)
+std::optional<QString> readRaw(const QString& section, const QString& key, const QString& fileName,
+                               bool* found)
 {
     IniDocument::LoadStatus status;
     const IniDocument doc = IniDocument::load(ResolveIniPath(fileName), &status);
@@ -244,7 +245,8 @@ bool WriteIniString(const QString& section, const QString& key, const QString& v
         return false;
     doc.setValue(section, key, value.trimmed());
 
-    // Written beside the old file and renamed over it, so that a full disk or a crash cannot leave half a file.
+    // Written beside the old file and renamed over it, so that a full disk or a crash cannot leave half a
+    // file.
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return false;

@@ -6,9 +6,9 @@
 
 #include <optional>
 
-// Settings live in one INI text file (UTF-8, CRLF or LF, with or without a byte-order mark). Nothing is cached:
-// every read opens the file and every write stores the value before it returns, so a value written by one
-// window is what the next read anywhere sees.
+// Settings live in one INI text file (UTF-8, CRLF or LF, with or without a byte-order mark). Nothing is
+// cached: every read opens the file and every write stores the value before it returns, so a value written by
+// one window is what the next read anywhere sees.
 
 // The file name every caller passes; it is resolved against the program folder. Any other name is used as is.
 inline const QString kConfigIniName = QStringLiteral("Data\\Config.ini");
@@ -27,8 +27,9 @@ bool WriteIniInteger(const QString& section, const QString& key, int value,
 bool WriteIniBool(const QString& section, const QString& key, bool value,
                   const QString& fileName = kConfigIniName);
 
-// The text form of a boolean, kept by the receipt-number keys: written "-1" / "0"; read as any non-zero number,
-// or the words True / False in any letter case. Anything else (the empty text too) is a conversion error.
+// The text form of a boolean, kept by the receipt-number keys: written "-1" / "0"; read as any non-zero
+// number, or the words True / False in any letter case. Anything else (the empty text too) is a conversion
+// error.
 QString BoolToIniText(bool value);
 std::optional<bool> IniTextToBool(const QString& text);
 
@@ -50,8 +51,8 @@ public:
     QByteArray toBytes() const;
 
 private:
-    int findSection(const QString& section) const;  // index of the header line, or -1
-    int sectionEnd(int headerLine) const;           // index of the next header line, or the line count
+    int findSection(const QString& section) const; // index of the header line, or -1
+    int sectionEnd(int headerLine) const;          // index of the next header line, or the line count
 
     QStringList m_lines;
     QString m_lineEnd = QStringLiteral("\r\n");

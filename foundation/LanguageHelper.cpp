@@ -42,8 +42,8 @@ public:
 private:
     static bool canBeKey(const QString& text)
     {
-        return !text.trimmed().isEmpty() && !text.contains(u'\n') && !text.contains(u'\r') && !text.contains(u'=') &&
-               !text.trimmed().startsWith(u'[') && !text.trimmed().startsWith(u';');
+        return !text.trimmed().isEmpty() && !text.contains(u'\n') && !text.contains(u'\r') &&
+               !text.contains(u'=') && !text.trimmed().startsWith(u'[') && !text.trimmed().startsWith(u';');
     }
 
     QHash<QString, QString> m_entries;
@@ -54,7 +54,8 @@ bool excluded(const QObject* object)
     return object->property(kNoTranslateProperty).toBool();
 }
 
-// Grids only: a header view or a drop-down's popup list shares or fakes a model and has no heading row of its own.
+// Grids only: a header view or a drop-down's popup list shares or fakes a model and has no heading row of its
+// own.
 void translateHeaders(QAbstractItemView* view, const Translator& tr)
 {
     QAbstractItemModel* model = view->model();

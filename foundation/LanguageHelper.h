@@ -5,7 +5,8 @@
 
 class QWidget;
 
-// Interface translation from Data/Language/<name>.ini, section [Translations]: "text as designed=translation".
+// Interface translation from Data/Language/<name>.ini, section [Translations]: "text as
+// designed=translation".
 
 inline const QString kDefaultLanguage = QStringLiteral("简体中文");
 // Widgets whose text is set at run time (message lines) or names a setting (language and skin menu items)

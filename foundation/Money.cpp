@@ -7,7 +7,8 @@
 
 qint64 MoneyToCents(double value)
 {
-    // Scaled values like 0.285 * 100 land a hair below the half; the nudge keeps them on the side they were typed.
+    // Scaled values like 0.285 * 100 land a hair below the half; the nudge keeps them on the side they were
+    // typed.
     const double scaled = value * 100.0;
     return qint64(std::llround(scaled + (scaled >= 0 ? 1e-7 : -1e-7)));
 }
@@ -49,7 +50,7 @@ namespace {
 struct Decimal
 {
     __int128 mantissa = 0;
-    int scale = 0;  // number of digits after the point
+    int scale = 0; // number of digits after the point
 };
 
 std::optional<Decimal> parseDecimal(const QString& text)

@@ -7,16 +7,16 @@
 // Amounts are stored as two-decimal numbers; wherever they are added up they are handled as whole cents, so a
 // total is exact to the cent however many lines it has.
 
-qint64 MoneyToCents(double value);  // rounded half away from zero
+qint64 MoneyToCents(double value); // rounded half away from zero
 double CentsToMoney(qint64 cents);
-QString FormatCents(qint64 cents);  // "1234.50", "-0.30"
-QString FormatMoney(double value);  // the same for a stored number
+QString FormatCents(qint64 cents); // "1234.50", "-0.30"
+QString FormatMoney(double value); // the same for a stored number
 
-// A number typed by the user: optional sign, digits, optional point and digits. Refuses the empty text, a lone
-// sign or point, and anything else.
+// A number typed by the user: optional sign, digits, optional point and digits. Refuses the empty text, a
+// lone sign or point, and anything else.
 std::optional<double> ParseNumber(const QString& text);
 
-// Quantity × price from the typed texts, computed on the decimals exactly and rounded half away from zero to the
-// cent (1.5 × 0.33 is 0.50, not the 0.49 that binary floating point would give). Nothing when either is not
-// a number.
+// Quantity × price from the typed texts, computed on the decimals exactly and rounded half away from zero to
+// the cent (1.5 × 0.33 is 0.50, not the 0.49 that binary floating point would give). Nothing when either is
+// not a number.
 std::optional<qint64> LineAmountCents(const QString& quantity, const QString& price);

@@ -59,7 +59,8 @@ QString PromptHandler::chooseOpenFile(const QString& title, const QString& filte
     return QFileDialog::getOpenFileName(Prompts::parentWindow(), title, QString(), filter);
 }
 
-QString PromptHandler::chooseSaveFile(const QString& title, const QString& proposedPath, const QString& filter)
+QString PromptHandler::chooseSaveFile(const QString& title, const QString& proposedPath,
+                                      const QString& filter)
 {
     return QFileDialog::getSaveFileName(Prompts::parentWindow(), title, proposedPath, filter);
 }
@@ -86,13 +87,25 @@ void PromptHandler::endProgram()
 
 namespace Prompts {
 
-void setHandler(PromptHandler* handler) { g_handler = handler; }
+void setHandler(PromptHandler* handler)
+{
+    g_handler = handler;
+}
 
-PromptHandler& handler() { return g_handler ? *g_handler : interactiveHandler(); }
+PromptHandler& handler()
+{
+    return g_handler ? *g_handler : interactiveHandler();
+}
 
-void setParentWindow(QWidget* window) { g_parent = window; }
+void setParentWindow(QWidget* window)
+{
+    g_parent = window;
+}
 
-QWidget* parentWindow() { return g_parent.data(); }
+QWidget* parentWindow()
+{
+    return g_parent.data();
+}
 
 } // namespace Prompts
 

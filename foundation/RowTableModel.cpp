@@ -6,7 +6,7 @@
 #include <optional>
 
 namespace {
-constexpr char kSeparator = '\x1f';  // the ASCII unit separator; never part of a typed text
+constexpr char kSeparator = '\x1f'; // the ASCII unit separator; never part of a typed text
 
 QByteArray fieldAt(const QByteArray& row, int column)
 {
@@ -103,7 +103,7 @@ QVariant RowTableModel::data(const QModelIndex& index, int role) const
         return QVariant();
     switch (role) {
     case Qt::DisplayRole:
-    case Qt::ToolTipRole:  // the whole text, for cells too narrow to show it
+    case Qt::ToolTipRole: // the whole text, for cells too narrow to show it
         return cell(index.row(), index.column());
     case Qt::TextAlignmentRole:
         return QVariant::fromValue(m_alignments[size_t(index.column())] | Qt::AlignVCenter);
@@ -114,7 +114,8 @@ QVariant RowTableModel::data(const QModelIndex& index, int role) const
 
 QVariant RowTableModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
-    if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < m_headings.size())
+    if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 &&
+        section < m_headings.size())
         return m_headings.at(section);
     return QAbstractTableModel::headerData(section, orientation, role);
 }

@@ -7,8 +7,8 @@
 class QTimer;
 
 // The status line of a maintenance window: a message stays for a few seconds, then the line is set back.
-// A timer named tmrAutoHideMsg ticks once a second from the window's creation on (also while hidden) and lowers
-// the counter; at 0 the line is reset and the counter starts again.
+// A timer named tmrAutoHideMsg ticks once a second from the window's creation on (also while hidden) and
+// lowers the counter; at 0 the line is reset and the counter starts again.
 class StatusCountdown : public QObject
 {
     Q_OBJECT
@@ -16,7 +16,7 @@ class StatusCountdown : public QObject
 public:
     StatusCountdown(QObject* window, std::function<void()> resetStatus, int start = 5);
 
-    void restart();  // counter back to 5, before a new message is written
+    void restart(); // counter back to 5, before a new message is written
     void tick();
     int remaining() const { return m_remaining; }
 

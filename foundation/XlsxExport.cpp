@@ -24,7 +24,8 @@ bool WriteXlsx(const QString& path, const SheetTable& table, QString* error)
     lxw_workbook* workbook = workbook_new(partialName.constData());
     if (!workbook)
         return fail(QStringLiteral("无法创建文件：%1").arg(path));
-    const QByteArray sheetName = (table.sheetName.isEmpty() ? QStringLiteral("Sheet1") : table.sheetName).toUtf8();
+    const QByteArray sheetName =
+        (table.sheetName.isEmpty() ? QStringLiteral("Sheet1") : table.sheetName).toUtf8();
     lxw_worksheet* sheet = workbook_add_worksheet(workbook, sheetName.constData());
     lxw_format* bold = workbook_add_format(workbook);
     format_set_bold(bold);
@@ -55,7 +56,7 @@ bool WriteXlsx(const QString& path, const SheetTable& table, QString* error)
         QFile::remove(partial);
         return fail(QString::fromUtf8(lxw_strerror(closed)));
     }
-    QFile::remove(path);  // the user chose to replace it in the save dialog
+    QFile::remove(path); // the user chose to replace it in the save dialog
     if (!QFile::rename(partial, path)) {
         QFile::remove(partial);
         return fail(QStringLiteral("无法写入：%1").arg(path));

@@ -6,8 +6,9 @@
 
 #include <vector>
 
-// One table as an .xlsx workbook: a heading row, then the rows as shown. Cells of the numeric columns that read
-// as numbers are written as numbers with two decimals (so a spreadsheet can add them up); everything else as text.
+// One table as an .xlsx workbook: a heading row, then the rows as shown. Cells of the numeric columns that
+// read as numbers are written as numbers with two decimals (so a spreadsheet can add them up); everything
+// else as text.
 struct SheetTable
 {
     QString sheetName;

@@ -34,7 +34,8 @@ QString DefaultBackupFolder()
 
 QString BackupFileName(const QString& folder, const QDateTime& when)
 {
-    return QDir(folder).filePath(QStringLiteral("Data_") + when.toString(kStampFormat) + QStringLiteral(".bak"));
+    return QDir(folder).filePath(QStringLiteral("Data_") + when.toString(kStampFormat) +
+                                 QStringLiteral(".bak"));
 }
 
 bool BackupDatabase(const QString& folder, const QDateTime& when, QString* file, QString* error)
@@ -62,8 +63,9 @@ RestoreOutcome RestoreDatabase(const QString& backupFile, const QString& backupF
 
     if (current.exists()) {
         ensureFolder(backupFolder);
-        const QString kept = QDir(backupFolder).filePath(QStringLiteral("Data_") + when.toString(kStampFormat) +
-                                                         QStringLiteral("_还原前.bak"));
+        const QString kept = QDir(backupFolder)
+                                 .filePath(QStringLiteral("Data_") + when.toString(kStampFormat) +
+                                           QStringLiteral("_还原前.bak"));
         if (keptFile)
             *keptFile = kept;
         if (!CopyDatabaseConsistently(database, kept, error))

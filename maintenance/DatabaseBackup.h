@@ -11,7 +11,8 @@ extern QString BackupFolderPath;
 // drive D, so the folder lives in the user's home instead of somewhere relative to the working directory.
 QString DefaultBackupFolder();
 
-// <folder>/Data_yyyy_MM_dd_HH：mm：ss.bak, with full-width colons (a plain colon is not allowed in Windows names).
+// <folder>/Data_yyyy_MM_dd_HH：mm：ss.bak, with full-width colons (a plain colon is not allowed in Windows
+// names).
 QString BackupFileName(const QString& folder, const QDateTime& when);
 
 // Copies the database into the folder (its last level is created when missing) under the time-stamped name;
@@ -20,9 +21,9 @@ bool BackupDatabase(const QString& folder, const QDateTime& when, QString* file,
 
 enum class RestoreOutcome {
     Restored,
-    NotProgramDatabase,  // not an SQLite file holding this program's tables
-    SameAsDatabase,      // the chosen file is the database itself
-    KeepCurrentFailed,   // the current database could not be kept as a backup first
+    NotProgramDatabase, // not an SQLite file holding this program's tables
+    SameAsDatabase,     // the chosen file is the database itself
+    KeepCurrentFailed,  // the current database could not be kept as a backup first
     ReplaceFailed,
 };
 

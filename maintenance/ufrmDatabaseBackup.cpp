@@ -38,7 +38,8 @@ void TfrmDatabaseBackup::btnBackupClick()
     QString error;
     const bool ok = BackupDatabase(BackupFolderPath, QDateTime::currentDateTime(), nullptr, &error);
     const QString time = QLocale::system().toString(QTime::currentTime(), QLocale::LongFormat);
-    m_ui->lblMsg->setText((ok ? QStringLiteral("提示：备份数据成功 ") : QStringLiteral("提示：备份数据失败 ")) + time);
+    m_ui->lblMsg->setText(
+        (ok ? QStringLiteral("提示：备份数据成功 ") : QStringLiteral("提示：备份数据失败 ")) + time);
     m_ui->lblMsg->setToolTip(ok ? QString() : error);
 }
 

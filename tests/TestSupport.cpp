@@ -66,7 +66,8 @@ TempProgramFolder::TempProgramFolder(bool withDatabase)
 {
     QDir().mkpath(dataPath() + QStringLiteral("/Language"));
     QDir().mkpath(dataPath() + QStringLiteral("/Template"));
-    QFile::copy(QStringLiteral(PIAOANTONG_SOURCE_DIR "/Data/Config.ini"), dataPath() + QStringLiteral("/Config.ini"));
+    QFile::copy(QStringLiteral(PIAOANTONG_SOURCE_DIR "/Data/Config.ini"),
+                dataPath() + QStringLiteral("/Config.ini"));
     QFile::setPermissions(dataPath() + QStringLiteral("/Config.ini"),
                           QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);
     AppPaths::setProgramFolder(path());

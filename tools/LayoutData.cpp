@@ -25,7 +25,8 @@ int main(int argc, char* argv[])
         err << "cannot create " << target << "\n";
         return 1;
     }
-    QDirIterator it(source.path(), QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    QDirIterator it(source.path(), QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QFileInfo item(it.next());
         const QString to = target + u'/' + source.relativeFilePath(item.filePath());

@@ -50,21 +50,52 @@ void TestLogin::check_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("password");
-    QTest::addColumn<QString>("expectedUser");  // empty: refused
+    QTest::addColumn<QString>("expectedUser"); // empty: refused
     QTest::addColumn<QString>("expectedPower");
 
-    QTest::newRow("admin with the empty password") << "admin" << "" << "admin" << kPowerAdmin;
-    QTest::newRow("name in other letter case") << "ADMIN" << "" << "admin" << kPowerAdmin;
-    QTest::newRow("blanks around the password") << "admin" << "   " << "admin" << kPowerAdmin;
-    QTest::newRow("wrong password") << "admin" << "x" << "" << "";
-    QTest::newRow("password letter case counts") << "clerk" << "PASS WORD" << "" << "";
-    QTest::newRow("ordinary user") << "clerk" << " pass word " << "Clerk" << kPowerOrdinary;
-    QTest::newRow("apostrophes") << "o'brien" << "it's me" << "O'Brien" << kPowerOrdinary;
-    QTest::newRow("apostrophe injection") << "admin' --" << "" << "" << "";
-    QTest::newRow("inactive account") << "former" << "old" << "" << "";
-    QTest::newRow("stored blanks can never match") << " spaced" << " padded " << "" << "";
-    QTest::newRow("name is not trimmed") << "admin " << "" << "" << "";
-    QTest::newRow("unknown") << "nobody" << "" << "" << "";
+    QTest::newRow("admin with the empty password") << "admin"
+                                                   << ""
+                                                   << "admin" << kPowerAdmin;
+    QTest::newRow("name in other letter case") << "ADMIN"
+                                               << ""
+                                               << "admin" << kPowerAdmin;
+    QTest::newRow("blanks around the password") << "admin"
+                                                << "   "
+                                                << "admin" << kPowerAdmin;
+    QTest::newRow("wrong password") << "admin"
+                                    << "x"
+                                    << ""
+                                    << "";
+    QTest::newRow("password letter case counts") << "clerk"
+                                                 << "PASS WORD"
+                                                 << ""
+                                                 << "";
+    QTest::newRow("ordinary user") << "clerk"
+                                   << " pass word "
+                                   << "Clerk" << kPowerOrdinary;
+    QTest::newRow("apostrophes") << "o'brien"
+                                 << "it's me"
+                                 << "O'Brien" << kPowerOrdinary;
+    QTest::newRow("apostrophe injection") << "admin' --"
+                                          << ""
+                                          << ""
+                                          << "";
+    QTest::newRow("inactive account") << "former"
+                                      << "old"
+                                      << ""
+                                      << "";
+    QTest::newRow("stored blanks can never match") << " spaced"
+                                                   << " padded "
+                                                   << ""
+                                                   << "";
+    QTest::newRow("name is not trimmed") << "admin "
+                                         << ""
+                                         << ""
+                                         << "";
+    QTest::newRow("unknown") << "nobody"
+                             << ""
+                             << ""
+                             << "";
 }
 
 void TestLogin::check()

@@ -122,7 +122,7 @@ void TestMainShell::windowStateIsRemembered()
     frmMain->showMinimized();
     QTest::qWait(20);
     frmMain->resize(800, 600);
-    QCOMPARE(ReadIniInteger(kMainSection, "WindowState", -9), 5);  // nothing written while minimised
+    QCOMPARE(ReadIniInteger(kMainSection, "WindowState", -9), 5); // nothing written while minimised
 
     frmMain->showNormal();
     frmMain->resize(900, 640);
@@ -134,7 +134,8 @@ void TestMainShell::windowStateIsRemembered()
 void TestMainShell::skinMenu()
 {
     createWindows();
-    QCOMPARE(checkedItems("mniSkin"), (QList<QAction*>{item("mniActiveSkin"), checkedItems("mniSkin").value(1)}));
+    QCOMPARE(checkedItems("mniSkin"),
+             (QList<QAction*>{item("mniActiveSkin"), checkedItems("mniSkin").value(1)}));
     QCOMPARE(checkedItems("mniSkin").value(1)->text(), QString("Notes Sport"));
     QVERIFY(!qApp->styleSheet().isEmpty());
 
@@ -149,7 +150,7 @@ void TestMainShell::skinMenu()
     QCOMPARE(checkedItems("mniSkin"), (QList<QAction*>{item("mniActiveSkin"), wood}));
     const QString woodSheet = qApp->styleSheet();
 
-    item("mniActiveSkin")->trigger();  // off: the plain look
+    item("mniActiveSkin")->trigger(); // off: the plain look
     QCOMPARE(ReadIniBool(kMainSection, "ActiveSkin", true), false);
     QVERIFY(qApp->styleSheet().isEmpty());
     item("mniActiveSkin")->trigger();

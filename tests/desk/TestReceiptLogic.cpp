@@ -281,9 +281,11 @@ void TestReceiptLogic::addStoresHeaderLinesAndStudent()
     } // open queries hold a read lock that would keep the next save waiting
 
     // Empty boxes and digit places are stored as empty texts, not as NULL.
-    QCOMPARE(GetStringList("select count(*) from tb_ReceiptDetail where Money9 is null or Remark is null").value(),
+    QCOMPARE(
+        GetStringList("select count(*) from tb_ReceiptDetail where Money9 is null or Remark is null").value(),
+        QStringList{"0"});
+    QCOMPARE(GetStringList("select count(*) from tb_ReceiptMain where Recheck is null").value(),
              QStringList{"0"});
-    QCOMPARE(GetStringList("select count(*) from tb_ReceiptMain where Recheck is null").value(), QStringList{"0"});
 
     // The student is added once, whatever the letter case of later receipts.
     Receipt second = sampleReceipt("A0002");

@@ -36,20 +36,24 @@ void TestADOHelper::connectionStrings_data()
 
     const QString key = QStringLiteral("PiaoAnTong@13");
     const QByteArray scrambled = EncryptString("s3cret", key, 0x5A).toUtf8();
-    QTest::newRow("mssql") << "mssql"
-                           << "[mssql]\r\nDataSource=srv\\SQL\r\nDatabase=Receipts\r\nUserID=sa\r\nPassword=" +
-                                  scrambled + "\r\n"
-                           << "Provider= SQLOLEDB.1; PassWord = s3cret;Persist Security Info = True; User ID = sa; "
-                              "Initial Catalog = Receipts; Data Source = srv\\SQL;";
+    QTest::newRow("mssql")
+        << "mssql"
+        << "[mssql]\r\nDataSource=srv\\SQL\r\nDatabase=Receipts\r\nUserID=sa\r\nPassword=" + scrambled +
+               "\r\n"
+        << "Provider= SQLOLEDB.1; PassWord = s3cret;Persist Security Info = True; User ID = sa; "
+           "Initial Catalog = Receipts; Data Source = srv\\SQL;";
     QTest::newRow("mssql without password")
         << "MSSQL" << QByteArray("[mssql]\r\nDataSource=srv\r\nDatabase=db\r\nUserID=sa\r\nPassword=   \r\n")
-        << "Provider= SQLOLEDB.1; PassWord = ;Persist Security Info = True; User ID = sa; Initial Catalog = db; "
+        << "Provider= SQLOLEDB.1; PassWord = ;Persist Security Info = True; User ID = sa; Initial Catalog = "
+           "db; "
            "Data Source = srv;";
-    QTest::newRow("sybase_oledb") << "sybase_oledb"
-                                  << "[Sybase_OLEDB]\r\nDataSource=ase:5000\r\nUserID=u\r\nPassword=" + scrambled
-                                  << "Provider=Sybase.ASEOLEDBProvider;Data Source=ase:5000;Password=s3cret;User "
-                                     "ID=u;Connect Timeout=60;";
-    QTest::newRow("sybase_odbc") << "sybase_odbc" << QByteArray("[sybase_odbc]\r\nDataSource=dsn1\r\nUserID=u\r\n")
+    QTest::newRow("sybase_oledb")
+        << "sybase_oledb"
+        << "[Sybase_OLEDB]\r\nDataSource=ase:5000\r\nUserID=u\r\nPassword=" + scrambled
+        << "Provider=Sybase.ASEOLEDBProvider;Data Source=ase:5000;Password=s3cret;User "
+           "ID=u;Connect Timeout=60;";
+    QTest::newRow("sybase_odbc") << "sybase_odbc"
+                                 << QByteArray("[sybase_odbc]\r\nDataSource=dsn1\r\nUserID=u\r\n")
                                  << "prodiver={Sybase ASE ODBC Driver};dsn=dsn1;uid=u;pwd=";
     QTest::newRow("unknown provider") << "oracle" << QByteArray("[oracle]\r\nDataSource=x\r\n") << "";
 }
@@ -84,7 +88,7 @@ void TestADOHelper::accessConnectionStringNamesTheDatabase()
 
 void TestADOHelper::missingOrForeignDatabaseFailsQuietly_data()
 {
-    QTest::addColumn<QByteArray>("content");  // empty: no file at all
+    QTest::addColumn<QByteArray>("content"); // empty: no file at all
     QTest::newRow("missing") << QByteArray();
     QTest::newRow("not a database") << QByteArray("this is a spreadsheet, not a database\n").repeated(200);
 }
@@ -145,13 +149,15 @@ void TestADOHelper::sqlErrorsShowTheReport()
     QVERIFY(!query.isOpen());
     QCOMPARE(prompts.boxes.size(), 1);
     QCOMPARE(prompts.boxes[0].title, QString("票安通"));
-    QVERIFY(prompts.boxes[0].text.startsWith("函数名：GetQuery\r异常类名：QSqlError::StatementError\r异常信息："));
+    QVERIFY(prompts.boxes[0].text.startsWith(
+        "函数名：GetQuery\r异常类名：QSqlError::StatementError\r异常信息："));
     QVERIFY(prompts.boxes[0].text.contains("tb_Missing"));
 
     QVERIFY(!ExecSql("insert into tb_Missing values (1)"));
     QCOMPARE(prompts.boxes.size(), 2);
     QVERIFY(prompts.boxes[1].text.startsWith("函数名：ExecSql\r"));
-    QCOMPARE(ErrorReportText("Exists", "EOleException", "x"), QString("函数名：Exists\r异常类名：EOleException\r异常信息：x"));
+    QCOMPARE(ErrorReportText("Exists", "EOleException", "x"),
+             QString("函数名：Exists\r异常类名：EOleException\r异常信息：x"));
 }
 
 void TestADOHelper::existsIgnoresCaseAndKeepsApostrophes()
@@ -186,7 +192,7 @@ void TestADOHelper::dropDownFillers()
     QCOMPARE(box.itemText(99), QString("专业6"));
     QCOMPARE(box.currentIndex(), 0);
 
-    BindNameComboBox("tb_School", &box);  // empty table
+    BindNameComboBox("tb_School", &box); // empty table
     QCOMPARE(box.count(), 0);
     QCOMPARE(box.currentIndex(), -1);
 
@@ -264,7 +270,8 @@ void TestADOHelper::schemaKeepsForms()
     QVERIFY(prompts.lastText().startsWith("函数名：ExecSql"));
 
     Query query;
-    GetQuery(query, "select ReceiptNO, TotalMoney from tb_ReceiptMain where ReceiptDate between ? and ? order by ID",
+    GetQuery(query,
+             "select ReceiptNO, TotalMoney from tb_ReceiptMain where ReceiptDate between ? and ? order by ID",
              {"2016-06-23 00:00:00", "2016-06-23 23:59:59"});
     QStringList day;
     double total = 0;
@@ -274,7 +281,8 @@ void TestADOHelper::schemaKeepsForms()
     }
     QCOMPARE(day, (QStringList{"A001", "A002"}));
     QCOMPARE(total, 1234.6);
-    QCOMPARE(GetStringList("select ReceiptTitle from tb_PrintSetting where id = 1").value(), QStringList{"收 款 收 据"});
+    QCOMPARE(GetStringList("select ReceiptTitle from tb_PrintSetting where id = 1").value(),
+             QStringList{"收 款 收 据"});
 }
 
 QTEST_MAIN(TestADOHelper)

@@ -42,15 +42,24 @@ void TestIniHelper::valueForms_data()
     QTest::addColumn<int>("asIntegerDefault7");
     QTest::addColumn<bool>("asBoolDefaultTrue");
 
-    QTest::newRow("digits") << "3" << "3" << 3 << true;
-    QTest::newRow("zero") << "0" << "0" << 0 << false;
-    QTest::newRow("leading zeros") << "0002" << "0002" << 2 << true;
-    QTest::newRow("negative") << "-1" << "-1" << -1 << true;
-    QTest::newRow("not a number") << "abc" << "abc" << 7 << true;
-    QTest::newRow("x as copies") << "x" << "x" << 7 << true;
-    QTest::newRow("spaces around") << "  12  " << "12" << 12 << true;
-    QTest::newRow("chinese") << "D:\\票安通（备份目录）" << "D:\\票安通（备份目录）" << 7 << true;
-    QTest::newRow("empty") << "" << "" << 7 << true;
+    QTest::newRow("digits") << "3"
+                            << "3" << 3 << true;
+    QTest::newRow("zero") << "0"
+                          << "0" << 0 << false;
+    QTest::newRow("leading zeros") << "0002"
+                                   << "0002" << 2 << true;
+    QTest::newRow("negative") << "-1"
+                              << "-1" << -1 << true;
+    QTest::newRow("not a number") << "abc"
+                                  << "abc" << 7 << true;
+    QTest::newRow("x as copies") << "x"
+                                 << "x" << 7 << true;
+    QTest::newRow("spaces around") << "  12  "
+                                   << "12" << 12 << true;
+    QTest::newRow("chinese") << "D:\\票安通（备份目录）"
+                             << "D:\\票安通（备份目录）" << 7 << true;
+    QTest::newRow("empty") << ""
+                           << "" << 7 << true;
 }
 
 void TestIniHelper::valueForms()
@@ -77,7 +86,8 @@ void TestIniHelper::namesIgnoreCaseAndFileFormsReadAlike_data()
     QTest::newRow("LF") << QByteArray("[MAIN]\nWINDOWSTATE=1\nskin=Vista\n");
     QTest::newRow("BOM and CRLF") << QByteArray("\xEF\xBB\xBF[Main]\r\nWindowState = 1\r\nSkin = Vista\r\n");
     QTest::newRow("no final break") << QByteArray("; settings\n[ Main ]\nWindowState=1\nSkin=Vista");
-    QTest::newRow("first section wins") << QByteArray("[Main]\nWindowState=1\nSkin=Vista\n[main]\nSkin=Wood\n");
+    QTest::newRow("first section wins")
+        << QByteArray("[Main]\nWindowState=1\nSkin=Vista\n[main]\nSkin=Wood\n");
 }
 
 void TestIniHelper::namesIgnoreCaseAndFileFormsReadAlike()
@@ -93,14 +103,17 @@ void TestIniHelper::namesIgnoreCaseAndFileFormsReadAlike()
 void TestIniHelper::writeKeepsEveryOtherLine()
 {
     TempProgramFolder folder(false);
-    const QByteArray before = "\xEF\xBB\xBF; 票安通的设置\r\n[Main]\r\nSkin=Vista\r\n; 编号\r\nReceiptNOBeginNum=000001\r\n"
-                              "\r\n[mssql]\r\nDataSource=server\r\n";
+    const QByteArray before =
+        "\xEF\xBB\xBF; 票安通的设置\r\n[Main]\r\nSkin=Vista\r\n; 编号\r\nReceiptNOBeginNum=000001\r\n"
+        "\r\n[mssql]\r\nDataSource=server\r\n";
     folder.writeFile("Data/Config.ini", before);
 
     QVERIFY(WriteIniString("main", "receiptnobeginnum", "000002"));
-    QCOMPARE(folder.readFile("Data/Config.ini"),
-             QByteArray("\xEF\xBB\xBF; 票安通的设置\r\n[Main]\r\nSkin=Vista\r\n; 编号\r\nReceiptNOBeginNum=000002\r\n"
-                        "\r\n[mssql]\r\nDataSource=server\r\n"));
+    QCOMPARE(
+        folder.readFile("Data/Config.ini"),
+        QByteArray(
+            "\xEF\xBB\xBF; 票安通的设置\r\n[Main]\r\nSkin=Vista\r\n; 编号\r\nReceiptNOBeginNum=000002\r\n"
+            "\r\n[mssql]\r\nDataSource=server\r\n"));
     // Written and read back at once, as the receipt counter relies on.
     QCOMPARE(ReadIniString(kMainSection, "ReceiptNOBeginNum", ""), QString("000002"));
 }
@@ -142,7 +155,7 @@ void TestIniHelper::unreadableFileGivesFailureValues()
 {
     TempProgramFolder folder(false);
     QFile::remove(AppPaths::configFile());
-    QVERIFY(QDir().mkpath(AppPaths::configFile()));  // a folder where the file should be
+    QVERIFY(QDir().mkpath(AppPaths::configFile())); // a folder where the file should be
     QCOMPARE(ReadIniString(kMainSection, "Skin", "Notes Sport"), QString());
     QCOMPARE(ReadIniInteger(kMainSection, "WindowState", 0), -1);
     QCOMPARE(ReadIniBool(kMainSection, "ActiveSkin", true), false);
@@ -161,7 +174,7 @@ void TestIniHelper::otherFileNamesAreUsedAsGiven()
 void TestIniHelper::textFormBooleans_data()
 {
     QTest::addColumn<QString>("text");
-    QTest::addColumn<int>("expected");  // 1 true, 0 false, -1 conversion error
+    QTest::addColumn<int>("expected"); // 1 true, 0 false, -1 conversion error
     QTest::newRow("-1") << "-1" << 1;
     QTest::newRow("0") << "0" << 0;
     QTest::newRow("1") << "1" << 1;

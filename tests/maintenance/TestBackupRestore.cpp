@@ -76,7 +76,8 @@ void TestBackupRestore::backupFailures()
 {
     QString error;
     // Only the last level of the folder is made.
-    QVERIFY(!BackupDatabase(m_folder->path() + "/missing/deeper", QDateTime::currentDateTime(), nullptr, &error));
+    QVERIFY(
+        !BackupDatabase(m_folder->path() + "/missing/deeper", QDateTime::currentDateTime(), nullptr, &error));
     QVERIFY(!QDir(m_folder->path() + "/missing").exists());
 
     TfrmDatabaseBackup window;
@@ -96,7 +97,8 @@ void TestBackupRestore::backupLeavesOutUncommittedWork()
         QVERIFY(transaction.isActive());
         QVERIFY(ExecOn(writer, "test", "insert into tb_School (Name) values (?)", {"写了一半"}, nullptr));
         QString file, error;
-        QVERIFY2(BackupDatabase(backupFolder(), QDateTime::currentDateTime(), &file, &error), qPrintable(error));
+        QVERIFY2(BackupDatabase(backupFolder(), QDateTime::currentDateTime(), &file, &error),
+                 qPrintable(error));
         QVERIFY(transaction.commit());
 
         AppPaths::setProgramFolder(m_folder->path() + "/copy");
@@ -130,16 +132,20 @@ void TestBackupRestore::restoreRefusals_data()
 {
     QTest::addColumn<QString>("power");
     QTest::addColumn<bool>("answer");
-    QTest::addColumn<QString>("path");  // "<db>" the database itself, "<text>" a text file
+    QTest::addColumn<QString>("path"); // "<db>" the database itself, "<text>" a text file
     QTest::addColumn<QString>("message");
     QTest::addColumn<int>("questions");
 
-    QTest::newRow("not admin") << kPowerOrdinary << true << "<text>" << "提示：只有管理员才能还原数据 " << 0;
-    QTest::newRow("declined") << kPowerAdmin << false << "<text>" << "提示" << 1;
-    QTest::newRow("empty path") << kPowerAdmin << true << "   " << "提示：请选择备份文件进行还原 " << 1;
-    QTest::newRow("missing file") << kPowerAdmin << true << "/no/such.bak" << "提示：请选择备份文件进行还原 " << 1;
-    QTest::newRow("not a database") << kPowerAdmin << true << "<text>" << "提示：所选文件不是本软件的备份数据，未还原！"
-                                    << 1;
+    QTest::newRow("not admin") << kPowerOrdinary << true << "<text>"
+                               << "提示：只有管理员才能还原数据 " << 0;
+    QTest::newRow("declined") << kPowerAdmin << false << "<text>"
+                              << "提示" << 1;
+    QTest::newRow("empty path") << kPowerAdmin << true << "   "
+                                << "提示：请选择备份文件进行还原 " << 1;
+    QTest::newRow("missing file") << kPowerAdmin << true << "/no/such.bak"
+                                  << "提示：请选择备份文件进行还原 " << 1;
+    QTest::newRow("not a database") << kPowerAdmin << true << "<text>"
+                                    << "提示：所选文件不是本软件的备份数据，未还原！" << 1;
     QTest::newRow("the database itself") << kPowerAdmin << true << "<db>"
                                          << "提示：所选文件就是当前使用的数据库，无需还原！" << 1;
 }
@@ -184,7 +190,8 @@ void TestBackupRestore::restoreReplacesAndKeepsTheOld()
     window.imgSelectClick();
     window.btnRestoreClick();
     QCOMPARE(m_prompts->questions.size(), 1);
-    QVERIFY(m_prompts->questions[0].startsWith("还原数据会将当前软件中所有的数据恢复到备份时的状态，且不能恢复！\r\r"));
+    QVERIFY(m_prompts->questions[0].startsWith(
+        "还原数据会将当前软件中所有的数据恢复到备份时的状态，且不能恢复！\r\r"));
     QCOMPARE(m_prompts->lastText(), QString("提示：还原数据成功，请重新运行程序！"));
     QCOMPARE(m_prompts->endRequests, 1);
 

@@ -1,0 +1,374 @@
+#include "ADOHelper.h"
+#include "AppWindows.h"
+#include "CurrentUser.h"
+#include "IniHelper.h"
+#include "ReceiptEditor.h"
+#include "ReceiptList.h"
+#include "ReceiptListQuery.h"
+#include "ReceiptNumbering.h"
+#include "RowTableModel.h"
+#include "StatusCountdown.h"
+#include "TestSupport.h"
+#include "ufrmMain.h"
+#include "ufrmReceiptNO.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QTableWidget>
+#include <QTest>
+
+class TestReceiptDesk : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void typedLines_data();
+    void typedLines();
+    void productPicker();
+    void addChangeAndDeleteThroughTheButtons();
+    void zeroTotalIsRefused();
+    void ordinaryUserCannotChangeOrDelete();
+    void listPeriods_data();
+    void listPeriods();
+    void listFilterIsRemembered();
+    void receiptNumberWindow();
+
+private:
+    void showMain();
+    void type(int row, int column, const QString& text);
+    QString cell(int row, int column) const { return editor()->lineCell(row, column); }
+    TReceiptEditor* editor() const { return frmMain->editor(); }
+    template <typename T> T* find(const char* name) const { return frmMain->findChild<T*>(name); }
+
+    std::unique_ptr<TempProgramFolder> m_folder;
+    std::unique_ptr<RecordingPrompts> m_prompts;
+};
+
+void TestReceiptDesk::init()
+{
+    m_folder = std::make_unique<TempProgramFolder>();
+    m_prompts = std::make_unique<RecordingPrompts>();
+    WriteIniString(kMainSection, kKeyPreCustom, "A");
+    WriteIniString(kMainSection, kKeyPreDate, "0");
+    WriteIniString(kMainSection, kKeyBeginNum, "0001");
+    WriteIniString(kMainSection, "DatabaseBackupPath", m_folder->path() + "/备份");
+    CurrentUser = {"admin", "系统管理员", kPowerAdmin};
+    ExecFixtureSql("insert into tb_Product (Code, Name, Unit, Price, Remark) values ('GQ', '钢琴课', '课时', "
+                   "150, '周末')");
+    ExecFixtureSql("insert into tb_Product (Code, Name, Unit, Price, Remark) values ('JC', 'O''Neil 教材', "
+                   "'本', 45.5, '')");
+    ExecFixtureSql("insert into tb_Student (StudentNO, StudentName, School, IDCard) values ('S1', '李小红', "
+                   "'实验小学', '')");
+}
+
+void TestReceiptDesk::cleanup()
+{
+    DestroyAppWindows();
+    m_prompts.reset();
+    m_folder.reset();
+}
+
+void TestReceiptDesk::showMain()
+{
+    CreateAppWindows();
+    frmMain->show();
+    QVERIFY(QTest::qWaitForWindowActive(frmMain));
+}
+
+// Types into a line cell the way a clerk does: the first key opens the in-place editor, the rest go to it.
+void TestReceiptDesk::type(int row, int column, const QString& text)
+{
+    QTableWidget* grid = editor()->lineGrid();
+    grid->setFocus();
+    grid->setCurrentCell(row, column);
+    QTest::keyClick(grid, text.at(0).toLatin1());
+    QWidget* input = QApplication::focusWidget();
+    QVERIFY(input && input != grid);
+    if (text.size() > 1)
+        QTest::keyClicks(input, text.mid(1));
+}
+
+void TestReceiptDesk::typedLines_data()
+{
+    QTest::addColumn<QString>("quantity");
+    QTest::addColumn<QString>("price");
+    QTest::addColumn<QString>("amount");
+    QTest::addColumn<QString>("total");
+    QTest::addColumn<int>("boxes");
+    QTest::newRow("2 x 12.5") << "2"
+                              << "12.5"
+                              << "25.00"
+                              << "25.00" << 0;
+    QTest::newRow("negative price") << "1"
+                                    << "-50"
+                                    << "-50.00"
+                                    << "-50.00" << 0;
+    QTest::newRow("price a lone minus") << "3"
+                                        << "-"
+                                        << ""
+                                        << "0.00" << 0;
+    QTest::newRow("quantity a lone minus") << "-"
+                                           << "4"
+                                           << ""
+                                           << "0.00" << 1;
+}
+
+void TestReceiptDesk::typedLines()
+{
+    QFETCH(QString, quantity);
+    QFETCH(QString, price);
+    QFETCH(QString, amount);
+    QFETCH(QString, total);
+    QFETCH(int, boxes);
+    showMain();
+    type(0, 3, quantity);
+    type(0, 4, price);
+    QCOMPARE(cell(0, 5), amount);
+    QCOMPARE(find<QLineEdit>("edtTotalMoney")->text(), total);
+    QCOMPARE(m_prompts->boxes.size(), boxes);
+    if (amount == "25.00")
+        QCOMPARE(find<QLineEdit>("edtTotalMoneyBig")->text(), QString("贰拾伍元零角零分"));
+
+    // A price typed while the quantity is empty leaves the amount alone and only re-totals.
+    type(1, 4, "9");
+    QCOMPARE(cell(1, 5), QString());
+    QCOMPARE(find<QLineEdit>("edtTotalMoney")->text(), total);
+}
+
+void TestReceiptDesk::productPicker()
+{
+    showMain();
+    QTableWidget* picker = editor()->productPicker();
+    type(0, 1, "g");
+    QVERIFY(picker->isVisible());
+    QCOMPARE(picker->rowCount(), 1);
+    QCOMPARE(picker->item(0, 2)->text(), QString("钢琴课"));
+    // Enter takes the product but not its remark.
+    editor()->setLineCell(0, 6, "原备注");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QVERIFY(!picker->isVisible());
+    QCOMPARE(cell(0, 1), QString("钢琴课"));
+    QCOMPARE(cell(0, 3), QString("1"));
+    QCOMPARE(cell(0, 5), QString("150.00"));
+    QCOMPARE(cell(0, 6), QString("原备注"));
+
+    // A quote in the search text is an ordinary character; a click takes the remark too.
+    type(1, 1, "'");
+    QCOMPARE(picker->rowCount(), 1);
+    QCOMPARE(picker->item(0, 2)->text(), QString("O'Neil 教材"));
+    QTest::mouseClick(picker->viewport(), Qt::LeftButton, {},
+                      picker->visualItemRect(picker->item(0, 1)).center());
+    QCOMPARE(cell(1, 1), QString("O'Neil 教材"));
+    QCOMPARE(cell(1, 4), QString("45.50"));
+    QCOMPARE(find<QLineEdit>("edtTotalMoney")->text(), QString("195.50"));
+
+    // Changing the quantity afterwards recomputes the amount.
+    type(0, 3, "3");
+    QCOMPARE(cell(0, 5), QString("450.00"));
+
+    // Nothing found: Enter only hides the picker.
+    type(2, 1, "zz");
+    QCOMPARE(picker->rowCount(), 0);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QVERIFY(!picker->isVisible());
+    QVERIFY(m_prompts->boxes.isEmpty());
+}
+
+void TestReceiptDesk::addChangeAndDeleteThroughTheButtons()
+{
+    showMain();
+    QCOMPARE(find<QLineEdit>("edtReceiptNO")->text(), QString("A0001"));
+    QCOMPARE(find<QComboBox>("cbbStudentName")->currentText(), QString("李小红"));
+    find<QComboBox>("cbbStudentNO")->setEditText("s9");
+    find<QComboBox>("cbbStudentName")->setEditText("新同学");
+    find<QLineEdit>("edtIDCard")->setText("110101");
+    editor()->setLineCell(0, 1, "钢琴课");
+    type(0, 3, "2");
+    type(0, 4, "150");
+    editor()->setLineCell(2, 1, "教材");
+    type(2, 3, "1");
+    type(2, 4, "45.5");
+    QTest::mouseClick(find<QPushButton>("btnAdd"), Qt::LeftButton);
+
+    QCOMPARE(GetStringList("select ReceiptNO || '|' || TotalMoney || '|' || StudentName from tb_ReceiptMain")
+                 .value(),
+             QStringList{"A0001|345.5|新同学"});
+    QCOMPARE(GetStringList("select [index] || Product from tb_ReceiptDetail order by ID").value(),
+             (QStringList{"1钢琴课", "2教材"}));
+    QCOMPARE(GetStringList("select StudentNO from tb_Student order by ID").value(),
+             (QStringList{"S1", "s9"}));
+    QCOMPARE(ReadIniString(kMainSection, kKeyBeginNum, ""), QString("0002"));
+    QCOMPARE(find<QLineEdit>("edtReceiptNO")->text(), QString("A0002"));
+    QCOMPARE(find<QLineEdit>("edtTotalMoney")->text(), QString("0.00"));
+    QCOMPARE(find<QLineEdit>("edtIDCard")->text(), QString("110101")); // kept for the next receipt
+    QCOMPARE(find<QGroupBox>("gbList")->title(), QString(" 收据总数：1"));
+
+    // Reopen it from the list, change a line, store the change.
+    TReceiptList* list = frmMain->receiptList();
+    list->sgListClick(0);
+    QVERIFY(find<QPushButton>("btnEdit")->isEnabled());
+    QCOMPARE(find<QLineEdit>("edtReceiptNO")->text(), QString("A0001"));
+    QCOMPARE(cell(1, 1), QString("教材")); // lines come back packed in stored order
+    QCOMPARE(find<QLineEdit>("edtTotalMoney")->text(), QString("345.50"));
+    type(1, 3, "2");
+    QCOMPARE(find<QLineEdit>("edtTotalMoney")->text(), QString("391.00"));
+    QTest::mouseClick(find<QPushButton>("btnEdit"), Qt::LeftButton);
+    QCOMPARE(GetStringList("select TotalMoney from tb_ReceiptMain where ReceiptNO = 'A0001'").value(),
+             QStringList{"391"});
+    QCOMPARE(GetStringList("select Num from tb_ReceiptDetail where Product = '教材'").value(),
+             QStringList{"2"});
+    QVERIFY(!find<QPushButton>("btnEdit")->isEnabled());
+    QCOMPARE(ReadIniString(kMainSection, kKeyBeginNum, ""), QString("0002")); // a change takes no number
+
+    // Reopen and add as a copy: a new number, the original untouched.
+    list->sgListClick(0);
+    QTest::mouseClick(find<QPushButton>("btnAdd"), Qt::LeftButton);
+    QCOMPARE(GetStringList("select ReceiptNO from tb_ReceiptMain order by ReceiptNO").value(),
+             (QStringList{"A0001", "A0002"}));
+
+    // Delete one (no question), then all (after the question).
+    list->model()->sort(1, Qt::DescendingOrder);
+    QTableView* view = frmMain->findChild<QTableView*>("sgList");
+    view->setCurrentIndex(list->model()->index(0, 1));
+    list->mnNDeleteReceiptClick();
+    QCOMPARE(GetStringList("select ReceiptNO from tb_ReceiptMain").value(), QStringList{"A0001"});
+    m_prompts->answer = false;
+    list->mnDeleteAllReceiptClick();
+    QCOMPARE(GetStringList("select count(*) from tb_ReceiptMain").value(), QStringList{"1"});
+    m_prompts->answer = true;
+    list->mnDeleteAllReceiptClick();
+    QCOMPARE(GetStringList("select count(*) from tb_ReceiptDetail").value(), QStringList{"0"});
+    QCOMPARE(find<QGroupBox>("gbList")->title(), QString(" 收据总数：0"));
+    QCOMPARE(m_prompts->questions.size(), 2);
+    QCOMPARE(m_prompts->boxes.size(), 2);
+}
+
+void TestReceiptDesk::zeroTotalIsRefused()
+{
+    showMain();
+    QTest::mouseClick(find<QPushButton>("btnAdd"), Qt::LeftButton);
+    QCOMPARE(m_prompts->boxes.size(), 1);
+    QCOMPARE(m_prompts->boxes[0].title, QString("错误"));
+    QCOMPARE(m_prompts->boxes[0].text, QString("总金额不能为: 0.00\r\r无收据内容可保存！"));
+    QCOMPARE(GetStringList("select count(*) from tb_ReceiptMain").value(), QStringList{"0"});
+    QCOMPARE(ReadIniString(kMainSection, kKeyBeginNum, ""), QString("0001"));
+}
+
+void TestReceiptDesk::ordinaryUserCannotChangeOrDelete()
+{
+    ExecFixtureSql("insert into tb_ReceiptMain (ReceiptNO, ReceiptDate, TotalMoney) values ('X1', "
+                   "'2016-06-23 00:00:00', 5)");
+    CurrentUser = {"clerk", "王小明", kPowerOrdinary};
+    showMain();
+    TReceiptList* list = frmMain->receiptList();
+    QCOMPARE(list->model()->cell(0, 2), QString("2016-06-23")); // midnight shows the date alone
+    list->sgListClick(0);
+    list->mnNDeleteReceiptClick();
+    list->mnDeleteAllReceiptClick();
+    QCOMPARE(m_prompts->boxes.size(), 3);
+    QCOMPARE(m_prompts->boxes[0].text, QString("只有管理员才能修改收据！"));
+    QCOMPARE(m_prompts->boxes[1].text, QString("只有管理员才能删除收据！"));
+    QVERIFY(!find<QPushButton>("btnEdit")->isEnabled());
+    QCOMPARE(GetStringList("select count(*) from tb_ReceiptMain").value(), QStringList{"1"});
+}
+
+void TestReceiptDesk::listPeriods_data()
+{
+    QTest::addColumn<int>("filter");
+    QTest::addColumn<QDateTime>("now");
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<QString>("to");
+    const QDateTime june23(QDate(2016, 6, 23), QTime(10, 0));
+    QTest::newRow("all") << 0 << june23 << ""
+                         << "";
+    QTest::newRow("today") << 1 << june23 << "2016-06-23 00:00:00"
+                           << "2016-06-23 23:59:59";
+    QTest::newRow("this month") << 2 << june23 << "2016-06-01 00:00:00"
+                                << "2016-06-30 23:59:59";
+    QTest::newRow("leap February") << 2 << QDateTime(QDate(2016, 2, 10), QTime(9, 0)) << "2016-02-01 00:00:00"
+                                   << "2016-02-29 23:59:59";
+    QTest::newRow("around today") << 3 << june23 << "2016-06-08 00:00:00"
+                                  << "2016-07-08 23:59:59";
+    QTest::newRow("unknown index lists all") << 7 << june23 << ""
+                                             << "";
+}
+
+void TestReceiptDesk::listPeriods()
+{
+    QFETCH(int, filter);
+    QFETCH(QDateTime, now);
+    QFETCH(QString, from);
+    QFETCH(QString, to);
+    const auto period = ReceiptListPeriod(filter, now);
+    QCOMPARE(period.has_value(), !from.isEmpty());
+    if (period) {
+        QCOMPARE(period->first, from);
+        QCOMPARE(period->second, to);
+    }
+
+    // The bounds select on the stored texts: the last second of a day is in, the next midnight out.
+    ExecFixtureSql(
+        "insert into tb_ReceiptMain (ReceiptNO, ReceiptDate) values ('000009', '2016-06-23 23:59:59')");
+    ExecFixtureSql(
+        "insert into tb_ReceiptMain (ReceiptNO, ReceiptDate) values ('000010', '2016-06-24 00:00:00')");
+    ExecFixtureSql("insert into tb_ReceiptMain (ReceiptNO, ReceiptDate) values ('9', '2016-05-25 08:00:00')");
+    const std::vector<QByteArray> rows = LoadReceiptRows(ReceiptListPeriod(filter, now));
+    QStringList numbers;
+    for (const QByteArray& row : rows)
+        numbers << QString::fromUtf8(row.split('\x1f').value(1));
+    if (filter == 1)
+        QCOMPARE(numbers, QStringList{"000009"});
+    else if (filter == 0 || filter == 7)
+        QCOMPARE(numbers, (QStringList{"9", "000010", "000009"})); // numbers sort as text
+}
+
+void TestReceiptDesk::listFilterIsRemembered()
+{
+    WriteIniInteger(kMainSection, "ReceiptListFilter", 1);
+    showMain();
+    auto* filter = find<QComboBox>("cbListFilter");
+    QCOMPARE(filter->currentIndex(), 1);
+    filter->setCurrentIndex(2);
+    frmMain->receiptList()->cbListFilterChange();
+    QCOMPARE(ReadIniInteger(kMainSection, "ReceiptListFilter", 0), 2);
+}
+
+void TestReceiptDesk::receiptNumberWindow()
+{
+    WriteIniString(kMainSection, kKeyPreDate, "True");
+    showMain();
+    frmReceiptNO->show();
+    auto* custom = frmReceiptNO->findChild<QCheckBox*>("chkNOPreCustom");
+    auto* date = frmReceiptNO->findChild<QCheckBox*>("chkNOPreDate");
+    auto* counter = frmReceiptNO->findChild<QLineEdit*>("edtBeginNum");
+    QVERIFY(custom->isChecked());
+    QVERIFY(date->isChecked());
+    const QString today = QDate::currentDate().toString("yyMMdd");
+    QCOMPARE(frmReceiptNO->preview(), "A" + today + "0001");
+
+    QTest::keyClicks(counter, "x5"); // letters never reach the counter
+    QCOMPARE(counter->text(), QString("00015"));
+    QTest::mouseClick(custom, Qt::LeftButton);
+    QTest::mouseClick(date, Qt::LeftButton);
+    QCOMPARE(frmReceiptNO->preview(), QString("00015"));
+    frmReceiptNO->btnSaveClick();
+    QCOMPARE(ReadIniString(kMainSection, kKeyPreCustom, "?"), QString());
+    QCOMPARE(ReadIniString(kMainSection, kKeyPreDate, "?"), QString("0"));
+    QCOMPARE(ReadIniString(kMainSection, kKeyBeginNum, "?"), QString("00015"));
+    QCOMPARE(frmReceiptNO->message(), QString("提示: 保存成功！"));
+    QCOMPARE(find<QLineEdit>("edtReceiptNO")->text(), QString("00015"));
+    for (int i = 0; i < 5; ++i)
+        frmReceiptNO->countdown()->tick();
+    QCOMPARE(frmReceiptNO->message(), QString("提示:"));
+}
+
+QTEST_MAIN(TestReceiptDesk)
+#include "TestReceiptDesk.moc"
