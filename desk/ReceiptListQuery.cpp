@@ -46,22 +46,23 @@ std::vector<QByteArray> LoadReceiptRows(const std::optional<std::pair<QString, Q
     sql += QStringLiteral("  order by  ReceiptNO desc ");
 
     std::vector<QByteArray> rows;
-    Query query;
-    GetQuery(query, sql, params);
-    QStringList cells;
-    cells.reserve(19);
+    RowReader reader(sql, params);
+    QByteArray row;
     int number = 0;
-    while (query.next()) {
-        cells.clear();
-        cells << QString::number(++number) << query.value(0).toString();
-        QString when = query.value(1).toString();
+    // Rows are packed straight from the database's bytes: the list of all receipts is the program's biggest.
+    while (reader.next()) {
+        row.clear();
+        RowTableModel::appendCell(row, QByteArray::number(++number), true);
+        RowTableModel::appendCell(row, reader.text(0));
+        QByteArrayView when = reader.text(1);
         // A receipt written at midnight shows its date alone.
-        if (when.endsWith(kDayStart))
-            when.chop(kDayStart.size());
-        cells << when << FormatMoney(query.value(2).toDouble());
+        if (when.endsWith(" 00:00:00"))
+            when.chop(9);
+        RowTableModel::appendCell(row, when);
+        RowTableModel::appendCell(row, FormatMoney(reader.number(2)).toLatin1());
         for (int c = 3; c < 18; ++c)
-            cells << query.value(c).toString();
-        rows.push_back(RowTableModel::packRow(cells));
+            RowTableModel::appendCell(row, reader.text(c));
+        rows.push_back(row);
     }
     return rows;
 }

@@ -6,10 +6,13 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QSqlDriver>
 #include <QSqlRecord>
 #include <QUrl>
 
 #include <atomic>
+
+#include <sqlite3.h>
 
 namespace {
 
@@ -150,6 +153,74 @@ QVariant Query::value(int column) const
 QSqlRecord Query::record() const
 {
     return isOpen() ? m_query->record() : QSqlRecord();
+}
+
+// ---- row reader -------------------------------------------------------------------------------------------
+
+RowReader::RowReader(const QString& sql, const QVariantList& params)
+{
+    auto connection = std::make_unique<DbConnection>();
+    if (!connection->isOpen())
+        return;
+    // The handle of Qt's own connection, so the reader shares its open mode and busy timeout.
+    const QVariant handle = connection->database().driver()->handle();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        return;
+    sqlite3* db = *static_cast<sqlite3* const*>(handle.constData());
+    const QByteArray text = sql.toUtf8();
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v2(db, text.constData(), int(text.size()), &statement, nullptr) != SQLITE_OK) {
+        ShowErrorReport(QStringLiteral("GetQuery"), QStringLiteral("QSqlError::StatementError"),
+                        QString::fromUtf8(sqlite3_errmsg(db)));
+        return;
+    }
+    for (int i = 0; i < params.size(); ++i) {
+        const QVariant value = BindableValue(params.at(i));
+        switch (value.typeId()) {
+        case QMetaType::Int:
+        case QMetaType::LongLong:
+            sqlite3_bind_int64(statement, i + 1, value.toLongLong());
+            break;
+        case QMetaType::Double:
+            sqlite3_bind_double(statement, i + 1, value.toDouble());
+            break;
+        default: {
+            const QByteArray bytes = value.toString().toUtf8();
+            sqlite3_bind_text(statement, i + 1, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
+        }
+        }
+    }
+    m_statement = statement;
+    m_connection = std::move(connection);
+}
+
+RowReader::~RowReader()
+{
+    sqlite3_finalize(m_statement);
+}
+
+bool RowReader::next()
+{
+    if (!m_statement)
+        return false;
+    const int rc = sqlite3_step(m_statement);
+    if (rc == SQLITE_ROW)
+        return true;
+    if (rc != SQLITE_DONE)
+        ShowErrorReport(QStringLiteral("GetQuery"), QStringLiteral("QSqlError::StatementError"),
+                        QString::fromUtf8(sqlite3_errmsg(sqlite3_db_handle(m_statement))));
+    return false;
+}
+
+QByteArrayView RowReader::text(int column) const
+{
+    const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(m_statement, column));
+    return bytes ? QByteArrayView(bytes, sqlite3_column_bytes(m_statement, column)) : QByteArrayView();
+}
+
+double RowReader::number(int column) const
+{
+    return sqlite3_column_double(m_statement, column);
 }
 
 // ---- operations -------------------------------------------------------------------------------------------

@@ -76,6 +76,29 @@ private:
     std::optional<QSqlQuery> m_query;
 };
 
+struct sqlite3_stmt;
+
+// A forward-only reader that hands out cells as UTF-8 bytes and numbers straight from the database, for lists
+// of many thousand rows where turning every cell into a QVariant would cost more than reading it. Opened like
+// GetQuery (silently closed without a database, the error report on an SQL error).
+class RowReader
+{
+public:
+    RowReader(const QString& sql, const QVariantList& params = {});
+    ~RowReader();
+    RowReader(const RowReader&) = delete;
+    RowReader& operator=(const RowReader&) = delete;
+
+    bool isOpen() const { return m_statement != nullptr; }
+    bool next();
+    QByteArrayView text(int column) const; // valid until the next call of next()
+    double number(int column) const;
+
+private:
+    std::unique_ptr<DbConnection> m_connection;
+    sqlite3_stmt* m_statement = nullptr;
+};
+
 // The connection text of each provider, kept byte for byte as the external tools that read it expect.
 bool GetConnString(const QString& provider, QString& connString);
 bool TestConnection(int timeoutSeconds, const QString& provider = kProviderAccess);

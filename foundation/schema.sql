@@ -26,6 +26,7 @@ CREATE TABLE tb_ReceiptMain (
 );
 -- Two receipts sharing a number would share (and lose) each other's lines.
 CREATE UNIQUE INDEX ux_ReceiptMain_ReceiptNO ON tb_ReceiptMain (lower(ReceiptNO));
+CREATE INDEX ix_ReceiptMain_ReceiptNO ON tb_ReceiptMain (ReceiptNO);
 CREATE INDEX ix_ReceiptMain_ReceiptDate ON tb_ReceiptMain (ReceiptDate);
 
 CREATE TABLE tb_ReceiptDetail (
@@ -63,9 +64,8 @@ CREATE TABLE tb_Student (
     IDCard      TEXT,
     Address     TEXT
 );
-CREATE INDEX ix_Student_StudentNO ON tb_Student (StudentNO);
 CREATE INDEX ix_Student_lower_StudentNO ON tb_Student (lower(StudentNO));
-CREATE INDEX ix_Student_StudentName ON tb_Student (StudentName);
+CREATE INDEX ix_Student_lower_StudentName ON tb_Student (lower(StudentName));
 
 CREATE TABLE tb_Product (
     ID     INTEGER PRIMARY KEY AUTOINCREMENT,
