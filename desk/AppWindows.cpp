@@ -1,40 +1,83 @@
 #include "AppWindows.h"
 
 #include "ReceiptEditor.h"
+#include "ufrmBaseForm.h"
 #include "ufrmDatabaseBackup.h"
 #include "ufrmDatabaseRestore.h"
 #include "ufrmHelp.h"
 #include "ufrmMain.h"
+#include "ufrmNameList.h"
+#include "ufrmProduct.h"
 #include "ufrmReceiptNO.h"
+#include "ufrmStudent.h"
+#include "ufrmUser.h"
 
 TfrmMain* frmMain = nullptr;
+TfrmBaseForm* frmBaseForm = nullptr;
+TfrmProduct* frmProduct = nullptr;
+TfrmProductUnit* frmProductUnit = nullptr;
+TfrmPayType* frmPayType = nullptr;
+TfrmAccountant* frmAccountant = nullptr;
+TfrmReCheck* frmReCheck = nullptr;
+TfrmRemark* frmRemark = nullptr;
+TfrmUser* frmUser = nullptr;
+TfrmReceiptNO* frmReceiptNO = nullptr;
+TfrmCashier* frmCashier = nullptr;
+TfrmSchool* frmSchool = nullptr;
+TfrmMajor* frmMajor = nullptr;
+TfrmTeacher* frmTeacher = nullptr;
+TfrmStudent* frmStudent = nullptr;
+TfrmStudyTime* frmStudyTime = nullptr;
 TfrmDatabaseBackup* frmDatabaseBackup = nullptr;
 TfrmDatabaseRestore* frmDatabaseRestore = nullptr;
 TfrmHelp* frmHelp = nullptr;
-TfrmReceiptNO* frmReceiptNO = nullptr;
 
 void CreateAppWindows()
 {
-    // The order is the program's: main, base form, product, unit, pay type, accountant, re-check, remark,
-    // print setting, user, receipt number, sales statistics, receipt statistics, template, cashier, school,
-    // major, teacher, student, study time, backup, restore, help. Windows not yet part of the program are
-    // simply not in the list.
+    // The program's order. The windows are children of the main window: they stay above it and end with it.
     frmMain = new TfrmMain;
+    frmBaseForm = new TfrmBaseForm(frmMain);
+    frmProduct = new TfrmProduct(frmMain);
+    frmProductUnit = new TfrmProductUnit(frmMain);
+    frmPayType = new TfrmPayType(frmMain);
+    frmAccountant = new TfrmAccountant(frmMain);
+    frmReCheck = new TfrmReCheck(frmMain);
+    frmRemark = new TfrmRemark(frmMain);
+    frmUser = new TfrmUser(frmMain);
     frmReceiptNO = new TfrmReceiptNO(frmMain);
-    QObject::connect(frmReceiptNO, &TfrmReceiptNO::saved, frmMain->editor(),
-                     &TReceiptEditor::RefreshReceiptNO);
+    frmCashier = new TfrmCashier(frmMain);
+    frmSchool = new TfrmSchool(frmMain);
+    frmMajor = new TfrmMajor(frmMain);
+    frmTeacher = new TfrmTeacher(frmMain);
+    frmStudent = new TfrmStudent(frmMain);
+    frmStudyTime = new TfrmStudyTime(frmMain);
     frmDatabaseBackup = new TfrmDatabaseBackup(frmMain);
     frmDatabaseRestore = new TfrmDatabaseRestore(frmMain);
     frmHelp = new TfrmHelp(frmMain);
+    QObject::connect(frmReceiptNO, &TfrmReceiptNO::saved, frmMain->editor(), &TReceiptEditor::RefreshReceiptNO);
     frmMain->UpdateMenuItems();
 }
 
 void DestroyAppWindows()
 {
-    delete frmMain; // owns the others
+    delete frmMain;  // owns the others
     frmMain = nullptr;
+    frmBaseForm = nullptr;
+    frmProduct = nullptr;
+    frmProductUnit = nullptr;
+    frmPayType = nullptr;
+    frmAccountant = nullptr;
+    frmReCheck = nullptr;
+    frmRemark = nullptr;
+    frmUser = nullptr;
+    frmReceiptNO = nullptr;
+    frmCashier = nullptr;
+    frmSchool = nullptr;
+    frmMajor = nullptr;
+    frmTeacher = nullptr;
+    frmStudent = nullptr;
+    frmStudyTime = nullptr;
     frmDatabaseBackup = nullptr;
     frmDatabaseRestore = nullptr;
     frmHelp = nullptr;
-    frmReceiptNO = nullptr;
 }

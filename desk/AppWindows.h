@@ -1,17 +1,45 @@
 #pragma once
 
 class TfrmMain;
+class TfrmBaseForm;
+class TfrmProduct;
+class TfrmProductUnit;
+class TfrmPayType;
+class TfrmAccountant;
+class TfrmReCheck;
+class TfrmRemark;
+class TfrmUser;
+class TfrmReceiptNO;
+class TfrmCashier;
+class TfrmSchool;
+class TfrmMajor;
+class TfrmTeacher;
+class TfrmStudent;
+class TfrmStudyTime;
 class TfrmDatabaseBackup;
 class TfrmDatabaseRestore;
 class TfrmHelp;
-class TfrmReceiptNO;
 
 // The windows that live from login to the end of the process, each created once.
 extern TfrmMain* frmMain;
+extern TfrmBaseForm* frmBaseForm;
+extern TfrmProduct* frmProduct;
+extern TfrmProductUnit* frmProductUnit;
+extern TfrmPayType* frmPayType;
+extern TfrmAccountant* frmAccountant;
+extern TfrmReCheck* frmReCheck;
+extern TfrmRemark* frmRemark;
+extern TfrmUser* frmUser;
+extern TfrmReceiptNO* frmReceiptNO;
+extern TfrmCashier* frmCashier;
+extern TfrmSchool* frmSchool;
+extern TfrmMajor* frmMajor;
+extern TfrmTeacher* frmTeacher;
+extern TfrmStudent* frmStudent;
+extern TfrmStudyTime* frmStudyTime;
 extern TfrmDatabaseBackup* frmDatabaseBackup;
 extern TfrmDatabaseRestore* frmDatabaseRestore;
 extern TfrmHelp* frmHelp;
-extern TfrmReceiptNO* frmReceiptNO;
 
 // Creates every window in the program's fixed order (the main window first, so its creation runs before the
 // others exist) and then offers the menu items of the windows that exist.

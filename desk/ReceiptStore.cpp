@@ -34,7 +34,7 @@ bool exec(DbConnection& connection, const QString& sql, const QVariantList& para
 {
     QSqlQuery local(connection.database());
     QSqlQuery& query = reuse ? *reuse : local;
-    if (!reuse && !query.prepare(sql)) {
+    if (!reuse && !connection.prepare(query, sql)) {
         *error = query.lastError().text();
         return false;
     }
@@ -50,7 +50,7 @@ bool exec(DbConnection& connection, const QString& sql, const QVariantList& para
 bool existsOn(DbConnection& connection, const QString& table, const QString& column, const QString& value)
 {
     QSqlQuery query(connection.database());
-    query.prepare(QStringLiteral(" select 1 from %1 where lower(%2) = lower(?) limit 1").arg(table, column));
+    connection.prepare(query, QStringLiteral(" select 1 from %1 where lower(%2) = lower(?) limit 1").arg(table, column));
     query.addBindValue(value);
     return query.exec() && query.next();
 }
@@ -73,7 +73,7 @@ bool InsertReceiptMain(DbConnection& connection, const Receipt& r, const QString
 bool InsertReceiptDetail(DbConnection& connection, const Receipt& r, const QString& number, QString* error)
 {
     QSqlQuery query(connection.database());
-    if (!query.prepare(kInsertDetail)) {
+    if (!connection.prepare(query, kInsertDetail)) {
         *error = query.lastError().text();
         return false;
     }

@@ -16,7 +16,12 @@
 #include "ufrmDatabaseBackup.h"
 #include "ufrmDatabaseRestore.h"
 #include "ufrmHelp.h"
+#include "ufrmBaseForm.h"
+#include "ufrmNameList.h"
+#include "ufrmProduct.h"
 #include "ufrmReceiptNO.h"
+#include "ufrmStudent.h"
+#include "ufrmUser.h"
 
 #include <QActionGroup>
 #include <QApplication>
@@ -194,23 +199,23 @@ void TfrmMain::SetMainCaption()
 void TfrmMain::UpdateMenuItems()
 {
     const std::pair<QAction*, QWidget*> targets[] = {
-        {m_ui->mniUser, nullptr},
+        {m_ui->mniUser, frmUser},
         {m_ui->mniBackup, frmDatabaseBackup},
         {m_ui->mniRestore, frmDatabaseRestore},
         {m_ui->mniBackupFolder, this},
         {m_ui->mniReceiptNO, frmReceiptNO},
-        {m_ui->mniStudent, nullptr},
-        {m_ui->mniSchool, nullptr},
-        {m_ui->mniMajor, nullptr},
-        {m_ui->mniTeacher, nullptr},
-        {m_ui->mniProduct, nullptr},
-        {m_ui->mniProductUnit, nullptr},
-        {m_ui->mniStudyTime, nullptr},
-        {m_ui->mniPayType, nullptr},
-        {m_ui->mniAccountant, nullptr},
-        {m_ui->mniRecheck, nullptr},
-        {m_ui->mniCashier, nullptr},
-        {m_ui->mniRemark, nullptr},
+        {m_ui->mniStudent, frmStudent},
+        {m_ui->mniSchool, frmSchool},
+        {m_ui->mniMajor, frmMajor},
+        {m_ui->mniTeacher, frmTeacher},
+        {m_ui->mniProduct, frmProduct},
+        {m_ui->mniProductUnit, frmProductUnit},
+        {m_ui->mniStudyTime, frmStudyTime},
+        {m_ui->mniPayType, frmPayType},
+        {m_ui->mniAccountant, frmAccountant},
+        {m_ui->mniRecheck, frmReCheck},
+        {m_ui->mniCashier, frmCashier},
+        {m_ui->mniRemark, frmRemark},
         {m_ui->mniPrintSetting, nullptr},
         {m_ui->mniTemplate, nullptr},
         {m_ui->mniStatReceipt, nullptr},
@@ -231,6 +236,9 @@ void TfrmMain::UpdateMenuItems()
 void TfrmMain::mniSystemClick(QAction* item)
 {
     switch (tagOf(item)) {
+    case 1:
+        showWindow(frmUser);
+        break;
     case 2:
         showWindow(frmDatabaseBackup);
         break;
@@ -247,13 +255,12 @@ void TfrmMain::mniSystemClick(QAction* item)
 
 void TfrmMain::mniBaseDataClick(QAction* item)
 {
-    switch (tagOf(item)) {
-    case 1:
-        showWindow(frmReceiptNO);
-        break;
-    default:
-        break;
-    }
+    QWidget* const windows[] = {frmReceiptNO, frmStudent,     frmSchool,    frmMajor,   frmTeacher,
+                                frmProduct,   frmProductUnit, frmStudyTime, frmPayType, frmAccountant,
+                                frmReCheck,   frmCashier,     frmRemark};
+    const int tag = tagOf(item);
+    if (tag >= 1 && tag <= int(std::size(windows)))
+        showWindow(windows[tag - 1]);
 }
 
 void TfrmMain::mniStatClick(QAction* item)

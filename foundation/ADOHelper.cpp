@@ -36,9 +36,10 @@ QString sqlErrorMessage(const QSqlError& error)
     return text.isEmpty() ? QStringLiteral("未知错误") : text;
 }
 
-bool prepareAndExec(QSqlQuery& query, const QString& sql, const QVariantList& params)
+bool prepareAndExec(const DbConnection& connection, QSqlQuery& query, const QString& sql,
+                    const QVariantList& params)
 {
-    if (!query.prepare(sql))
+    if (!connection.prepare(query, sql))
         return false;
     for (const QVariant& value : params)
         query.addBindValue(BindableValue(value));
@@ -65,6 +66,15 @@ DbConnection::DbConnection(const QString& provider, int timeoutSeconds)
         m_errorText = QStringLiteral("不支持的数据库类型：%1").arg(provider);
         return;
     }
+    m_kind = ConfiguredDatabaseKind();
+    if (m_kind == DatabaseKind::Embedded)
+        openEmbedded(timeoutSeconds);
+    else
+        openServer(ConfiguredDatabaseProvider(), timeoutSeconds);
+}
+
+void DbConnection::openEmbedded(int timeoutSeconds)
+{
     const QString path = AppPaths::databaseFile();
     if (!QFileInfo(path).isFile()) {
         m_errorText = QStringLiteral("数据库文件不存在：%1").arg(path);
@@ -86,6 +96,79 @@ DbConnection::DbConnection(const QString& provider, int timeoutSeconds)
         return;
     }
     m_open = true;
+}
+
+void DbConnection::openServer(const QString& provider, int timeoutSeconds)
+{
+    const QString dataSource = ReadIniString(provider, QStringLiteral("DataSource"), QString());
+    const QString database = ReadIniString(provider, QStringLiteral("Database"), QString());
+    const QString userId = ReadIniString(provider, QStringLiteral("UserID"), QString());
+    const QString scrambled = ReadIniString(provider, QStringLiteral("Password"), QString());
+    QString password;
+    if (!scrambled.trimmed().isEmpty())
+        DecryptString(scrambled, DecryptKey(), password);
+
+    QSqlDatabase db;
+    if (m_kind == DatabaseKind::PostgreSql) {
+        db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), m_name);
+        const qsizetype colon = dataSource.lastIndexOf(u':');
+        db.setHostName(colon > 0 ? dataSource.left(colon) : dataSource);
+        if (colon > 0)
+            db.setPort(dataSource.mid(colon + 1).toInt());
+        db.setDatabaseName(database);
+        db.setConnectOptions(QStringLiteral("connect_timeout=%1").arg(qMax(2, timeoutSeconds)));
+    } else {
+        // SQL Server and Sybase through FreeTDS, from the same values as the provider's connection text.
+        db = QSqlDatabase::addDatabase(QStringLiteral("QODBC"), m_name);
+        const QString odbc =
+            provider == u"sybase_odbc"
+                ? QStringLiteral("DSN=%1;").arg(dataSource)
+                : QStringLiteral("DRIVER={FreeTDS};SERVER=%1;DATABASE=%2;TDS_Version=auto;").arg(dataSource, database);
+        db.setDatabaseName(odbc);
+        db.setConnectOptions(QStringLiteral("SQL_ATTR_LOGIN_TIMEOUT=%1").arg(qMax(2, timeoutSeconds)));
+    }
+    db.setUserName(userId);
+    db.setPassword(password);
+    if (!db.open()) {
+        m_errorText = db.lastError().text();
+        return;
+    }
+    QSqlQuery probe(db);
+    if (!probe.exec(QStringLiteral("select 1"))) {
+        m_errorText = probe.lastError().text();
+        return;
+    }
+    m_open = true;
+}
+
+bool DbConnection::prepare(QSqlQuery& query, const QString& sql) const
+{
+    return query.prepare(AdaptSql(sql, m_kind));
+}
+
+QString ConfiguredDatabaseProvider()
+{
+    return ReadIniString(kMainSection, QStringLiteral("DatabaseProvider"), kProviderAccess).trimmed().toLower();
+}
+
+DatabaseKind ConfiguredDatabaseKind()
+{
+    const QString provider = ConfiguredDatabaseProvider();
+    if (provider == u"postgresql")
+        return DatabaseKind::PostgreSql;
+    if (provider == u"mssql" || provider == u"sybase_oledb" || provider == u"sybase_odbc")
+        return DatabaseKind::Odbc;
+    return DatabaseKind::Embedded;
+}
+
+QString AdaptSql(const QString& sql, DatabaseKind kind)
+{
+    if (kind != DatabaseKind::PostgreSql)
+        return sql;
+    // The line number's column is a reserved word everywhere; PostgreSQL quotes it the standard way.
+    QString adapted = sql;
+    adapted.replace(QLatin1String("[index]"), QLatin1String("\"index\""));
+    return adapted;
 }
 
 DbConnection::~DbConnection()
@@ -162,6 +245,18 @@ RowReader::RowReader(const QString& sql, const QVariantList& params)
     auto connection = std::make_unique<DbConnection>();
     if (!connection->isOpen())
         return;
+    if (connection->kind() != DatabaseKind::Embedded) {
+        QSqlQuery query(connection->database());
+        query.setForwardOnly(true);
+        query.setNumericalPrecisionPolicy(QSql::LowPrecisionDouble);
+        if (!prepareAndExec(*connection, query, sql, params)) {
+            ShowErrorReport(QStringLiteral("GetQuery"), query.lastError());
+            return;
+        }
+        m_query.emplace(std::move(query));
+        m_connection = std::move(connection);
+        return;
+    }
     // The handle of Qt's own connection, so the reader shares its open mode and busy timeout.
     const QVariant handle = connection->database().driver()->handle();
     if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
@@ -201,6 +296,15 @@ RowReader::~RowReader()
 
 bool RowReader::next()
 {
+    if (m_query) {
+        if (!m_query->next())
+            return false;
+        const int columns = m_query->record().count();
+        m_cells.resize(size_t(columns));
+        for (int c = 0; c < columns; ++c)
+            m_cells[size_t(c)] = m_query->value(c).toString().toUtf8();
+        return true;
+    }
     if (!m_statement)
         return false;
     const int rc = sqlite3_step(m_statement);
@@ -214,12 +318,16 @@ bool RowReader::next()
 
 QByteArrayView RowReader::text(int column) const
 {
+    if (m_query)
+        return size_t(column) < m_cells.size() ? QByteArrayView(m_cells[size_t(column)]) : QByteArrayView();
     const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(m_statement, column));
     return bytes ? QByteArrayView(bytes, sqlite3_column_bytes(m_statement, column)) : QByteArrayView();
 }
 
 double RowReader::number(int column) const
 {
+    if (m_query)
+        return m_query->value(column).toDouble();
     return sqlite3_column_double(m_statement, column);
 }
 
@@ -290,7 +398,7 @@ void GetQuery(Query& query, const QString& sql, const QVariantList& params, cons
         return;
     QSqlQuery q(connection->database());
     q.setForwardOnly(true);
-    if (!prepareAndExec(q, sql, params)) {
+    if (!prepareAndExec(*connection, q, sql, params)) {
         ShowErrorReport(QStringLiteral("GetQuery"), q.lastError());
         return;
     }
@@ -325,7 +433,7 @@ bool ExecOn(DbConnection& connection, const QString& operation, const QString& s
             const QVariantList& params, int* rowsAffected)
 {
     QSqlQuery q(connection.database());
-    if (!prepareAndExec(q, sql, params)) {
+    if (!prepareAndExec(connection, q, sql, params)) {
         ShowErrorReport(operation, q.lastError());
         return false;
     }

@@ -9,12 +9,21 @@
 
 #include <memory>
 #include <optional>
+#include <vector>
 
 // Database access. Every operation opens its own connection and releases it before it returns, so no
 // connection outlives the work it was opened for (the database file may be replaced by a restore).
 // SQL text comes from code constants only; every value travels as a bound parameter.
 
 inline const QString kProviderAccess = QStringLiteral("access");
+
+// Which database "access" means for this desk: the embedded file (the default), or a server that several desks
+// share, named by `DatabaseProvider` in [Main]: postgresql, or mssql / sybase_oledb / sybase_odbc through ODBC.
+enum class DatabaseKind { Embedded, PostgreSql, Odbc };
+QString ConfiguredDatabaseProvider();
+DatabaseKind ConfiguredDatabaseKind();
+// The few differences between the dialects, in one place: every statement passes through here.
+QString AdaptSql(const QString& sql, DatabaseKind kind);
 
 // One open connection; closed and unregistered when destroyed. Used directly where several statements must
 // share a transaction (saving a receipt).
@@ -29,9 +38,16 @@ public:
     bool isOpen() const { return m_open; }
     QSqlDatabase database() const;
     QString errorText() const { return m_errorText; }
+    DatabaseKind kind() const { return m_kind; }
+    // Prepares `sql` in this connection's dialect.
+    bool prepare(QSqlQuery& query, const QString& sql) const;
 
 private:
+    void openEmbedded(int timeoutSeconds);
+    void openServer(const QString& provider, int timeoutSeconds);
+
     QString m_name;
+    DatabaseKind m_kind = DatabaseKind::Embedded;
     bool m_open = false;
     QString m_errorText;
 };
@@ -89,7 +105,7 @@ public:
     RowReader(const RowReader&) = delete;
     RowReader& operator=(const RowReader&) = delete;
 
-    bool isOpen() const { return m_statement != nullptr; }
+    bool isOpen() const { return m_statement != nullptr || m_query.has_value(); }
     bool next();
     QByteArrayView text(int column) const; // valid until the next call of next()
     double number(int column) const;
@@ -97,6 +113,9 @@ public:
 private:
     std::unique_ptr<DbConnection> m_connection;
     sqlite3_stmt* m_statement = nullptr;
+    // Servers have no byte-level reader; their rows come through Qt and are kept as UTF-8 for the views.
+    std::optional<QSqlQuery> m_query;
+    std::vector<QByteArray> m_cells;
 };
 
 // The connection text of each provider, kept byte for byte as the external tools that read it expect.

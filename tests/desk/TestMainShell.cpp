@@ -9,6 +9,7 @@
 #include "ufrmMain.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QLabel>
 #include <QMenu>
@@ -90,11 +91,27 @@ void TestMainShell::captionUserItemAndMenus()
     }
     // Only the menus whose windows exist are offered.
     QCOMPARE(titles, (QStringList{"系统功能", "基础资料", "界面样式", "切换语言", "帮助"}));
-    QVERIFY(!item("mniUser")->isVisible());
     QVERIFY(item("mniBackup")->isVisible());
     QVERIFY(item("mniRestore")->isVisible());
     QVERIFY(item("mniHelp")->isVisible());
 
+    // Each item shows the window its tag names.
+    const QStringList captions = {"收据编号", "学生信息", "学校信息", "专业课程", "专业教师", "课程项目", "课程单位",
+                                  "学习时间", "付款方式", "会计",     "复核",     "出纳",     "备注"};
+    for (QAction* action : frmMain->findChild<QMenu*>("mniBaseData")->actions()) {
+        const int tag = action->property("tag").toInt();
+        action->trigger();
+        QWidget* shown = nullptr;
+        for (QDialog* window : frmMain->findChildren<QDialog*>()) {
+            if (window->isVisible())
+                shown = window;
+        }
+        QVERIFY2(shown, qPrintable(action->text()));
+        QCOMPARE(shown->windowTitle(), captions.value(tag - 1));
+        shown->close();
+    }
+    item("mniUser")->trigger();
+    QVERIFY(frmMain->findChild<QDialog*>("TfrmUser")->isVisible());
     item("mniBackup")->trigger();
     QVERIFY(frmDatabaseBackup->isVisible());
     item("mniHelp")->trigger();
