@@ -54,13 +54,14 @@ void CreateAppWindows()
     frmDatabaseBackup = new TfrmDatabaseBackup(frmMain);
     frmDatabaseRestore = new TfrmDatabaseRestore(frmMain);
     frmHelp = new TfrmHelp(frmMain);
-    QObject::connect(frmReceiptNO, &TfrmReceiptNO::saved, frmMain->editor(), &TReceiptEditor::RefreshReceiptNO);
+    QObject::connect(frmReceiptNO, &TfrmReceiptNO::saved, frmMain->editor(),
+                     &TReceiptEditor::RefreshReceiptNO);
     frmMain->UpdateMenuItems();
 }
 
 void DestroyAppWindows()
 {
-    delete frmMain;  // owns the others
+    delete frmMain; // owns the others
     frmMain = nullptr;
     frmBaseForm = nullptr;
     frmProduct = nullptr;

@@ -50,7 +50,8 @@ bool exec(DbConnection& connection, const QString& sql, const QVariantList& para
 bool existsOn(DbConnection& connection, const QString& table, const QString& column, const QString& value)
 {
     QSqlQuery query(connection.database());
-    connection.prepare(query, QStringLiteral(" select 1 from %1 where lower(%2) = lower(?) limit 1").arg(table, column));
+    connection.prepare(
+        query, QStringLiteral(" select 1 from %1 where lower(%2) = lower(?) limit 1").arg(table, column));
     query.addBindValue(value);
     return query.exec() && query.next();
 }

@@ -84,8 +84,14 @@ void TfrmLogin::showEvent(QShowEvent* event)
 void TfrmLogin::FormShow()
 {
     // Without its database the program can do nothing; say so once, plainly, instead of failing every login.
-    if (!TestConnection(3, kProviderAccess))
-        ShowErrorBox(QStringLiteral("无法打开数据库文件：\r%1").arg(AppPaths::databaseFile()));
+    DbConnection probe;
+    if (!probe.isOpen()) {
+        if (probe.kind() == DatabaseKind::Embedded)
+            ShowErrorBox(QStringLiteral("无法打开数据库文件：\r%1").arg(AppPaths::databaseFile()));
+        else
+            ShowErrorBox(QStringLiteral("无法连接数据库服务器（%1）：\r%2")
+                             .arg(ConfiguredDatabaseProvider(), probe.errorText()));
+    }
     BindUserNameComboBox(m_ui->cbUserName);
     m_ui->edtPWD->setFocus();
 }

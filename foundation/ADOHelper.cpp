@@ -120,10 +120,10 @@ void DbConnection::openServer(const QString& provider, int timeoutSeconds)
     } else {
         // SQL Server and Sybase through FreeTDS, from the same values as the provider's connection text.
         db = QSqlDatabase::addDatabase(QStringLiteral("QODBC"), m_name);
-        const QString odbc =
-            provider == u"sybase_odbc"
-                ? QStringLiteral("DSN=%1;").arg(dataSource)
-                : QStringLiteral("DRIVER={FreeTDS};SERVER=%1;DATABASE=%2;TDS_Version=auto;").arg(dataSource, database);
+        const QString odbc = provider == u"sybase_odbc"
+                                 ? QStringLiteral("DSN=%1;").arg(dataSource)
+                                 : QStringLiteral("DRIVER={FreeTDS};SERVER=%1;DATABASE=%2;TDS_Version=auto;")
+                                       .arg(dataSource, database);
         db.setDatabaseName(odbc);
         db.setConnectOptions(QStringLiteral("SQL_ATTR_LOGIN_TIMEOUT=%1").arg(qMax(2, timeoutSeconds)));
     }
@@ -148,7 +148,9 @@ bool DbConnection::prepare(QSqlQuery& query, const QString& sql) const
 
 QString ConfiguredDatabaseProvider()
 {
-    return ReadIniString(kMainSection, QStringLiteral("DatabaseProvider"), kProviderAccess).trimmed().toLower();
+    return ReadIniString(kMainSection, QStringLiteral("DatabaseProvider"), kProviderAccess)
+        .trimmed()
+        .toLower();
 }
 
 DatabaseKind ConfiguredDatabaseKind()

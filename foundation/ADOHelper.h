@@ -17,8 +17,9 @@
 
 inline const QString kProviderAccess = QStringLiteral("access");
 
-// Which database "access" means for this desk: the embedded file (the default), or a server that several desks
-// share, named by `DatabaseProvider` in [Main]: postgresql, or mssql / sybase_oledb / sybase_odbc through ODBC.
+// Which database "access" means for this desk: the embedded file (the default), or a server that several
+// desks share, named by `DatabaseProvider` in [Main]: postgresql, or mssql / sybase_oledb / sybase_odbc
+// through ODBC.
 enum class DatabaseKind { Embedded, PostgreSql, Odbc };
 QString ConfiguredDatabaseProvider();
 DatabaseKind ConfiguredDatabaseKind();

@@ -103,6 +103,11 @@ bool copyToNewFile(const QString& source, const QString& target, QString* error)
 
 } // namespace
 
+const QStringList& ProgramTables()
+{
+    return kProgramTables;
+}
+
 QString DeliveredSchemaSql()
 {
     QFile file(QStringLiteral(":/foundation/schema.sql"));

@@ -1,9 +1,13 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 // Work on the database as a whole file: making it from the schema, telling whether a file is one of ours,
 // and copying it so that the copy is a consistent database even while another running copy writes.
+
+// The tables of this program, in an order in which they can be copied.
+const QStringList& ProgramTables();
 
 // The schema delivered with the program (foundation/schema.sql, built in as a resource).
 QString DeliveredSchemaSql();

@@ -1,8 +1,10 @@
 #include "DatabaseBackup.h"
 
+#include "ADOHelper.h"
 #include "AppPaths.h"
 #include "DatabaseFile.h"
 #include "Prompts.h"
+#include "ServerCopy.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -21,6 +23,15 @@ bool ensureFolder(const QString& folder)
     // Only the last level is made: a missing drive or parent is the user's to fix, not ours to invent.
     return QDir().mkdir(folder);
 }
+// A backup is always an SQLite file: the embedded database copied byte for byte, or a server's rows written
+// into a file with the delivered schema.
+bool copyCurrentDatabase(const QString& target, QString* error)
+{
+    if (ConfiguredDatabaseKind() == DatabaseKind::Embedded)
+        return CopyDatabaseConsistently(AppPaths::databaseFile(), target, error);
+    return CopyServerToSqliteFile(target, error);
+}
+
 } // namespace
 
 QString DefaultBackupFolder()
@@ -44,16 +55,17 @@ bool BackupDatabase(const QString& folder, const QDateTime& when, QString* file,
     const QString target = BackupFileName(folder, when);
     if (file)
         *file = target;
-    return CopyDatabaseConsistently(AppPaths::databaseFile(), target, error);
+    return copyCurrentDatabase(target, error);
 }
 
 RestoreOutcome RestoreDatabase(const QString& backupFile, const QString& backupFolder, const QDateTime& when,
                                QString* keptFile, QString* error)
 {
+    const bool embedded = ConfiguredDatabaseKind() == DatabaseKind::Embedded;
     const QString database = AppPaths::databaseFile();
     const QFileInfo chosen(backupFile);
     const QFileInfo current(database);
-    if (current.exists() && chosen.canonicalFilePath() == current.canonicalFilePath()) {
+    if (embedded && current.exists() && chosen.canonicalFilePath() == current.canonicalFilePath()) {
         if (error)
             *error = QStringLiteral("所选文件就是当前数据库");
         return RestoreOutcome::SameAsDatabase;
@@ -61,19 +73,19 @@ RestoreOutcome RestoreDatabase(const QString& backupFile, const QString& backupF
     if (!IsProgramDatabase(backupFile, error))
         return RestoreOutcome::NotProgramDatabase;
 
-    if (current.exists()) {
+    if (!embedded || current.exists()) {
         ensureFolder(backupFolder);
         const QString kept = QDir(backupFolder)
                                  .filePath(QStringLiteral("Data_") + when.toString(kStampFormat) +
                                            QStringLiteral("_还原前.bak"));
         if (keptFile)
             *keptFile = kept;
-        if (!CopyDatabaseConsistently(database, kept, error))
+        if (!copyCurrentDatabase(kept, error))
             return RestoreOutcome::KeepCurrentFailed;
     }
-    if (!ReplaceFileAtomically(backupFile, database, error))
-        return RestoreOutcome::ReplaceFailed;
-    return RestoreOutcome::Restored;
+    const bool replaced = embedded ? ReplaceFileAtomically(backupFile, database, error)
+                                   : ReplaceServerFromSqliteFile(backupFile, error);
+    return replaced ? RestoreOutcome::Restored : RestoreOutcome::ReplaceFailed;
 }
 
 void OpenBackupFolder()

@@ -11,6 +11,7 @@ packages=(
   libxlsxwriter-dev libzip-dev libsodium-dev libsqlite3-dev sqlite3
   fonts-wqy-microhei
   xvfb xauth poppler-utils
+  postgresql tdsodbc unixodbc
 )
 
 missing=()

@@ -1,8 +1,12 @@
 #!/usr/bin/env bash
-# Sets everything up, builds, and runs every test without a display.
+# Sets everything up, builds, and runs every test without a display, the server suite against a throwaway
+# PostgreSQL cluster started for the run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
 scripts/build.sh
+server=$(scripts/pg-test-server.sh start)
+trap 'scripts/pg-test-server.sh stop' EXIT
+export PIAOANTONG_TEST_PG="$server"
 cd build
 QT_QPA_PLATFORM=offscreen ctest --output-on-failure --timeout 300

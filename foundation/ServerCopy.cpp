@@ -1,0 +1,251 @@
+#include "ServerCopy.h"
+
+#include "ADOHelper.h"
+#include "DatabaseFile.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSqlError>
+#include <QSqlQuery>
+
+#include <sqlite3.h>
+
+namespace {
+
+void setError(QString* error, const QString& text)
+{
+    if (error)
+        *error = text;
+}
+
+class SqliteFile
+{
+public:
+    SqliteFile(const QString& path, int flags)
+    {
+        if (sqlite3_open_v2(QFile::encodeName(path).constData(), &m_db, flags, nullptr) != SQLITE_OK) {
+            m_error = m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QStringLiteral("out of memory");
+            sqlite3_close(m_db);
+            m_db = nullptr;
+        }
+    }
+    ~SqliteFile() { sqlite3_close(m_db); }
+    SqliteFile(const SqliteFile&) = delete;
+    SqliteFile& operator=(const SqliteFile&) = delete;
+
+    sqlite3* get() const { return m_db; }
+    QString error() const { return m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : m_error; }
+    bool exec(const QString& sql)
+    {
+        return sqlite3_exec(m_db, sql.toUtf8().constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
+    }
+
+private:
+    sqlite3* m_db = nullptr;
+    QString m_error;
+};
+
+// The columns of a table as the delivered schema has them; the reserved word is quoted in the standard way,
+// which both SQLite and PostgreSQL read (other names stay unquoted so the server folds them as it created
+// them).
+QStringList columnsOf(sqlite3* db, const QString& table)
+{
+    QStringList columns;
+    sqlite3_stmt* statement = nullptr;
+    const QByteArray sql = QStringLiteral("PRAGMA table_info(%1)").arg(table).toUtf8();
+    if (sqlite3_prepare_v2(db, sql.constData(), -1, &statement, nullptr) != SQLITE_OK)
+        return columns;
+    while (sqlite3_step(statement) == SQLITE_ROW) {
+        const QString name =
+            QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement, 1)));
+        columns << (name.compare(QLatin1String("index"), Qt::CaseInsensitive) == 0
+                        ? QStringLiteral("\"index\"")
+                        : name);
+    }
+    sqlite3_finalize(statement);
+    return columns;
+}
+
+QString placeholders(qsizetype count)
+{
+    QStringList marks;
+    for (qsizetype i = 0; i < count; ++i)
+        marks << QStringLiteral("?");
+    return marks.join(u',');
+}
+
+void bindSqlite(sqlite3_stmt* statement, int position, const QVariant& value)
+{
+    if (value.isNull()) {
+        sqlite3_bind_null(statement, position);
+        return;
+    }
+    switch (value.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+        sqlite3_bind_int64(statement, position, value.toLongLong());
+        return;
+    case QMetaType::Double:
+        sqlite3_bind_double(statement, position, value.toDouble());
+        return;
+    default: {
+        const QByteArray text = value.toString().toUtf8();
+        sqlite3_bind_text(statement, position, text.constData(), int(text.size()), SQLITE_TRANSIENT);
+    }
+    }
+}
+
+QVariant sqliteValue(sqlite3_stmt* statement, int column)
+{
+    switch (sqlite3_column_type(statement, column)) {
+    case SQLITE_NULL:
+        return QVariant();
+    case SQLITE_INTEGER:
+        return QVariant(qlonglong(sqlite3_column_int64(statement, column)));
+    case SQLITE_FLOAT:
+        return QVariant(sqlite3_column_double(statement, column));
+    default:
+        return QVariant(
+            QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement, column))));
+    }
+}
+
+bool requirePostgres(const DbConnection& server, QString* error)
+{
+    if (!server.isOpen()) {
+        setError(error, server.errorText());
+        return false;
+    }
+    if (server.kind() != DatabaseKind::PostgreSql) {
+        setError(error, QStringLiteral("此数据库类型不支持备份与还原，请使用数据库服务器自带的工具。"));
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool CopyServerToSqliteFile(const QString& target, QString* error)
+{
+    if (QFileInfo::exists(target)) {
+        setError(error, QStringLiteral("文件已存在：%1").arg(target));
+        return false;
+    }
+    DbConnection server;
+    if (!requirePostgres(server, error))
+        return false;
+    const QString partial = target + QStringLiteral(".part");
+    QFile::remove(partial);
+    if (!CreateDatabaseFromSchema(partial, error))
+        return false;
+
+    bool ok = true;
+    {
+        SqliteFile file(partial, SQLITE_OPEN_READWRITE);
+        DbTransaction snapshot(server);
+        QSqlQuery isolation(server.database());
+        // One snapshot for every table, so the copy never pairs a receipt with lines from a later moment.
+        ok = file.get() && snapshot.isActive() &&
+             isolation.exec(QStringLiteral("set transaction isolation level repeatable read")) &&
+             file.exec("BEGIN");
+        for (const QString& table : ProgramTables()) {
+            if (!ok)
+                break;
+            const QStringList columns = columnsOf(file.get(), table);
+            ok = file.exec(QStringLiteral("delete from %1").arg(table));
+            QSqlQuery rows(server.database());
+            rows.setForwardOnly(true);
+            rows.setNumericalPrecisionPolicy(QSql::LowPrecisionDouble);
+            ok = ok && rows.exec(QStringLiteral("select %1 from %2").arg(columns.join(u','), table));
+            if (!ok) {
+                setError(error, rows.lastError().text());
+                break;
+            }
+            sqlite3_stmt* insert = nullptr;
+            const QByteArray sql = QStringLiteral("insert into %1 (%2) values (%3)")
+                                       .arg(table, columns.join(u','), placeholders(columns.size()))
+                                       .toUtf8();
+            ok = sqlite3_prepare_v2(file.get(), sql.constData(), -1, &insert, nullptr) == SQLITE_OK;
+            while (ok && rows.next()) {
+                for (int c = 0; c < columns.size(); ++c)
+                    bindSqlite(insert, c + 1, rows.value(c));
+                ok = sqlite3_step(insert) == SQLITE_DONE;
+                sqlite3_reset(insert);
+            }
+            if (!ok)
+                setError(error, file.error());
+            sqlite3_finalize(insert);
+        }
+        ok = ok && file.exec("COMMIT");
+    }
+    if (ok && !QFile::rename(partial, target)) {
+        setError(error, QStringLiteral("无法写入：%1").arg(target));
+        ok = false;
+    }
+    if (!ok)
+        QFile::remove(partial);
+    return ok;
+}
+
+bool ReplaceServerFromSqliteFile(const QString& source, QString* error)
+{
+    SqliteFile file(source, SQLITE_OPEN_READONLY);
+    if (!file.get()) {
+        setError(error, file.error());
+        return false;
+    }
+    DbConnection server;
+    if (!requirePostgres(server, error))
+        return false;
+    DbTransaction transaction(server);
+    if (!transaction.isActive()) {
+        setError(error, server.database().lastError().text());
+        return false;
+    }
+    auto serverExec = [&](const QString& sql) {
+        QSqlQuery query(server.database());
+        if (query.exec(sql))
+            return true;
+        setError(error, query.lastError().text());
+        return false;
+    };
+    for (const QString& table : ProgramTables()) {
+        if (!serverExec(QStringLiteral("delete from %1").arg(table)))
+            return false;
+    }
+    for (const QString& table : ProgramTables()) {
+        const QStringList columns = columnsOf(file.get(), table);
+        sqlite3_stmt* rows = nullptr;
+        const QByteArray select = QStringLiteral("select %1 from %2").arg(columns.join(u','), table).toUtf8();
+        if (sqlite3_prepare_v2(file.get(), select.constData(), -1, &rows, nullptr) != SQLITE_OK) {
+            setError(error, file.error());
+            return false;
+        }
+        QSqlQuery insert(server.database());
+        bool ok = insert.prepare(QStringLiteral("insert into %1 (%2) values (%3)")
+                                     .arg(table, columns.join(u','), placeholders(columns.size())));
+        while (ok && sqlite3_step(rows) == SQLITE_ROW) {
+            for (int c = 0; c < columns.size(); ++c)
+                insert.bindValue(c, sqliteValue(rows, c));
+            ok = insert.exec();
+        }
+        sqlite3_finalize(rows);
+        if (!ok) {
+            setError(error, insert.lastError().text());
+            return false;
+        }
+        // Rows came with their own IDs; the counter must continue above them.
+        if (table != u"tb_PrintSetting" &&
+            !serverExec(QStringLiteral("select setval(pg_get_serial_sequence('%1', 'id'), "
+                                       "coalesce((select max(id) from %1), 0) + 1, false)")
+                            .arg(table)))
+            return false;
+    }
+    if (!transaction.commit()) {
+        setError(error, server.database().lastError().text());
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,32 @@
+// Prints the scrambled form of a database password for the Password key of a provider section in Config.ini.
+// The key is the DecryptKey setting of the Config.ini given (or the built-in default when there is none).
+#include "ADOHelper.h"
+#include "AppPaths.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QTextStream>
+
+int main(int argc, char* argv[])
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = QCoreApplication::arguments();
+    QTextStream out(stdout);
+    if (args.size() < 2 || args.size() > 3) {
+        QTextStream(stderr)
+            << "usage: piaoantong-scramble <password> [<program folder holding Data/Config.ini>]\n";
+        return 2;
+    }
+    if (args.size() == 3)
+        AppPaths::setProgramFolder(QFileInfo(args.at(2)).absoluteFilePath());
+    const QString password = args.at(1);
+    for (QChar c : password) {
+        if (c.unicode() == 0 || c.unicode() > 255) {
+            QTextStream(stderr) << "the password may hold only Latin-1 characters\n";
+            return 1;
+        }
+    }
+    out << EncryptString(password, DecryptKey(), int(QRandomGenerator::global()->bounded(256))) << '\n';
+    return 0;
+}
