@@ -6,11 +6,13 @@
 #include "IniHelper.h"
 #include "Money.h"
 #include "MoneyCapitals.h"
+#include "PrintBenchmark.h"
 #include "Prompts.h"
 #include "ReceiptListQuery.h"
 #include "ReceiptNumbering.h"
 #include "ReceiptStore.h"
 #include "RowTableModel.h"
+#include "StatQueries.h"
 
 #include <QApplication>
 #include <QDir>
@@ -292,17 +294,57 @@ int main(int argc, char* argv[])
     report("receipt_list_all", listOurs, listFloor);
 
     const Receipt receipt = benchReceipt();
+    int ourNumber = 0;
     const double saveOurs = timeIt(15, [&] {
         Receipt r = receipt;
-        r.ReceiptNO = GetNextReceiptNO();
+        r.ReceiptNO = QStringLiteral("OURS%1").arg(++ourNumber);
         if (!AddReceipt(r).saved)
             qFatal("save failed");
-        IncReceiptNOBeginNum();
     });
     int rawNumber = 0;
     Db raw(database);
     const double saveFloor = timeIt(15, [&] { rawSave(raw, ++rawNumber); });
     report("save_receipt_50_lines", saveOurs, saveFloor);
+
+    // Sales statistics over every line: the window's own query and grid rows, against SQLite running the same
+    // aggregate statement.
+    StatConditions everything;
+    everything.useDate = true;
+    everything.begin = QDate(2000, 1, 1);
+    everything.end = QDate(2100, 12, 31);
+    RowTableModel statModel(QStringList(6, QStringLiteral("列")));
+    const double salesOurs = timeIt(3, [&] {
+        const auto rows = QuerySaleStatistics(everything);
+        if (!rows || rows->empty())
+            qFatal("no sales statistics");
+        std::vector<QByteArray> packed;
+        for (const QStringList& row : SaleStatGridRows(*rows))
+            packed.push_back(RowTableModel::packRow(row));
+        statModel.setRows(std::move(packed));
+    });
+    const double salesFloor = timeIt(3, [&] {
+        QVariantList params;
+        const QByteArray sql = SaleStatisticsSql(everything, &params).toUtf8();
+        Db db(database);
+        sqlite3_stmt* s = db.prepare(sql.constData());
+        for (int i = 0; i < params.size(); ++i) {
+            const QByteArray text = params.at(i).toString().toUtf8();
+            sqlite3_bind_text(s, i + 1, text.constData(), int(text.size()), SQLITE_TRANSIENT);
+        }
+        int rows = 0;
+        while (sqlite3_step(s) == SQLITE_ROW)
+            ++rows;
+        sqlite3_finalize(s);
+        if (rows == 0)
+            qFatal("no aggregate rows");
+    });
+    report("sales_statistics_all", salesOurs, salesFloor);
+
+    const PrintBenchmarkResult print = BenchmarkReceiptPdf(
+        QStringLiteral(PIAOANTONG_SOURCE_DIR "/Data/Template/二等分（固定行数）.fr3"), folder.path());
+    if (!print.error.isEmpty())
+        qFatal("%s", qPrintable(print.error));
+    report("print_receipt_50_lines_pdf", print.oursMs, print.floorMs);
 
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);

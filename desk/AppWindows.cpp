@@ -7,9 +7,13 @@
 #include "ufrmHelp.h"
 #include "ufrmMain.h"
 #include "ufrmNameList.h"
+#include "ufrmPrintSetting.h"
 #include "ufrmProduct.h"
 #include "ufrmReceiptNO.h"
+#include "ufrmStatReceipt.h"
+#include "ufrmStatSale.h"
 #include "ufrmStudent.h"
+#include "ufrmTemplate.h"
 #include "ufrmUser.h"
 
 TfrmMain* frmMain = nullptr;
@@ -20,8 +24,12 @@ TfrmPayType* frmPayType = nullptr;
 TfrmAccountant* frmAccountant = nullptr;
 TfrmReCheck* frmReCheck = nullptr;
 TfrmRemark* frmRemark = nullptr;
+TfrmPrintSetting* frmPrintSetting = nullptr;
 TfrmUser* frmUser = nullptr;
 TfrmReceiptNO* frmReceiptNO = nullptr;
+TfrmStatSale* frmStatSale = nullptr;
+TfrmStatReceipt* frmStatReceipt = nullptr;
+TfrmTemplate* frmTemplate = nullptr;
 TfrmCashier* frmCashier = nullptr;
 TfrmSchool* frmSchool = nullptr;
 TfrmMajor* frmMajor = nullptr;
@@ -43,8 +51,12 @@ void CreateAppWindows()
     frmAccountant = new TfrmAccountant(frmMain);
     frmReCheck = new TfrmReCheck(frmMain);
     frmRemark = new TfrmRemark(frmMain);
+    frmPrintSetting = new TfrmPrintSetting(frmMain);
     frmUser = new TfrmUser(frmMain);
     frmReceiptNO = new TfrmReceiptNO(frmMain);
+    frmStatSale = new TfrmStatSale(frmMain);
+    frmStatReceipt = new TfrmStatReceipt(frmMain);
+    frmTemplate = new TfrmTemplate(frmMain);
     frmCashier = new TfrmCashier(frmMain);
     frmSchool = new TfrmSchool(frmMain);
     frmMajor = new TfrmMajor(frmMain);
@@ -70,8 +82,12 @@ void DestroyAppWindows()
     frmAccountant = nullptr;
     frmReCheck = nullptr;
     frmRemark = nullptr;
+    frmPrintSetting = nullptr;
     frmUser = nullptr;
     frmReceiptNO = nullptr;
+    frmStatSale = nullptr;
+    frmStatReceipt = nullptr;
+    frmTemplate = nullptr;
     frmCashier = nullptr;
     frmSchool = nullptr;
     frmMajor = nullptr;

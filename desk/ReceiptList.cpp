@@ -5,8 +5,10 @@
 #include "IniHelper.h"
 #include "Prompts.h"
 #include "ReceiptListQuery.h"
+#include "ReceiptPrinter.h"
 #include "ReceiptStore.h"
 #include "RowTableModel.h"
+#include "SearchFileHelper.h"
 
 #include <QGroupBox>
 #include <QHeaderView>
@@ -50,6 +52,13 @@ TReceiptList::TReceiptList(QGroupBox* captionBox, QWidget* parent)
     connect(m_ui->cbListFilter, &QComboBox::activated, this, &TReceiptList::cbListFilterChange);
     connect(m_ui->sgList, &QTableView::clicked, this,
             [this](const QModelIndex& index) { sgListClick(index.row()); });
+    connect(m_ui->imgRefreshTemplate, &QToolButton::clicked, this, &TReceiptList::BindTemplates);
+    connect(m_ui->cbTemplate, &QComboBox::activated, this,
+            [](int index) { WriteIniInteger(kMainSection, QStringLiteral("ReceiptTemplateIndex"), index); });
+    connect(m_ui->btnPreviewReceipt, &QPushButton::clicked, this, [this] { PrintCurrentReceipt(true); });
+    connect(m_ui->btnPrintReceipt, &QPushButton::clicked, this, [this] { PrintCurrentReceipt(false); });
+    connect(m_ui->mnPreviewReceipt, &QAction::triggered, this, [this] { PrintCurrentReceipt(true); });
+    connect(m_ui->mnPrintReceipt, &QAction::triggered, this, [this] { PrintCurrentReceipt(false); });
     connect(m_ui->mnNDeleteReceipt, &QAction::triggered, this, &TReceiptList::mnNDeleteReceiptClick);
     connect(m_ui->mnDeleteAllReceipt, &QAction::triggered, this, &TReceiptList::mnDeleteAllReceiptClick);
 }
@@ -72,6 +81,22 @@ void TReceiptList::InitGrid()
     view->setColumnWidth(0, 50);
     for (int c = 1; c < m_model->columnCount(); ++c)
         view->setColumnWidth(c, 110);
+}
+
+void TReceiptList::BindTemplates()
+{
+    BindTemplateComboBox(m_ui->cbTemplate);
+}
+
+void TReceiptList::setTemplateIndex(int index)
+{
+    const QSignalBlocker blocker(m_ui->cbTemplate);
+    m_ui->cbTemplate->setCurrentIndex(index >= 0 && index < m_ui->cbTemplate->count() ? index : -1);
+}
+
+void TReceiptList::PrintCurrentReceipt(bool preview)
+{
+    PrintReceiptWithTemplate(currentReceiptNO(), m_ui->cbTemplate->currentText(), preview);
 }
 
 void TReceiptList::setFilterIndex(int index)

@@ -28,6 +28,11 @@ public:
     void sgListClick(int row);
     void mnNDeleteReceiptClick();
     void mnDeleteAllReceiptClick();
+    // The layout drop-down: filled from Data/Template, its choice remembered.
+    void BindTemplates();
+    void setTemplateIndex(int index);
+    // Previews or prints the receipt of the current row on the chosen layout.
+    void PrintCurrentReceipt(bool preview);
 
     RowTableModel* model() const { return m_model; }
     int currentRow() const;

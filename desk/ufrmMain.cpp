@@ -18,9 +18,13 @@
 #include "ufrmDatabaseRestore.h"
 #include "ufrmHelp.h"
 #include "ufrmNameList.h"
+#include "ufrmPrintSetting.h"
 #include "ufrmProduct.h"
 #include "ufrmReceiptNO.h"
+#include "ufrmStatReceipt.h"
+#include "ufrmStatSale.h"
 #include "ufrmStudent.h"
+#include "ufrmTemplate.h"
 #include "ufrmUser.h"
 
 #include <QActionGroup>
@@ -91,6 +95,8 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent), m_ui(new Ui::TfrmMain
     connect(m_ui->mniSkin, &QMenu::triggered, this, &TfrmMain::mniSkinClick);
     connect(m_ui->mniHelper, &QMenu::triggered, this, &TfrmMain::mniHelperClick);
     connect(m_ui->mnLanguage, &QMenu::triggered, this, &TfrmMain::LanguageItemClick);
+    connect(m_ui->mniPrintSetting, &QAction::triggered, this, [] { showWindow(frmPrintSetting); });
+    connect(m_ui->mniTemplate, &QAction::triggered, this, [] { showWindow(frmTemplate); });
     m_ui->mniHelp->setIcon(QIcon(QStringLiteral(":/icons/help.svg")));
     m_ui->mniBackup->setIcon(QIcon(QStringLiteral(":/icons/backup.svg")));
     m_ui->mniRestore->setIcon(QIcon(QStringLiteral(":/icons/restore.svg")));
@@ -216,10 +222,10 @@ void TfrmMain::UpdateMenuItems()
         {m_ui->mniRecheck, frmReCheck},
         {m_ui->mniCashier, frmCashier},
         {m_ui->mniRemark, frmRemark},
-        {m_ui->mniPrintSetting, nullptr},
-        {m_ui->mniTemplate, nullptr},
-        {m_ui->mniStatReceipt, nullptr},
-        {m_ui->mniStatSale, nullptr},
+        {m_ui->mniPrintSetting, frmPrintSetting},
+        {m_ui->mniTemplate, frmTemplate},
+        {m_ui->mniStatReceipt, frmStatReceipt},
+        {m_ui->mniStatSale, frmStatSale},
         {m_ui->mniHelp, frmHelp},
     };
     for (const auto& [item, window] : targets)
@@ -265,7 +271,16 @@ void TfrmMain::mniBaseDataClick(QAction* item)
 
 void TfrmMain::mniStatClick(QAction* item)
 {
-    Q_UNUSED(item);
+    switch (tagOf(item)) {
+    case 1:
+        showWindow(frmStatReceipt);
+        break;
+    case 2:
+        showWindow(frmStatSale);
+        break;
+    default:
+        break;
+    }
 }
 
 void TfrmMain::mniSkinClick(QAction* item)
@@ -367,7 +382,9 @@ void TfrmMain::FormShow()
     corner->adjustSize();
     m_ui->mmMain->setCornerWidget(corner, Qt::TopRightCorner);
     m_editor->LoadForShow();
+    m_list->BindTemplates();
     m_list->setFilterIndex(ReadIniInteger(kMainSection, QStringLiteral("ReceiptListFilter"), 0));
+    m_list->setTemplateIndex(ReadIniInteger(kMainSection, QStringLiteral("ReceiptTemplateIndex"), 0));
     m_list->LoadReceiptList();
     BackupFolderPath =
         ReadIniString(kMainSection, QStringLiteral("DatabaseBackupPath"), DefaultBackupFolder());

@@ -90,7 +90,7 @@ void TestMainShell::captionUserItemAndMenus()
             titles << top->text();
     }
     // Only the menus whose windows exist are offered.
-    QCOMPARE(titles, (QStringList{"系统功能", "基础资料", "界面样式", "切换语言", "帮助"}));
+    QCOMPARE(titles, (QStringList{"系统功能", "基础资料", "打印设置", "打印模板", "销售统计", "界面样式", "切换语言", "帮助"}));
     QVERIFY(item("mniBackup")->isVisible());
     QVERIFY(item("mniRestore")->isVisible());
     QVERIFY(item("mniHelp")->isVisible());
@@ -110,6 +110,14 @@ void TestMainShell::captionUserItemAndMenus()
         QCOMPARE(shown->windowTitle(), captions.value(tag - 1));
         shown->close();
     }
+    item("mniPrintSetting")->trigger();
+    QCOMPARE(frmMain->findChild<QDialog*>("TfrmPrintSetting")->isVisible(), true);
+    item("mniTemplate")->trigger();
+    QCOMPARE(frmMain->findChild<QDialog*>("TfrmTemplate")->isVisible(), true);
+    item("mniStatReceipt")->trigger();
+    QCOMPARE(frmMain->findChild<QDialog*>("TfrmStatReceipt")->isVisible(), true);
+    item("mniStatSale")->trigger();
+    QCOMPARE(frmMain->findChild<QDialog*>("TfrmStatSale")->isVisible(), true);
     item("mniUser")->trigger();
     QVERIFY(frmMain->findChild<QDialog*>("TfrmUser")->isVisible());
     item("mniBackup")->trigger();

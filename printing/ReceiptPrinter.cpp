@@ -1,0 +1,173 @@
+#include "ReceiptPrinter.h"
+
+#include "ADOHelper.h"
+#include "IniHelper.h"
+#include "PrintSink.h"
+#include "Prompts.h"
+#include "SearchFileHelper.h"
+
+#include <QFileInfo>
+#include <QImageReader>
+#include <QSqlRecord>
+
+namespace {
+
+report::DataSet readDataSet(const QString& name, const QString& sql, const QVariantList& params)
+{
+    Query query;
+    GetQuery(query, sql, params);
+    QStringList fields;
+    const QSqlRecord record = query.record();
+    for (int i = 0; i < record.count(); ++i)
+        fields.append(record.fieldName(i));
+    report::DataSet set(name, fields);
+    while (query.next()) {
+        QVariantList row;
+        row.reserve(fields.size());
+        for (int i = 0; i < fields.size(); ++i)
+            row.append(query.value(i));
+        set.addRow(std::move(row));
+    }
+    return set;
+}
+
+bool receiptExists(const QString& receiptNO)
+{
+    Query query;
+    GetQuery(query, QStringLiteral(" select ReceiptNO from tb_ReceiptMain where ReceiptNO = ? "),
+             {receiptNO});
+    return query.next();
+}
+
+} // namespace
+
+ReceiptPrintOptions ReadReceiptPrintOptions()
+{
+    ReceiptPrintOptions o;
+    o.portrait = ReadIniBool(kMainSection, QStringLiteral("isPortrait"), true);
+    // The copies box accepts an empty text or 0; at least one copy is printed all the same.
+    o.copies = std::clamp(ReadIniInteger(kMainSection, QStringLiteral("PrintCopies"), 1), 1, 99);
+    o.lian2 = ReadIniBool(kMainSection, QStringLiteral("isLian2"), false);
+    o.lian3 = ReadIniBool(kMainSection, QStringLiteral("isLian3"), false);
+    o.lian1 = ReadIniString(kMainSection, QStringLiteral("Lian1"), QStringLiteral("① 存根联"));
+    o.lian2Label = ReadIniString(kMainSection, QStringLiteral("Lian2"), QStringLiteral("② 客户联"));
+    o.lian3Label = ReadIniString(kMainSection, QStringLiteral("Lian3"), QStringLiteral("③ 财务联"));
+    return o;
+}
+
+std::vector<report::DataSet> LoadReceiptDataSets(const QString& receiptNO)
+{
+    std::vector<report::DataSet> sets;
+    sets.push_back(readDataSet(QStringLiteral("Setting"),
+                               QStringLiteral(" select * \r\n from tb_PrintSetting \r\n where id = 1 \r\n"),
+                               {}));
+    sets.push_back(readDataSet(QStringLiteral("Main"),
+                               QStringLiteral(" select * from tb_ReceiptMain \r\n  where ReceiptNO  = ?\r\n"),
+                               {receiptNO}));
+    sets.push_back(
+        readDataSet(QStringLiteral("Detail"),
+                    QStringLiteral(" select * \r\n from tb_ReceiptDetail \r\n where ReceiptNO = ?\r\n"
+                                   " order by ID asc \r\n"),
+                    {receiptNO}));
+    return sets;
+}
+
+QImage LoadPictureFile(const QString& path)
+{
+    const QString trimmed = path.trimmed();
+    if (trimmed.isEmpty() || !QFileInfo(trimmed).isFile())
+        return QImage();
+    QImageReader reader(trimmed);
+    reader.setDecideFormatFromContent(true);
+    const QSize size = reader.size();
+    // A logo or QR code is small; a huge or unreadable picture is skipped rather than exhausting memory.
+    if (!reader.canRead() || (size.isValid() && qint64(size.width()) * size.height() > 40'000'000))
+        return QImage();
+    return reader.read();
+}
+
+bool PrepareReceipt(report::ReportEngine& engine, const QString& layoutPath, const QString& receiptNO,
+                    int* copies, QString* error)
+{
+    engine.clear();
+    if (!engine.loadFromFile(layoutPath, error))
+        return false;
+    const ReceiptPrintOptions options = ReadReceiptPrintOptions();
+    engine.setPortrait(options.portrait);
+    std::vector<report::DataSet> sets = LoadReceiptDataSets(receiptNO);
+    const report::DataSet& setting = sets.front();
+    for (const auto& [field, object] : {std::pair{QStringLiteral("logo"), QStringLiteral("picLogo")},
+                                        std::pair{QStringLiteral("qrcode"), QStringLiteral("picQRCode")}}) {
+        if (!engine.hasObject(object))
+            continue;
+        const QImage image = LoadPictureFile(setting.value(0, setting.fieldIndex(field)).toString());
+        if (!image.isNull())
+            engine.setPicture(object, image);
+    }
+    for (report::DataSet& set : sets)
+        engine.addDataSet(std::move(set));
+    if (copies)
+        *copies = options.copies;
+
+    const QString mmLian = QStringLiteral("mmLian");
+    engine.setMemoText(mmLian, options.lian1);
+    engine.prepare(false);
+    if (options.lian2) {
+        engine.setMemoText(mmLian, options.lian2Label);
+        engine.prepare(true);
+    }
+    if (options.lian3) {
+        engine.setMemoText(mmLian, options.lian3Label);
+        engine.prepare(true);
+    }
+    return true;
+}
+
+QString CurrentReceiptTemplateName()
+{
+    const QStringList names = TemplateNames();
+    if (names.isEmpty())
+        return QString();
+    const int index = ReadIniInteger(kMainSection, QStringLiteral("ReceiptTemplateIndex"), 0);
+    return names.value(index, names.first());
+}
+
+bool PrintReceiptWithTemplate(const QString& receiptNO, const QString& templateName, bool preview,
+                              PrintSink* sink)
+{
+    if (receiptNO.trimmed().isEmpty()) {
+        ShowNoticeBox(QStringLiteral("请先在收据列表中选中要打印的收据！"));
+        return false;
+    }
+    if (!receiptExists(receiptNO)) {
+        ShowNoticeBox(QStringLiteral("收据 %1 不存在，可能已被删除，请刷新收据列表。").arg(receiptNO));
+        return false;
+    }
+    const QString path = TemplateFilePath(templateName);
+    if (templateName.isEmpty() || !QFileInfo(path).isFile()) {
+        ShowNoticeBox(QStringLiteral("找不到收据模板“%1”，请在“收据模板”中重新选择。").arg(templateName));
+        return false;
+    }
+    report::ReportEngine engine;
+    int copies = 1;
+    QString error;
+    if (!PrepareReceipt(engine, path, receiptNO, &copies, &error)) {
+        ShowErrorBox(QStringLiteral("收据模板“%1”不能使用：%2").arg(templateName, error));
+        return false;
+    }
+    if (engine.prepared().pages.empty()) {
+        ShowNoticeBox(QStringLiteral("收据模板“%1”中没有可打印的页面。").arg(templateName));
+        return false;
+    }
+    if (!sink)
+        sink = DefaultPrintSink();
+    if (sink)
+        return sink->output(engine.prepared(), preview, copies);
+    DialogPrintSink dialogs(Prompts::parentWindow());
+    return dialogs.output(engine.prepared(), preview, copies);
+}
+
+bool PrintReceipt(const QString& receiptNO, bool preview, PrintSink* sink)
+{
+    return PrintReceiptWithTemplate(receiptNO, CurrentReceiptTemplateName(), preview, sink);
+}

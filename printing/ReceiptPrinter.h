@@ -1,0 +1,50 @@
+#pragma once
+
+#include "ReportEngine.h"
+
+#include <QString>
+
+class PrintSink;
+
+// Printing a stored receipt on a receipt layout: the record sets Setting, Main and Detail, the named objects
+// picLogo, picQRCode and mmLian, the orientation, the parts (联) and the copies of the print settings.
+
+struct ReceiptPrintOptions
+{
+    bool portrait = true;
+    int copies = 1;
+    bool lian2 = false;
+    bool lian3 = false;
+    QString lian1;
+    QString lian2Label;
+    QString lian3Label;
+};
+
+// The keys of Data/Config.ini, read at every print; the label defaults carry a blank after the digit.
+ReceiptPrintOptions ReadReceiptPrintOptions();
+
+// The three record sets of one receipt, in the order Setting, Main, Detail. A receipt number that is not
+// stored gives an empty Main and an empty Detail.
+std::vector<report::DataSet> LoadReceiptDataSets(const QString& receiptNO);
+
+// Loads a picture file for picLogo/picQRCode: only an existing file that really is an image (of sane size);
+// anything else gives a null image and the layout keeps its own picture.
+QImage LoadPictureFile(const QString& path);
+
+// Fills `engine` with the layout file and the receipt and prepares one run per part. Returns false with a
+// message in `error` when the layout cannot be read; `copies` receives the number of copies to print.
+bool PrepareReceipt(report::ReportEngine& engine, const QString& layoutPath, const QString& receiptNO,
+                    int* copies, QString* error);
+
+// The layout the main window's drop-down currently names: ReceiptTemplateIndex among the names that
+// BindTemplateComboBox lists (the first when the index is out of range); empty when there is none.
+QString CurrentReceiptTemplateName();
+
+// Previews or prints the stored receipt `receiptNO` on the layout `templateName` (a name of Data/Template
+// without ".fr3"). When there is nothing to print (no receipt chosen, the receipt is gone, no layout, an
+// unreadable layout) the user is told why and false is returned. `sink` nullptr = DefaultPrintSink(), else
+// the preview and print dialogs.
+bool PrintReceiptWithTemplate(const QString& receiptNO, const QString& templateName, bool preview,
+                              PrintSink* sink = nullptr);
+// The same with the layout of CurrentReceiptTemplateName().
+bool PrintReceipt(const QString& receiptNO, bool preview, PrintSink* sink = nullptr);

@@ -1,0 +1,133 @@
+#include "ReportDesigner.h"
+
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QDoubleSpinBox>
+#include <QFontDialog>
+#include <QFormLayout>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QVBoxLayout>
+
+// The designer's small modal editors: text, font and page.
+
+using namespace report;
+
+void ReportDesigner::editSelectedText()
+{
+    const LayoutNode* node = objectNode(m_selection);
+    if (!node || ObjectKindOf(node->tag) != ObjectKind::Memo)
+        return;
+    QDialog dialog(this);
+    dialog.setWindowTitle(QStringLiteral("编辑文本"));
+    auto* layout = new QVBoxLayout(&dialog);
+    layout->addWidget(
+        new QLabel(QStringLiteral("方括号中的内容为数据字段，例如 [Main.\"ReceiptNO\"]"), &dialog));
+    auto* edit = new QPlainTextEdit(&dialog);
+    edit->setPlainText(
+        QString(node->attr(MemoTextAttribute(*node))).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+    layout->addWidget(edit);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    layout->addWidget(buttons);
+    dialog.resize(460, 240);
+    if (dialog.exec() == QDialog::Accepted)
+        setSelectedText(edit->toPlainText().replace(QStringLiteral("\n"), QStringLiteral("\r\n")));
+}
+
+void ReportDesigner::chooseFont()
+{
+    const LayoutNode* node = objectNode(m_selection);
+    if (!node || ObjectKindOf(node->tag) != ObjectKind::Memo)
+        return;
+    const Layout layout = CompileLayout(m_doc);
+    FontSpec spec;
+    for (const PageDef& p : layout.pages)
+        for (const BandDef& b : p.bands)
+            if (b.nodeIndex == m_selection.band)
+                for (const ObjectDef& o : b.objects)
+                    if (o.nodeIndex == m_selection.object)
+                        spec = o.fontSpec;
+    QFont initial(spec.name);
+    initial.setPointSizeF(std::abs(spec.height) * 72.0 / 96.0);
+    initial.setBold(spec.style & kBold);
+    initial.setItalic(spec.style & kItalic);
+    initial.setUnderline(spec.style & kUnderline);
+    bool ok = false;
+    const QFont font = QFontDialog::getFont(&ok, initial, this, QStringLiteral("字体"));
+    if (!ok)
+        return;
+    FontSpec chosen = spec;
+    chosen.name = font.family().isEmpty() ? QStringLiteral("Arial") : font.family();
+    chosen.height = -int(std::lround(font.pointSizeF() * 96.0 / 72.0));
+    chosen.style = (font.bold() ? kBold : 0) | (font.italic() ? kItalic : 0) |
+                   (font.underline() ? kUnderline : 0) | (font.strikeOut() ? kStrikeOut : 0);
+    setSelectedFont(chosen);
+}
+
+void ReportDesigner::choosePage()
+{
+    LayoutNode* page = pageNode();
+    if (!page)
+        return;
+    QDialog dialog(this);
+    dialog.setWindowTitle(QStringLiteral("页面设置"));
+    auto* form = new QFormLayout(&dialog);
+    auto* paper = new QComboBox(&dialog);
+    paper->addItems({QStringLiteral("A4 (210 × 297 mm)"), QStringLiteral("自定义")});
+    auto spin = [&](double value, double max) {
+        auto* s = new QDoubleSpinBox(&dialog);
+        s->setRange(0, max);
+        s->setDecimals(1);
+        s->setValue(value);
+        s->setSuffix(QStringLiteral(" mm"));
+        return s;
+    };
+    const bool landscape =
+        ParseLayoutEnum(page->attr(u"Orientation"),
+                        {QStringLiteral("poPortrait"), QStringLiteral("poLandscape")}, 0) == 1;
+    auto* width = spin(ParseLayoutNumber(page->attr(u"PaperWidth"), 210), 2000);
+    auto* height = spin(ParseLayoutNumber(page->attr(u"PaperHeight"), 297), 2000);
+    auto* orientation = new QComboBox(&dialog);
+    orientation->addItems({QStringLiteral("纵向"), QStringLiteral("横向")});
+    orientation->setCurrentIndex(landscape ? 1 : 0);
+    paper->setCurrentIndex(
+        int(ParseLayoutNumber(page->attr(u"PaperSize"), kPaperSizeA4)) == kPaperSizeA4 ? 0 : 1);
+    auto* left = spin(ParseLayoutNumber(page->attr(u"LeftMargin"), 10), 200);
+    auto* right = spin(ParseLayoutNumber(page->attr(u"RightMargin"), 10), 200);
+    auto* top = spin(ParseLayoutNumber(page->attr(u"TopMargin"), 10), 200);
+    auto* bottom = spin(ParseLayoutNumber(page->attr(u"BottomMargin"), 10), 200);
+    form->addRow(QStringLiteral("纸张"), paper);
+    form->addRow(QStringLiteral("宽度"), width);
+    form->addRow(QStringLiteral("高度"), height);
+    form->addRow(QStringLiteral("方向"), orientation);
+    form->addRow(QStringLiteral("左边距"), left);
+    form->addRow(QStringLiteral("右边距"), right);
+    form->addRow(QStringLiteral("上边距"), top);
+    form->addRow(QStringLiteral("下边距"), bottom);
+    connect(paper, &QComboBox::currentIndexChanged, &dialog, [=](int index) {
+        if (index != 0)
+            return;
+        const bool wide = orientation->currentIndex() == 1;
+        width->setValue(wide ? 297 : 210);
+        height->setValue(wide ? 210 : 297);
+    });
+    // The file keeps a landscape page with its sides already swapped.
+    connect(orientation, &QComboBox::currentIndexChanged, &dialog, [=](int index) {
+        const double a = width->value(), b = height->value();
+        if ((index == 1) != (a > b)) {
+            width->setValue(b);
+            height->setValue(a);
+        }
+    });
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    form->addRow(buttons);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    setPage(width->value(), height->value(), orientation->currentIndex() == 1,
+            paper->currentIndex() == 0 ? kPaperSizeA4 : kPaperSizeCustom, left->value(), right->value(),
+            top->value(), bottom->value());
+}

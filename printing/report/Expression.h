@@ -1,0 +1,23 @@
+#pragma once
+
+#include "Layout.h"
+
+#include <QDateTime>
+#include <QVariant>
+
+// Bracketed expressions in memo texts and the display formats applied to their values.
+namespace report {
+
+// Splits a text into literals and expressions; brackets inside quotes do not count.
+std::vector<TextSegment> CompileText(const QString& text);
+
+// A value as a memo prints it under its display format; a value that does not convert prints as its text.
+QString FormatValue(const QVariant& value, int formatKind, const QString& formatString, bool hideZeros);
+
+QString FormatNumber(double value, const QString& formatString);
+// Delphi date patterns: yyyy yy mm m dd d hh h nn n ss s, "mm" after "hh" meaning minutes; quoted text kept.
+QString FormatDelphiDateTime(const QDateTime& value, const QString& pattern);
+// Stored dates are the text "yyyy-MM-dd hh:mm:ss" (or the date alone); other forms Qt knows are accepted too.
+QDateTime ParseStoredDateTime(const QVariant& value);
+
+} // namespace report

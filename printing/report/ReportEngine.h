@@ -1,0 +1,92 @@
+#pragma once
+
+#include "Layout.h"
+
+#include <QHash>
+#include <QVariant>
+
+#include <memory>
+
+// The report engine: a layout, named record sets and the named objects the program fills, prepared into pages
+// that a renderer paints on any device.
+namespace report {
+
+// A named record set: field names matched without regard to letter case, values as the database gave them.
+class DataSet
+{
+public:
+    DataSet() = default;
+    DataSet(const QString& name, const QStringList& fields);
+
+    QString name() const { return m_name; }
+    const QStringList& fields() const { return m_fields; }
+    int fieldIndex(const QString& lowerName) const { return m_index.value(lowerName, -1); }
+    int rowCount() const { return int(m_rows.size()); }
+    void addRow(QVariantList values);
+    // The value, or an invalid one when the row or the field does not exist (it prints empty).
+    QVariant value(int row, int field) const;
+
+private:
+    QString m_name;
+    QStringList m_fields;
+    QHash<QString, int> m_index;
+    std::vector<QVariantList> m_rows;
+};
+
+struct PreparedItem
+{
+    const ObjectDef* object = nullptr;
+    QRectF rect; // pixels at 96 dpi from the paper's top-left corner
+    QString text;
+    QImage image;
+};
+
+struct PreparedPage
+{
+    double paperWidth = 210; // mm, as printed
+    double paperHeight = 297;
+    bool landscape = false;
+    std::vector<PreparedItem> items;
+    std::shared_ptr<const Layout> layout; // keeps the objects the items point to
+};
+
+struct PreparedReport
+{
+    std::vector<PreparedPage> pages;
+};
+
+class ReportEngine
+{
+public:
+    ReportEngine();
+
+    // Empties the layout, the record sets and the prepared pages.
+    void clear();
+    // Loads a layout file; on failure the engine stays empty and `error` says why.
+    bool loadFromFile(const QString& path, QString* error);
+    void setDocument(const LayoutDocument& document);
+    bool hasLayout() const { return !m_layout->pages.empty(); }
+    const Layout& layout() const { return *m_layout; }
+
+    // Portrait or landscape for every page; the paper's width and height swap when the orientation changes.
+    void setPortrait(bool portrait);
+
+    void addDataSet(DataSet dataSet);
+    bool hasObject(QStringView name) const;
+    // Each returns false when the layout has no such object (then nothing is set).
+    bool setMemoText(QStringView name, const QString& text);
+    bool setPicture(QStringView name, const QImage& image);
+
+    // Prepares the layout with the record sets; `append` keeps the pages prepared before.
+    void prepare(bool append = false);
+    const PreparedReport& prepared() const { return m_prepared; }
+
+private:
+    std::shared_ptr<Layout> mutableLayout();
+
+    std::shared_ptr<Layout> m_layout;
+    QHash<QString, DataSet> m_dataSets; // by lower-case name
+    PreparedReport m_prepared;
+};
+
+} // namespace report

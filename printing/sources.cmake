@@ -1,0 +1,34 @@
+# Printing: the report engine and designer, receipt printing, print settings, the template catalogue.
+target_sources(receiptdesk PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/report/LayoutDocument.h
+  ${CMAKE_CURRENT_LIST_DIR}/report/LayoutReader.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/report/LayoutWriter.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/report/Layout.h
+  ${CMAKE_CURRENT_LIST_DIR}/report/Layout.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/report/Expression.h
+  ${CMAKE_CURRENT_LIST_DIR}/report/Expression.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/report/ReportEngine.h
+  ${CMAKE_CURRENT_LIST_DIR}/report/ReportEngine.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/report/ReportRenderer.h
+  ${CMAKE_CURRENT_LIST_DIR}/report/ReportRenderer.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/report/ReportDesigner.h
+  ${CMAKE_CURRENT_LIST_DIR}/report/ReportDesigner.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/report/DesignerDialogs.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/report/DesignerScene.h
+  ${CMAKE_CURRENT_LIST_DIR}/report/DesignerScene.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/PrintBenchmark.h
+  ${CMAKE_CURRENT_LIST_DIR}/PrintBenchmark.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/PrintSink.h
+  ${CMAKE_CURRENT_LIST_DIR}/PrintSink.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ReceiptPrinter.h
+  ${CMAKE_CURRENT_LIST_DIR}/ReceiptPrinter.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SearchFileHelper.h
+  ${CMAKE_CURRENT_LIST_DIR}/SearchFileHelper.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ufrmPrintSetting.h
+  ${CMAKE_CURRENT_LIST_DIR}/ufrmPrintSetting.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ufrmPrintSetting.ui
+  ${CMAKE_CURRENT_LIST_DIR}/ufrmTemplate.h
+  ${CMAKE_CURRENT_LIST_DIR}/ufrmTemplate.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ufrmTemplate.ui
+)
+target_include_directories(receiptdesk PUBLIC ${CMAKE_CURRENT_LIST_DIR} ${CMAKE_CURRENT_LIST_DIR}/report)

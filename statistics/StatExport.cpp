@@ -1,0 +1,432 @@
+#include "StatExport.h"
+
+#include "Prompts.h"
+#include "XlsxExport.h"
+
+#include <QDate>
+#include <QDir>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStandardPaths>
+#include <QXmlStreamWriter>
+
+#include <zip.h>
+
+#include <memory>
+
+namespace {
+
+const QString kWordNamespace = QStringLiteral("http://schemas.openxmlformats.org/wordprocessingml/2006/main");
+constexpr int kTwipsPerPixel = 15; // 1440 twips per inch, 96 pixels per inch
+
+// XML 1.0 has no place for most control characters; a remark pasted from elsewhere may carry them.
+QString xmlSafe(const QString& text)
+{
+    QString safe;
+    safe.reserve(text.size());
+    for (const QChar c : text) {
+        if (c.unicode() >= 0x20 || c == u'\n' || c == u'\t')
+            safe += c;
+        else if (c == u'\r')
+            continue;
+        else
+            safe += u' ';
+    }
+    return safe;
+}
+
+QString htmlEscaped(const QString& text)
+{
+    QString escaped = xmlSafe(text).toHtmlEscaped();
+    escaped.replace(u'\'', QStringLiteral("&#39;"));
+    escaped.replace(u'\n', QStringLiteral("<br/>"));
+    return escaped;
+}
+
+// ---- WordprocessingML ----
+
+void writeRun(QXmlStreamWriter& w, const QString& text, bool bold, int halfPoints = 0)
+{
+    w.writeStartElement(kWordNamespace, QStringLiteral("r"));
+    if (bold || halfPoints > 0) {
+        w.writeStartElement(kWordNamespace, QStringLiteral("rPr"));
+        if (bold)
+            w.writeEmptyElement(kWordNamespace, QStringLiteral("b"));
+        if (halfPoints > 0) {
+            w.writeEmptyElement(kWordNamespace, QStringLiteral("sz"));
+            w.writeAttribute(kWordNamespace, QStringLiteral("val"), QString::number(halfPoints));
+        }
+        w.writeEndElement();
+    }
+    // A line break inside a cell is a break element, not a character.
+    const QStringList lines = xmlSafe(text).split(u'\n');
+    for (int i = 0; i < lines.size(); ++i) {
+        if (i > 0)
+            w.writeEmptyElement(kWordNamespace, QStringLiteral("br"));
+        w.writeStartElement(kWordNamespace, QStringLiteral("t"));
+        w.writeAttribute(QStringLiteral("xml:space"), QStringLiteral("preserve"));
+        w.writeCharacters(lines.at(i));
+        w.writeEndElement();
+    }
+    w.writeEndElement();
+}
+
+void writeParagraph(QXmlStreamWriter& w, const QString& text, const QString& justification, bool bold,
+                    int halfPoints = 0)
+{
+    w.writeStartElement(kWordNamespace, QStringLiteral("p"));
+    w.writeStartElement(kWordNamespace, QStringLiteral("pPr"));
+    w.writeEmptyElement(kWordNamespace, QStringLiteral("jc"));
+    w.writeAttribute(kWordNamespace, QStringLiteral("val"), justification);
+    w.writeEndElement();
+    writeRun(w, text, bold, halfPoints);
+    w.writeEndElement();
+}
+
+void writeBorders(QXmlStreamWriter& w)
+{
+    w.writeStartElement(kWordNamespace, QStringLiteral("tblBorders"));
+    for (const char* side : {"top", "left", "bottom", "right", "insideH", "insideV"}) {
+        w.writeEmptyElement(kWordNamespace, QLatin1String(side));
+        w.writeAttribute(kWordNamespace, QStringLiteral("val"), QStringLiteral("single"));
+        w.writeAttribute(kWordNamespace, QStringLiteral("sz"), QStringLiteral("4"));
+        w.writeAttribute(kWordNamespace, QStringLiteral("space"), QStringLiteral("0"));
+        w.writeAttribute(kWordNamespace, QStringLiteral("color"), QStringLiteral("000000"));
+    }
+    w.writeEndElement();
+}
+
+int columnTwips(const StatTable& table, int column)
+{
+    const int pixels = column < int(table.columnWidths.size()) ? table.columnWidths[size_t(column)] : 100;
+    return pixels * kTwipsPerPixel;
+}
+
+void writeTableRow(QXmlStreamWriter& w, const StatTable& table, const QStringList& cells, bool heading,
+                   bool bold)
+{
+    w.writeStartElement(kWordNamespace, QStringLiteral("tr"));
+    if (heading) {
+        // The heading row repeats on every page of a long table.
+        w.writeStartElement(kWordNamespace, QStringLiteral("trPr"));
+        w.writeEmptyElement(kWordNamespace, QStringLiteral("tblHeader"));
+        w.writeEndElement();
+    }
+    for (int c = 0; c < table.headings.size(); ++c) {
+        w.writeStartElement(kWordNamespace, QStringLiteral("tc"));
+        w.writeStartElement(kWordNamespace, QStringLiteral("tcPr"));
+        w.writeEmptyElement(kWordNamespace, QStringLiteral("tcW"));
+        w.writeAttribute(kWordNamespace, QStringLiteral("w"), QString::number(columnTwips(table, c)));
+        w.writeAttribute(kWordNamespace, QStringLiteral("type"), QStringLiteral("dxa"));
+        w.writeEndElement();
+        const QString justification = heading                            ? QStringLiteral("center")
+                                      : table.numericColumns.contains(c) ? QStringLiteral("right")
+                                                                         : QStringLiteral("left");
+        writeParagraph(w, c < cells.size() ? cells.at(c) : QString(), justification, bold);
+        w.writeEndElement();
+    }
+    w.writeEndElement();
+}
+
+QByteArray documentXml(const StatTable& table)
+{
+    QByteArray xml;
+    QXmlStreamWriter w(&xml);
+    w.writeStartDocument(QStringLiteral("1.0"), true);
+    w.writeNamespace(kWordNamespace, QStringLiteral("w"));
+    w.writeStartElement(kWordNamespace, QStringLiteral("document"));
+    w.writeStartElement(kWordNamespace, QStringLiteral("body"));
+
+    writeParagraph(w, table.title, QStringLiteral("center"), true, 32);
+    writeParagraph(w, table.conditions, QStringLiteral("left"), false);
+
+    w.writeStartElement(kWordNamespace, QStringLiteral("tbl"));
+    w.writeStartElement(kWordNamespace, QStringLiteral("tblPr"));
+    w.writeEmptyElement(kWordNamespace, QStringLiteral("tblW"));
+    w.writeAttribute(kWordNamespace, QStringLiteral("w"), QStringLiteral("0"));
+    w.writeAttribute(kWordNamespace, QStringLiteral("type"), QStringLiteral("auto"));
+    writeBorders(w);
+    w.writeEndElement();
+    w.writeStartElement(kWordNamespace, QStringLiteral("tblGrid"));
+    for (int c = 0; c < table.headings.size(); ++c) {
+        w.writeEmptyElement(kWordNamespace, QStringLiteral("gridCol"));
+        w.writeAttribute(kWordNamespace, QStringLiteral("w"), QString::number(columnTwips(table, c)));
+    }
+    w.writeEndElement();
+    writeTableRow(w, table, table.headings, true, true);
+    for (size_t r = 0; r < table.rows.size(); ++r) {
+        const bool total = table.lastRowIsTotal && r + 1 == table.rows.size();
+        writeTableRow(w, table, table.rows[r], false, total);
+    }
+    w.writeEndElement(); // tbl
+
+    // An empty paragraph after the table (Word wants the body to end in one), then an A4 landscape page with
+    // narrow margins: the grids are about 1000 pixels wide.
+    writeParagraph(w, QString(), QStringLiteral("left"), false);
+    w.writeStartElement(kWordNamespace, QStringLiteral("sectPr"));
+    w.writeEmptyElement(kWordNamespace, QStringLiteral("pgSz"));
+    w.writeAttribute(kWordNamespace, QStringLiteral("w"), QStringLiteral("16838"));
+    w.writeAttribute(kWordNamespace, QStringLiteral("h"), QStringLiteral("11906"));
+    w.writeAttribute(kWordNamespace, QStringLiteral("orient"), QStringLiteral("landscape"));
+    w.writeEmptyElement(kWordNamespace, QStringLiteral("pgMar"));
+    for (const char* side : {"top", "right", "bottom", "left"})
+        w.writeAttribute(kWordNamespace, QLatin1String(side), QStringLiteral("720"));
+    for (const char* other : {"header", "footer", "gutter"})
+        w.writeAttribute(kWordNamespace, QLatin1String(other), QStringLiteral("0"));
+    w.writeEndElement(); // sectPr
+
+    w.writeEndElement(); // body
+    w.writeEndElement(); // document
+    w.writeEndDocument();
+    return xml;
+}
+
+const char kContentTypes[] =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+    "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+    "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
+    "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
+    "<Override PartName=\"/word/document.xml\" "
+    "ContentType=\"application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml\"/>"
+    "</Types>";
+
+const char kPackageRelationships[] =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+    "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+    "<Relationship Id=\"rId1\" "
+    "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument\" "
+    "Target=\"word/document.xml\"/>"
+    "</Relationships>";
+
+struct SourceDeleter
+{
+    void operator()(zip_source_t* source) const { zip_source_free(source); }
+};
+
+QString zipErrorText(zip_error_t* error)
+{
+    return QString::fromUtf8(zip_error_strerror(error));
+}
+
+// The package is built in memory, so the file itself is written in one atomic step like the other formats.
+bool zipEntries(const std::vector<std::pair<const char*, QByteArray>>& entries, QByteArray* bytes,
+                QString* error)
+{
+    zip_error_t zipError;
+    zip_error_init(&zipError);
+    std::unique_ptr<zip_source_t, SourceDeleter> buffer(zip_source_buffer_create(nullptr, 0, 0, &zipError));
+    if (!buffer) {
+        *error = zipErrorText(&zipError);
+        zip_error_fini(&zipError);
+        return false;
+    }
+    zip_source_keep(buffer.get()); // the archive releases its reference on close; ours reads the result
+    zip_t* archive = zip_open_from_source(buffer.get(), ZIP_TRUNCATE, &zipError);
+    if (!archive) {
+        zip_source_free(buffer.get()); // the reference the archive would have taken over
+        *error = zipErrorText(&zipError);
+        zip_error_fini(&zipError);
+        return false;
+    }
+    zip_error_fini(&zipError);
+    for (const auto& [name, content] : entries) {
+        // libzip copies nothing here: the content must live until zip_close, which it does (owned by
+        // `entries`).
+        zip_source_t* data = zip_source_buffer(archive, content.constData(), zip_uint64_t(content.size()), 0);
+        if (!data || zip_file_add(archive, name, data, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE) < 0) {
+            if (data)
+                zip_source_free(data);
+            *error = QString::fromUtf8(zip_strerror(archive));
+            zip_discard(archive);
+            return false;
+        }
+    }
+    if (zip_close(archive) < 0) {
+        *error = QString::fromUtf8(zip_strerror(archive));
+        zip_discard(archive);
+        return false;
+    }
+    zip_stat_t stat;
+    if (zip_source_open(buffer.get()) < 0 || zip_source_stat(buffer.get(), &stat) < 0 ||
+        !(stat.valid & ZIP_STAT_SIZE)) {
+        *error = QString::fromUtf8(zip_error_strerror(zip_source_error(buffer.get())));
+        return false;
+    }
+    bytes->resize(qsizetype(stat.size));
+    const zip_int64_t read = zip_source_read(buffer.get(), bytes->data(), stat.size);
+    zip_source_close(buffer.get());
+    if (read != zip_int64_t(stat.size)) {
+        *error = QStringLiteral("压缩包读取不完整");
+        return false;
+    }
+    return true;
+}
+
+bool writeAtomically(const QString& path, const QByteArray& bytes, QString* error)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        *error = QStringLiteral("无法写入：%1（%2）").arg(QDir::toNativeSeparators(path), file.errorString());
+        return false;
+    }
+    file.write(bytes);
+    if (!file.commit()) {
+        *error = QStringLiteral("无法写入：%1（%2）").arg(QDir::toNativeSeparators(path), file.errorString());
+        return false;
+    }
+    return true;
+}
+
+// A sheet name may not hold []:*?/\ and is at most 31 characters long.
+QString sheetNameOf(const QString& title)
+{
+    QString name = title;
+    for (const QChar c : QStringLiteral("[]:*?/\\"))
+        name.replace(c, u' ');
+    name = name.trimmed().left(31);
+    return name.isEmpty() ? QStringLiteral("Sheet1") : name;
+}
+
+QString extensionOf(ExportFormat format)
+{
+    switch (format) {
+    case ExportFormat::Xlsx:
+        return QStringLiteral("xlsx");
+    case ExportFormat::Docx:
+        return QStringLiteral("docx");
+    case ExportFormat::Html:
+        return QStringLiteral("html");
+    }
+    return QString();
+}
+
+QString filterOf(ExportFormat format)
+{
+    switch (format) {
+    case ExportFormat::Xlsx:
+        return QStringLiteral("Excel文件 (*.xlsx)");
+    case ExportFormat::Docx:
+        return QStringLiteral("Word文件 (*.docx)");
+    case ExportFormat::Html:
+        return QStringLiteral("Html文件 (*.html *.htm)");
+    }
+    return QString();
+}
+
+} // namespace
+
+QByteArray BuildDocx(const StatTable& table, QString* error)
+{
+    const std::vector<std::pair<const char*, QByteArray>> entries = {
+        {"[Content_Types].xml", QByteArray(kContentTypes)},
+        {"_rels/.rels", QByteArray(kPackageRelationships)},
+        {"word/document.xml", documentXml(table)},
+    };
+    QByteArray bytes;
+    QString zipError;
+    if (!zipEntries(entries, &bytes, &zipError)) {
+        if (error)
+            *error = zipError;
+        return QByteArray();
+    }
+    return bytes;
+}
+
+QByteArray BuildHtml(const StatTable& table)
+{
+    QString html;
+    html += QStringLiteral("<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\"/>\n");
+    html += QStringLiteral("<title>%1</title>\n").arg(htmlEscaped(table.title));
+    html += QStringLiteral("<style>\n"
+                           "body { font-family: \"Microsoft YaHei\", \"WenQuanYi Micro Hei\", \"Noto Sans "
+                           "CJK SC\", sans-serif; }\n"
+                           "table { border-collapse: collapse; }\n"
+                           "caption { font-weight: bold; padding: 6px; }\n"
+                           "th, td { border: 1px solid #888; padding: 4px 8px; }\n"
+                           "th { background: #eee; }\n"
+                           "td.number { text-align: right; }\n"
+                           "tfoot td { font-weight: bold; }\n"
+                           "</style>\n</head>\n<body>\n<table>\n");
+    html += QStringLiteral("<caption>%1<br/>%2</caption>\n")
+                .arg(htmlEscaped(table.title), htmlEscaped(table.conditions));
+    html += QStringLiteral("<thead>\n<tr>");
+    for (const QString& heading : table.headings)
+        html += QStringLiteral("<th>%1</th>").arg(htmlEscaped(heading));
+    html += QStringLiteral("</tr>\n</thead>\n");
+
+    const size_t dataRows =
+        table.lastRowIsTotal && !table.rows.empty() ? table.rows.size() - 1 : table.rows.size();
+    auto rowHtml = [&](const QStringList& cells) {
+        QString row = QStringLiteral("<tr>");
+        for (int c = 0; c < table.headings.size(); ++c) {
+            const QString text = c < cells.size() ? htmlEscaped(cells.at(c)) : QString();
+            row += table.numericColumns.contains(c) ? QStringLiteral("<td class=\"number\">%1</td>").arg(text)
+                                                    : QStringLiteral("<td>%1</td>").arg(text);
+        }
+        return row + QStringLiteral("</tr>\n");
+    };
+    html += QStringLiteral("<tbody>\n");
+    for (size_t r = 0; r < dataRows; ++r)
+        html += rowHtml(table.rows[r]);
+    html += QStringLiteral("</tbody>\n");
+    if (dataRows < table.rows.size())
+        html += QStringLiteral("<tfoot>\n") + rowHtml(table.rows.back()) + QStringLiteral("</tfoot>\n");
+    html += QStringLiteral("</table>\n</body>\n</html>\n");
+    return html.toUtf8();
+}
+
+bool WriteStatExport(ExportFormat format, const QString& path, const StatTable& table, QString* error)
+{
+    QString failure;
+    bool ok = false;
+    switch (format) {
+    case ExportFormat::Xlsx: {
+        SheetTable sheet;
+        sheet.sheetName = sheetNameOf(table.title);
+        sheet.headings = table.headings;
+        sheet.rows = table.rows;
+        sheet.numericColumns = table.numericColumns;
+        ok = WriteXlsx(path, sheet, &failure);
+        break;
+    }
+    case ExportFormat::Docx: {
+        const QByteArray bytes = BuildDocx(table, &failure);
+        ok = !bytes.isEmpty() && writeAtomically(path, bytes, &failure);
+        break;
+    }
+    case ExportFormat::Html:
+        ok = writeAtomically(path, BuildHtml(table), &failure);
+        break;
+    }
+    if (!ok && error)
+        *error = failure;
+    return ok;
+}
+
+QString ProposedExportName(const QString& caption, const QDate& today, ExportFormat format)
+{
+    return QStringLiteral("%1(统计时间%2).%3")
+        .arg(caption, today.toString(QStringLiteral("yyyy年MM月dd日")), extensionOf(format));
+}
+
+void ExportStatTable(ExportFormat format, const StatTable& table)
+{
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (folder.isEmpty() || !QDir(folder).exists())
+        folder = QDir::homePath();
+    const QString proposed =
+        QDir(folder).filePath(ProposedExportName(table.title, QDate::currentDate(), format));
+    QString path = Prompts::handler().chooseSaveFile(QString(), proposed, filterOf(format));
+    if (path.trimmed().isEmpty())
+        return;
+    // The dialog's default extension: a name typed without it still becomes a file that its reader opens.
+    const QString extension = extensionOf(format);
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    if (suffix != extension && !(format == ExportFormat::Html && suffix == QStringLiteral("htm")))
+        path += u'.' + extension;
+    QString error;
+    if (WriteStatExport(format, path, table, &error))
+        ShowDoneBox(QStringLiteral("导出成功！"));
+    else
+        ShowErrorBox(QStringLiteral("导出失败：%1").arg(error));
+}

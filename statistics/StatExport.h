@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDate>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+// The shown statistics result as a table for export, and the three file formats it is written in.
+
+struct StatTable
+{
+    QString title;      // the window's caption
+    QString conditions; // the conditions that produced the result
+    QStringList headings;
+    std::vector<QStringList> rows; // data rows, then the total row
+    QSet<int> numericColumns;      // written as numbers in a workbook, aligned right elsewhere
+    std::vector<int> columnWidths; // pixels, as in the window's grid
+    bool lastRowIsTotal = true;
+};
+
+enum class ExportFormat { Xlsx, Docx, Html };
+
+// A WordprocessingML package (zip) with a title paragraph, a conditions paragraph and the table. Empty with
+// `error` set when the package could not be built.
+QByteArray BuildDocx(const StatTable& table, QString* error);
+// A UTF-8 HTML page whose table carries a caption naming the window and the conditions.
+QByteArray BuildHtml(const StatTable& table);
+
+// Writes the file atomically (temporary name, then rename): a failed export leaves no half-written file and
+// keeps any file that was there.
+bool WriteStatExport(ExportFormat format, const QString& path, const StatTable& table, QString* error);
+
+// The export buttons' whole action: the save dialog through the prompt seam with a proposed name
+// "<caption>(统计时间yyyy年MM月dd日).<ext>", the write, and the outcome in a box.
+void ExportStatTable(ExportFormat format, const StatTable& table);
+// The proposed file name (without folder).
+QString ProposedExportName(const QString& caption, const QDate& today, ExportFormat format);

@@ -1,0 +1,192 @@
+#include "StatQueries.h"
+
+#include "ADOHelper.h"
+#include "Money.h"
+
+#include <QDateTime>
+
+namespace {
+
+const QString kDateTimeFormat = QStringLiteral("yyyy-MM-dd hh:mm:ss");
+
+// The text typed for the receipt number is matched literally: % and _ are not wildcards to the user.
+QString likeContaining(const QString& text)
+{
+    QString escaped = text;
+    escaped.replace(u'\\', QStringLiteral("\\\\"));
+    escaped.replace(u'%', QStringLiteral("\\%"));
+    escaped.replace(u'_', QStringLiteral("\\_"));
+    return u'%' + escaped + u'%';
+}
+
+// The where clause over tb_ReceiptMain (aliased m), one line per condition.
+QString receiptFilter(const StatConditions& c, QVariantList* params)
+{
+    QStringList clauses;
+    if (c.useDate) {
+        // Both end days count whole: stored dates are 'yyyy-MM-dd hh:mm:ss' texts, so text order is time
+        // order and the date index serves the range.
+        clauses << QStringLiteral("m.ReceiptDate between ? and ?");
+        *params << QDateTime(c.begin, QTime(0, 0, 0)).toString(kDateTimeFormat)
+                << QDateTime(c.end, QTime(23, 59, 59)).toString(kDateTimeFormat);
+    }
+    const QString number = c.receiptNO.trimmed();
+    if (c.useReceiptNO && !number.isEmpty()) {
+        clauses << QStringLiteral("m.ReceiptNO like ? escape '\\'");
+        *params << likeContaining(number);
+    }
+    // A name stored as NULL counts as the empty name, so an empty choice finds the receipts without one.
+    const std::tuple<bool, const char*, QString> names[] = {
+        {c.usePayType, "PayType", c.payType},
+        {c.useAccountant, "Accountant", c.accountant},
+        {c.useRecheck, "Recheck", c.recheck},
+        {c.useCashier, "Cashier", c.cashier},
+    };
+    for (const auto& [used, column, value] : names) {
+        if (!used)
+            continue;
+        clauses << QStringLiteral("coalesce(m.%1, '') = ?").arg(QLatin1String(column));
+        *params << value;
+    }
+    if (clauses.isEmpty())
+        return QString();
+    return QStringLiteral(" where ") + clauses.join(QStringLiteral("\r\n   and ")) + QStringLiteral("\r\n");
+}
+
+QString text(const Query& query, int column)
+{
+    return query.value(column).toString();
+}
+
+} // namespace
+
+QString ReceiptStatisticsSql(const StatConditions& conditions, QVariantList* params)
+{
+    return QStringLiteral(
+               " select m.ReceiptNO, m.ReceiptDate, m.PayType, m.Accountant, m.Recheck, m.Cashier,\r\n"
+               "        m.TotalMoney, m.Remark\r\n"
+               " from tb_ReceiptMain m\r\n") +
+           receiptFilter(conditions, params) + QStringLiteral(" order by m.ReceiptDate asc, m.ID asc\r\n");
+}
+
+QString SaleStatisticsSql(const StatConditions& conditions, QVariantList* params)
+{
+    // One statement does the whole aggregation: the receipts come by the date index, their lines by the
+    // detail index on ReceiptNO, and each stored two-decimal value is turned into whole hundredths before
+    // it is added, so no floating-point error can reach a total.
+    return QStringLiteral(" select d.Product, d.ProUnit,\r\n"
+                          "        sum(cast(round(d.Num * 100) as integer)) as Quantity,\r\n"
+                          "        sum(cast(round(d.SubTotal * 100) as integer)) as Amount\r\n"
+                          " from tb_ReceiptMain m\r\n"
+                          " join tb_ReceiptDetail d on d.ReceiptNO = m.ReceiptNO\r\n") +
+           receiptFilter(conditions, params) +
+           QStringLiteral(" group by d.Product, d.ProUnit\r\n"
+                          " order by Amount desc, d.Product asc, d.ProUnit asc\r\n");
+}
+
+std::optional<std::vector<ReceiptStatRow>> QueryReceiptStatistics(const StatConditions& conditions)
+{
+    QVariantList params;
+    const QString sql = ReceiptStatisticsSql(conditions, &params);
+    Query query;
+    GetQuery(query, sql, params);
+    if (!query.isOpen())
+        return std::nullopt;
+    std::vector<ReceiptStatRow> rows;
+    while (query.next()) {
+        rows.push_back({text(query, 0), text(query, 1), text(query, 2), text(query, 3), text(query, 4),
+                        text(query, 5), MoneyToCents(query.value(6).toDouble()), text(query, 7)});
+    }
+    return rows;
+}
+
+std::optional<std::vector<SaleStatRow>> QuerySaleStatistics(const StatConditions& conditions)
+{
+    QVariantList params;
+    const QString sql = SaleStatisticsSql(conditions, &params);
+    Query query;
+    GetQuery(query, sql, params);
+    if (!query.isOpen())
+        return std::nullopt;
+    std::vector<SaleStatRow> rows;
+    while (query.next())
+        rows.push_back(
+            {text(query, 0), text(query, 1), query.value(2).toLongLong(), query.value(3).toLongLong()});
+    return rows;
+}
+
+std::optional<std::vector<StatDetailLine>> QueryReceiptLines(const QString& receiptNO)
+{
+    Query query;
+    GetQuery(query, QStringLiteral(" select * \r\n from tb_ReceiptDetail \r\n where ReceiptNO = ?\r\n"),
+             {receiptNO});
+    if (!query.isOpen())
+        return std::nullopt;
+    std::vector<StatDetailLine> lines;
+    const auto field = [&](const char* name) { return query.value(QLatin1String(name)); };
+    while (query.next()) {
+        lines.push_back({field("ReceiptNO").toString(), field("Product").toString(),
+                         field("ProUnit").toString(), field("Num").toString(),
+                         FormatMoney(field("Price").toDouble()), FormatMoney(field("SubTotal").toDouble()),
+                         field("Remark").toString()});
+    }
+    return lines;
+}
+
+std::vector<QStringList> ReceiptStatGridRows(const std::vector<ReceiptStatRow>& rows)
+{
+    std::vector<QStringList> grid;
+    grid.reserve(rows.size() + 1);
+    qint64 total = 0;
+    int number = 0;
+    for (const ReceiptStatRow& r : rows) {
+        total += r.totalCents;
+        grid.push_back({QString::number(++number), r.receiptNO, r.receiptDate, r.payType, r.accountant,
+                        r.recheck, r.cashier, FormatCents(r.totalCents), r.remark});
+    }
+    // The receipt-number column stays empty: picking the total row must not look up a receipt.
+    grid.push_back({kTotalRowLabel, QString(), QStringLiteral("%1 张").arg(rows.size()), QString(), QString(),
+                    QString(), QString(), FormatCents(total), QString()});
+    return grid;
+}
+
+std::vector<QStringList> SaleStatGridRows(const std::vector<SaleStatRow>& rows)
+{
+    std::vector<QStringList> grid;
+    grid.reserve(rows.size() + 1);
+    qint64 total = 0;
+    int number = 0;
+    for (const SaleStatRow& r : rows) {
+        total += r.amountCents;
+        grid.push_back({QString::number(++number), r.product, r.unit, FormatQuantity(r.quantityHundredths),
+                        FormatUnitPrice(r.amountCents, r.quantityHundredths), FormatCents(r.amountCents)});
+    }
+    // Quantities of different units do not add up, so the total row carries the amount only.
+    grid.push_back({kTotalRowLabel, QStringLiteral("%1 项").arg(rows.size()), QString(), QString(), QString(),
+                    FormatCents(total)});
+    return grid;
+}
+
+QString FormatQuantity(qint64 hundredths)
+{
+    QString text = FormatCents(hundredths);
+    while (text.endsWith(u'0'))
+        text.chop(1);
+    if (text.endsWith(u'.'))
+        text.chop(1);
+    return text;
+}
+
+QString FormatUnitPrice(qint64 amountCents, qint64 quantityHundredths)
+{
+    if (quantityHundredths == 0)
+        return QString();
+    // price in cents = amountCents * 100 / quantityHundredths, rounded half away from zero in integers.
+    const qint64 numerator = amountCents * 100;
+    const qint64 denominator = quantityHundredths;
+    const bool negative = (numerator < 0) != (denominator < 0);
+    const qint64 n = numerator < 0 ? -numerator : numerator;
+    const qint64 d = denominator < 0 ? -denominator : denominator;
+    const qint64 magnitude = qint64((n * 2 + d) / (d * 2));
+    return FormatCents(negative ? -magnitude : magnitude);
+}

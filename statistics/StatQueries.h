@@ -1,0 +1,66 @@
+#pragma once
+
+#include "StatConditions.h"
+
+#include <QStringList>
+#include <QVariantList>
+
+#include <optional>
+#include <vector>
+
+// The statistics themselves, apart from any window: which receipts the conditions admit, and what is summed.
+// Every value travels as a bound parameter; amounts are added in whole cents so totals are exact.
+
+struct ReceiptStatRow
+{
+    QString receiptNO;
+    QString receiptDate;
+    QString payType;
+    QString accountant;
+    QString recheck;
+    QString cashier;
+    qint64 totalCents = 0;
+    QString remark;
+};
+
+// One product in one unit over the admitted receipts' lines.
+struct SaleStatRow
+{
+    QString product;
+    QString unit;
+    qint64 quantityHundredths = 0; // quantities may carry two decimals, so they are summed in hundredths too
+    qint64 amountCents = 0;
+};
+
+struct StatDetailLine
+{
+    QString receiptNO;
+    QString product;
+    QString unit;
+    QString quantity; // as stored
+    QString price;    // two decimals
+    QString amount;   // two decimals
+    QString remark;
+};
+
+// The statement and its parameters, exposed so that a benchmark can time exactly what the window runs.
+QString ReceiptStatisticsSql(const StatConditions& conditions, QVariantList* params);
+QString SaleStatisticsSql(const StatConditions& conditions, QVariantList* params);
+
+// Receipts oldest first. nullopt when the query failed (the error report has been shown).
+std::optional<std::vector<ReceiptStatRow>> QueryReceiptStatistics(const StatConditions& conditions);
+// Product and unit rows, largest amount first.
+std::optional<std::vector<SaleStatRow>> QuerySaleStatistics(const StatConditions& conditions);
+// The lines of one receipt in the database's order.
+std::optional<std::vector<StatDetailLine>> QueryReceiptLines(const QString& receiptNO);
+
+// The grid rows as shown: a running number, the columns of the window's grid, then the total row.
+std::vector<QStringList> ReceiptStatGridRows(const std::vector<ReceiptStatRow>& rows);
+std::vector<QStringList> SaleStatGridRows(const std::vector<SaleStatRow>& rows);
+
+inline const QString kTotalRowLabel = QStringLiteral("合计");
+
+// "3", "2.5", "0.25": a summed quantity without trailing zeros.
+QString FormatQuantity(qint64 hundredths);
+// Amount ÷ quantity to the cent, rounded half away from zero; empty when the quantity is 0.
+QString FormatUnitPrice(qint64 amountCents, qint64 quantityHundredths);

@@ -1,0 +1,14 @@
+# The statistics windows: receipt and sales statistics, their charts and exports.
+find_package(Qt6 REQUIRED COMPONENTS Charts)
+target_sources(receiptdesk PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/StatConditions.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/StatQueries.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/StatChart.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/StatExport.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/StatWindowSupport.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/StatConditionPanel.cpp ${CMAKE_CURRENT_LIST_DIR}/StatConditionPanel.ui
+  ${CMAKE_CURRENT_LIST_DIR}/ufrmStatReceipt.cpp ${CMAKE_CURRENT_LIST_DIR}/ufrmStatReceipt.ui
+  ${CMAKE_CURRENT_LIST_DIR}/ufrmStatSale.cpp ${CMAKE_CURRENT_LIST_DIR}/ufrmStatSale.ui
+)
+target_include_directories(receiptdesk PUBLIC ${CMAKE_CURRENT_LIST_DIR})
+target_link_libraries(receiptdesk PUBLIC Qt6::Charts)

@@ -1,0 +1,161 @@
+#include "ufrmStatReceipt.h"
+#include "ui_ufrmStatReceipt.h"
+
+#include "LanguageHelper.h"
+#include "RowTableModel.h"
+#include "StatWindowSupport.h"
+
+#include <QChartView>
+#include <QShowEvent>
+
+namespace {
+
+const std::vector<GridColumn> kMainColumns = {
+    {"序号", 50, Qt::AlignHCenter},      {"收据编号", 120, Qt::AlignHCenter},
+    {"开单日期", 120, Qt::AlignHCenter}, {"付款方式", 100, Qt::AlignHCenter},
+    {"会计", 100, Qt::AlignHCenter},     {"复核", 100, Qt::AlignHCenter},
+    {"出纳", 100, Qt::AlignHCenter},     {"合计总额", 100, Qt::AlignRight},
+    {"收据备注", 200, Qt::AlignHCenter},
+};
+const std::vector<GridColumn> kDetailColumns = {
+    {"序号", 50, Qt::AlignHCenter},  {"收据编号", 120, Qt::AlignHCenter}, {"产品名称", 200, Qt::AlignLeft},
+    {"单位", 120, Qt::AlignHCenter}, {"数量", 120, Qt::AlignHCenter},     {"单价", 120, Qt::AlignRight},
+    {"金额", 120, Qt::AlignRight},   {"明细备注", 140, Qt::AlignHCenter},
+};
+constexpr int kReceiptNOColumn = 1;
+constexpr int kTotalMoneyColumn = 7;
+const QString kDetailCaption = QStringLiteral("收据明细 - 明细总数: ");
+
+} // namespace
+
+TfrmStatReceipt::TfrmStatReceipt(QWidget* parent) : QDialog(parent), m_ui(new Ui::TfrmStatReceipt)
+{
+    m_ui->setupUi(this);
+    setWindowFlags(Qt::Window | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
+    m_ui->splMain->setStretchFactor(1, 1);
+    m_ui->splResult->setStretchFactor(0, 1);
+    m_ui->splResult->setSizes({260, 150});
+    InitGrid();
+    m_chartView = CreateStatChartView(m_ui->sgMain);
+
+    TStatConditionPanel* panel = m_ui->grpCondition;
+    connect(panel, &TStatConditionPanel::statRequested, this, &TfrmStatReceipt::btnStatClick);
+    connect(panel, &TStatConditionPanel::showStyleShown, this, &TfrmStatReceipt::showStyle);
+    connect(panel, &TStatConditionPanel::exportRequested, this, &TfrmStatReceipt::exportResult);
+    connect(m_ui->sgMain->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            &TfrmStatReceipt::sgMainClick);
+    TranslateForm(this);
+}
+
+TfrmStatReceipt::~TfrmStatReceipt() = default;
+
+void TfrmStatReceipt::InitGrid()
+{
+    m_mainModel = SetUpStatGrid(m_ui->sgMain, kMainColumns);
+    m_detailModel = SetUpStatGrid(m_ui->sgDetail, kDetailColumns);
+}
+
+void TfrmStatReceipt::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    // Restoring a minimised window is not a new showing.
+    if (!event->spontaneous())
+        FormShow();
+}
+
+void TfrmStatReceipt::FormShow()
+{
+    m_ui->grpCondition->LoadShowStyle();
+    m_ui->grpCondition->LoadConditions();
+}
+
+void TfrmStatReceipt::btnStatClick()
+{
+    const StatConditions conditions = m_ui->grpCondition->conditions();
+    const std::optional<std::vector<ReceiptStatRow>> rows = QueryReceiptStatistics(conditions);
+    if (!rows)
+        return;
+    m_rows = *rows;
+    m_statConditions = conditions;
+    m_hasResult = true;
+    std::vector<QByteArray> packed;
+    const std::vector<QStringList> grid = ReceiptStatGridRows(m_rows);
+    packed.reserve(grid.size());
+    for (const QStringList& cells : grid)
+        packed.push_back(RowTableModel::packRow(cells));
+    m_mainModel->setRows(std::move(packed));
+    // The lines shown belonged to the previous result.
+    m_detailModel->clear();
+    m_ui->grpDetail->setTitle(kDetailCaption + QLatin1Char('0'));
+    showStyle(m_ui->grpCondition->showStyle());
+}
+
+void TfrmStatReceipt::sgMainClick()
+{
+    const QModelIndex current = m_ui->sgMain->currentIndex();
+    const QString receiptNO =
+        current.isValid() ? m_mainModel->cell(current.row(), kReceiptNOColumn) : QString();
+    const std::optional<std::vector<StatDetailLine>> lines = QueryReceiptLines(receiptNO);
+    if (!lines)
+        return;
+    std::vector<QByteArray> packed;
+    packed.reserve(lines->size());
+    int number = 0;
+    for (const StatDetailLine& line : *lines) {
+        packed.push_back(
+            RowTableModel::packRow({QString::number(++number), line.receiptNO, line.product, line.unit,
+                                    line.quantity, line.price, line.amount, line.remark}));
+    }
+    m_detailModel->setRows(std::move(packed));
+    m_ui->grpDetail->setTitle(kDetailCaption + QString::number(lines->size()));
+}
+
+void TfrmStatReceipt::btnExportExcelClick()
+{
+    exportResult(ExportFormat::Xlsx);
+}
+
+void TfrmStatReceipt::btnExportDocClick()
+{
+    exportResult(ExportFormat::Docx);
+}
+
+void TfrmStatReceipt::btnExportHtmlClick()
+{
+    exportResult(ExportFormat::Html);
+}
+
+TStatConditionPanel* TfrmStatReceipt::conditionPanel() const
+{
+    return m_ui->grpCondition;
+}
+
+QChart* TfrmStatReceipt::chart() const
+{
+    return m_chartView->chart();
+}
+
+std::vector<ChartPoint> TfrmStatReceipt::chartPoints() const
+{
+    return m_hasResult ? DailyTotals(m_rows, m_statConditions) : std::vector<ChartPoint>();
+}
+
+void TfrmStatReceipt::showStyle(ShowStyle style)
+{
+    ShowGridOrChart(m_ui->sgMain, m_chartView, style);
+    if (style == ShowStyle::Numbers)
+        return;
+    QString period;
+    const std::vector<ChartPoint> points =
+        m_hasResult ? DailyTotals(m_rows, m_statConditions, &period) : std::vector<ChartPoint>();
+    const QString axisX =
+        period.isEmpty() ? QStringLiteral("开单日期") : QStringLiteral("开单日期（%1）").arg(period);
+    FillChart(chart(), style, points,
+              {QStringLiteral("收据统计：每日合计总额"), axisX, QStringLiteral("金额（元）")});
+}
+
+void TfrmStatReceipt::exportResult(ExportFormat format)
+{
+    const StatConditions conditions = m_hasResult ? m_statConditions : m_ui->grpCondition->conditions();
+    ExportStatTable(format, ShownTable(this, m_mainModel, conditions, {kTotalMoneyColumn}, kMainColumns));
+}

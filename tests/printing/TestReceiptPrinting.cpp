@@ -1,0 +1,335 @@
+#include "TestSupport.h"
+
+#include "IniHelper.h"
+#include "PrintSink.h"
+#include "ReceiptPrinter.h"
+#include "SearchFileHelper.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTest>
+
+using namespace report;
+
+namespace {
+
+const QString kHalfFixed = QStringLiteral("二等分（固定行数）");
+
+void copyDeliveredLayouts(const TempProgramFolder& folder)
+{
+    const QDir source(QStringLiteral(PIAOANTONG_SOURCE_DIR "/Data/Template"));
+    for (const QString& name : source.entryList({QStringLiteral("*.fr3")}, QDir::Files))
+        QFile::copy(source.filePath(name), folder.dataPath() + QStringLiteral("/Template/") + name);
+}
+
+void insertReceipt(const QString& receiptNO, int lines)
+{
+    ExecFixtureSql(
+        QStringLiteral("insert into tb_ReceiptMain (ReceiptNO, ReceiptDate, PayType, Accountant, Recheck,"
+                       " Cashier, TotalMoney, TotalMoneyBig, StudentNO, StudentName, School)"
+                       " values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+        {receiptNO, QStringLiteral("2016-06-23 10:20:30"), QStringLiteral("微信"), QStringLiteral("李会计"),
+         QStringLiteral("王复核"), QStringLiteral("赵出纳"), 100.0 * lines, QStringLiteral("壹佰元整"),
+         QStringLiteral("S001"), QStringLiteral("张小明"), QStringLiteral("实验中学")});
+    for (int i = 1; i <= lines; ++i) {
+        ExecFixtureSql(
+            QStringLiteral("insert into tb_ReceiptDetail ([index], ReceiptNO, Product, ProUnit, Price, Num,"
+                           " SubTotal, Money1, Money2, Money3, Money4, Money5, Money6)"
+                           " values (?, ?, ?, ?, ?, ?, ?, '0', '0', '0', '0', '1', '￥')"),
+            {i, receiptNO, QStringLiteral("钢琴课%1").arg(i), QStringLiteral("期"), 100.0, 1, 100.0});
+    }
+}
+
+QStringList textsOf(const PreparedReport& report, const QString& objectName)
+{
+    QStringList texts;
+    for (const PreparedPage& page : report.pages) {
+        for (const PreparedItem& item : page.items) {
+            if (item.object->name == objectName)
+                texts << item.text;
+        }
+    }
+    return texts;
+}
+
+const PreparedItem* firstItem(const PreparedReport& report, const QString& objectName)
+{
+    for (const PreparedPage& page : report.pages) {
+        for (const PreparedItem& item : page.items) {
+            if (item.object->name == objectName)
+                return &item;
+        }
+    }
+    return nullptr;
+}
+
+QString pdfText(const QString& path)
+{
+    QProcess process;
+    process.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
+    if (!process.waitForFinished(30000))
+        return QString();
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+} // namespace
+
+class TestReceiptPrinting : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void partsAreAppendedInOrder_data();
+    void partsAreAppendedInOrder();
+    void landscapeSettingTurnsEveryPage();
+    void logoOnlyFromAnExistingImage_data();
+    void logoOnlyFromAnExistingImage();
+    void everyDeliveredLayoutPrints_data();
+    void everyDeliveredLayoutPrints();
+    void previewThroughPdfSink();
+    void printPassesTheCopies();
+    void nothingToPrintIsSaid_data();
+    void nothingToPrintIsSaid();
+    void layoutChosenByTheRememberedIndex();
+
+private:
+    std::unique_ptr<TempProgramFolder> m_folder;
+    std::unique_ptr<RecordingPrompts> m_prompts;
+};
+
+void TestReceiptPrinting::init()
+{
+    m_folder = std::make_unique<TempProgramFolder>();
+    m_prompts = std::make_unique<RecordingPrompts>();
+    copyDeliveredLayouts(*m_folder);
+}
+
+void TestReceiptPrinting::cleanup()
+{
+    m_prompts.reset();
+    m_folder.reset();
+}
+
+void TestReceiptPrinting::partsAreAppendedInOrder_data()
+{
+    QTest::addColumn<bool>("lian2");
+    QTest::addColumn<bool>("lian3");
+    QTest::addColumn<bool>("writeLabels");
+    QTest::addColumn<QStringList>("labels");
+    QTest::newRow("first only, keys missing")
+        << false << false << false << QStringList{QStringLiteral("① 存根联")};
+    QTest::newRow("parts 1 and 3, keys missing")
+        << false << true << false << QStringList{QStringLiteral("① 存根联"), QStringLiteral("③ 财务联")};
+    QTest::newRow("all three, saved labels")
+        << true << true << true
+        << QStringList{QStringLiteral("甲"), QStringLiteral("乙"), QStringLiteral("丙")};
+}
+
+void TestReceiptPrinting::partsAreAppendedInOrder()
+{
+    QFETCH(bool, lian2);
+    QFETCH(bool, lian3);
+    QFETCH(bool, writeLabels);
+    QFETCH(QStringList, labels);
+    WriteIniBool(kMainSection, QStringLiteral("isLian2"), lian2);
+    WriteIniBool(kMainSection, QStringLiteral("isLian3"), lian3);
+    if (writeLabels) {
+        WriteIniString(kMainSection, QStringLiteral("Lian1"), labels[0]);
+        WriteIniString(kMainSection, QStringLiteral("Lian2"), labels[1]);
+        WriteIniString(kMainSection, QStringLiteral("Lian3"), labels[2]);
+    }
+    insertReceipt(QStringLiteral("000007"), 3);
+    ReportEngine engine;
+    QString error;
+    QVERIFY2(PrepareReceipt(engine, TemplateFilePath(kHalfFixed), QStringLiteral("000007"), nullptr, &error),
+             qPrintable(error));
+    QCOMPARE(textsOf(engine.prepared(), QStringLiteral("mmLian")), labels);
+    QCOMPARE(textsOf(engine.prepared(), QStringLiteral("mmReceiptNO")),
+             QStringList(labels.size(), QStringLiteral("NO.000007")));
+}
+
+void TestReceiptPrinting::landscapeSettingTurnsEveryPage()
+{
+    WriteIniBool(kMainSection, QStringLiteral("isPortrait"), false);
+    WriteIniBool(kMainSection, QStringLiteral("isLian2"), true);
+    insertReceipt(QStringLiteral("000008"), 10);
+    ReportEngine engine;
+    QString error;
+    QVERIFY(PrepareReceipt(engine, TemplateFilePath(kHalfFixed), QStringLiteral("000008"), nullptr, &error));
+    QCOMPARE(int(engine.prepared().pages.size()), 4);
+    // The half sheet is stored 210 wide and 148.5 high as a portrait page; turning it swaps the sides.
+    for (const PreparedPage& page : engine.prepared().pages) {
+        QVERIFY(page.landscape);
+        QCOMPARE(page.paperWidth, 148.5);
+        QCOMPARE(page.paperHeight, 210.0);
+    }
+}
+
+void TestReceiptPrinting::logoOnlyFromAnExistingImage_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<bool>("loaded");
+    QTest::newRow("missing") << "nowhere/logo.png" << QByteArray() << false;
+    QTest::newRow("empty path") << "" << QByteArray() << false;
+    QTest::newRow("not an image") << "logo.png" << QByteArray("#!/bin/sh\necho hello\n") << false;
+    QTest::newRow("a folder") << "Template" << QByteArray() << false;
+    QTest::newRow("real png") << "logo.png" << QByteArray("png") << true;
+}
+
+void TestReceiptPrinting::logoOnlyFromAnExistingImage()
+{
+    QFETCH(QString, file);
+    QFETCH(QByteArray, content);
+    QFETCH(bool, loaded);
+    QString path = file.isEmpty() ? QString() : m_folder->dataPath() + u'/' + file;
+    if (content == "png") {
+        QImage image(20, 10, QImage::Format_RGB32);
+        image.fill(Qt::blue);
+        QVERIFY(image.save(path, "PNG"));
+    } else if (!content.isEmpty()) {
+        m_folder->writeFile(QStringLiteral("Data/") + file, content);
+    }
+    ExecFixtureSql(QStringLiteral("update tb_PrintSetting set Logo = ?, QRCode = ? where id = 1"),
+                   {path, path});
+    insertReceipt(QStringLiteral("000009"), 1);
+    ReportEngine engine;
+    QString error;
+    QVERIFY(PrepareReceipt(engine, TemplateFilePath(kHalfFixed), QStringLiteral("000009"), nullptr, &error));
+    for (const QString& name : {QStringLiteral("picLogo"), QStringLiteral("picQRCode")}) {
+        const PreparedItem* item = firstItem(engine.prepared(), name);
+        QVERIFY(item);
+        QCOMPARE(!item->image.isNull(), loaded);
+    }
+}
+
+void TestReceiptPrinting::everyDeliveredLayoutPrints_data()
+{
+    QTest::addColumn<QString>("name");
+    const QDir source(QStringLiteral(PIAOANTONG_SOURCE_DIR "/Data/Template"));
+    for (const QString& file : source.entryList({QStringLiteral("*.fr3")}, QDir::Files))
+        QTest::newRow(qPrintable(file)) << file.chopped(4);
+}
+
+void TestReceiptPrinting::everyDeliveredLayoutPrints()
+{
+    QFETCH(QString, name);
+    insertReceipt(QStringLiteral("000010"), 2);
+    ReportEngine engine;
+    QString error;
+    QVERIFY2(PrepareReceipt(engine, TemplateFilePath(name), QStringLiteral("000010"), nullptr, &error),
+             qPrintable(error));
+    QCOMPARE(int(engine.prepared().pages.size()), 1);
+    const QString total = textsOf(engine.prepared(), QStringLiteral("mmLian")).join(u'|');
+    QCOMPARE(total, QStringLiteral("① 存根联"));
+    // Nothing lies outside the paper.
+    const PreparedPage& page = engine.prepared().pages[0];
+    const QRectF paper(0, 0, page.paperWidth * kPixelsPerMm, page.paperHeight * kPixelsPerMm);
+    for (const PreparedItem& item : page.items)
+        QVERIFY2(paper.contains(item.rect.topLeft()) && paper.contains(item.rect.bottomRight()),
+                 qPrintable(item.object->name));
+}
+
+void TestReceiptPrinting::previewThroughPdfSink()
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+        QSKIP("pdftotext is not installed");
+    WriteIniBool(kMainSection, QStringLiteral("isLian3"), true);
+    insertReceipt(QStringLiteral("SJ000011"), 10);
+    const QString pdf = m_folder->path() + QStringLiteral("/preview.pdf");
+    PdfFileSink sink(pdf);
+    QVERIFY(PrintReceiptWithTemplate(QStringLiteral("SJ000011"), kHalfFixed, true, &sink));
+    QCOMPARE(sink.calls(), 1);
+    QVERIFY(sink.lastWasPreview());
+    QCOMPARE(sink.lastPageCount(), 4);
+    const QString text = pdfText(pdf);
+    QVERIFY2(text.contains(QStringLiteral("NO.SJ000011")), qPrintable(text));
+    QVERIFY(text.contains(QStringLiteral("张小明")));
+    QVERIFY(text.contains(QStringLiteral("钢琴课1")));
+    QVERIFY(text.contains(QStringLiteral("钢琴课10")));
+    QVERIFY(text.contains(QStringLiteral("壹佰元整")));
+    QVERIFY(QString(text).remove(u' ').contains(QStringLiteral("收款收据")));
+    QVERIFY(text.contains(QStringLiteral("2016 年 06 月 23 日")));
+    QVERIFY(text.contains(QStringLiteral("1,000.00")));
+    // The part labels in order: part one's two pages, then part three's.
+    const qsizetype first = text.indexOf(QStringLiteral("① 存根联"));
+    const qsizetype third = text.indexOf(QStringLiteral("③ 财务联"));
+    QVERIFY(first >= 0 && third > first);
+    QCOMPARE(text.count(QStringLiteral("① 存根联")), 2);
+    QVERIFY(m_prompts->boxes.isEmpty());
+}
+
+void TestReceiptPrinting::printPassesTheCopies()
+{
+    WriteIniString(kMainSection, QStringLiteral("PrintCopies"), QStringLiteral("2"));
+    insertReceipt(QStringLiteral("000012"), 1);
+    PdfFileSink sink(m_folder->path() + QStringLiteral("/print.pdf"));
+    SetDefaultPrintSink(&sink);
+    const bool ok = PrintReceiptWithTemplate(QStringLiteral("000012"), kHalfFixed, false);
+    SetDefaultPrintSink(nullptr);
+    QVERIFY(ok);
+    QVERIFY(!sink.lastWasPreview());
+    QCOMPARE(sink.lastCopies(), 2);
+    QCOMPARE(sink.lastPageCount(), 1);
+}
+
+void TestReceiptPrinting::nothingToPrintIsSaid_data()
+{
+    QTest::addColumn<QString>("receiptNO");
+    QTest::addColumn<QString>("layout");
+    QTest::addColumn<QByteArray>("layoutContent");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("no receipt chosen") << "" << kHalfFixed << QByteArray() << "请先在收据列表中选中";
+    QTest::newRow("receipt deleted") << "999999" << kHalfFixed << QByteArray() << "不存在";
+    QTest::newRow("no layout") << "000013"
+                               << "没有这个模板" << QByteArray() << "找不到收据模板";
+    QTest::newRow("gzip layout") << "000013"
+                                 << "压缩" << QByteArray("\x1F\x8B\x08\x00", 4) << "gzip";
+    QTest::newRow("truncated layout")
+        << "000013"
+        << "截断" << QByteArray("<TfrxReport><TfrxReportPage Name=\"") << "截断";
+    QTest::newRow("inherited layout")
+        << "000013"
+        << "继承" << QByteArray("<inherited Name=\"x\"></inherited>") << "inherited";
+    QTest::newRow("layout without page")
+        << "000013"
+        << "空模板" << QByteArray("<TfrxReport Version=\"4\"/>") << "没有可打印的页面";
+}
+
+void TestReceiptPrinting::nothingToPrintIsSaid()
+{
+    QFETCH(QString, receiptNO);
+    QFETCH(QString, layout);
+    QFETCH(QByteArray, layoutContent);
+    QFETCH(QString, message);
+    insertReceipt(QStringLiteral("000013"), 1);
+    if (!layoutContent.isEmpty())
+        m_folder->writeFile(QStringLiteral("Data/Template/") + layout + QStringLiteral(".fr3"),
+                            layoutContent);
+    PdfFileSink sink(m_folder->path() + QStringLiteral("/never.pdf"));
+    QVERIFY(!PrintReceiptWithTemplate(receiptNO, layout, true, &sink));
+    QCOMPARE(sink.calls(), 0);
+    QCOMPARE(m_prompts->boxes.size(), 1);
+    QVERIFY2(m_prompts->lastText().contains(message), qPrintable(m_prompts->lastText()));
+}
+
+void TestReceiptPrinting::layoutChosenByTheRememberedIndex()
+{
+    const QStringList names = TemplateNames();
+    QCOMPARE(names.size(), 7);
+    WriteIniInteger(kMainSection, QStringLiteral("ReceiptTemplateIndex"), 3);
+    QCOMPARE(CurrentReceiptTemplateName(), names[3]);
+    WriteIniInteger(kMainSection, QStringLiteral("ReceiptTemplateIndex"), 42);
+    QCOMPARE(CurrentReceiptTemplateName(), names[0]);
+    insertReceipt(QStringLiteral("000014"), 1);
+    PdfFileSink sink(m_folder->path() + QStringLiteral("/index.pdf"));
+    QVERIFY(PrintReceipt(QStringLiteral("000014"), true, &sink));
+    QCOMPARE(sink.calls(), 1);
+}
+
+QTEST_MAIN(TestReceiptPrinting)
+#include "TestReceiptPrinting.moc"

@@ -1,0 +1,272 @@
+// The three export formats, each file opened back the way its reader would see it.
+#include "StatExport.h"
+#include "TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTest>
+#include <QXmlStreamReader>
+
+#include <memory>
+
+Q_DECLARE_METATYPE(ExportFormat)
+
+class TestStatExport : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void xlsxHoldsNumbersAndTexts();
+    void docxIsAWordPackageWithATitledTable();
+    void htmlTableWithCaption();
+    void writeFailureIsShownNotSuccess_data();
+    void writeFailureIsShownNotSuccess();
+    void dialogProposesNameAndAddsTheExtension();
+
+private:
+    QString path(const QString& name) const { return m_folder->path() + "/" + name; }
+    std::unique_ptr<TempProgramFolder> m_folder;
+    std::unique_ptr<RecordingPrompts> m_prompts;
+};
+
+namespace {
+
+StatTable sampleTable()
+{
+    StatTable t;
+    t.title = "收据统计";
+    t.conditions = "开单日期 2024-05-01 至 2024-05-31；会计 O'Neil";
+    t.headings = QStringList{"序号", "收据编号", "合计总额", "收据备注"};
+    t.rows = {
+        {"1", "SJ-0001", "100.10", "<b>&\"O'Neil\"</b>"},
+        {"2", "SJ-0002", "200.25", "两行\n备注"},
+        {"合计", "", "300.35", ""},
+    };
+    t.numericColumns = {2};
+    t.columnWidths = {50, 120, 100, 200};
+    return t;
+}
+
+QByteArray unzipEntry(const QString& archive, const QString& entry)
+{
+    // unzip reads the entry name as a pattern, in which brackets are wildcards.
+    QString pattern = entry;
+    pattern.replace("[", "\\[").replace("]", "\\]");
+    QProcess unzip;
+    unzip.start("unzip", {"-p", archive, pattern});
+    if (!unzip.waitForFinished(10000) || unzip.exitCode() != 0)
+        return QByteArray();
+    return unzip.readAllStandardOutput();
+}
+
+QStringList zipEntries(const QString& archive)
+{
+    QProcess unzip;
+    unzip.start("unzip", {"-Z1", archive});
+    if (!unzip.waitForFinished(10000) || unzip.exitCode() != 0)
+        return {};
+    QStringList names = QString::fromUtf8(unzip.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    names.sort();
+    return names;
+}
+
+// Texts of the elements named `cell` grouped by the elements named `row` (rows without such cells left out),
+// read with a real XML reader, so the file must be well-formed and its escapes decode.
+std::vector<QStringList> tableOf(const QByteArray& xml, const QString& row, const QString& cell)
+{
+    std::vector<QStringList> rows;
+    QXmlStreamReader reader(xml);
+    QString current;
+    bool inRow = false;
+    bool inCell = false;
+    while (!reader.atEnd()) {
+        reader.readNext();
+        if (reader.isStartElement() && reader.name() == row) {
+            rows.emplace_back();
+            inRow = true;
+        } else if (reader.isStartElement() && reader.name() == cell && inRow) {
+            inCell = true;
+            current.clear();
+        } else if (reader.isStartElement() && inCell && reader.name() == QLatin1String("br")) {
+            current += '\n';
+        } else if (reader.isCharacters() && inCell) {
+            current += reader.text();
+        } else if (reader.isEndElement() && reader.name() == cell && inCell) {
+            inCell = false;
+            rows.back() << current;
+        } else if (reader.isEndElement() && reader.name() == row) {
+            inRow = false;
+        }
+    }
+    if (reader.hasError()) {
+        qWarning() << "XML error:" << reader.errorString() << reader.lineNumber();
+        return {};
+    }
+    std::erase_if(rows, [](const QStringList& r) { return r.isEmpty(); });
+    return rows;
+}
+
+} // namespace
+
+void TestStatExport::init()
+{
+    m_folder = std::make_unique<TempProgramFolder>(false);
+    m_prompts = std::make_unique<RecordingPrompts>();
+}
+
+void TestStatExport::cleanup()
+{
+    m_prompts.reset();
+    m_folder.reset();
+}
+
+void TestStatExport::xlsxHoldsNumbersAndTexts()
+{
+    const QString file = path("统计.xlsx");
+    QString error;
+    QVERIFY2(WriteStatExport(ExportFormat::Xlsx, file, sampleTable(), &error), qPrintable(error));
+
+    // Shared strings in order of first use; cells refer to them by index.
+    QStringList strings;
+    for (const QStringList& item : tableOf(unzipEntry(file, "xl/sharedStrings.xml"), "sst", "t"))
+        strings << item;
+    QVERIFY(!strings.isEmpty());
+
+    QXmlStreamReader sheet(unzipEntry(file, "xl/worksheets/sheet1.xml"));
+    QMap<QString, QString> cells; // reference → shown value; numbers marked with '#'
+    QString reference, type;
+    while (!sheet.atEnd()) {
+        sheet.readNext();
+        if (sheet.isStartElement() && sheet.name() == QLatin1String("c")) {
+            reference = sheet.attributes().value("r").toString();
+            type = sheet.attributes().value("t").toString();
+        } else if (sheet.isStartElement() && sheet.name() == QLatin1String("v")) {
+            const QString v = sheet.readElementText();
+            cells[reference] = type == "s" ? strings.value(v.toInt()) : "#" + v;
+        }
+    }
+    QVERIFY(!sheet.hasError());
+    QCOMPARE(cells.value("A1"), QString("序号"));
+    QCOMPARE(cells.value("D1"), QString("收据备注"));
+    QCOMPARE(cells.value("B2"), QString("SJ-0001"));
+    QCOMPARE(cells.value("C2"), QString("#100.1"));
+    QCOMPARE(cells.value("C3"), QString("#200.25"));
+    QCOMPARE(cells.value("D2"), QString("<b>&\"O'Neil\"</b>"));
+    QCOMPARE(cells.value("A4"), QString("合计"));
+    QCOMPARE(cells.value("C4"), QString("#300.35"));
+    // Number cells carry the two-decimal format.
+    const QByteArray styles = unzipEntry(file, "xl/styles.xml");
+    QVERIFY(styles.contains("formatCode=\"0.00\""));
+}
+
+void TestStatExport::docxIsAWordPackageWithATitledTable()
+{
+    const QString file = path("统计.docx");
+    QString error;
+    QVERIFY2(WriteStatExport(ExportFormat::Docx, file, sampleTable(), &error), qPrintable(error));
+    QCOMPARE(zipEntries(file), (QStringList{"[Content_Types].xml", "_rels/.rels", "word/document.xml"}));
+
+    const QByteArray types = unzipEntry(file, "[Content_Types].xml");
+    QVERIFY(
+        types.contains("application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml"));
+    QVERIFY(unzipEntry(file, "_rels/.rels").contains("Target=\"word/document.xml\""));
+
+    const QByteArray document = unzipEntry(file, "word/document.xml");
+    // Paragraphs outside the table: the title first, then the conditions.
+    const std::vector<QStringList> paragraphs = tableOf(document, "body", "p");
+    QCOMPARE(paragraphs.size(), size_t(1));
+    QCOMPARE(paragraphs.front().at(0), QString("收据统计"));
+    QCOMPARE(paragraphs.front().at(1), QString("开单日期 2024-05-01 至 2024-05-31；会计 O'Neil"));
+
+    const std::vector<QStringList> rows = tableOf(document, "tr", "tc");
+    const std::vector<QStringList> expected = {
+        {"序号", "收据编号", "合计总额", "收据备注"},
+        {"1", "SJ-0001", "100.10", "<b>&\"O'Neil\"</b>"},
+        {"2", "SJ-0002", "200.25", "两行\n备注"},
+        {"合计", "", "300.35", ""},
+    };
+    QCOMPARE(rows, expected);
+    QVERIFY(document.contains("<w:tblHeader/>"));
+}
+
+void TestStatExport::htmlTableWithCaption()
+{
+    const QString file = path("统计.html");
+    QString error;
+    QVERIFY2(WriteStatExport(ExportFormat::Html, file, sampleTable(), &error), qPrintable(error));
+    QFile f(file);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QByteArray html = f.readAll();
+    QVERIFY(html.contains("<meta charset=\"utf-8\"/>"));
+
+    const std::vector<QStringList> caption = tableOf(html, "table", "caption");
+    QCOMPARE(caption.size(), size_t(1));
+    QCOMPARE(caption.front().value(0), QString("收据统计\n开单日期 2024-05-01 至 2024-05-31；会计 O'Neil"));
+    QCOMPARE(tableOf(html, "tr", "th"),
+             (std::vector<QStringList>{{"序号", "收据编号", "合计总额", "收据备注"}}));
+    const std::vector<QStringList> expected = {
+        {"1", "SJ-0001", "100.10", "<b>&\"O'Neil\"</b>"},
+        {"2", "SJ-0002", "200.25", "两行\n备注"},
+        {"合计", "", "300.35", ""},
+    };
+    QCOMPARE(tableOf(html, "tr", "td"), expected);
+    QVERIFY(html.contains("<tfoot>\n<tr><td>合计</td>"));
+    QVERIFY(!html.contains("<b>"));
+}
+
+void TestStatExport::writeFailureIsShownNotSuccess_data()
+{
+    QTest::addColumn<ExportFormat>("format");
+    QTest::newRow("xlsx") << ExportFormat::Xlsx;
+    QTest::newRow("docx") << ExportFormat::Docx;
+    QTest::newRow("html") << ExportFormat::Html;
+}
+
+void TestStatExport::writeFailureIsShownNotSuccess()
+{
+    QFETCH(ExportFormat, format);
+    const QString file = path("没有的文件夹/统计");
+    QString error;
+    QVERIFY(!WriteStatExport(format, file, sampleTable(), &error));
+    QVERIFY(!error.isEmpty());
+
+    m_prompts->pathToChoose = file;
+    ExportStatTable(format, sampleTable());
+    QCOMPARE(m_prompts->boxes.size(), 1);
+    QCOMPARE(m_prompts->boxes.front().kind, PromptHandler::BoxKind::Error);
+    QVERIFY(m_prompts->lastText().startsWith("导出失败："));
+    QVERIFY(QDir(m_folder->path()).entryList(QDir::Files | QDir::NoDotAndDotDot).isEmpty());
+
+    // A failed export keeps the file that was there.
+    const QString existing = path("已有");
+    QVERIFY(QDir().mkpath(existing)); // a folder where the file should go cannot be replaced
+    QVERIFY(!WriteStatExport(format, existing, sampleTable(), &error));
+    QVERIFY(QFileInfo(existing).isDir());
+}
+
+void TestStatExport::dialogProposesNameAndAddsTheExtension()
+{
+    QCOMPARE(ProposedExportName("收据统计", QDate(2016, 6, 23), ExportFormat::Xlsx),
+             QString("收据统计(统计时间2016年06月23日).xlsx"));
+    QCOMPARE(ProposedExportName("销量统计", QDate(2024, 1, 5), ExportFormat::Docx),
+             QString("销量统计(统计时间2024年01月05日).docx"));
+
+    m_prompts->pathToChoose = path("结果");
+    ExportStatTable(ExportFormat::Html, sampleTable());
+    QCOMPARE(m_prompts->boxes.size(), 1);
+    QCOMPARE(m_prompts->boxes.front().kind, PromptHandler::BoxKind::Done);
+    QCOMPARE(m_prompts->lastText(), QString("导出成功！"));
+    QVERIFY(QFile::exists(path("结果.html")));
+
+    // Cancelling the dialog writes nothing and says nothing.
+    m_prompts->boxes.clear();
+    m_prompts->pathToChoose.clear();
+    ExportStatTable(ExportFormat::Docx, sampleTable());
+    QVERIFY(m_prompts->boxes.isEmpty());
+}
+
+QTEST_GUILESS_MAIN(TestStatExport)
+#include "TestStatExport.moc"

@@ -1,0 +1,318 @@
+// Which receipts the statistics conditions admit, what is summed, and what the charts are given.
+#include "StatChart.h"
+#include "StatFixture.h"
+#include "StatQueries.h"
+
+#include <QTest>
+
+#include <memory>
+
+Q_DECLARE_METATYPE(StatConditions)
+
+class TestStatQueries : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void conditionsAdmitReceipts_data();
+    void conditionsAdmitReceipts();
+    void receiptTotalRowIsExact();
+    void salesSumProductAndUnitAcrossReceipts();
+    void salesFollowTheReceiptConditions();
+    void unitPriceAndQuantityForms_data();
+    void unitPriceAndQuantityForms();
+    void dailyTotalsCoverEveryDayOfTheRange();
+    void productTotalsKeepTheLargest();
+    void receiptLinesOfANumberWithAnApostrophe();
+
+private:
+    std::unique_ptr<TempProgramFolder> m_folder;
+    std::unique_ptr<RecordingPrompts> m_prompts;
+};
+
+namespace {
+
+StatConditions mayOnly()
+{
+    StatConditions c;
+    c.useDate = true;
+    c.begin = QDate(2024, 5, 1);
+    c.end = QDate(2024, 5, 31);
+    return c;
+}
+
+QStringList numbersOf(const std::vector<ReceiptStatRow>& rows)
+{
+    QStringList numbers;
+    for (const ReceiptStatRow& r : rows)
+        numbers << r.receiptNO;
+    return numbers;
+}
+
+} // namespace
+
+void TestStatQueries::init()
+{
+    m_folder = std::make_unique<TempProgramFolder>();
+    m_prompts = std::make_unique<RecordingPrompts>();
+    InsertStatFixture();
+}
+
+void TestStatQueries::cleanup()
+{
+    m_prompts.reset();
+    m_folder.reset();
+}
+
+void TestStatQueries::conditionsAdmitReceipts_data()
+{
+    QTest::addColumn<StatConditions>("conditions");
+    QTest::addColumn<QStringList>("expected");
+
+    const QStringList all = {"SJ-0005", "SJ-0001", "AB%_1", "SJ-0002", "SJ-0003", "SJ-0004"};
+    QTest::newRow("no condition: all, oldest first") << StatConditions() << all;
+
+    QTest::newRow("both end days whole")
+        << mayOnly() << QStringList{"SJ-0001", "AB%_1", "SJ-0002", "SJ-0003"};
+    StatConditions c = mayOnly();
+    c.begin = c.end;
+    QTest::newRow("one day, up to 23:59:59") << c << QStringList{"SJ-0003"};
+    c.begin = QDate(2024, 6, 1);
+    c.end = QDate(2024, 5, 1);
+    QTest::newRow("begin after end") << c << QStringList();
+
+    c = StatConditions();
+    c.useReceiptNO = true;
+    c.receiptNO = "000";
+    QTest::newRow("number containing")
+        << c << QStringList{"SJ-0005", "SJ-0001", "SJ-0002", "SJ-0003", "SJ-0004"};
+    c.receiptNO = " sj-0002 ";
+    QTest::newRow("number containing, any letter case, trimmed") << c << QStringList{"SJ-0002"};
+    c.receiptNO = "%";
+    QTest::newRow("percent sign is literal") << c << QStringList{"AB%_1"};
+    c.receiptNO = "_";
+    QTest::newRow("underscore is literal") << c << QStringList{"AB%_1"};
+    c.receiptNO = "";
+    QTest::newRow("empty number text admits all") << c << all;
+    c.useReceiptNO = false;
+    c.receiptNO = "SJ-0002";
+    QTest::newRow("number box off ignores the text") << c << all;
+
+    c = StatConditions();
+    c.usePayType = true;
+    c.payType = "现金";
+    QTest::newRow("pay type") << c << QStringList{"SJ-0005", "SJ-0001", "SJ-0003", "SJ-0004"};
+    c.payType = "";
+    QTest::newRow("empty pay type finds the receipt without one") << c << QStringList{"AB%_1"};
+    c.usePayType = false;
+    c.payType = "微信";
+    QTest::newRow("pay type box off") << c << all;
+
+    c = StatConditions();
+    c.useAccountant = true;
+    c.accountant = "O'Neil";
+    QTest::newRow("accountant with an apostrophe") << c << QStringList{"AB%_1"};
+    c = StatConditions();
+    c.useRecheck = true;
+    c.recheck = "赵复核";
+    QTest::newRow("reviewer") << c << QStringList{"AB%_1", "SJ-0002"};
+    c = StatConditions();
+    c.useCashier = true;
+    c.cashier = "孙出纳";
+    QTest::newRow("cashier") << c << QStringList{"SJ-0003"};
+    c.cashier = "王";
+    QTest::newRow("cashier must be equal, not contained") << c << QStringList();
+
+    c = mayOnly();
+    c.usePayType = true;
+    c.payType = "现金";
+    c.useAccountant = true;
+    c.accountant = "张会计";
+    QTest::newRow("date, pay type and accountant together") << c << QStringList{"SJ-0001"};
+    c.useCashier = true;
+    c.cashier = "王出纳";
+    c.useRecheck = true;
+    c.recheck = "李复核";
+    c.useReceiptNO = true;
+    c.receiptNO = "0001";
+    QTest::newRow("all six") << c << QStringList{"SJ-0001"};
+}
+
+void TestStatQueries::conditionsAdmitReceipts()
+{
+    QFETCH(StatConditions, conditions);
+    QFETCH(QStringList, expected);
+    const auto rows = QueryReceiptStatistics(conditions);
+    QVERIFY(rows.has_value());
+    QCOMPARE(numbersOf(*rows), expected);
+    QVERIFY(m_prompts->boxes.isEmpty());
+}
+
+void TestStatQueries::receiptTotalRowIsExact()
+{
+    // Ten receipts of 0.10 more: a floating-point sum would not land on the cent.
+    for (int i = 0; i < 10; ++i)
+        ExecFixtureSql("insert into tb_ReceiptMain (ReceiptNO, ReceiptDate, TotalMoney) values (?, ?, ?)",
+                       {QString("T%1").arg(i), "2024-07-01 10:00:00", 0.10});
+    const auto rows = QueryReceiptStatistics(StatConditions());
+    QVERIFY(rows.has_value());
+    const std::vector<QStringList> grid = ReceiptStatGridRows(*rows);
+    QCOMPARE(grid.size(), size_t(17));
+    QCOMPARE(grid.front(), (QStringList{"1", "SJ-0005", "2024-04-30 23:59:59", "现金", "张会计", "李复核",
+                                        "王出纳", "9.99", ""}));
+    QCOMPARE(grid[1].at(7), QString("100.10"));
+    QCOMPARE(grid.back(), (QStringList{"合计", "", "16 张", "", "", "", "", "362.59", ""}));
+
+    const std::vector<QStringList> empty = ReceiptStatGridRows({});
+    QCOMPARE(empty.size(), size_t(1));
+    QCOMPARE(empty.back().at(2), QString("0 张"));
+    QCOMPARE(empty.back().at(7), QString("0.00"));
+}
+
+void TestStatQueries::salesSumProductAndUnitAcrossReceipts()
+{
+    const auto rows = QuerySaleStatistics(StatConditions());
+    QVERIFY(rows.has_value());
+    const std::vector<QStringList> grid = SaleStatGridRows(*rows);
+    const std::vector<QStringList> expected = {
+        {"1", "钢琴课", "课时", "3", "66.72", "200.15"}, {"2", "教材", "本", "4", "27.54", "110.14"},
+        {"3", "钢琴课", "期", "1", "50.00", "50.00"},    {"4", "铅笔", "支", "10", "0.10", "1.00"},
+        {"5", "教材", "套", "1", "0.30", "0.30"},        {"6", "赠品", "个", "0", "", "0.00"},
+        {"合计", "6 项", "", "", "", "361.59"},
+    };
+    QCOMPARE(grid, expected);
+}
+
+void TestStatQueries::salesFollowTheReceiptConditions()
+{
+    StatConditions c = mayOnly();
+    auto rows = QuerySaleStatistics(c);
+    QVERIFY(rows.has_value());
+    std::vector<QStringList> expected = {
+        {"1", "钢琴课", "课时", "3", "66.72", "200.15"}, {"2", "教材", "本", "3", "33.38", "100.15"},
+        {"3", "铅笔", "支", "10", "0.10", "1.00"},       {"4", "教材", "套", "1", "0.30", "0.30"},
+        {"合计", "4 项", "", "", "", "301.60"},
+    };
+    QCOMPARE(SaleStatGridRows(*rows), expected);
+
+    c.useAccountant = true;
+    c.accountant = "O'Neil";
+    rows = QuerySaleStatistics(c);
+    QVERIFY(rows.has_value());
+    expected = {{"1", "铅笔", "支", "10", "0.10", "1.00"}, {"合计", "1 项", "", "", "", "1.00"}};
+    QCOMPARE(SaleStatGridRows(*rows), expected);
+}
+
+void TestStatQueries::unitPriceAndQuantityForms_data()
+{
+    QTest::addColumn<qint64>("amountCents");
+    QTest::addColumn<qint64>("quantityHundredths");
+    QTest::addColumn<QString>("price");
+    QTest::addColumn<QString>("quantity");
+    QTest::newRow("whole") << qint64(10000) << qint64(400) << "25.00"
+                           << "4";
+    QTest::newRow("half a cent rounds up") << qint64(11014) << qint64(400) << "27.54"
+                                           << "4";
+    QTest::newRow("thirds") << qint64(100) << qint64(300) << "0.33"
+                            << "3";
+    QTest::newRow("fractional quantity") << qint64(1000) << qint64(250) << "4.00"
+                                         << "2.5";
+    QTest::newRow("hundredths of a unit") << qint64(1) << qint64(25) << "0.04"
+                                          << "0.25";
+    QTest::newRow("refund") << qint64(-11014) << qint64(400) << "-27.54"
+                            << "4";
+    QTest::newRow("no quantity") << qint64(500) << qint64(0) << ""
+                                 << "0";
+}
+
+void TestStatQueries::unitPriceAndQuantityForms()
+{
+    QFETCH(qint64, amountCents);
+    QFETCH(qint64, quantityHundredths);
+    QFETCH(QString, price);
+    QFETCH(QString, quantity);
+    QCOMPARE(FormatUnitPrice(amountCents, quantityHundredths), price);
+    QCOMPARE(FormatQuantity(quantityHundredths), quantity);
+}
+
+void TestStatQueries::dailyTotalsCoverEveryDayOfTheRange()
+{
+    const StatConditions may = mayOnly();
+    auto rows = QueryReceiptStatistics(may);
+    QVERIFY(rows.has_value());
+    QString period;
+    std::vector<ChartPoint> points = DailyTotals(*rows, may, &period);
+    QCOMPARE(period, QString("2024年05月"));
+    QCOMPARE(points.size(), size_t(31));
+    QCOMPARE(points.front().label, QString("01"));
+    QCOMPARE(points.front().cents, qint64(10010));
+    QCOMPARE(points[9].cents, qint64(100));
+    QCOMPARE(points[14].cents, qint64(20020));
+    QCOMPARE(points.back().label, QString("31"));
+    QCOMPARE(points.back().cents, qint64(30));
+    QCOMPARE(points[1].cents, qint64(0));
+
+    // Without the date condition the range runs from the first to the last receipt's day.
+    rows = QueryReceiptStatistics(StatConditions());
+    QVERIFY(rows.has_value());
+    points = DailyTotals(*rows, StatConditions(), &period);
+    QCOMPARE(period, QString("2024年"));
+    QCOMPARE(points.size(), size_t(33));
+    QCOMPARE(points.front().label, QString("04-30"));
+    QCOMPARE(points.back().label, QString("06-01"));
+    QCOMPARE(points.back().cents, qint64(5000));
+
+    StatConditions turnOfTheYear = mayOnly();
+    turnOfTheYear.begin = QDate(2023, 12, 31);
+    turnOfTheYear.end = QDate(2024, 1, 1);
+    points = DailyTotals({}, turnOfTheYear, &period);
+    QCOMPARE(points.size(), size_t(2));
+    QCOMPARE(points.back().label, QString("2024-01-01"));
+    QVERIFY(period.isEmpty());
+
+    QVERIFY(DailyTotals({}, StatConditions()).empty());
+}
+
+void TestStatQueries::productTotalsKeepTheLargest()
+{
+    const auto rows = QuerySaleStatistics(StatConditions());
+    QVERIFY(rows.has_value());
+    std::vector<ChartPoint> points = ProductTotals(*rows);
+    QCOMPARE(points.size(), size_t(4));
+    QCOMPARE(points[0].label, QString("钢琴课"));
+    QCOMPARE(points[0].cents, qint64(25015)); // both units
+    QCOMPARE(points[1].label, QString("教材"));
+    QCOMPARE(points[1].cents, qint64(11044));
+    QCOMPARE(points[2].label, QString("铅笔"));
+    QCOMPARE(points[3].label, QString("赠品"));
+
+    points = ProductTotals(*rows, 2);
+    QCOMPARE(points.size(), size_t(3));
+    QCOMPARE(points[2].label, QString("其他"));
+    QCOMPARE(points[2].cents, qint64(100));
+}
+
+void TestStatQueries::receiptLinesOfANumberWithAnApostrophe()
+{
+    ExecFixtureSql("insert into tb_ReceiptDetail (ReceiptNO, Product, ProUnit, Price, Num, SubTotal, Remark) "
+                   "values (?, ?, ?, ?, ?, ?, ?)",
+                   {"O'1", "吉他课", "期", 1234.5, 1.5, 1851.75, "分期"});
+    auto lines = QueryReceiptLines("O'1");
+    QVERIFY(lines.has_value());
+    QCOMPARE(lines->size(), size_t(1));
+    const StatDetailLine& line = lines->front();
+    QCOMPARE(line.receiptNO, QString("O'1"));
+    QCOMPARE(line.quantity, QString("1.5"));
+    QCOMPARE(line.price, QString("1234.50"));
+    QCOMPARE(line.amount, QString("1851.75"));
+    QCOMPARE(line.remark, QString("分期"));
+
+    lines = QueryReceiptLines(QString());
+    QVERIFY(lines.has_value());
+    QVERIFY(lines->empty());
+}
+
+QTEST_GUILESS_MAIN(TestStatQueries)
+#include "TestStatQueries.moc"

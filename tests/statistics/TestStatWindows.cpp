@@ -1,0 +1,380 @@
+// The two statistics windows: their shared conditions, display style, result grids, charts and export
+// buttons.
+#include "IniHelper.h"
+#include "RowTableModel.h"
+#include "StatConditionPanel.h"
+#include "StatFixture.h"
+#include "ufrmStatReceipt.h"
+#include "ufrmStatSale.h"
+
+#include <QAbstractButton>
+#include <QAreaSeries>
+#include <QBarSet>
+#include <QChart>
+#include <QChartView>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QLineSeries>
+#include <QPieSeries>
+#include <QPushButton>
+#include <QStackedBarSeries>
+#include <QTableView>
+#include <QTest>
+#include <QToolButton>
+#include <QXYSeries>
+
+#include <memory>
+
+class TestStatWindows : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void withoutKeysEverythingIsOn();
+    void conditionBoxesAreSharedBetweenTheWindows_data();
+    void conditionBoxesAreSharedBetweenTheWindows();
+    void styleChangeTogglesExportsAndChart();
+    void styleIsSharedAndShowingKeepsTheExports();
+    void refreshIconRefillsItsList();
+    void statisticsFillTheGridAndPickedLinesShow();
+    void salesStatisticsFillTheGrid();
+    void chartsShowTheResult_data();
+    void chartsShowTheResult();
+    void exportButtonWritesTheShownResult();
+    void escapeHides();
+
+private:
+    template <typename T> static T* child(QWidget* window, const char* name)
+    {
+        T* found = window->findChild<T*>(QString::fromLatin1(name));
+        if (!found)
+            qFatal("no control %s", name);
+        return found;
+    }
+    // The conditions that admit exactly the fixture's May receipts: only the date box on.
+    static void conditionsForMay(QWidget* window);
+
+    std::unique_ptr<TempProgramFolder> m_folder;
+    std::unique_ptr<RecordingPrompts> m_prompts;
+};
+
+void TestStatWindows::init()
+{
+    m_folder = std::make_unique<TempProgramFolder>();
+    m_prompts = std::make_unique<RecordingPrompts>();
+}
+
+void TestStatWindows::cleanup()
+{
+    m_prompts.reset();
+    m_folder.reset();
+}
+
+void TestStatWindows::conditionsForMay(QWidget* window)
+{
+    for (const char* box : {"chkReceiptNO", "chkPayType", "chkAccountant", "chkRecheck", "chkCashier"}) {
+        auto* check = child<QCheckBox>(window, box);
+        if (check->isChecked())
+            check->click();
+    }
+    child<QDateEdit>(window, "deBegein")->setDate(QDate(2024, 5, 1));
+    child<QDateEdit>(window, "deEnd")->setDate(QDate(2024, 5, 31));
+}
+
+void TestStatWindows::withoutKeysEverythingIsOn()
+{
+    ExecFixtureSql("insert into tb_Accountant (Name) values (?)", {"老会计"});
+    ExecFixtureSql("insert into tb_Accountant (Name) values (?)", {"新会计"});
+    TfrmStatReceipt window;
+    window.show();
+    for (const char* box :
+         {"chkReceiptDate", "chkReceiptNO", "chkPayType", "chkAccountant", "chkRecheck", "chkCashier"})
+        QVERIFY2(child<QCheckBox>(&window, box)->isChecked(), box);
+    for (const char* input :
+         {"deBegein", "deEnd", "edtReceiptNO", "cbPayType", "imgRefreshPayType", "cbAccountant",
+          "imgRefreshAccountant", "cbRecheck", "imgRefreshRecheck", "cbCashier", "imgRefreshCashier",
+          "btnExportExcel", "btnExportDoc", "btnExportHtml"})
+        QVERIFY2(child<QWidget>(&window, input)->isEnabled(), input);
+    QCOMPARE(child<QComboBox>(&window, "cbShowStyle")->currentIndex(), 0);
+    QCOMPARE(child<QComboBox>(&window, "cbShowStyle")->currentText(), QString("数值显示"));
+    QVERIFY(child<QPushButton>(&window, "btnStat")->isDefault());
+    const QDate today = QDate::currentDate();
+    QCOMPARE(child<QDateEdit>(&window, "deBegein")->date(), QDate(today.year(), today.month(), 1));
+    QCOMPARE(child<QDateEdit>(&window, "deEnd")->date(), today);
+    // The newest name first, selected.
+    QCOMPARE(child<QComboBox>(&window, "cbAccountant")->currentText(), QString("新会计"));
+    QCOMPARE(child<QComboBox>(&window, "cbPayType")->currentText(), QString("现金"));
+    QVERIFY(child<QTableView>(&window, "sgMain")->isVisibleTo(&window));
+    QVERIFY(!child<QChartView>(&window, "dbcht1")->isVisibleTo(&window));
+    QCOMPARE(window.mainModel()->headerData(7, Qt::Horizontal).toString(), QString("合计总额"));
+    QCOMPARE(child<QTableView>(&window, "sgMain")->columnWidth(8), 200);
+    QCOMPARE(child<QTableView>(&window, "sgDetail")->columnWidth(2), 200);
+    QVERIFY(m_prompts->boxes.isEmpty());
+}
+
+void TestStatWindows::conditionBoxesAreSharedBetweenTheWindows_data()
+{
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QStringList>("inputs");
+    QTest::newRow("date") << "chkReceiptDate"
+                          << "StatReceiptDate" << QStringList{"deBegein", "deEnd"};
+    QTest::newRow("number") << "chkReceiptNO"
+                            << "StatReceiptNO" << QStringList{"edtReceiptNO"};
+    QTest::newRow("pay type") << "chkPayType"
+                              << "StatPayType" << QStringList{"cbPayType", "imgRefreshPayType"};
+    QTest::newRow("accountant") << "chkAccountant"
+                                << "StatAccount" << QStringList{"cbAccountant", "imgRefreshAccountant"};
+    QTest::newRow("reviewer") << "chkRecheck"
+                              << "StatRecheck" << QStringList{"cbRecheck", "imgRefreshRecheck"};
+    QTest::newRow("cashier") << "chkCashier"
+                             << "StatCashier" << QStringList{"cbCashier", "imgRefreshCashier"};
+}
+
+void TestStatWindows::conditionBoxesAreSharedBetweenTheWindows()
+{
+    QFETCH(QString, box);
+    QFETCH(QString, key);
+    QFETCH(QStringList, inputs);
+    TfrmStatReceipt receipts;
+    TfrmStatSale sales;
+    receipts.show();
+    auto* check = receipts.findChild<QCheckBox*>(box);
+    check->click();
+    QVERIFY(!check->isChecked());
+    for (const QString& input : inputs)
+        QVERIFY(!receipts.findChild<QWidget*>(input)->isEnabled());
+    QVERIFY(!ReadIniBool(kMainSection, key, true));
+
+    sales.show();
+    auto* twin = sales.findChild<QCheckBox*>(box);
+    QVERIFY(!twin->isChecked());
+    for (const QString& input : inputs)
+        QVERIFY(!sales.findChild<QWidget*>(input)->isEnabled());
+
+    // And back: checked in the sales window shows checked in the receipt window at its next showing.
+    twin->click();
+    QVERIFY(ReadIniBool(kMainSection, key, false));
+    receipts.hide();
+    receipts.show();
+    QVERIFY(check->isChecked());
+    for (const QString& input : inputs)
+        QVERIFY(receipts.findChild<QWidget*>(input)->isEnabled());
+}
+
+void TestStatWindows::styleChangeTogglesExportsAndChart()
+{
+    TfrmStatSale window;
+    window.show();
+    auto* style = child<QComboBox>(&window, "cbShowStyle");
+    const QList<QWidget*> exports = {child<QWidget>(&window, "btnExportExcel"),
+                                     child<QWidget>(&window, "btnExportDoc"),
+                                     child<QWidget>(&window, "btnExportHtml")};
+    style->setCurrentIndex(2); // 饼型图表
+    QCOMPARE(ReadIniInteger(kMainSection, "StatShowStyle", -1), 2);
+    for (QWidget* button : exports)
+        QVERIFY(!button->isEnabled());
+    QVERIFY(!child<QTableView>(&window, "sg1")->isVisibleTo(&window));
+    QVERIFY(child<QChartView>(&window, "dbcht1")->isVisibleTo(&window));
+
+    style->setCurrentIndex(0);
+    QCOMPARE(ReadIniInteger(kMainSection, "StatShowStyle", -1), 0);
+    for (QWidget* button : exports)
+        QVERIFY(button->isEnabled());
+    QVERIFY(child<QTableView>(&window, "sg1")->isVisibleTo(&window));
+    QVERIFY(!child<QChartView>(&window, "dbcht1")->isVisibleTo(&window));
+}
+
+void TestStatWindows::styleIsSharedAndShowingKeepsTheExports()
+{
+    TfrmStatReceipt receipts;
+    TfrmStatSale sales;
+    receipts.show();
+    sales.show();
+    child<QComboBox>(&sales, "cbShowStyle")->setCurrentIndex(4);
+    receipts.hide();
+    receipts.show();
+    QCOMPARE(child<QComboBox>(&receipts, "cbShowStyle")->currentIndex(), 4);
+    // Selecting the stored style at a showing is not the user's change: the export buttons stay as they were.
+    QVERIFY(child<QWidget>(&receipts, "btnExportExcel")->isEnabled());
+    QVERIFY(child<QChartView>(&receipts, "dbcht1")->isVisibleTo(&receipts));
+
+    sales.hide();
+    sales.show();
+    QVERIFY(!child<QWidget>(&sales, "btnExportHtml")->isEnabled());
+}
+
+void TestStatWindows::refreshIconRefillsItsList()
+{
+    TfrmStatReceipt window;
+    window.show();
+    ExecFixtureSql("insert into tb_PayType (Name) values (?)", {"刷卡"});
+    QCOMPARE(child<QComboBox>(&window, "cbPayType")->currentText(), QString("现金"));
+    child<QToolButton>(&window, "imgRefreshPayType")->click();
+    QCOMPARE(child<QComboBox>(&window, "cbPayType")->currentText(), QString("刷卡"));
+    ExecFixtureSql("insert into tb_Cashier (Name) values (?)", {"新出纳"});
+    child<QToolButton>(&window, "imgRefreshCashier")->click();
+    QCOMPARE(child<QComboBox>(&window, "cbCashier")->currentText(), QString("新出纳"));
+}
+
+void TestStatWindows::statisticsFillTheGridAndPickedLinesShow()
+{
+    InsertStatFixture();
+    ExecFixtureSql("insert into tb_ReceiptMain (ReceiptNO, ReceiptDate, TotalMoney) values (?, ?, ?)",
+                   {"O'1", "2024-05-20 09:00:00", 12.5});
+    ExecFixtureSql("insert into tb_ReceiptDetail (ReceiptNO, Product, ProUnit, Price, Num, SubTotal) "
+                   "values (?, ?, ?, ?, ?, ?)",
+                   {"O'1", "吉他课", "期", 12.5, 1, 12.5});
+    TfrmStatReceipt window;
+    window.show();
+    conditionsForMay(&window);
+    child<QAbstractButton>(&window, "btnStat")->click();
+
+    RowTableModel* model = window.mainModel();
+    QCOMPARE(model->rowCount(), 6);
+    QCOMPARE(model->cell(0, 1), QString("SJ-0001"));
+    QCOMPARE(model->cell(3, 1), QString("O'1"));
+    QCOMPARE(model->rowCells(5), (QStringList{"合计", "", "5 张", "", "", "", "", "314.10", ""}));
+
+    auto* grid = child<QTableView>(&window, "sgMain");
+    auto* detailGroup = child<QGroupBox>(&window, "grpDetail");
+    grid->setCurrentIndex(model->index(0, 0));
+    QCOMPARE(window.detailModel()->rowCount(), 1);
+    QCOMPARE(window.detailModel()->rowCells(0),
+             (QStringList{"1", "SJ-0001", "钢琴课", "课时", "2", "50.05", "100.10", "上午"}));
+    QCOMPARE(detailGroup->title(), QString("收据明细 - 明细总数: 1"));
+
+    grid->setCurrentIndex(model->index(2, 0)); // SJ-0002, two lines
+    QCOMPARE(window.detailModel()->rowCount(), 2);
+    QCOMPARE(window.detailModel()->cell(1, 0), QString("2"));
+    QCOMPARE(detailGroup->title(), QString("收据明细 - 明细总数: 2"));
+
+    grid->setCurrentIndex(model->index(3, 0)); // a number with an apostrophe
+    QCOMPARE(window.detailModel()->rowCount(), 1);
+    QCOMPARE(window.detailModel()->cell(0, 2), QString("吉他课"));
+
+    grid->setCurrentIndex(model->index(5, 0)); // the total row has no number
+    QCOMPARE(window.detailModel()->rowCount(), 0);
+    QCOMPARE(detailGroup->title(), QString("收据明细 - 明细总数: 0"));
+
+    // A receipt without lines.
+    ExecFixtureSql("delete from tb_ReceiptDetail where ReceiptNO = ?", {"SJ-0003"});
+    grid->setCurrentIndex(model->index(4, 0));
+    QCOMPARE(window.detailModel()->rowCount(), 0);
+    QCOMPARE(detailGroup->title(), QString("收据明细 - 明细总数: 0"));
+    QVERIFY(m_prompts->boxes.isEmpty());
+}
+
+void TestStatWindows::salesStatisticsFillTheGrid()
+{
+    InsertStatFixture();
+    ExecFixtureSql("insert into tb_PayType (Name) values (?)", {"微信"}); // newest: selected
+    TfrmStatSale window;
+    window.show();
+    conditionsForMay(&window);
+    child<QCheckBox>(&window, "chkPayType")->click();
+    QCOMPARE(child<QComboBox>(&window, "cbPayType")->currentText(), QString("微信"));
+    child<QAbstractButton>(&window, "btnStat")->click();
+    RowTableModel* model = window.resultModel();
+    QCOMPARE(model->rowCount(), 3);
+    QCOMPARE(model->rowCells(0), (QStringList{"1", "教材", "本", "3", "33.38", "100.15"}));
+    QCOMPARE(model->rowCells(1), (QStringList{"2", "钢琴课", "课时", "1", "100.05", "100.05"}));
+    QCOMPARE(model->rowCells(2), (QStringList{"合计", "2 项", "", "", "", "200.20"}));
+    QCOMPARE(model->headerData(1, Qt::Horizontal).toString(), QString("产品名称"));
+    QCOMPARE(child<QTableView>(&window, "sg1")->columnWidth(1), 345);
+}
+
+void TestStatWindows::chartsShowTheResult_data()
+{
+    QTest::addColumn<int>("style");
+    QTest::newRow("bar") << 1;
+    QTest::newRow("pie") << 2;
+    QTest::newRow("line") << 3;
+    QTest::newRow("area") << 4;
+    QTest::newRow("scatter") << 5;
+}
+
+void TestStatWindows::chartsShowTheResult()
+{
+    QFETCH(int, style);
+    InsertStatFixture();
+    TfrmStatReceipt receipts;
+    receipts.show();
+    conditionsForMay(&receipts);
+    child<QAbstractButton>(&receipts, "btnStat")->click();
+    child<QComboBox>(&receipts, "cbShowStyle")->setCurrentIndex(style);
+
+    QChart* chart = receipts.chart();
+    QCOMPARE(chart->series().size(), 1);
+    QAbstractSeries* series = chart->series().front();
+    QCOMPARE(series->name(), QString("TotalMoney"));
+    QCOMPARE(series->objectName(), QString("Series1"));
+    QVERIFY(!chart->title().isEmpty());
+    // The daily totals of May: 31 days, 100.10 on the 1st, 200.20 on the 15th.
+    if (auto* bars = qobject_cast<QStackedBarSeries*>(series)) {
+        QCOMPARE(bars->count(), 31); // a set per day, so each bar has its own colour
+        QCOMPARE(bars->barSets().at(0)->at(0), 100.10);
+        QCOMPARE(bars->barSets().at(14)->at(14), 200.20);
+        QCOMPARE(bars->barSets().at(14)->label(), QString("15"));
+        QVERIFY(bars->isLabelsVisible());
+    } else if (auto* pie = qobject_cast<QPieSeries*>(series)) {
+        QCOMPARE(pie->count(), 4); // the days with money
+        QCOMPARE(pie->slices().at(0)->value(), 100.10);
+    } else {
+        QXYSeries* points = qobject_cast<QXYSeries*>(series);
+        if (auto* area = qobject_cast<QAreaSeries*>(series))
+            points = area->upperSeries();
+        QVERIFY(points);
+        QCOMPARE(points->count(), 31);
+        QCOMPARE(points->at(14), QPointF(14, 200.20));
+    }
+    QCOMPARE(chart->axes(Qt::Horizontal).size(), style == 2 ? 0 : 1);
+
+    TfrmStatSale sales;
+    sales.show();
+    conditionsForMay(&sales);
+    child<QAbstractButton>(&sales, "btnStat")->click();
+    QCOMPARE(child<QComboBox>(&sales, "cbShowStyle")->currentIndex(), style);
+    const std::vector<ChartPoint> products = sales.chartPoints();
+    QCOMPARE(products.size(), size_t(3));
+    QCOMPARE(products[0].label, QString("钢琴课"));
+    QCOMPARE(products[0].cents, qint64(20015));
+    QCOMPARE(sales.chart()->series().size(), 1);
+    QCOMPARE(sales.chart()->series().front()->name(), QString("TotalMoney"));
+}
+
+void TestStatWindows::exportButtonWritesTheShownResult()
+{
+    InsertStatFixture();
+    TfrmStatReceipt window;
+    window.show();
+    conditionsForMay(&window);
+    child<QAbstractButton>(&window, "btnStat")->click();
+    m_prompts->pathToChoose = m_folder->path() + "/结果.html";
+    child<QAbstractButton>(&window, "btnExportHtml")->click();
+    QCOMPARE(m_prompts->lastText(), QString("导出成功！"));
+    QFile file(m_prompts->pathToChoose);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QString html = QString::fromUtf8(file.readAll());
+    QVERIFY(html.contains("<caption>收据统计<br/>开单日期 2024-05-01 至 2024-05-31</caption>"));
+    QVERIFY(html.contains("<td>SJ-0003</td>"));
+    QVERIFY(html.contains("<tfoot>\n<tr><td>合计</td><td></td><td>4 张</td>"));
+    QVERIFY(!html.contains("SJ-0004"));
+}
+
+void TestStatWindows::escapeHides()
+{
+    TfrmStatSale window;
+    window.show();
+    QVERIFY(window.isVisible());
+    QTest::keyClick(&window, Qt::Key_Escape);
+    QVERIFY(!window.isVisible());
+}
+
+QTEST_MAIN(TestStatWindows)
+#include "TestStatWindows.moc"
