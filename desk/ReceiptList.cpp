@@ -39,15 +39,6 @@ TReceiptList::TReceiptList(QGroupBox* captionBox, QWidget* parent)
     separator2->setSeparator(true);
     m_ui->sgList->addActions({m_ui->mnPrintReceipt, m_ui->mnPreviewReceipt, separator1,
                               m_ui->mnNDeleteReceipt, separator2, m_ui->mnDeleteAllReceipt});
-    // Printing is offered once a layout engine is part of the program.
-    for (QWidget* w :
-         {static_cast<QWidget*>(m_ui->lbl4), static_cast<QWidget*>(m_ui->cbTemplate),
-          static_cast<QWidget*>(m_ui->imgRefreshTemplate), static_cast<QWidget*>(m_ui->btnPreviewReceipt),
-          static_cast<QWidget*>(m_ui->btnPrintReceipt)})
-        w->hide();
-    m_ui->mnPrintReceipt->setVisible(false);
-    m_ui->mnPreviewReceipt->setVisible(false);
-    separator1->setVisible(false);
 
     connect(m_ui->cbListFilter, &QComboBox::activated, this, &TReceiptList::cbListFilterChange);
     connect(m_ui->sgList, &QTableView::clicked, this,

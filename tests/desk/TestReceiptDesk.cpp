@@ -2,6 +2,7 @@
 #include "AppWindows.h"
 #include "CurrentUser.h"
 #include "IniHelper.h"
+#include "PrintSink.h"
 #include "ReceiptEditor.h"
 #include "ReceiptList.h"
 #include "ReceiptListQuery.h"
@@ -15,9 +16,11 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFile>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QTableView>
 #include <QTableWidget>
@@ -40,6 +43,7 @@ private slots:
     void listPeriods();
     void listFilterIsRemembered();
     void receiptNumberWindow();
+    void previewFromTheList();
 
 private:
     void showMain();
@@ -368,6 +372,36 @@ void TestReceiptDesk::receiptNumberWindow()
     for (int i = 0; i < 5; ++i)
         frmReceiptNO->countdown()->tick();
     QCOMPARE(frmReceiptNO->message(), QString("提示:"));
+}
+
+void TestReceiptDesk::previewFromTheList()
+{
+    const QString layout = QString::fromUtf8("二等分（固定行数）");
+    QVERIFY(QFile::copy(PIAOANTONG_SOURCE_DIR "/Data/Template/" + layout + ".fr3",
+                        m_folder->dataPath() + "/Template/" + layout + ".fr3"));
+    showMain();
+    editor()->setLineCell(0, 1, "钢琴课");
+    type(0, 3, "2");
+    type(0, 4, "150");
+    QTest::mouseClick(find<QPushButton>("btnAdd"), Qt::LeftButton);
+
+    auto* templates = find<QComboBox>("cbTemplate");
+    QVERIFY(templates->isVisible());
+    QCOMPARE(templates->currentText(), layout);
+    const QString pdf = m_folder->path() + "/preview.pdf";
+    PdfFileSink sink(pdf);
+    SetDefaultPrintSink(&sink);
+    frmMain->findChild<QTableView*>("sgList")->setCurrentIndex(frmMain->receiptList()->model()->index(0, 1));
+    QTest::mouseClick(find<QPushButton>("btnPreviewReceipt"), Qt::LeftButton);
+    SetDefaultPrintSink(nullptr);
+
+    QProcess text;
+    text.start("pdftotext", {"-layout", pdf, "-"});
+    QVERIFY(text.waitForFinished(30000));
+    const QString printed = QString::fromUtf8(text.readAllStandardOutput());
+    QVERIFY2(printed.contains("A0001") && printed.contains("钢琴课") && printed.contains("叁佰"),
+             qPrintable(printed));
+    QVERIFY(m_prompts->boxes.isEmpty());
 }
 
 QTEST_MAIN(TestReceiptDesk)
