@@ -31,6 +31,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QHBoxLayout>
+#include <QLayout>
 #include <QScreen>
 #include <QStandardPaths>
 #include <QToolButton>
@@ -50,6 +51,11 @@ void showWindow(QWidget* window)
 {
     if (!window)
         return;
+    // A skin with wider padding can need more room than a window was designed with; never show it squeezed.
+    window->ensurePolished();
+    if (window->layout())
+        window->layout()->activate();
+    window->resize(window->size().expandedTo(window->minimumSizeHint()));
     window->show();
     window->raise();
     window->activateWindow();

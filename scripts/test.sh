@@ -6,7 +6,8 @@ cd "$(dirname "$0")/.."
 scripts/setup.sh
 scripts/build.sh
 server=$(scripts/pg-test-server.sh start)
-trap 'scripts/pg-test-server.sh stop' EXIT
 export PIAOANTONG_TEST_PG="$server"
-cd build
-QT_QPA_PLATFORM=offscreen ctest --output-on-failure --timeout 300
+status=0
+(cd build && QT_QPA_PLATFORM=offscreen ctest --output-on-failure --timeout 300) || status=$?
+scripts/pg-test-server.sh stop
+exit "$status"
