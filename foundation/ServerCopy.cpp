@@ -8,7 +8,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
-#include <sqlite3.h>
+#include "SqliteHandle.h"
 
 namespace {
 
@@ -17,33 +17,6 @@ void setError(QString* error, const QString& text)
     if (error)
         *error = text;
 }
-
-class SqliteFile
-{
-public:
-    SqliteFile(const QString& path, int flags)
-    {
-        if (sqlite3_open_v2(QFile::encodeName(path).constData(), &m_db, flags, nullptr) != SQLITE_OK) {
-            m_error = m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QStringLiteral("out of memory");
-            sqlite3_close(m_db);
-            m_db = nullptr;
-        }
-    }
-    ~SqliteFile() { sqlite3_close(m_db); }
-    SqliteFile(const SqliteFile&) = delete;
-    SqliteFile& operator=(const SqliteFile&) = delete;
-
-    sqlite3* get() const { return m_db; }
-    QString error() const { return m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : m_error; }
-    bool exec(const QString& sql)
-    {
-        return sqlite3_exec(m_db, sql.toUtf8().constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
-    }
-
-private:
-    sqlite3* m_db = nullptr;
-    QString m_error;
-};
 
 // The columns of a table as the delivered schema has them; the reserved word is quoted in the standard way,
 // which both SQLite and PostgreSQL read (other names stay unquoted so the server folds them as it created
@@ -143,18 +116,18 @@ bool CopyServerToSqliteFile(const QString& target, QString* error)
 
     bool ok = true;
     {
-        SqliteFile file(partial, SQLITE_OPEN_READWRITE);
+        SqliteHandle file(partial, SQLITE_OPEN_READWRITE);
         DbTransaction snapshot(server);
         QSqlQuery isolation(server.database());
         // One snapshot for every table, so the copy never pairs a receipt with lines from a later moment.
-        ok = file.get() && snapshot.isActive() &&
+        ok = file.ok() && snapshot.isActive() &&
              isolation.exec(QStringLiteral("set transaction isolation level repeatable read")) &&
              file.exec("BEGIN");
         for (const QString& table : ProgramTables()) {
             if (!ok)
                 break;
             const QStringList columns = columnsOf(file.get(), table);
-            ok = file.exec(QStringLiteral("delete from %1").arg(table));
+            ok = file.exec(QStringLiteral("delete from %1").arg(table).toUtf8());
             QSqlQuery rows(server.database());
             rows.setForwardOnly(true);
             rows.setNumericalPrecisionPolicy(QSql::LowPrecisionDouble);
@@ -175,7 +148,7 @@ bool CopyServerToSqliteFile(const QString& target, QString* error)
                 sqlite3_reset(insert);
             }
             if (!ok)
-                setError(error, file.error());
+                setError(error, file.message());
             sqlite3_finalize(insert);
         }
         ok = ok && file.exec("COMMIT");
@@ -191,9 +164,9 @@ bool CopyServerToSqliteFile(const QString& target, QString* error)
 
 bool ReplaceServerFromSqliteFile(const QString& source, QString* error)
 {
-    SqliteFile file(source, SQLITE_OPEN_READONLY);
-    if (!file.get()) {
-        setError(error, file.error());
+    SqliteHandle file(source, SQLITE_OPEN_READONLY);
+    if (!file.ok()) {
+        setError(error, file.message());
         return false;
     }
     DbConnection server;
@@ -220,7 +193,7 @@ bool ReplaceServerFromSqliteFile(const QString& source, QString* error)
         sqlite3_stmt* rows = nullptr;
         const QByteArray select = QStringLiteral("select %1 from %2").arg(columns.join(u','), table).toUtf8();
         if (sqlite3_prepare_v2(file.get(), select.constData(), -1, &rows, nullptr) != SQLITE_OK) {
-            setError(error, file.error());
+            setError(error, file.message());
             return false;
         }
         QSqlQuery insert(server.database());
