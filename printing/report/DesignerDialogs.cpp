@@ -42,23 +42,23 @@ void ReportDesigner::chooseFont()
     if (!node || ObjectKindOf(node->tag) != ObjectKind::Memo)
         return;
     const Layout layout = CompileLayout(m_doc);
-    FontSpec spec;
+    FontSpec wanted;
     for (const PageDef& p : layout.pages)
         for (const BandDef& b : p.bands)
             if (b.nodeIndex == m_selection.band)
                 for (const ObjectDef& o : b.objects)
                     if (o.nodeIndex == m_selection.object)
-                        spec = o.fontSpec;
-    QFont initial(spec.name);
-    initial.setPointSizeF(std::abs(spec.height) * 72.0 / 96.0);
-    initial.setBold(spec.style & kBold);
-    initial.setItalic(spec.style & kItalic);
-    initial.setUnderline(spec.style & kUnderline);
+                        wanted = o.fontSpec;
+    QFont initial(wanted.name);
+    initial.setPointSizeF(std::abs(wanted.height) * 72.0 / 96.0);
+    initial.setBold(wanted.style & kBold);
+    initial.setItalic(wanted.style & kItalic);
+    initial.setUnderline(wanted.style & kUnderline);
     bool ok = false;
     const QFont font = QFontDialog::getFont(&ok, initial, this, QStringLiteral("字体"));
     if (!ok)
         return;
-    FontSpec chosen = spec;
+    FontSpec chosen = wanted;
     chosen.name = font.family().isEmpty() ? QStringLiteral("Arial") : font.family();
     chosen.height = -int(std::lround(font.pointSizeF() * 96.0 / 72.0));
     chosen.style = (font.bold() ? kBold : 0) | (font.italic() ? kItalic : 0) |

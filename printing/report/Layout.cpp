@@ -288,10 +288,10 @@ bool isInstalled(const QString& family)
 
 } // namespace
 
-QFont MakeLayoutFont(const FontSpec& spec)
+QFont MakeLayoutFont(const FontSpec& wanted)
 {
     QFont font;
-    const QString name = spec.name.trimmed();
+    const QString name = wanted.name.trimmed();
     // Windows names of Chinese faces (宋体, SimSun, 黑体 …) are not installed elsewhere; the CJK face stands
     // in.
     QStringList families;
@@ -299,11 +299,11 @@ QFont MakeLayoutFont(const FontSpec& spec)
         families << name;
     families << cjkFallbackFamily();
     font.setFamilies(families);
-    font.setPixelSize(std::max(1, std::abs(spec.height)));
-    font.setBold(spec.style & kBold);
-    font.setItalic(spec.style & kItalic);
-    font.setUnderline(spec.style & kUnderline);
-    font.setStrikeOut(spec.style & kStrikeOut);
+    font.setPixelSize(std::max(1, std::abs(wanted.height)));
+    font.setBold(wanted.style & kBold);
+    font.setItalic(wanted.style & kItalic);
+    font.setUnderline(wanted.style & kUnderline);
+    font.setStrikeOut(wanted.style & kStrikeOut);
     font.setHintingPreference(QFont::PreferNoHinting);
     return font;
 }

@@ -186,6 +186,6 @@ const QStringList& VAlignNames();
 const QStringList& FrameStyleNames();
 
 // A QFont for a layout font: the named family first, an installed CJK family as fallback for Chinese texts.
-QFont MakeLayoutFont(const FontSpec& spec);
+QFont MakeLayoutFont(const FontSpec& wanted);
 
 } // namespace report
