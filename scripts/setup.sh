@@ -10,7 +10,7 @@ packages=(
   qt6-charts-dev libqt6opengl6-dev qt6-svg-dev libqt6svg6
   libxlsxwriter-dev libzip-dev libsodium-dev libsqlite3-dev sqlite3
   fonts-wqy-microhei
-  xvfb xauth poppler-utils
+  xvfb xauth poppler-utils unzip
   postgresql tdsodbc unixodbc
 )
 
