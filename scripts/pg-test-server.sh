@@ -20,6 +20,10 @@ start)
     [ "$(id -u)" -ne 0 ] || chown postgres: "$dir"
     as_postgres "$bin/initdb" -D "$dir" -U postgres --auth=trust --encoding=UTF8 --locale=C >/dev/null
   fi
+  # A cluster left running by an interrupted run is stopped first, so each run starts from a known state.
+  if as_postgres "$bin/pg_ctl" -D "$dir" status >/dev/null 2>&1; then
+    as_postgres "$bin/pg_ctl" -D "$dir" -m fast -w stop >/dev/null
+  fi
   as_postgres "$bin/pg_ctl" -D "$dir" -o "-p $port -k /tmp -c listen_addresses=127.0.0.1" -w -l "$dir/server.log" start >/dev/null
   as_postgres "$bin/psql" -h 127.0.0.1 -p "$port" -U postgres -d postgres -q \
     -c "set client_min_messages = warning" -c "drop database if exists piaoantong_test" \
