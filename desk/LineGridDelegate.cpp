@@ -30,15 +30,17 @@ QWidget* LineGridDelegate::createEditor(QWidget* parent, const QStyleOptionViewI
     case Quantity:
     case Price: {
         auto* edit = new QLineEdit(parent);
-        // Digits, one sign in front and one decimal point after a digit; nothing else reaches the cell.
+        // One sign in front, digits and one decimal point anywhere after it (".5" is half); a keystroke that
+        // could never lead to a number is refused, and the refusal is shown rather than swallowed.
         edit->setValidator(new QRegularExpressionValidator(
-            QRegularExpression(QStringLiteral("^[+-]?(\\d+(\\.\\d*)?)?$")), edit));
+            QRegularExpression(QStringLiteral("^[+-]?\\d*\\.?\\d*$")), edit));
         const int row = index.row();
         const int column = index.column();
         connect(edit, &QLineEdit::textEdited, self, [self, edit, row, column] {
             emit self->commitData(edit);
             emit self->numberEdited(row, column);
         });
+        connect(edit, &QLineEdit::inputRejected, self, [self, edit] { emit self->numberRefused(edit); });
         return edit;
     }
     case Product: {

@@ -30,7 +30,10 @@ public:
 signals:
     void productEditorOpened(QLineEdit* editor);
     void productTextEdited(const QString& text);
+    // Emitted from inside the editor's own signal: a receiver must not open a modal box here, since the view
+    // may close and delete the editor while the box runs.
     void numberEdited(int row, int column);
+    void numberRefused(QLineEdit* editor);
 
 private:
     mutable QPointer<QLineEdit> m_productEditor;

@@ -3,6 +3,7 @@
 
 #include "ADOHelper.h"
 #include "ComboBoxHelper.h"
+#include "LanguageHelper.h"
 #include "LineGridDelegate.h"
 #include "Money.h"
 #include "MoneyCapitals.h"
@@ -12,8 +13,11 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMainWindow>
 #include <QTableWidget>
+#include <QTimer>
+#include <QToolTip>
 
 namespace {
 
@@ -129,6 +133,15 @@ TReceiptEditor::TReceiptEditor(QWidget* parent) : QWidget(parent), m_ui(new Ui::
         showPicker();
     });
     connect(m_picker, &QTableWidget::cellClicked, this, [this] { TakeProduct(true); });
+    // Tab, arrows, Enter or a click: however the current cell leaves the product column, the picker goes.
+    connect(m_ui->sgAdd, &QTableWidget::currentCellChanged, this, [this](int, int column) {
+        if (column != Col::Product)
+            m_picker->hide();
+    });
+    connect(m_delegate, &LineGridDelegate::numberRefused, this, [](QLineEdit* editor) {
+        QToolTip::showText(editor->mapToGlobal(QPoint(0, editor->height())),
+                           TranslateText(QStringLiteral("只能输入数字、一个正负号和一个小数点")), editor);
+    });
 
     connect(m_ui->minCleanStudent, &QAction::triggered, this, &TReceiptEditor::ClearStudent);
     connect(m_ui->mnCleanSGInput, &QAction::triggered, this, [this] {
@@ -243,14 +256,14 @@ void TReceiptEditor::RecalcAmounts()
 void TReceiptEditor::recalcAt(int row, int column)
 {
     const QString price = lineCell(row, Col::Price).trimmed();
-    // A price of a lone minus sign is a negative price still being typed.
-    if (price == u"-")
-        return;
     const QString quantity = lineCell(row, Col::Quantity).trimmed();
+    // "-", "+", "." on their way to a number: the amounts wait for the next keystroke.
+    if (IsNumberInProgress(price) || IsNumberInProgress(quantity))
+        return;
     if ((column == Col::Quantity || column == Col::Price) && !quantity.isEmpty() && !price.isEmpty()) {
         const std::optional<qint64> amount = LineAmountCents(quantity, price);
         if (!amount) {
-            ShowPlainBox(conversionError(ParseNumber(quantity) ? price : quantity));
+            reportConversionError(ParseNumber(quantity) ? price : quantity);
             return;
         }
         setLineCell(row, Col::Amount, FormatCents(*amount));
@@ -262,12 +275,19 @@ void TReceiptEditor::recalcAt(int row, int column)
             continue;
         const std::optional<double> value = ParseNumber(amount);
         if (!value) {
-            ShowPlainBox(conversionError(amount));
+            reportConversionError(amount);
             return;
         }
         total += MoneyToCents(*value);
     }
     setTotalCents(total);
+}
+
+void TReceiptEditor::reportConversionError(const QString& text)
+{
+    // Recalculation runs inside an editor's own signal; a box opened there lets the view delete the editor
+    // under it. The box waits until the keystroke has been handled.
+    QTimer::singleShot(0, this, [text] { ShowPlainBox(conversionError(text)); });
 }
 
 void TReceiptEditor::setTotalCents(qint64 cents)
@@ -567,7 +587,9 @@ void TReceiptEditor::LoadStoredReceipt(const QStringList& row)
     for (int r = 0; r < kLineCount && lines.next(); ++r) {
         setLineCell(r, Col::Product, lines.value(0).toString());
         setLineCell(r, Col::Unit, lines.value(1).toString());
-        setLineCell(r, Col::Quantity, QString::number(lines.value(2).toDouble()));
+        // Fixed notation: a quantity of a million must come back as digits the number editor accepts.
+        setLineCell(r, Col::Quantity,
+                    QLocale::c().toString(lines.value(2).toDouble(), 'f', QLocale::FloatingPointShortest));
         setLineCell(r, Col::Price, FormatMoney(lines.value(3).toDouble()));
         setLineCell(r, Col::Amount, FormatMoney(lines.value(4).toDouble()));
         setLineCell(r, Col::Remark, lines.value(5).toString());

@@ -70,6 +70,7 @@ private:
     void showPicker();
     void placePicker(int row);
     void recalcAt(int row, int column);
+    void reportConversionError(const QString& text);
     void setTotalCents(qint64 cents);
     void edtTotalMoneyChange();
 

@@ -6,7 +6,9 @@
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QAction>
+#include <QDateTime>
 #include <QDir>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QMenu>
@@ -14,6 +16,8 @@
 #include <QTableView>
 #include <QTreeView>
 #include <QWidget>
+
+#include <memory>
 
 QString CurrentLanguageName = kDefaultLanguage;
 
@@ -49,6 +53,30 @@ private:
     QHash<QString, QString> m_entries;
 };
 
+// The language the windows were translated into; a language chosen in the menu takes effect at the next
+// start, and run-time texts must not switch ahead of the windows around them.
+QString g_windowLanguage;
+
+// Run-time texts are translated often (every status line, every count); the file is read again only when
+// the language or the file itself changes.
+const Translator& currentTranslator()
+{
+    static std::unique_ptr<Translator> cached;
+    static QString cachedLanguage;
+    static QDateTime cachedStamp;
+    const QString language = !g_windowLanguage.isEmpty()
+                                 ? g_windowLanguage
+                                 : ReadIniString(kMainSection, QStringLiteral("CurrentLanguage"), kDefaultLanguage);
+    const QDateTime stamp =
+        QFileInfo(AppPaths::languageFolder() + u'/' + language + QStringLiteral(".ini")).lastModified();
+    if (!cached || language != cachedLanguage || stamp != cachedStamp) {
+        cached = std::make_unique<Translator>(language);
+        cachedLanguage = language;
+        cachedStamp = stamp;
+    }
+    return *cached;
+}
+
 bool excluded(const QObject* object)
 {
     return object->property(kNoTranslateProperty).toBool();
@@ -80,9 +108,15 @@ QStringList GetLanguageList()
     return names;
 }
 
+QString TranslateText(const QString& text)
+{
+    return currentTranslator().translate(text);
+}
+
 void TranslateForm(QWidget* window)
 {
     CurrentLanguageName = ReadIniString(kMainSection, QStringLiteral("CurrentLanguage"), kDefaultLanguage);
+    g_windowLanguage = CurrentLanguageName;
     const Translator tr(CurrentLanguageName);
 
     window->setWindowTitle(tr.translate(window->windowTitle()));

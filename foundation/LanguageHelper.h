@@ -17,3 +17,11 @@ extern QString CurrentLanguageName;
 
 QStringList GetLanguageList();
 void TranslateForm(QWidget* window);
+
+// A text the program sets at run time, in the current language; a pattern keeps its %1, %2 in the file
+// ("收据总数：%1=Receipts: %1") and is filled after translating.
+QString TranslateText(const QString& text);
+template <typename... Args> QString TranslatePattern(const QString& pattern, const Args&... args)
+{
+    return TranslateText(pattern).arg(args...);
+}

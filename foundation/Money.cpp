@@ -45,6 +45,13 @@ std::optional<double> ParseNumber(const QString& text)
     return value;
 }
 
+bool IsNumberInProgress(const QString& text)
+{
+    static const QRegularExpression partial(QStringLiteral("^[+-]?\\.?$"));
+    const QString trimmed = text.trimmed();
+    return !trimmed.isEmpty() && partial.match(trimmed).hasMatch();
+}
+
 namespace {
 
 struct Decimal

@@ -16,6 +16,10 @@ QString FormatMoney(double value); // the same for a stored number
 // lone sign or point, and anything else.
 std::optional<double> ParseNumber(const QString& text);
 
+// A number still being typed: a sign, a point, or a sign and a point, with no digit yet. Not an error; the
+// amounts wait for the next keystroke.
+bool IsNumberInProgress(const QString& text);
+
 // Quantity × price from the typed texts, computed on the decimals exactly and rounded half away from zero to
 // the cent (1.5 × 0.33 is 0.50, not the 0.49 that binary floating point would give). Nothing when either is
 // not a number.

@@ -4,7 +4,10 @@
 #include "AppPaths.h"
 #include "DatabaseFile.h"
 
+#include <QApplication>
+#include <QDialog>
 #include <QDir>
+#include <QTimer>
 #include <QFile>
 #include <QTest>
 
@@ -21,6 +24,12 @@ RecordingPrompts::~RecordingPrompts()
 void RecordingPrompts::showMessage(BoxKind kind, const QString& title, const QString& text)
 {
     boxes.append({kind, title, text});
+    if (modalBoxes) {
+        QDialog box(QApplication::activeWindow());
+        box.setWindowTitle(title);
+        QTimer::singleShot(50, &box, &QDialog::accept);
+        box.exec();
+    }
 }
 
 bool RecordingPrompts::askYesNo(const QString& title, const QString& text)

@@ -31,6 +31,10 @@ public:
 
     QString lastText() const { return boxes.isEmpty() ? QString() : boxes.last().text; }
 
+    // Boxes run a real modal loop, as a person's would: a box opened where it must not be (inside a widget's
+    // own signal) lets the toolkit delete that widget under it.
+    bool modalBoxes = false;
+
     QList<Box> boxes;
     QStringList questions;
     bool answer = true;

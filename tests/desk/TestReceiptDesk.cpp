@@ -2,6 +2,7 @@
 #include "AppWindows.h"
 #include "CurrentUser.h"
 #include "IniHelper.h"
+#include "Money.h"
 #include "PrintSink.h"
 #include "ReceiptEditor.h"
 #include "ReceiptList.h"
@@ -25,6 +26,7 @@
 #include <QTableView>
 #include <QTableWidget>
 #include <QTest>
+#include <QToolTip>
 
 class TestReceiptDesk : public QObject
 {
@@ -35,6 +37,8 @@ private slots:
     void cleanup();
     void typedLines_data();
     void typedLines();
+    void typingNumbers_data();
+    void typingNumbers();
     void productPicker();
     void addChangeAndDeleteThroughTheButtons();
     void zeroTotalIsRefused();
@@ -106,23 +110,22 @@ void TestReceiptDesk::typedLines_data()
     QTest::addColumn<QString>("price");
     QTest::addColumn<QString>("amount");
     QTest::addColumn<QString>("total");
-    QTest::addColumn<int>("boxes");
     QTest::newRow("2 x 12.5") << "2"
                               << "12.5"
                               << "25.00"
-                              << "25.00" << 0;
+                              << "25.00";
     QTest::newRow("negative price") << "1"
                                     << "-50"
                                     << "-50.00"
-                                    << "-50.00" << 0;
+                                    << "-50.00";
     QTest::newRow("price a lone minus") << "3"
                                         << "-"
                                         << ""
-                                        << "0.00" << 0;
+                                        << "0.00";
     QTest::newRow("quantity a lone minus") << "-"
                                            << "4"
                                            << ""
-                                           << "0.00" << 1;
+                                           << "0.00";
 }
 
 void TestReceiptDesk::typedLines()
@@ -131,13 +134,12 @@ void TestReceiptDesk::typedLines()
     QFETCH(QString, price);
     QFETCH(QString, amount);
     QFETCH(QString, total);
-    QFETCH(int, boxes);
     showMain();
     type(0, 3, quantity);
     type(0, 4, price);
     QCOMPARE(cell(0, 5), amount);
     QCOMPARE(find<QLineEdit>("edtTotalMoney")->text(), total);
-    QCOMPARE(m_prompts->boxes.size(), boxes);
+    QVERIFY(m_prompts->boxes.isEmpty());
     if (amount == "25.00")
         QCOMPARE(find<QLineEdit>("edtTotalMoneyBig")->text(), QString("贰拾伍元零角零分"));
 
@@ -145,6 +147,73 @@ void TestReceiptDesk::typedLines()
     type(1, 4, "9");
     QCOMPARE(cell(1, 5), QString());
     QCOMPARE(find<QLineEdit>("edtTotalMoney")->text(), total);
+}
+
+// Keys typed into a filled line (quantity 2, price 3) as a clerk types them, with boxes that run a real modal
+// loop: text on its way to a number waits, a key that could never make a number is refused visibly, and the
+// window survives every sequence.
+void TestReceiptDesk::typingNumbers_data()
+{
+    QTest::addColumn<int>("column");
+    QTest::addColumn<QString>("keys");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("amount");
+    QTest::addColumn<bool>("refused");
+    const struct
+    {
+        const char* keys;
+        const char* text;
+        const char* quantityAmount; // with price 3
+        const char* priceAmount;    // with quantity 2
+        bool refused;
+    } cases[] = {
+        {"-", "-", "6.00", "6.00", false},       {"+", "+", "6.00", "6.00", false},
+        {".", ".", "6.00", "6.00", false},       {"-.", "-.", "6.00", "6.00", false},
+        {".5", ".5", "1.50", "1.00", false},     {"-2", "-2", "-6.00", "-4.00", false},
+        {"+2", "+2", "6.00", "4.00", false},     {"1.2.3", "1.23", "3.69", "2.46", true},
+        {"abc", "2", "6.00", "6.00", true},      {"-.5", "-.5", "-1.50", "-1.00", false},
+    };
+    for (const auto& c : cases) {
+        QTest::newRow(qPrintable(QStringLiteral("数量 %1").arg(c.keys)))
+            << 3 << c.keys << (QString(c.text) == "2" ? "2" : c.text) << c.quantityAmount << c.refused;
+        QTest::newRow(qPrintable(QStringLiteral("单价 %1").arg(c.keys)))
+            << 4 << c.keys << (QString(c.text) == "2" ? "3" : c.text) << c.priceAmount << c.refused;
+    }
+}
+
+void TestReceiptDesk::typingNumbers()
+{
+    QFETCH(int, column);
+    QFETCH(QString, keys);
+    QFETCH(QString, text);
+    QFETCH(QString, amount);
+    QFETCH(bool, refused);
+    m_prompts->modalBoxes = true;
+    showMain();
+    editor()->setLineCell(0, 1, "钢琴课");
+    type(0, 3, "2");
+    type(0, 4, "3");
+    editor()->setLineCell(1, 5, "10.00");
+    type(1, 3, "1"); // re-totals: 6.00 + 10.00
+    QCOMPARE(find<QLineEdit>("edtTotalMoney")->text(), QString("16.00"));
+    QToolTip::hideText();
+
+    type(0, column, keys);
+    QTest::qWait(100); // any box the typing queued has been shown and answered by now
+    QCOMPARE(cell(0, column), text);
+    QCOMPARE(cell(0, 5), amount);
+    const qint64 expectedTotal = qRound64(amount.toDouble() * 100) + 1000;
+    QCOMPARE(find<QLineEdit>("edtTotalMoney")->text(), FormatCents(expectedTotal));
+    QCOMPARE(QToolTip::isVisible(), refused);
+    QVERIFY(m_prompts->boxes.isEmpty());
+
+    // Text that can never become a number still gets its conversion message, after the keystroke.
+    editor()->setLineCell(1, 5, "abc");
+    type(0, column, "4");
+    QTest::qWait(100);
+    QCOMPARE(m_prompts->boxes.size(), 1);
+    QCOMPARE(m_prompts->boxes[0].text, QString("“abc”不是有效的数字"));
+    QVERIFY(frmMain->isVisible());
 }
 
 void TestReceiptDesk::productPicker()
@@ -177,6 +246,13 @@ void TestReceiptDesk::productPicker()
     // Changing the quantity afterwards recomputes the amount.
     type(0, 3, "3");
     QCOMPARE(cell(0, 5), QString("450.00"));
+
+    // Tab out of the product column is leaving it: the picker must not stay over the lines.
+    type(3, 1, "g");
+    QVERIFY(picker->isVisible());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QVERIFY(!picker->isVisible());
+    QCOMPARE(editor()->lineGrid()->currentColumn(), 2);
 
     // Nothing found: Enter only hides the picker.
     type(2, 1, "zz");
