@@ -7,7 +7,7 @@ packages=(
   g++ cmake ninja-build pkg-config clang-format
   qt6-base-dev qt6-base-dev-tools qt6-tools-dev
   libqt6sql6-sqlite libqt6sql6-psql libqt6sql6-odbc
-  qt6-charts-dev libqt6opengl6-dev qt6-svg-dev libqt6svg6
+  qt6-charts-dev libqt6opengl6-dev qt6-svg-dev libqt6svg6 qt6-translations-l10n
   libxlsxwriter-dev libzip-dev libsodium-dev libsqlite3-dev sqlite3
   fonts-wqy-microhei
   xvfb xauth poppler-utils unzip

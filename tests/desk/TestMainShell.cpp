@@ -3,6 +3,7 @@
 #include "CurrentUser.h"
 #include "DatabaseBackup.h"
 #include "IniHelper.h"
+#include "Startup.h"
 #include "TestSupport.h"
 #include "ufrmDatabaseBackup.h"
 #include "ufrmHelp.h"
@@ -16,6 +17,7 @@
 #include <QMenuBar>
 #include <QTest>
 #include <QToolButton>
+#include <QTranslator>
 
 class TestMainShell : public QObject
 {
@@ -33,6 +35,8 @@ private slots:
     void helpMenuAndCalculator();
     void backupFolderItem();
     void closingBacksUpSilently();
+    void startUpFollowsTheLanguage_data();
+    void startUpFollowsTheLanguage();
 
 private:
     QAction* item(const char* name) const { return frmMain->findChild<QAction*>(name); }
@@ -266,6 +270,30 @@ void TestMainShell::closingBacksUpSilently()
     QCOMPARE(files.size(), 1);
     QVERIFY(frmDatabaseBackup->message().startsWith("提示：备份数据成功 "));
     QVERIFY(m_prompts->boxes.isEmpty());
+}
+
+void TestMainShell::startUpFollowsTheLanguage_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("cancel");
+    QTest::newRow("Chinese") << "简体中文"
+                             << "取消";
+    QTest::newRow("English") << "English"
+                             << "Cancel";
+}
+
+void TestMainShell::startUpFollowsTheLanguage()
+{
+    QFETCH(QString, language);
+    QFETCH(QString, cancel);
+    WriteIniString(kMainSection, "CurrentLanguage", language);
+    SetUpApplication(*qApp);
+    // Qt's own buttons and dialogs speak the interface's language.
+    QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), cancel);
+    // A display name would be appended by the desktop to every caption.
+    QCOMPARE(QGuiApplication::applicationDisplayName(), QCoreApplication::applicationName());
+    for (QTranslator* translator : qApp->findChildren<QTranslator*>())
+        QCoreApplication::removeTranslator(translator);
 }
 
 QTEST_MAIN(TestMainShell)
