@@ -11,19 +11,30 @@ namespace {
 
 const QByteArray kUtf8Bom("\xEF\xBB\xBF");
 
+// As Windows reads a profile: a header runs from "[" to the last "]", and whatever follows it ("[Main] ;
+// program settings") is ignored.
 bool isSectionHeader(const QString& trimmedLine)
 {
-    return trimmedLine.startsWith(u'[') && trimmedLine.endsWith(u']');
+    return trimmedLine.startsWith(u'[') && trimmedLine.lastIndexOf(u']') > 0;
 }
 
 QString sectionName(const QString& trimmedLine)
 {
-    return trimmedLine.mid(1, trimmedLine.size() - 2).trimmed();
+    return trimmedLine.mid(1, trimmedLine.lastIndexOf(u']') - 1).trimmed();
 }
 
+// Only ";" starts a comment; a line beginning with "#" is a key to Windows.
 bool isComment(const QString& trimmedLine)
 {
-    return trimmedLine.startsWith(u';') || trimmedLine.startsWith(u'#');
+    return trimmedLine.startsWith(u';');
+}
+
+// A value typed in a matching pair of quotes ("D:\My Backups") means what is inside them.
+QString unquoted(const QString& value)
+{
+    if (value.size() >= 2 && (value.front() == u'"' || value.front() == u'\'') && value.back() == value.front())
+        return value.mid(1, value.size() - 2);
+    return value;
 }
 
 // Splits "Key = Value" into its trimmed halves; false for lines that hold no key.
@@ -137,7 +148,7 @@ std::optional<QString> IniDocument::value(const QString& section, const QString&
     QString lineKey, lineValue;
     for (int i = header + 1; i < end; ++i) {
         if (splitKeyLine(m_lines.at(i), &lineKey, &lineValue) && sameName(lineKey, key.trimmed()))
-            return lineValue;
+            return unquoted(lineValue);
     }
     return std::nullopt;
 }

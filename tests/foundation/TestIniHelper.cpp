@@ -15,6 +15,8 @@ private slots:
     void valueForms();
     void namesIgnoreCaseAndFileFormsReadAlike_data();
     void namesIgnoreCaseAndFileFormsReadAlike();
+    void readsAsWindowsDoes_data();
+    void readsAsWindowsDoes();
     void writeKeepsEveryOtherLine();
     void writeAddsKeysAndSections();
     void writeFailuresLeaveTheFile();
@@ -98,6 +100,44 @@ void TestIniHelper::namesIgnoreCaseAndFileFormsReadAlike()
     QCOMPARE(ReadIniInteger("Main", "WindowState", 0), 1);
     QCOMPARE(ReadIniString("Main", "SKIN", "Notes Sport"), QString("Vista"));
     QVERIFY(ReadIniBool("main", "windowState", false));
+}
+
+// Files that users edit by hand in Notepad, read as Windows reads them.
+void TestIniHelper::readsAsWindowsDoes_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("value");
+    QTest::newRow("double quotes") << QByteArray("[Main]\r\nDatabaseBackupPath=\"D:\\My Backups\"\r\n")
+                                   << "DatabaseBackupPath"
+                                   << "D:\\My Backups";
+    QTest::newRow("single quotes") << QByteArray("[Main]\nReceiptNOPreCustom='A '\n") << "ReceiptNOPreCustom"
+                                   << "A ";
+    QTest::newRow("unmatched quote kept") << QByteArray("[Main]\nSkin=\"Vista\n") << "Skin"
+                                          << "\"Vista";
+    QTest::newRow("lone quote kept") << QByteArray("[Main]\nSkin=\"\n") << "Skin"
+                                     << "\"";
+    QTest::newRow("commented header") << QByteArray("[Main] ; program settings\nSkin=Wood\n") << "Skin"
+                                      << "Wood";
+    QTest::newRow("hash is a key") << QByteArray("[Main]\n#Skin=Wood\n") << "#Skin"
+                                   << "Wood";
+    QTest::newRow("semicolon is a comment") << QByteArray("[Main]\n;Skin=Wood\n") << ";Skin"
+                                            << "-";
+}
+
+void TestIniHelper::readsAsWindowsDoes()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QString, key);
+    QFETCH(QString, value);
+    TempProgramFolder folder(false);
+    folder.writeFile("Data/Config.ini", content);
+    QCOMPARE(ReadIniString(kMainSection, key, "-"), value);
+
+    // A later write finds the section it read, rather than adding a second one.
+    QVERIFY(WriteIniString(kMainSection, "WindowState", "1"));
+    QCOMPARE(folder.readFile("Data/Config.ini").count("[Main]"), 1);
+    QCOMPARE(ReadIniString(kMainSection, key, "-"), value);
 }
 
 void TestIniHelper::writeKeepsEveryOtherLine()
