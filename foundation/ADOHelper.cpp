@@ -222,6 +222,7 @@ Query::~Query()
 void Query::close()
 {
     m_query.reset();
+    m_connectionError.clear();
     m_connection.reset();
 }
 
@@ -396,8 +397,10 @@ void GetQuery(Query& query, const QString& sql, const QVariantList& params, cons
 {
     query.close();
     auto connection = std::make_unique<DbConnection>(provider, 3);
-    if (!connection->isOpen())
+    if (!connection->isOpen()) {
+        query.m_connectionError = connection->errorText();
         return;
+    }
     QSqlQuery q(connection->database());
     q.setForwardOnly(true);
     if (!prepareAndExec(*connection, q, sql, params)) {

@@ -86,11 +86,15 @@ public:
     QVariant value(int column) const;
     QSqlRecord record() const;
     void close();
+    // Why the database could not be opened, when that is why the query is closed; empty after an SQL error,
+    // which GetQuery has already reported.
+    QString connectionError() const { return m_connectionError; }
 
 private:
     friend void GetQuery(Query&, const QString&, const QVariantList&, const QString&);
     std::unique_ptr<DbConnection> m_connection;
     std::optional<QSqlQuery> m_query;
+    QString m_connectionError;
 };
 
 struct sqlite3_stmt;

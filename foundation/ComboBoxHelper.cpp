@@ -8,13 +8,16 @@ int BindComboBox1(QComboBox* box, const QString& sql, const QString& column, con
 {
     Query query;
     GetQuery(query, sql, params, provider);
-    if (!query.isOpen()) {
-        ShowErrorReport(QStringLiteral("BindComboBox1"), QStringLiteral("EDatabaseError"),
-                        QStringLiteral("数据库无法打开，列表未能读取"));
-        return 0;
-    }
+    // Old items must not pass for the current list when the new one cannot be read.
     const QSignalBlocker blocker(box);
     box->clear();
+    if (!query.isOpen()) {
+        // An SQL error has had its own report from GetQuery; only a database that never opened is told here.
+        if (!query.connectionError().isEmpty())
+            ShowErrorReport(QStringLiteral("BindComboBox1"), QStringLiteral("EDatabaseError"),
+                            query.connectionError());
+        return 0;
+    }
     int rows = 0;
     while (query.next()) {
         // Keeps the window painting during a long list, without letting a click start other work midway.

@@ -210,6 +210,23 @@ void TestADOHelper::dropDownFillers()
     QCOMPARE(box.findText("gone"), -1);
     QCOMPARE(box.currentText(), QString("admin"));
     QVERIFY(prompts.boxes.isEmpty());
+
+    // A failing list query empties the drop-down and is reported once, with its own reason.
+    QCOMPARE(BindComboBox1(&box, "select Name from tb_NoSuchTable", "Name"), 0);
+    QCOMPARE(box.count(), 0);
+    QCOMPARE(prompts.boxes.size(), 1);
+    QVERIFY2(prompts.lastText().startsWith("函数名：GetQuery") && prompts.lastText().contains("tb_NoSuchTable"),
+             qPrintable(prompts.lastText()));
+
+    // A database that cannot be opened is told as such.
+    box.addItem("旧项目");
+    QFile::rename(AppPaths::databaseFile(), AppPaths::databaseFile() + ".away");
+    QCOMPARE(BindComboBox1(&box, "select Name from tb_PayType", "Name"), 0);
+    QFile::rename(AppPaths::databaseFile() + ".away", AppPaths::databaseFile());
+    QCOMPARE(box.count(), 0);
+    QCOMPARE(prompts.boxes.size(), 2);
+    QVERIFY2(prompts.lastText().startsWith("函数名：BindComboBox1") && prompts.lastText().contains("Data.db"),
+             qPrintable(prompts.lastText()));
 }
 
 void TestADOHelper::setComboBoxItemIndex_data()
