@@ -34,6 +34,7 @@
 #include <QLayout>
 #include <QScreen>
 #include <QStandardPaths>
+#include <QStatusBar>
 #include <QToolButton>
 #include <algorithm>
 
@@ -413,6 +414,7 @@ void TfrmMain::btnAddClick()
     IncReceiptNOBeginNum();
     m_editor->RefreshReceiptNO();
     m_editor->ClearEditor();
+    ShowSavedMessage(result.receiptNO);
 }
 
 void TfrmMain::btnEditClick()
@@ -431,6 +433,14 @@ void TfrmMain::btnEditClick()
     m_editor->RefreshReceiptNO();
     m_editor->setEditEnabled(false);
     m_editor->ClearEditor();
+    ShowSavedMessage(result.receiptNO);
+}
+
+void TfrmMain::ShowSavedMessage(const QString& receiptNO)
+{
+    // The editor empties itself after a save; without a word the clerk cannot tell a stored receipt from a
+    // lost one.
+    statusBar()->showMessage(TranslatePattern(QStringLiteral("收据 %1 已保存"), receiptNO), 5000);
 }
 
 void TfrmMain::resizeEvent(QResizeEvent* event)

@@ -39,6 +39,7 @@ public:
     // Store the editor's receipt as a new one, or in place of the loaded one.
     void btnAddClick();
     void btnEditClick();
+    void ShowSavedMessage(const QString& receiptNO);
 
     QToolButton* currentUserItem() const { return m_currentUser; }
     TReceiptEditor* editor() const { return m_editor; }
