@@ -2,12 +2,14 @@
 
 #include "ADOHelper.h"
 #include "IniHelper.h"
+#include "Money.h"
 #include "PrintSink.h"
 #include "Prompts.h"
 #include "SearchFileHelper.h"
 
 #include <QFileInfo>
 #include <QImageReader>
+#include <QRegularExpression>
 #include <QSqlRecord>
 
 namespace {
@@ -37,6 +39,43 @@ bool receiptExists(const QString& receiptNO)
     GetQuery(query, QStringLiteral(" select ReceiptNO from tb_ReceiptMain where ReceiptNO = ? "),
              {receiptNO});
     return query.next();
+}
+
+// The digit boxes are fed by the line's Money1 … Money9, which hold the last ten characters of the amount
+// text ("9999999.99"); a longer amount would print with its leading digits silently gone.
+constexpr int kDigitBoxCharacters = 10;
+
+bool printsDigitBoxes(const report::Layout& layout)
+{
+    static const QRegularExpression digitField(QStringLiteral("^money[1-9]$"));
+    for (const report::PageDef& page : layout.pages) {
+        for (const report::BandDef& band : page.bands) {
+            for (const report::ObjectDef& object : band.objects) {
+                if (object.dataSet == u"detail" && digitField.match(object.dataField).hasMatch())
+                    return true;
+                for (const report::TextSegment& segment : object.segments) {
+                    if (segment.dataSet == u"detail" && digitField.match(segment.field).hasMatch())
+                        return true;
+                }
+            }
+        }
+    }
+    return false;
+}
+
+// The first line whose amount does not fit the digit boxes, as a message; nothing when all fit.
+std::optional<QString> amountTooLongForDigitBoxes(const report::DataSet& detail)
+{
+    const int index = detail.fieldIndex(QStringLiteral("index"));
+    const int subTotal = detail.fieldIndex(QStringLiteral("subtotal"));
+    for (int row = 0; row < detail.rowCount(); ++row) {
+        const QString amount = FormatMoney(detail.value(row, subTotal).toDouble());
+        if (amount.size() > kDigitBoxCharacters)
+            return QStringLiteral("第 %1 行的金额 %2 超出了模板的金额格（最多 9999999.99），收据未打印。"
+                                  "请改用不带金额格的模板，例如“（自适应行数）”或“无明细”的模板。")
+                .arg(detail.value(row, index).toString(), amount);
+    }
+    return std::nullopt;
 }
 
 } // namespace
@@ -95,6 +134,13 @@ bool PrepareReceipt(report::ReportEngine& engine, const QString& layoutPath, con
     const ReceiptPrintOptions options = ReadReceiptPrintOptions();
     engine.setPortrait(options.portrait);
     std::vector<report::DataSet> sets = LoadReceiptDataSets(receiptNO);
+    if (printsDigitBoxes(engine.layout())) {
+        if (const std::optional<QString> tooLong = amountTooLongForDigitBoxes(sets.back())) {
+            *error = *tooLong;
+            engine.clear();
+            return false;
+        }
+    }
     const report::DataSet& setting = sets.front();
     for (const auto& [field, object] : {std::pair{QStringLiteral("logo"), QStringLiteral("picLogo")},
                                         std::pair{QStringLiteral("qrcode"), QStringLiteral("picQRCode")}}) {

@@ -1,6 +1,7 @@
 #include "TestSupport.h"
 
 #include "IniHelper.h"
+#include "Money.h"
 #include "PrintSink.h"
 #include "ReceiptPrinter.h"
 #include "SearchFileHelper.h"
@@ -95,6 +96,8 @@ private slots:
     void nothingToPrintIsSaid_data();
     void nothingToPrintIsSaid();
     void layoutChosenByTheRememberedIndex();
+    void amountBeyondTheDigitBoxes_data();
+    void amountBeyondTheDigitBoxes();
 
 private:
     std::unique_ptr<TempProgramFolder> m_folder;
@@ -329,6 +332,45 @@ void TestReceiptPrinting::layoutChosenByTheRememberedIndex()
     PdfFileSink sink(m_folder->path() + QStringLiteral("/index.pdf"));
     QVERIFY(PrintReceipt(QStringLiteral("000014"), true, &sink));
     QCOMPARE(sink.calls(), 1);
+}
+
+void TestReceiptPrinting::amountBeyondTheDigitBoxes_data()
+{
+    QTest::addColumn<QString>("layout");
+    QTest::addColumn<double>("amount");
+    QTest::addColumn<bool>("prints");
+    QTest::newRow("boxes, largest that fits") << kHalfFixed << 9999999.99 << true;
+    QTest::newRow("boxes, one digit more") << kHalfFixed << 99999999.99 << false;
+    QTest::newRow("boxes, far beyond") << QStringLiteral("A4纸张（固定行数）") << 99999999999.99 << false;
+    QTest::newRow("no boxes") << QStringLiteral("二等分（自适应行数）") << 99999999999.99 << true;
+    QTest::newRow("no lines printed") << QStringLiteral("三等分无明细") << 99999999999.99 << true;
+}
+
+// A line amount with more digits than a layout's digit boxes is not printed cut: the user is told and can
+// pick a layout that prints the amount as text.
+void TestReceiptPrinting::amountBeyondTheDigitBoxes()
+{
+    QFETCH(QString, layout);
+    QFETCH(double, amount);
+    QFETCH(bool, prints);
+    ExecFixtureSql(QStringLiteral("insert into tb_ReceiptMain (ReceiptNO, ReceiptDate, TotalMoney) values "
+                                  "('BIG1', '2026-12-13 10:00:00', ?)"),
+                   {amount});
+    ExecFixtureSql(QStringLiteral("insert into tb_ReceiptDetail ([index], ReceiptNO, Product, Num, Price, "
+                                  "SubTotal) values (1, 'BIG1', '整栋教学楼', 1, ?, ?)"),
+                   {amount, amount});
+    const QString pdf = m_folder->path() + QStringLiteral("/big.pdf");
+    PdfFileSink sink(pdf);
+    QCOMPARE(PrintReceiptWithTemplate(QStringLiteral("BIG1"), layout, true, &sink), prints);
+    QCOMPARE(sink.calls(), prints ? 1 : 0);
+    if (prints) {
+        QVERIFY(m_prompts->boxes.isEmpty());
+        return;
+    }
+    QCOMPARE(m_prompts->boxes.size(), 1);
+    QVERIFY2(m_prompts->lastText().contains(QStringLiteral("超出了模板的金额格")) &&
+                 m_prompts->lastText().contains(FormatMoney(amount)),
+             qPrintable(m_prompts->lastText()));
 }
 
 QTEST_MAIN(TestReceiptPrinting)
