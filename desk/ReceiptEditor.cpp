@@ -12,7 +12,9 @@
 
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QLocale>
 #include <QMainWindow>
 #include <QTableWidget>
@@ -594,6 +596,14 @@ void TReceiptEditor::LoadStoredReceipt(const QStringList& row)
         setLineCell(r, Col::Amount, FormatMoney(lines.value(4).toDouble()));
         setLineCell(r, Col::Remark, lines.value(5).toString());
     }
+}
+
+int TReceiptEditor::heightForLineRows(int lineRows) const
+{
+    const QTableWidget* grid = m_ui->sgAdd;
+    const int gridNeeded = grid->horizontalHeader()->height() + lineRows * kRowHeight + 2 * grid->frameWidth() +
+                           (grid->horizontalScrollBar()->isVisible() ? grid->horizontalScrollBar()->height() : 0);
+    return height() - grid->height() + gridNeeded;
 }
 
 QString TReceiptEditor::storedReceiptNO() const

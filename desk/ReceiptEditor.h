@@ -49,6 +49,8 @@ public:
     void RefreshNameList(const QString& table);
 
     QString storedReceiptNO() const;
+    // The height the editor needs to show `lineRows` line rows whole, for the main window's splitter.
+    int heightForLineRows(int lineRows) const;
     void setEditEnabled(bool enabled);
 
     QTableWidget* lineGrid() const;

@@ -12,6 +12,9 @@
 
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QLabel>
+#include <QScrollBar>
+#include <QTimer>
 
 namespace {
 const QStringList kListHeadings = {
@@ -72,6 +75,27 @@ void TReceiptList::InitGrid()
     view->setColumnWidth(0, 50);
     for (int c = 1; c < m_model->columnCount(); ++c)
         view->setColumnWidth(c, 110);
+    // A date with its time must show whole, in any font the skin uses.
+    view->setColumnWidth(2, qMax(110, view->fontMetrics().horizontalAdvance(QStringLiteral("0000-00-00 00:00:00")) + 24));
+}
+
+void TReceiptList::showSaveMessage(const QString& text)
+{
+    if (!m_saveMessageTimer) {
+        m_saveMessageTimer = new QTimer(this);
+        m_saveMessageTimer->setSingleShot(true);
+        connect(m_saveMessageTimer, &QTimer::timeout, m_ui->lblSaveMessage, &QLabel::clear);
+    }
+    m_ui->lblSaveMessage->setText(text);
+    m_saveMessageTimer->start(5000);
+}
+
+int TReceiptList::heightForRows(int rows) const
+{
+    const QTableView* view = m_ui->sgList;
+    const int viewNeeded = view->horizontalHeader()->height() + rows * 30 + 2 * view->frameWidth() +
+                           view->horizontalScrollBar()->sizeHint().height();
+    return height() - view->height() + viewNeeded;
 }
 
 void TReceiptList::BindTemplates()

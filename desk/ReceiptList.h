@@ -4,6 +4,7 @@
 #include <QWidget>
 
 class QGroupBox;
+class QTimer;
 class RowTableModel;
 
 namespace Ui {
@@ -30,6 +31,10 @@ public:
     void mnDeleteAllReceiptClick();
     // The layout drop-down: filled from Data/Template, its choice remembered.
     void BindTemplates();
+    // A short word above the list ("收据 N 已保存") that clears itself after a few seconds.
+    void showSaveMessage(const QString& text);
+    // The height the list needs to show `rows` receipt rows whole.
+    int heightForRows(int rows) const;
     void setTemplateIndex(int index);
     // Previews or prints the receipt of the current row on the chosen layout.
     void PrintCurrentReceipt(bool preview);
@@ -46,4 +51,5 @@ private:
     QScopedPointer<Ui::TReceiptList> m_ui;
     QGroupBox* m_captionBox;
     RowTableModel* m_model;
+    QTimer* m_saveMessageTimer = nullptr;
 };

@@ -33,8 +33,8 @@
 #include <QHBoxLayout>
 #include <QLayout>
 #include <QScreen>
+#include <QSplitter>
 #include <QStandardPaths>
-#include <QStatusBar>
 #include <QToolButton>
 #include <algorithm>
 
@@ -42,6 +42,7 @@ namespace {
 
 constexpr int kSkinToggleTag = 1;
 constexpr int kSkinItemTag = 0;
+const QString kKeySplitterPosition = QStringLiteral("SplitterPosition");
 
 int tagOf(const QAction* item)
 {
@@ -85,8 +86,6 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent), m_ui(new Ui::TfrmMain
     m_ui->gbAdd->layout()->addWidget(m_editor);
     m_list = new TReceiptList(m_ui->gbList, m_ui->gbList);
     m_ui->gbList->layout()->addWidget(m_list);
-    m_ui->splMain->setStretchFactor(0, 3);
-    m_ui->splMain->setStretchFactor(1, 2);
     connect(m_editor, &TReceiptEditor::addClicked, this, &TfrmMain::btnAddClick);
     connect(m_editor, &TReceiptEditor::editClicked, this, &TfrmMain::btnEditClick);
     connect(m_editor, &TReceiptEditor::receiptNOWindowRequested, this, [] { showWindow(frmReceiptNO); });
@@ -116,11 +115,13 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent), m_ui(new Ui::TfrmMain
     LoadSkinSettings();
     SetMainCaption();
 
-    resize(995, 657);
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
-    if (ReadIniInteger(kMainSection, QStringLiteral("WindowState"), 0) != 0)
-        setWindowState(windowState() | Qt::WindowMaximized);
+    PlaceOnScreen();
+    // The editor keeps its height when the window grows; the list takes what is left.
+    m_ui->splMain->setStretchFactor(0, 0);
+    m_ui->splMain->setStretchFactor(1, 1);
+    connect(m_ui->splMain, &QSplitter::splitterMoved, this, [this] {
+        WriteIniInteger(kMainSection, kKeySplitterPosition, m_ui->splMain->sizes().value(0));
+    });
     TranslateForm(this);
 }
 
@@ -202,6 +203,39 @@ void TfrmMain::LoadSkinSettings()
     }
     if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance()))
         ApplySkin(*app, skin, active);
+}
+
+void TfrmMain::PlaceOnScreen()
+{
+    // The designed client area is 995×657; there the line grid shows barely three rows. Where the screen
+    // has room the window opens large enough for the lines and the list, and where it has not, it takes the
+    // whole screen rather than reaching past it.
+    const QSize comfortable(1200, 1000);
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const QRect available = screen ? screen->availableGeometry() : QRect(QPoint(0, 0), comfortable);
+    const bool maximise = ReadIniInteger(kMainSection, QStringLiteral("WindowState"), 0) != 0 ||
+                          available.width() < comfortable.width() || available.height() < comfortable.height();
+    resize(maximise ? available.size() : comfortable);
+    move(available.center() - rect().center());
+    if (maximise)
+        setWindowState(windowState() | Qt::WindowMaximized);
+}
+
+void TfrmMain::PlaceSplitter()
+{
+    // Eight line rows by default; the clerk's own choice once the splitter has been moved.
+    QList<int> sizes = m_ui->splMain->sizes();
+    const int total = sizes.value(0) + sizes.value(1);
+    const int remembered = ReadIniInteger(kMainSection, kKeySplitterPosition, 0);
+    int editor = remembered;
+    if (editor <= 0) {
+        editor = m_editor->heightForLineRows(8) + sizes.value(0) - m_editor->height();
+        // On a low screen the list keeps room for its newest rows (the receipt just saved comes first) rather
+        // than vanishing under the lines.
+        const int listFloor = sizes.value(1) - m_list->height() + m_list->heightForRows(2);
+        editor = qMax(m_ui->gbAdd->minimumSizeHint().height(), qMin(editor, total - listFloor));
+    }
+    m_ui->splMain->setSizes({editor, qMax(0, total - editor)});
 }
 
 void TfrmMain::SetMainCaption()
@@ -393,6 +427,9 @@ void TfrmMain::FormShow()
     m_list->setFilterIndex(ReadIniInteger(kMainSection, QStringLiteral("ReceiptListFilter"), 0));
     m_list->setTemplateIndex(ReadIniInteger(kMainSection, QStringLiteral("ReceiptTemplateIndex"), 0));
     m_list->LoadReceiptList();
+    if (centralWidget()->layout())
+        centralWidget()->layout()->activate();
+    PlaceSplitter();
     BackupFolderPath =
         ReadIniString(kMainSection, QStringLiteral("DatabaseBackupPath"), DefaultBackupFolder());
 }
@@ -440,7 +477,7 @@ void TfrmMain::ShowSavedMessage(const QString& receiptNO)
 {
     // The editor empties itself after a save; without a word the clerk cannot tell a stored receipt from a
     // lost one.
-    statusBar()->showMessage(TranslatePattern(QStringLiteral("收据 %1 已保存"), receiptNO), 5000);
+    m_list->showSaveMessage(TranslatePattern(QStringLiteral("收据 %1 已保存"), receiptNO));
 }
 
 void TfrmMain::resizeEvent(QResizeEvent* event)

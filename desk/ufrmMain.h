@@ -40,6 +40,8 @@ public:
     void btnAddClick();
     void btnEditClick();
     void ShowSavedMessage(const QString& receiptNO);
+    void PlaceOnScreen();
+    void PlaceSplitter();
 
     QToolButton* currentUserItem() const { return m_currentUser; }
     TReceiptEditor* editor() const { return m_editor; }

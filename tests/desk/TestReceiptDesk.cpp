@@ -23,7 +23,6 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
-#include <QStatusBar>
 #include <QTableView>
 #include <QTableWidget>
 #include <QTest>
@@ -291,7 +290,7 @@ void TestReceiptDesk::addChangeAndDeleteThroughTheButtons()
     QCOMPARE(find<QLineEdit>("edtTotalMoney")->text(), QString("0.00"));
     QCOMPARE(find<QLineEdit>("edtIDCard")->text(), QString("110101")); // kept for the next receipt
     QCOMPARE(find<QGroupBox>("gbList")->title(), QString(" 收据总数：1"));
-    QCOMPARE(frmMain->statusBar()->currentMessage(), QString("收据 A0001 已保存"));
+    QCOMPARE(find<QLabel>("lblSaveMessage")->text(), QString("收据 A0001 已保存"));
 
     // Reopen it from the list, change a line, store the change.
     TReceiptList* list = frmMain->receiptList();
@@ -309,9 +308,9 @@ void TestReceiptDesk::addChangeAndDeleteThroughTheButtons()
              QStringList{"2"});
     QVERIFY(!find<QPushButton>("btnEdit")->isEnabled());
     QCOMPARE(ReadIniString(kMainSection, kKeyBeginNum, ""), QString("0002")); // a change takes no number
-    frmMain->statusBar()->clearMessage();
+    find<QLabel>("lblSaveMessage")->clear();
     frmMain->btnEditClick(); // nothing loaded: the zero total is refused and nothing claims a save
-    QCOMPARE(frmMain->statusBar()->currentMessage(), QString());
+    QCOMPARE(find<QLabel>("lblSaveMessage")->text(), QString());
     m_prompts->boxes.clear();
 
     // Reopen and add as a copy: a new number, the original untouched.
