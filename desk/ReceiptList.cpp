@@ -3,6 +3,7 @@
 
 #include "CurrentUser.h"
 #include "IniHelper.h"
+#include "LanguageHelper.h"
 #include "Prompts.h"
 #include "ReceiptListQuery.h"
 #include "ReceiptPrinter.h"
@@ -126,7 +127,7 @@ QString TReceiptList::LoadReceiptList()
         LoadReceiptRows(ReceiptListPeriod(m_ui->cbListFilter->currentIndex(), QDateTime::currentDateTime())));
     const QString count = QString::number(m_model->rowCount());
     if (m_captionBox)
-        m_captionBox->setTitle(QStringLiteral(" 收据总数：") + count);
+        m_captionBox->setTitle(TranslatePattern(QStringLiteral(" 收据总数：%1"), count));
     return count;
 }
 

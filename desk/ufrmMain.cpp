@@ -146,8 +146,8 @@ void TfrmMain::BuildTitleBarItems()
 
     m_calculator = new QToolButton(corner);
     m_calculator->setObjectName(QStringLiteral("tbiCalculator"));
-    m_calculator->setText(QStringLiteral("计算器"));
-    m_calculator->setToolTip(QStringLiteral("打开系统计算器"));
+    m_calculator->setText(TranslateText(QStringLiteral("计算器")));
+    m_calculator->setToolTip(TranslateText(QStringLiteral("打开系统计算器")));
     m_calculator->setIcon(QIcon(QStringLiteral(":/icons/calculator.svg")));
     m_calculator->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     m_calculator->setAutoRaise(true);
@@ -156,7 +156,7 @@ void TfrmMain::BuildTitleBarItems()
 
     m_currentUser = new QToolButton(corner);
     m_currentUser->setObjectName(QStringLiteral("tbiCurrentUser"));
-    m_currentUser->setText(QStringLiteral("当前用户："));
+    m_currentUser->setText(TranslateText(QStringLiteral("当前用户：")));
     m_currentUser->setIcon(QIcon(QStringLiteral(":/icons/user.svg")));
     m_currentUser->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     m_currentUser->setAutoRaise(true);
@@ -416,8 +416,9 @@ void TfrmMain::showEvent(QShowEvent* event)
 
 void TfrmMain::FormShow()
 {
-    m_currentUser->setText(QStringLiteral("当前用户：") + CurrentUser.RealName + QStringLiteral(" [ ") +
-                           CurrentUser.Power + QStringLiteral(" ]"));
+    m_currentUser->setText(TranslatePattern(QStringLiteral("当前用户：%1 [ %2 ]"), CurrentUser.RealName,
+                                            TranslateText(CurrentUser.Power)));
+
     // The menu bar sizes its corner once; a longer caption needs it to measure again.
     QWidget* corner = m_ui->mmMain->cornerWidget(Qt::TopRightCorner);
     corner->adjustSize();

@@ -1,5 +1,7 @@
 #include "ComboBoxHelper.h"
 
+#include "LanguageHelper.h"
+
 #include <QComboBox>
 #include <QCoreApplication>
 
@@ -10,6 +12,8 @@ int BindComboBox1(QComboBox* box, const QString& sql, const QString& column, con
     GetQuery(query, sql, params, provider);
     // Old items must not pass for the current list when the new one cannot be read.
     const QSignalBlocker blocker(box);
+    // Stored names are data: the interface language must not rewrite them.
+    box->setProperty(kNoTranslateProperty, true);
     box->clear();
     if (!query.isOpen()) {
         // An SQL error has had its own report from GetQuery; only a database that never opened is told here.
@@ -29,12 +33,21 @@ int BindComboBox1(QComboBox* box, const QString& sql, const QString& column, con
     return rows;
 }
 
+QString ComboBoxValue(const QComboBox* box)
+{
+    const QVariant value = box->currentData(Qt::UserRole);
+    return value.isValid() ? value.toString() : box->currentText();
+}
+
 // Selecting an item from code is not the user's choice: change handlers stay quiet, as they do for every
 // list filled here.
 void SetComboBoxItemIndex(QComboBox* box, const QString& text)
 {
     const QSignalBlocker blocker(box);
-    const int found = box->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    // A translated fixed entry is found by the value behind it, a stored name by its text.
+    int found = box->findData(text, Qt::UserRole, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    if (found < 0)
+        found = box->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive);
     if (found >= 0)
         box->setCurrentIndex(found);
     else if (text.isEmpty() || box->count() == 0)
@@ -60,6 +73,7 @@ void BindNameComboBox(const QString& table, QComboBox* box)
 void BindUserNameComboBox(QComboBox* box)
 {
     const QSignalBlocker blocker(box);
+    box->setProperty(kNoTranslateProperty, true);
     box->clear();
     Query query;
     GetQuery(query, QStringLiteral(" select UserName \r\n from tb_User \r\n where Status = ?"),

@@ -12,6 +12,9 @@ int BindComboBox1(QComboBox* box, const QString& sql, const QString& column, con
                   const QString& provider = kProviderAccess);
 // Selects the first item whose text equals `text` exactly. With no match: an empty text selects nothing,
 // any other text selects the first item.
+// The value behind the current entry: for a fixed entry shown translated, the text as designed (a stored
+// power or status such as "管理员"); otherwise the text shown.
+QString ComboBoxValue(const QComboBox* box);
 void SetComboBoxItemIndex(QComboBox* box, const QString& text);
 // The 100 newest rows of a table (by ID), newest first, the newest selected.
 void BindTableComboBox(const QString& table, const QString& column, QComboBox* box);

@@ -6,6 +6,7 @@
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QAction>
+#include <QComboBox>
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
@@ -18,6 +19,7 @@
 #include <QWidget>
 
 #include <memory>
+#include <optional>
 
 QString CurrentLanguageName = kDefaultLanguage;
 
@@ -37,13 +39,33 @@ public:
     // A text with no entry is only trimmed; a blank entry leaves the text as designed.
     QString translate(const QString& text) const
     {
-        if (!canBeKey(text))
-            return text;
-        const QString result = m_entries.value(text.trimmed().toLower(), text).trimmed();
-        return result.isEmpty() ? text : result;
+        const bool multiLine = text.contains(u'\n') || text.contains(u'\r');
+        return lookup(text).value_or(multiLine ? text : text.trimmed());
+    }
+
+    // The entry for a text, if the file has one. A text of several lines is looked up with each line break
+    // written as "\\n", and its translation breaks where "\\n" stands.
+    std::optional<QString> lookup(const QString& text) const
+    {
+        const bool multiLine = text.contains(u'\n') || text.contains(u'\r');
+        const QString key = multiLine ? escapedBreaks(text) : text;
+        if (!canBeKey(key))
+            return std::nullopt;
+        const QString result = m_entries.value(key.trimmed().toLower()).trimmed();
+        if (result.isEmpty())
+            return std::nullopt;
+        return multiLine ? QString(result).replace(QStringLiteral("\\n"), QStringLiteral("\n")) : result;
     }
 
 private:
+    static QString escapedBreaks(QString text)
+    {
+        text.replace(QStringLiteral("\r\n"), QStringLiteral("\\n"));
+        text.replace(u'\r', QStringLiteral("\\n"));
+        text.replace(u'\n', QStringLiteral("\\n"));
+        return text;
+    }
+
     static bool canBeKey(const QString& text)
     {
         return !text.trimmed().isEmpty() && !text.contains(u'\n') && !text.contains(u'\r') &&
@@ -110,7 +132,7 @@ QStringList GetLanguageList()
 
 QString TranslateText(const QString& text)
 {
-    return currentTranslator().translate(text);
+    return currentTranslator().lookup(text).value_or(text);
 }
 
 void TranslateForm(QWidget* window)
@@ -124,6 +146,8 @@ void TranslateForm(QWidget* window)
     for (QObject* object : objects) {
         if (excluded(object))
             continue;
+        if (auto* widget = qobject_cast<QWidget*>(object); widget && !widget->toolTip().isEmpty())
+            widget->setToolTip(tr.translate(widget->toolTip()));
         if (auto* menu = qobject_cast<QMenu*>(object)) {
             menu->setTitle(tr.translate(menu->title()));
         } else if (auto* action = qobject_cast<QAction*>(object)) {
@@ -133,9 +157,6 @@ void TranslateForm(QWidget* window)
             label->setText(tr.translate(label->text()));
         } else if (auto* button = qobject_cast<QAbstractButton*>(object)) {
             button->setText(tr.translate(button->text()));
-            const QString hint = button->toolTip();
-            if (!hint.isEmpty())
-                button->setToolTip(tr.translate(hint));
         } else if (qobject_cast<QTableView*>(object) || qobject_cast<QTreeView*>(object)) {
             translateHeaders(static_cast<QAbstractItemView*>(object), tr);
         } else if (auto* tabs = qobject_cast<QTabWidget*>(object)) {
@@ -143,6 +164,13 @@ void TranslateForm(QWidget* window)
                 tabs->setTabText(i, tr.translate(tabs->tabText(i)));
         } else if (auto* group = qobject_cast<QGroupBox*>(object)) {
             group->setTitle(tr.translate(group->title()));
+        } else if (auto* box = qobject_cast<QComboBox*>(object); box && !box->isEditable()) {
+            // The fixed entries of a list-only box; the text as designed stays behind each entry as its value.
+            for (int i = 0; i < box->count(); ++i) {
+                if (!box->itemData(i).isValid())
+                    box->setItemData(i, box->itemText(i));
+                box->setItemText(i, tr.translate(box->itemText(i)));
+            }
         }
     }
 }

@@ -1,5 +1,7 @@
 #include "Prompts.h"
 
+#include "LanguageHelper.h"
+
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QFileDialog>
@@ -109,27 +111,33 @@ QWidget* parentWindow()
 
 } // namespace Prompts
 
+// Titles and fixed messages follow the interface language; a message with a name or a number in it is
+// translated where it is composed.
 void ShowDoneBox(const QString& text)
 {
-    Prompts::handler().showMessage(PromptHandler::BoxKind::Done, QStringLiteral("完成"), text);
+    Prompts::handler().showMessage(PromptHandler::BoxKind::Done, TranslateText(QStringLiteral("完成")),
+                                   TranslateText(text));
 }
 
 void ShowErrorBox(const QString& text)
 {
-    Prompts::handler().showMessage(PromptHandler::BoxKind::Error, QStringLiteral("错误"), text);
+    Prompts::handler().showMessage(PromptHandler::BoxKind::Error, TranslateText(QStringLiteral("错误")),
+                                   TranslateText(text));
 }
 
 bool AskYesNo(const QString& text)
 {
-    return Prompts::handler().askYesNo(QStringLiteral("确认"), text);
+    return Prompts::handler().askYesNo(TranslateText(QStringLiteral("确认")), TranslateText(text));
 }
 
 void ShowNoticeBox(const QString& text)
 {
-    Prompts::handler().showMessage(PromptHandler::BoxKind::Notice, QStringLiteral("提示"), text);
+    Prompts::handler().showMessage(PromptHandler::BoxKind::Notice, TranslateText(QStringLiteral("提示")),
+                                   TranslateText(text));
 }
 
 void ShowPlainBox(const QString& text)
 {
-    Prompts::handler().showMessage(PromptHandler::BoxKind::Plain, kProductTitle, text);
+    Prompts::handler().showMessage(PromptHandler::BoxKind::Plain, TranslateText(kProductTitle),
+                                   TranslateText(text));
 }

@@ -39,7 +39,7 @@ void TfrmDatabaseBackup::btnBackupClick()
     const bool ok = BackupDatabase(BackupFolderPath, QDateTime::currentDateTime(), nullptr, &error);
     const QString time = QLocale::system().toString(QTime::currentTime(), QLocale::LongFormat);
     m_ui->lblMsg->setText(
-        (ok ? QStringLiteral("提示：备份数据成功 ") : QStringLiteral("提示：备份数据失败 ")) + time);
+        TranslateText(ok ? QStringLiteral("提示：备份数据成功") : QStringLiteral("提示：备份数据失败")) + u' ' + time);
     m_ui->lblMsg->setToolTip(ok ? QString() : error);
 }
 

@@ -1,5 +1,7 @@
 #include "PrintSink.h"
 
+#include "LanguageHelper.h"
+
 #include "ReportRenderer.h"
 
 #include <QPainter>
@@ -37,7 +39,7 @@ bool DialogPrintSink::output(const report::PreparedReport& report, bool preview,
     printer.setCopyCount(std::max(1, copies));
     if (preview) {
         QPrintPreviewDialog dialog(&printer, m_parent);
-        dialog.setWindowTitle(QStringLiteral("预览收据"));
+        dialog.setWindowTitle(TranslateText(QStringLiteral("预览收据")));
         dialog.resize(1000, 760);
         QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested,
                          [&report](QPrinter* p) { paintOnPrinter(p, report); });
@@ -45,7 +47,7 @@ bool DialogPrintSink::output(const report::PreparedReport& report, bool preview,
         return true;
     }
     QPrintDialog dialog(&printer, m_parent);
-    dialog.setWindowTitle(QStringLiteral("打印收据"));
+    dialog.setWindowTitle(TranslateText(QStringLiteral("打印收据")));
     if (dialog.exec() != QDialog::Accepted)
         return false;
     paintOnPrinter(&printer, report);

@@ -62,7 +62,7 @@ TfrmPrintSetting::TfrmPrintSetting(QWidget* parent) : QDialog(parent), m_ui(new 
     for (QCheckBox* box : {m_ui->chkLian1, m_ui->chkLian2, m_ui->chkLian3})
         connect(box, &QCheckBox::toggled, this, &TfrmPrintSetting::chkLianClick);
 
-    m_countdown = new StatusCountdown(this, [this] { setWindowTitle(kCaption); });
+    m_countdown = new StatusCountdown(this, [this] { setWindowTitle(TranslateText(kCaption)); });
     LoadPrintSetting();
     TranslateForm(this);
 }
@@ -140,7 +140,8 @@ void TfrmPrintSetting::imgSelectQRCodeClick()
 void TfrmPrintSetting::showSaveResult(bool ok)
 {
     const QString time = QTime::currentTime().toString(QStringLiteral("HH:mm:ss"));
-    setWindowTitle(kCaption + (ok ? QStringLiteral(" 提示: 保存成功 ") : QStringLiteral(" 提示: 保存失败 ")) +
+    const QString outcome = TranslateText(ok ? QStringLiteral("保存成功") : QStringLiteral("保存失败"));
+    setWindowTitle(TranslateText(kCaption) + u' ' + TranslatePattern(QStringLiteral("提示: %1"), outcome) + u' ' +
                    time);
 }
 

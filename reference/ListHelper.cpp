@@ -1,5 +1,7 @@
 #include "ListHelper.h"
 
+#include "LanguageHelper.h"
+
 #include "ADOHelper.h"
 #include "RowTableModel.h"
 
@@ -98,7 +100,7 @@ void SetRecordCountCaption(QGroupBox* frame, int count)
         prefix = words;
         frame->setProperty(kCountPrefixProperty, prefix);
     }
-    frame->setTitle(prefix.toString() + QString::number(count));
+    frame->setTitle(TranslatePattern(prefix.toString() + QStringLiteral("%1"), count));
 }
 
 SheetTable SheetFromView(const QTableView* view, const QString& sheetName)

@@ -53,12 +53,12 @@ void TfrmBaseForm::InitGrid(const QStringList& headings, const QList<int>& width
 void TfrmBaseForm::ShowStatus(const QString& message)
 {
     m_countdown->restart();
-    m_ui->lblMsg->setText(kStatusPrefix + message);
+    m_ui->lblMsg->setText(TranslatePattern(kStatusPrefix + QStringLiteral("%1"), TranslateText(message)));
 }
 
 void TfrmBaseForm::ResetStatus()
 {
-    m_ui->lblMsg->setText(kStatusIdle);
+    m_ui->lblMsg->setText(TranslateText(kStatusIdle));
 }
 
 QStringList TfrmBaseForm::ClickedRowCells(const QModelIndex& index) const

@@ -15,6 +15,8 @@
 TfrmUser::TfrmUser(QWidget* parent) : QDialog(parent), m_ui(new Ui::TfrmUser)
 {
     m_ui->setupUi(this);
+    // The status line is set at run time and so is not translated with the window; its first word is.
+    m_ui->lblMsg->setText(TranslateText(m_ui->lblMsg->text()));
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                    Qt::WindowMaximizeButtonHint);
     m_ui->btnAdd->setIcon(QIcon(QStringLiteral(":/icons/add.svg")));
@@ -22,7 +24,7 @@ TfrmUser::TfrmUser(QWidget* parent) : QDialog(parent), m_ui(new Ui::TfrmUser)
     m_ui->btnDelete->setIcon(QIcon(QStringLiteral(":/icons/delete.svg")));
     m_ui->btnClean->setIcon(QIcon(QStringLiteral(":/icons/clear.svg")));
     m_ui->lblMsg->setProperty(kNoTranslateProperty, true);
-    m_countdown = new StatusCountdown(this, [this] { m_ui->lblMsg->setText(QStringLiteral("提示:")); });
+    m_countdown = new StatusCountdown(this, [this] { m_ui->lblMsg->setText(TranslateText(QStringLiteral("提示:"))); });
 
     connect(m_ui->btnAdd, &QPushButton::clicked, this, &TfrmUser::btnAddClick);
     connect(m_ui->btnUpdate, &QPushButton::clicked, this, &TfrmUser::btnUpdateClick);
@@ -65,7 +67,7 @@ void TfrmUser::showEvent(QShowEvent* event)
 void TfrmUser::ShowStatus(const QString& message)
 {
     m_countdown->restart();
-    m_ui->lblMsg->setText(QStringLiteral("提示: ") + message);
+    m_ui->lblMsg->setText(TranslatePattern(QStringLiteral("提示: %1"), TranslateText(message)));
 }
 
 void TfrmUser::SetChangeButtonsEnabled(bool enabled)
@@ -79,8 +81,8 @@ bool TfrmUser::CheckInput()
     m_userName = TrimInput(m_ui->edtUserName->text());
     m_realName = TrimInput(m_ui->edtRealName->text());
     m_password = TrimInput(m_ui->edtPWD->text());
-    m_power = TrimInput(m_ui->cbPower->currentText());
-    m_status = TrimInput(m_ui->cbStatus->currentText());
+    m_power = TrimInput(ComboBoxValue(m_ui->cbPower));
+    m_status = TrimInput(ComboBoxValue(m_ui->cbStatus));
     if (m_userName.isEmpty()) {
         ShowStatus(QStringLiteral("用户名不能为空！"));
         m_ui->edtUserName->setFocus();

@@ -1,5 +1,7 @@
 #include "StatChart.h"
 
+#include "LanguageHelper.h"
+
 #include "Money.h"
 
 #include <QAreaSeries>
@@ -46,7 +48,7 @@ QBarCategoryAxis* categoryAxis(const std::vector<ChartPoint>& points, const QStr
     for (const ChartPoint& p : points)
         labels << p.label;
     axis->append(labels);
-    axis->setTitleText(title);
+    axis->setTitleText(TranslateText(title));
     // Long labels of many categories stand upright, so they take the least room along the axis.
     int longest = 0;
     for (const QString& label : labels)
@@ -59,7 +61,7 @@ QBarCategoryAxis* categoryAxis(const std::vector<ChartPoint>& points, const QStr
 QValueAxis* valueAxis(const std::vector<ChartPoint>& points, const QString& title)
 {
     auto* axis = new QValueAxis;
-    axis->setTitleText(title);
+    axis->setTitleText(TranslateText(title));
     axis->setLabelFormat(QStringLiteral("%.2f"));
     qint64 low = 0;
     qint64 high = 0;
@@ -205,11 +207,11 @@ std::vector<ChartPoint> DailyTotals(const std::vector<ReceiptStatRow>& rows, con
     if (first.year() == last.year() && first.month() == last.month()) {
         format = QStringLiteral("dd");
         if (period)
-            *period = first.toString(QStringLiteral("yyyy年MM月"));
+            *period = first.toString(TranslateText(QStringLiteral("yyyy年MM月")));
     } else if (first.year() == last.year()) {
         format = QStringLiteral("MM-dd");
         if (period)
-            *period = first.toString(QStringLiteral("yyyy年"));
+            *period = first.toString(TranslateText(QStringLiteral("yyyy年")));
     }
     for (QDate day = first; day <= last; day = day.addDays(1)) {
         const auto found = byDay.find(day);
@@ -250,10 +252,11 @@ void FillChart(QChart* chart, ShowStyle style, const std::vector<ChartPoint>& po
         chart->removeAxis(axis);
         delete axis;
     }
-    chart->setTitle(texts.title);
+    const QString title = TranslateText(texts.title);
+    chart->setTitle(title);
     chart->setMargins(QMargins(2, 2, 2, 2));
     if (points.empty()) {
-        chart->setTitle(texts.title + QStringLiteral("（无数据）"));
+        chart->setTitle(TranslatePattern(QStringLiteral("%1（无数据）"), title));
         return;
     }
     switch (style) {

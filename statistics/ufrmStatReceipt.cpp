@@ -86,7 +86,7 @@ void TfrmStatReceipt::btnStatClick()
     m_mainModel->setRows(std::move(packed));
     // The lines shown belonged to the previous result.
     m_detailModel->clear();
-    m_ui->grpDetail->setTitle(kDetailCaption + QLatin1Char('0'));
+    m_ui->grpDetail->setTitle(TranslatePattern(kDetailCaption + QStringLiteral("%1"), 0));
     showStyle(m_ui->grpCondition->showStyle());
 }
 
@@ -107,7 +107,7 @@ void TfrmStatReceipt::sgMainClick()
                                     line.quantity, line.price, line.amount, line.remark}));
     }
     m_detailModel->setRows(std::move(packed));
-    m_ui->grpDetail->setTitle(kDetailCaption + QString::number(lines->size()));
+    m_ui->grpDetail->setTitle(TranslatePattern(kDetailCaption + QStringLiteral("%1"), lines->size()));
 }
 
 void TfrmStatReceipt::btnExportExcelClick()
@@ -149,7 +149,7 @@ void TfrmStatReceipt::showStyle(ShowStyle style)
     const std::vector<ChartPoint> points =
         m_hasResult ? DailyTotals(m_rows, m_statConditions, &period) : std::vector<ChartPoint>();
     const QString axisX =
-        period.isEmpty() ? QStringLiteral("开单日期") : QStringLiteral("开单日期（%1）").arg(period);
+        period.isEmpty() ? QStringLiteral("开单日期") : TranslatePattern(QStringLiteral("开单日期（%1）"), period);
     FillChart(chart(), style, points,
               {QStringLiteral("收据统计：每日合计总额"), axisX, QStringLiteral("金额（元）")});
 }

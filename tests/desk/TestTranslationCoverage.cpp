@@ -8,6 +8,9 @@
 #include "ufrmMain.h"
 
 #include <QAbstractButton>
+#include <QChart>
+#include <QChartView>
+#include <QComboBox>
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
@@ -15,6 +18,7 @@
 #include <QRegularExpression>
 #include <QTableView>
 #include <QTest>
+#include <QTimer>
 
 class TestTranslationCoverage : public QObject
 {
@@ -22,6 +26,7 @@ class TestTranslationCoverage : public QObject
 
 private slots:
     void everyWindowIsInEnglish();
+    void everythingShownIsInEnglish();
 };
 
 namespace {
@@ -62,7 +67,112 @@ QStringList chineseTexts(QWidget* window)
     return found;
 }
 
+bool hasChinese(const QString& text)
+{
+    static const QRegularExpression chinese(QStringLiteral("[\\x{3000}-\\x{303f}\\x{4e00}-\\x{9fff}\\x{ff00}-\\x{ffef}]"));
+    return text.contains(chinese);
+}
+
+// Every text of the program that a person sees in `window` once it is shown: captions, menus, labels,
+// buttons and their hints, headings, fixed list entries, chart titles. Field contents are data and are left
+// out; so are the names of the languages, each written in its own language.
+QStringList chineseOnScreen(QWidget* window)
+{
+    QStringList found;
+    auto check = [&](const QObject* owner, const QString& text) {
+        if (hasChinese(text))
+            found << owner->objectName() + u'@' + window->objectName() + QStringLiteral(": ") + text;
+    };
+    check(window, window->windowTitle());
+    for (QObject* object : window->findChildren<QObject*>()) {
+        auto* widget = qobject_cast<QWidget*>(object);
+        if (widget && !widget->isVisibleTo(window))
+            continue;
+        if (auto* menu = qobject_cast<QMenu*>(object)) {
+            check(menu, menu->title());
+            for (QAction* action : menu->actions()) {
+                if (menu->objectName() != u"mnLanguage" && action->isVisible())
+                    check(menu, action->text() + action->toolTip());
+            }
+        } else if (auto* label = qobject_cast<QLabel*>(object)) {
+            check(label, label->text() + label->toolTip());
+        } else if (auto* button = qobject_cast<QAbstractButton*>(object)) {
+            check(button, button->text() + button->toolTip());
+        } else if (auto* group = qobject_cast<QGroupBox*>(object)) {
+            check(group, group->title());
+        } else if (auto* box = qobject_cast<QComboBox*>(object)) {
+            // Only the fixed entries of a list-only box; an editable box offers stored names.
+            if (!box->isEditable()) {
+                for (int i = 0; i < box->count(); ++i)
+                    check(box, box->itemText(i));
+            }
+        } else if (auto* view = qobject_cast<QTableView*>(object); view && view->model()) {
+            for (int c = 0; c < view->model()->columnCount(); ++c)
+                check(view, view->model()->headerData(c, Qt::Horizontal).toString());
+        } else if (auto* chartView = qobject_cast<QChartView*>(object); chartView && chartView->chart()) {
+            check(chartView, chartView->chart()->title());
+            for (QAbstractAxis* axis : chartView->chart()->axes())
+                check(chartView, axis->titleText());
+        }
+    }
+    return found;
+}
+
 } // namespace
+
+// Switched to English, a clerk sees no Chinese left in any window of the program, shown as it is used.
+void TestTranslationCoverage::everythingShownIsInEnglish()
+{
+    TempProgramFolder folder;
+    RecordingPrompts prompts;
+    QVERIFY(QFile::copy(PIAOANTONG_SOURCE_DIR "/Data/Language/English.ini",
+                        folder.dataPath() + "/Language/English.ini"));
+    QVERIFY(WriteIniString(kMainSection, "CurrentLanguage", "English"));
+    // The delivered sample names are data, in whatever language the office wrote them; here they are in
+    // English, so that every Chinese text left on screen is the program's own.
+    for (const char* table : {"tb_School", "tb_Major", "tb_Teacher", "tb_StudyTime", "tb_PayType",
+                              "tb_Accountant", "tb_Recheck", "tb_Cashier", "tb_Remark", "tb_ProductUnit"})
+        ExecFixtureSql(QStringLiteral("delete from %1").arg(QLatin1String(table)));
+    ExecFixtureSql("insert into tb_PayType (Name) values ('Cash')");
+    ExecFixtureSql("update tb_User set RealName = 'Administrator'");
+    CurrentUser = {"admin", "Administrator", kPowerAdmin};
+
+    TfrmLogin login;
+    login.show();
+    QStringList found = chineseOnScreen(&login);
+    login.close();
+
+    CreateAppWindows();
+    frmMain->resize(995, 657);
+    frmMain->show();
+    QVERIFY(QTest::qWaitForWindowExposed(frmMain));
+    found << chineseOnScreen(frmMain);
+    for (QWidget* window : frmMain->findChildren<QWidget*>()) {
+        if (!window->isWindow() || window->inherits("QMenu") || window->objectName() == u"TfrmBaseForm")
+            continue;
+        window->show();
+        QTest::qWait(20);
+        found << chineseOnScreen(window);
+        // A statistics window drawn as a chart: its title and axes.
+        if (auto* style = window->findChild<QComboBox*>("cbShowStyle")) {
+            style->setCurrentIndex(1);
+            found << chineseOnScreen(window);
+            style->setCurrentIndex(0);
+        }
+        // The caption a window shows after its status countdown has run out.
+        for (QTimer* timer : window->findChildren<QTimer*>()) {
+            for (int i = 0; i < 6; ++i)
+                QMetaObject::invokeMethod(timer, "timeout");
+        }
+        found << chineseOnScreen(window);
+        window->hide();
+    }
+    DestroyAppWindows();
+    found.removeDuplicates();
+    for (const QString& text : found)
+        qWarning("left in Chinese: %s", qPrintable(text));
+    QVERIFY(found.isEmpty());
+}
 
 void TestTranslationCoverage::everyWindowIsInEnglish()
 {
