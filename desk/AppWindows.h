@@ -24,6 +24,10 @@ class TfrmDatabaseBackup;
 class TfrmDatabaseRestore;
 class TfrmHelp;
 
+// A window may carry the size it would like to open at the first time it is shown (a QSize), when its work
+// needs more room than its designed size; the screen still bounds it.
+inline const char* const kOpenSizeProperty = "openSize";
+
 // The windows that live from login to the end of the process, each created once.
 extern TfrmMain* frmMain;
 extern TfrmBaseForm* frmBaseForm;

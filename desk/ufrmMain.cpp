@@ -34,6 +34,7 @@
 #include <QLayout>
 #include <QScreen>
 #include <QSplitter>
+#include <QStyle>
 #include <QStandardPaths>
 #include <QToolButton>
 #include <algorithm>
@@ -57,7 +58,16 @@ void showWindow(QWidget* window)
     window->ensurePolished();
     if (window->layout())
         window->layout()->activate();
-    window->resize(window->size().expandedTo(window->minimumSizeHint()));
+    QSize size = window->size().expandedTo(window->minimumSizeHint());
+    // A window whose work is a chart or a long list asks for more room than it was designed with, the first
+    // time it opens; never more than the screen offers.
+    const QSize wanted = window->property(kOpenSizeProperty).toSize();
+    if (wanted.isValid() && !window->property("opened").toBool())
+        size = size.expandedTo(wanted);
+    if (const QScreen* screen = window->screen())
+        size = size.boundedTo(screen->availableGeometry().size());
+    window->resize(size);
+    window->setProperty("opened", true);
     window->show();
     window->raise();
     window->activateWindow();
@@ -165,6 +175,42 @@ void TfrmMain::BuildTitleBarItems()
     layout->addWidget(m_calculator);
     layout->addWidget(m_currentUser);
     m_ui->mmMain->setCornerWidget(corner, Qt::TopRightCorner);
+}
+
+void TfrmMain::FitTitleBarItems()
+{
+    // The corner items give way to the menus: on a narrow window (or with longer translated names) they show
+    // only their icons, their texts staying as hints, and on a narrower one the user item (which only informs)
+    // steps aside, so that no menu is ever pushed under them.
+    QMenuBar* bar = m_ui->mmMain;
+    QWidget* corner = bar->cornerWidget(Qt::TopRightCorner);
+    auto place = [&](bool withText, bool withUser = true) {
+        m_currentUser->setVisible(withUser);
+        for (QToolButton* item : {m_calculator, m_currentUser})
+            item->setToolButtonStyle(withText ? Qt::ToolButtonTextBesideIcon : Qt::ToolButtonIconOnly);
+        m_calculator->setToolTip(withText ? TranslateText(QStringLiteral("打开系统计算器")) : m_calculator->text());
+        m_currentUser->setToolTip(withText ? QString() : m_currentUser->text());
+        corner->adjustSize();
+        bar->setCornerWidget(corner, Qt::TopRightCorner);
+    };
+    auto menusFit = [&] {
+        // The bar keeps a small margin around its corner widget.
+        const int cornerLeft = bar->width() - corner->sizeHint().width() - 2 * bar->style()->pixelMetric(
+                                                                               QStyle::PM_MenuBarHMargin, nullptr, bar) - 8;
+        for (QAction* top : bar->actions()) {
+            if (!top->isVisible())
+                continue;
+            const QRect geometry = bar->actionGeometry(top);
+            if (geometry.isEmpty() || geometry.right() >= cornerLeft)
+                return false;
+        }
+        return true;
+    };
+    place(true);
+    if (!menusFit())
+        place(false);
+    if (!menusFit())
+        place(false, false);
 }
 
 void TfrmMain::BuildLanguageMenu()
@@ -420,9 +466,7 @@ void TfrmMain::FormShow()
                                             TranslateText(CurrentUser.Power)));
 
     // The menu bar sizes its corner once; a longer caption needs it to measure again.
-    QWidget* corner = m_ui->mmMain->cornerWidget(Qt::TopRightCorner);
-    corner->adjustSize();
-    m_ui->mmMain->setCornerWidget(corner, Qt::TopRightCorner);
+    FitTitleBarItems();
     m_editor->LoadForShow();
     m_list->BindTemplates();
     m_list->setFilterIndex(ReadIniInteger(kMainSection, QStringLiteral("ReceiptListFilter"), 0));
@@ -489,6 +533,7 @@ void TfrmMain::resizeEvent(QResizeEvent* event)
 
 void TfrmMain::FormResize()
 {
+    FitTitleBarItems();
     // Before the window is on screen the sizes are the toolkit's, not the user's.
     if (!isVisible() || isMinimized())
         return;

@@ -56,6 +56,7 @@ private:
     void BuildLanguageMenu();
     void BuildSkinMenu();
     void BuildTitleBarItems();
+    void FitTitleBarItems();
     void InitGrids();
     void LoadSkinSettings();
     void SetMainCaption();

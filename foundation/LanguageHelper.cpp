@@ -10,7 +10,9 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
 #include <QTabWidget>
@@ -111,10 +113,22 @@ void translateHeaders(QAbstractItemView* view, const Translator& tr)
     QAbstractItemModel* model = view->model();
     if (!model)
         return;
+    auto* table = qobject_cast<QTableView*>(view);
     for (int column = 0; column < model->columnCount(); ++column) {
         const QString text = model->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString();
-        if (!text.isEmpty())
-            model->setHeaderData(column, Qt::Horizontal, tr.translate(text), Qt::DisplayRole);
+        if (text.isEmpty())
+            continue;
+        const QString translated = tr.translate(text);
+        model->setHeaderData(column, Qt::Horizontal, translated, Qt::DisplayRole);
+        // A heading longer than its column's designed width (a translation usually is) widens the column
+        // rather than showing cut; the skins' headings are bold, hence the bold measure.
+        if (table && !table->isColumnHidden(column)) {
+            QFont bold = table->horizontalHeader()->font();
+            bold.setBold(true);
+            const int needed = QFontMetrics(bold).horizontalAdvance(translated) + 28;
+            if (table->columnWidth(column) < needed)
+                table->setColumnWidth(column, needed);
+        }
     }
 }
 

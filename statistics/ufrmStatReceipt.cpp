@@ -1,6 +1,7 @@
 #include "ufrmStatReceipt.h"
 #include "ui_ufrmStatReceipt.h"
 
+#include "AppWindows.h"
 #include "LanguageHelper.h"
 #include "RowTableModel.h"
 #include "StatWindowSupport.h"
@@ -31,6 +32,8 @@ const QString kDetailCaption = QStringLiteral("收据明细 - 明细总数: ");
 TfrmStatReceipt::TfrmStatReceipt(QWidget* parent) : QDialog(parent), m_ui(new Ui::TfrmStatReceipt)
 {
     m_ui->setupUi(this);
+    // The chart beside the conditions needs room to be read.
+    setProperty(kOpenSizeProperty, QSize(1100, 760));
     setWindowFlags(Qt::Window | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
     m_ui->splMain->setStretchFactor(1, 1);
     m_ui->splResult->setStretchFactor(0, 1);

@@ -1,6 +1,7 @@
 #include "ufrmStatSale.h"
 #include "ui_ufrmStatSale.h"
 
+#include "AppWindows.h"
 #include "LanguageHelper.h"
 #include "RowTableModel.h"
 #include "StatWindowSupport.h"
@@ -22,6 +23,8 @@ const QSet<int> kNumericColumns = {3, 4, 5};
 TfrmStatSale::TfrmStatSale(QWidget* parent) : QDialog(parent), m_ui(new Ui::TfrmStatSale)
 {
     m_ui->setupUi(this);
+    // The chart beside the conditions needs room to be read.
+    setProperty(kOpenSizeProperty, QSize(1100, 760));
     setWindowFlags(Qt::Window | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
     m_ui->splMain->setStretchFactor(1, 1);
     InitGrid();

@@ -15,10 +15,12 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QMenu>
+#include <QMenuBar>
 #include <QRegularExpression>
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 
 class TestTranslationCoverage : public QObject
 {
@@ -147,6 +149,18 @@ void TestTranslationCoverage::everythingShownIsInEnglish()
     frmMain->show();
     QVERIFY(QTest::qWaitForWindowExposed(frmMain));
     found << chineseOnScreen(frmMain);
+
+    // At the designed width every menu stays reachable: none lies under the corner items or past the bar.
+    QMenuBar* bar = frmMain->menuBar();
+    const QRect corner = bar->cornerWidget(Qt::TopRightCorner)->geometry();
+    for (QAction* top : bar->actions()) {
+        if (!top->isVisible())
+            continue;
+        const QRect place = bar->actionGeometry(top);
+        QVERIFY2(!place.isEmpty() && bar->rect().contains(place) && !place.intersects(corner),
+                 qPrintable(top->text()));
+    }
+
     for (QWidget* window : frmMain->findChildren<QWidget*>()) {
         if (!window->isWindow() || window->inherits("QMenu") || window->objectName() == u"TfrmBaseForm")
             continue;
