@@ -4,6 +4,7 @@
 
 #include <QString>
 
+class QPrinter;
 class QWidget;
 
 // Where prepared receipt pages go. The program shows the preview or prints through the system's dialog; tests
@@ -52,6 +53,11 @@ private:
     int m_lastPages = 0;
     QString m_error;
 };
+
+// Prints on a printer set up by the print dialog: on the layout's own paper, or on the paper the user chose
+// there (each page at its true size from the printable area's top-left corner); a printer that cannot make
+// copies itself (a file) gets every copy.
+void PrintOnPrinter(QPrinter& printer, const report::PreparedReport& report);
 
 // The sink PrintReceipt uses when none is given; tests install a PdfFileSink here (nullptr = the dialogs).
 void SetDefaultPrintSink(PrintSink* sink);

@@ -233,20 +233,27 @@ QPageLayout PageLayoutOf(const PreparedPage& page)
                        QPageLayout::Millimeter);
 }
 
-void RenderPages(QPainter& painter, QPagedPaintDevice& device, const PreparedReport& report)
+void RenderPages(QPainter& painter, QPagedPaintDevice& device, const PreparedReport& report, bool onDevicePaper)
 {
     for (size_t i = 0; i < report.pages.size(); ++i) {
         const PreparedPage& page = report.pages[i];
         if (i > 0) {
-            device.setPageLayout(PageLayoutOf(page));
+            // Only a page of another paper asks the device to change (a printer refuses while it prints and
+            // says so for every page otherwise).
+            const QPageLayout layout = PageLayoutOf(page);
+            if (!onDevicePaper && !layout.isEquivalentTo(device.pageLayout()))
+                device.setPageLayout(layout);
             device.newPage();
         }
         painter.save();
-        // The device's paint rectangle may start inside the paper (printer margins it cannot avoid).
         const QRectF paper = device.pageLayout().fullRectPixels(device.logicalDpiX());
         const QRectF paint = device.pageLayout().paintRectPixels(device.logicalDpiX());
         const double scale = device.logicalDpiX() / 96.0;
-        painter.translate(paper.topLeft() - paint.topLeft());
+        // Painting starts at the printable area; the layout's own paper is drawn from the paper's corner (the
+        // device's margins it cannot avoid are then left out), a page on the user's paper from the printable
+        // area's corner, so that none of it falls into a margin the printer cannot reach.
+        if (!onDevicePaper)
+            painter.translate(paper.topLeft() - paint.topLeft());
         painter.scale(scale, device.logicalDpiY() / 96.0);
         RenderPage(painter, page);
         painter.restore();

@@ -4,11 +4,14 @@
 #include "Money.h"
 #include "PrintSink.h"
 #include "ReceiptPrinter.h"
+#include "ReportRenderer.h"
 #include "SearchFileHelper.h"
 
 #include <QDir>
 #include <QFile>
+#include <QPrinter>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTest>
 
@@ -66,6 +69,41 @@ const PreparedItem* firstItem(const PreparedReport& report, const QString& objec
     return nullptr;
 }
 
+QString runPoppler(const QString& program, const QStringList& arguments)
+{
+    QProcess process;
+    process.start(program, arguments);
+    if (!process.waitForFinished(30000))
+        return QString();
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+// "Pages:" and "Page size:" of pdfinfo.
+int pdfPageCount(const QString& path)
+{
+    const QRegularExpression pages(QStringLiteral("Pages:\\s+(\\d+)"));
+    return pages.match(runPoppler(QStringLiteral("pdfinfo"), {path})).captured(1).toInt();
+}
+
+QSizeF pdfPageSize(const QString& path)
+{
+    const QRegularExpression size(QStringLiteral("Page size:\\s+([\\d.]+) x ([\\d.]+) pts"));
+    const QRegularExpressionMatch m = size.match(runPoppler(QStringLiteral("pdfinfo"), {path}));
+    return QSizeF(m.captured(1).toDouble(), m.captured(2).toDouble());
+}
+
+// The top-left corner, in points, of the first word on page 1 that is exactly `word`.
+QPointF pdfWordPosition(const QString& path, const QString& word)
+{
+    const QString html = runPoppler(QStringLiteral("pdftotext"),
+                                    {QStringLiteral("-bbox"), QStringLiteral("-f"), QStringLiteral("1"),
+                                     QStringLiteral("-l"), QStringLiteral("1"), path, QStringLiteral("-")});
+    const QRegularExpression box(QStringLiteral("<word xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\"[^>]*>") +
+                                 QRegularExpression::escape(word) + QStringLiteral("</word>"));
+    const QRegularExpressionMatch m = box.match(html);
+    return m.hasMatch() ? QPointF(m.captured(1).toDouble(), m.captured(2).toDouble()) : QPointF(-1, -1);
+}
+
 QString pdfText(const QString& path)
 {
     QProcess process;
@@ -98,6 +136,9 @@ private slots:
     void layoutChosenByTheRememberedIndex();
     void amountBeyondTheDigitBoxes_data();
     void amountBeyondTheDigitBoxes();
+    void printerFileGetsEveryCopy_data();
+    void printerFileGetsEveryCopy();
+    void userPaperKeepsTheTrueSize();
 
 private:
     std::unique_ptr<TempProgramFolder> m_folder;
@@ -371,6 +412,82 @@ void TestReceiptPrinting::amountBeyondTheDigitBoxes()
     QVERIFY2(m_prompts->lastText().contains(QStringLiteral("超出了模板的金额格")) &&
                  m_prompts->lastText().contains(FormatMoney(amount)),
              qPrintable(m_prompts->lastText()));
+}
+
+void TestReceiptPrinting::printerFileGetsEveryCopy_data()
+{
+    QTest::addColumn<bool>("collate");
+    QTest::addColumn<QStringList>("order");
+    QTest::newRow("collated") << true << QStringList{"① 存根联", "② 客户联", "③ 财务联", "① 存根联"};
+    QTest::newRow("not collated") << false << QStringList{"① 存根联", "① 存根联", "② 客户联", "② 客户联"};
+}
+
+// "Print to File (PDF)" makes no copies itself: the program repeats the pages, in the order the dialog says.
+void TestReceiptPrinting::printerFileGetsEveryCopy()
+{
+    QFETCH(bool, collate);
+    QFETCH(QStringList, order);
+    WriteIniBool(kMainSection, QStringLiteral("isLian2"), true);
+    WriteIniBool(kMainSection, QStringLiteral("isLian3"), true);
+    insertReceipt(QStringLiteral("000020"), 1);
+    ReportEngine engine;
+    QString error;
+    QVERIFY(PrepareReceipt(engine, TemplateFilePath(kHalfFixed), QStringLiteral("000020"), nullptr, &error));
+    QCOMPARE(int(engine.prepared().pages.size()), 3);
+
+    const QString pdf = m_folder->path() + QStringLiteral("/copies.pdf");
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(pdf);
+    printer.setPageLayout(PageLayoutOf(engine.prepared().pages.front()));
+    printer.setCopyCount(2);
+    printer.setCollateCopies(collate);
+    PrintOnPrinter(printer, engine.prepared());
+    QCOMPARE(pdfPageCount(pdf), 6);
+    QStringList labels;
+    for (int page = 1; page <= 4; ++page) {
+        const QString text = runPoppler(QStringLiteral("pdftotext"), {QStringLiteral("-f"), QString::number(page),
+                                                                      QStringLiteral("-l"), QString::number(page),
+                                                                      pdf, QStringLiteral("-")});
+        for (const QString& label : {QStringLiteral("① 存根联"), QStringLiteral("② 客户联"), QStringLiteral("③ 财务联")}) {
+            if (text.contains(label))
+                labels << label;
+        }
+    }
+    QCOMPARE(labels, order);
+}
+
+// A half-sheet receipt printed on the A4 paper picked in the dialog comes out on A4, at its true size, from the
+// printable area's corner.
+void TestReceiptPrinting::userPaperKeepsTheTrueSize()
+{
+    insertReceipt(QStringLiteral("000021"), 1);
+    ReportEngine engine;
+    QString error;
+    QVERIFY(PrepareReceipt(engine, TemplateFilePath(kHalfFixed), QStringLiteral("000021"), nullptr, &error));
+    const QString own = m_folder->path() + QStringLiteral("/own.pdf");
+    QVERIFY(WritePdf(own, engine.prepared(), &error));
+
+    const QString a4 = m_folder->path() + QStringLiteral("/a4.pdf");
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(a4);
+    const QMarginsF margins(10, 12, 10, 12);
+    printer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, margins,
+                                      QPageLayout::Millimeter));
+    PrintOnPrinter(printer, engine.prepared());
+
+    const QSizeF size = pdfPageSize(a4);
+    QVERIFY2(qAbs(size.width() - 595.3) < 1 && qAbs(size.height() - 841.9) < 1,
+             qPrintable(QStringLiteral("%1 x %2").arg(size.width()).arg(size.height())));
+    // The same word sits where it sits on the layout's own paper, moved by the margins only: not scaled.
+    const QPointF onOwn = pdfWordPosition(own, QStringLiteral("NO.000021"));
+    const QPointF onA4 = pdfWordPosition(a4, QStringLiteral("NO.000021"));
+    QVERIFY(onOwn.x() >= 0 && onA4.x() >= 0);
+    const double pointsPerMm = 72.0 / 25.4;
+    QVERIFY2(qAbs(onA4.x() - onOwn.x() - margins.left() * pointsPerMm) < 1.5 &&
+                 qAbs(onA4.y() - onOwn.y() - margins.top() * pointsPerMm) < 1.5,
+             qPrintable(QStringLiteral("own %1,%2  A4 %3,%4").arg(onOwn.x()).arg(onOwn.y()).arg(onA4.x()).arg(onA4.y())));
 }
 
 QTEST_MAIN(TestReceiptPrinting)
