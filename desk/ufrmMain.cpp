@@ -13,6 +13,7 @@
 #include "ReceiptNumbering.h"
 #include "ReceiptStore.h"
 #include "Skins.h"
+#include "WindowPlacement.h"
 #include "ufrmBaseForm.h"
 #include "ufrmDatabaseBackup.h"
 #include "ufrmDatabaseRestore.h"
@@ -33,6 +34,7 @@
 #include <QHBoxLayout>
 #include <QLayout>
 #include <QScreen>
+#include <QScrollArea>
 #include <QSplitter>
 #include <QStyle>
 #include <QStandardPaths>
@@ -56,6 +58,7 @@ void showWindow(QWidget* window)
         return;
     // A skin with wider padding can need more room than a window was designed with; never show it squeezed.
     window->ensurePolished();
+    ScrollWhenTooLarge(window);
     if (window->layout())
         window->layout()->activate();
     QSize size = window->size().expandedTo(window->minimumSizeHint());
@@ -64,9 +67,8 @@ void showWindow(QWidget* window)
     const QSize wanted = window->property(kOpenSizeProperty).toSize();
     if (wanted.isValid() && !window->property("opened").toBool())
         size = size.expandedTo(wanted);
-    if (const QScreen* screen = window->screen())
-        size = size.boundedTo(screen->availableGeometry().size());
-    window->resize(size);
+    if (!window->property("opened").toBool() || size != window->size())
+        FitOnScreen(window, size);
     window->setProperty("opened", true);
     window->show();
     window->raise();
@@ -96,6 +98,15 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent), m_ui(new Ui::TfrmMain
     m_ui->gbAdd->layout()->addWidget(m_editor);
     m_list = new TReceiptList(m_ui->gbList, m_ui->gbList);
     m_ui->gbList->layout()->addWidget(m_list);
+    // Below the size the editor and the list need (a small or scaled screen), the content scrolls rather than
+    // being drawn over itself.
+    auto* scroll = new QScrollArea(m_ui->centralWidget);
+    scroll->setObjectName(QStringLiteral("scrMain"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    m_ui->layoutCentral->removeWidget(m_ui->splMain);
+    scroll->setWidget(m_ui->splMain);
+    m_ui->layoutCentral->addWidget(scroll);
     connect(m_editor, &TReceiptEditor::addClicked, this, &TfrmMain::btnAddClick);
     connect(m_editor, &TReceiptEditor::editClicked, this, &TfrmMain::btnEditClick);
     connect(m_editor, &TReceiptEditor::receiptNOWindowRequested, this, [] { showWindow(frmReceiptNO); });
@@ -253,17 +264,11 @@ void TfrmMain::LoadSkinSettings()
 
 void TfrmMain::PlaceOnScreen()
 {
-    // The designed client area is 995×657; there the line grid shows barely three rows. Where the screen
-    // has room the window opens large enough for the lines and the list, and where it has not, it takes the
-    // whole screen rather than reaching past it.
-    const QSize comfortable(1200, 1000);
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    const QRect available = screen ? screen->availableGeometry() : QRect(QPoint(0, 0), comfortable);
-    const bool maximise = ReadIniInteger(kMainSection, QStringLiteral("WindowState"), 0) != 0 ||
-                          available.width() < comfortable.width() || available.height() < comfortable.height();
-    resize(maximise ? available.size() : comfortable);
-    move(available.center() - rect().center());
-    if (maximise)
+    // The designed client area is 995×657; there the line grid shows barely three rows. Where the screen has
+    // room the window opens large enough for the lines and the list, and where it has not, it takes the whole
+    // screen rather than reaching past it.
+    FitOnScreen(this, QSize(1200, 1000));
+    if (ReadIniInteger(kMainSection, QStringLiteral("WindowState"), 0) != 0)
         setWindowState(windowState() | Qt::WindowMaximized);
 }
 

@@ -1,6 +1,7 @@
 #include "PrintSink.h"
 
 #include "LanguageHelper.h"
+#include "WindowPlacement.h"
 
 #include "ReportRenderer.h"
 
@@ -58,7 +59,7 @@ bool DialogPrintSink::output(const report::PreparedReport& report, bool preview,
     if (preview) {
         QPrintPreviewDialog dialog(&printer, m_parent);
         dialog.setWindowTitle(TranslateText(QStringLiteral("预览收据")));
-        dialog.resize(1000, 760);
+        FitOnScreen(&dialog, QSize(1000, 760));
         QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested,
                          [&report](QPrinter* p) { paintOnPrinter(p, report, false); });
         dialog.exec();

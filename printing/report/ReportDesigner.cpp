@@ -2,6 +2,7 @@
 
 #include "DesignerScene.h"
 #include "LanguageHelper.h"
+#include "WindowPlacement.h"
 #include "Prompts.h"
 
 #include <QCloseEvent>
@@ -31,7 +32,7 @@ ReportDesigner::ReportDesigner(const QString& path, QWidget* parent) : QDialog(p
 {
     setWindowTitle(QStringLiteral("模板设计器 - %1").arg(QFileInfo(path).completeBaseName()));
     setWindowFlags(Qt::Dialog | Qt::WindowCloseButtonHint | Qt::WindowMaximizeButtonHint);
-    resize(1100, 760);
+    FitOnScreen(this, QSize(1100, 760));
     if (QFileInfo(path).isFile()) {
         const std::optional<LayoutDocument> doc = ReadLayoutFile(path, &m_loadError);
         if (doc)

@@ -6,15 +6,23 @@
 #include "TestSupport.h"
 #include "ufrmMain.h"
 
+#include <QAbstractButton>
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QComboBox>
 #include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QScreen>
 #include <QSplitter>
 #include <QTableView>
 #include <QTableWidget>
 #include <QTest>
 
-// Runs once per screen size (the test is registered with an offscreen screen of 1366×768 and of 1920×1080):
-// what a clerk sees of the lines and the list on a first start.
+// Runs once per screen (an offscreen screen of 1366×768 and of 1920×1080) and scale factor (1, 1.25, 1.5, 2):
+// what a clerk sees on a first start, and that no window reaches past the screen or draws over itself.
 class TestDeskGeometry : public QObject
 {
     Q_OBJECT
@@ -23,10 +31,20 @@ private slots:
     void init();
     void cleanup();
     void firstStartShowsTheWork();
+    void nothingOverlaps();
+    void everyWindowWithinTheScreen();
     void splitterPositionIsRemembered();
 
 private:
     static int wholeRowsShown(const QTableView* view);
+    // A maximised window's frame is the window manager's business (the offscreen screen draws a frame past the
+    // edge); its client area must lie within the screen, any other window whole.
+    static bool within(const QRect& available, const QWidget* window)
+    {
+        return available.contains(window->isMaximized() ? window->geometry() : window->frameGeometry());
+    }
+    static bool scaled() { return qEnvironmentVariableIsSet("QT_SCALE_FACTOR"); }
+    void showMain();
 
     std::unique_ptr<TempProgramFolder> m_folder;
     std::unique_ptr<RecordingPrompts> m_prompts;
@@ -63,18 +81,25 @@ int TestDeskGeometry::wholeRowsShown(const QTableView* view)
     return rows;
 }
 
-void TestDeskGeometry::firstStartShowsTheWork()
+void TestDeskGeometry::showMain()
 {
-    const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
     CreateAppWindows();
     frmMain->show();
     QVERIFY(QTest::qWaitForWindowExposed(frmMain));
     QTest::qWait(50);
+}
+
+void TestDeskGeometry::firstStartShowsTheWork()
+{
+    const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+    showMain();
 
     // The window lies within the screen.
-    QVERIFY2(available.contains(frmMain->frameGeometry()),
+    QVERIFY2(within(available, frmMain),
              qPrintable(QStringLiteral("%1x%2").arg(frmMain->width()).arg(frmMain->height())));
 
+    if (scaled())
+        return; // the rows that fit are a matter of the screen's size in logical pixels, tried unscaled
     const int lineRows = wholeRowsShown(frmMain->editor()->lineGrid());
     const int listRows = wholeRowsShown(frmMain->findChild<QTableView*>("sgList"));
     // With rows 30 high, a 768-pixel screen cannot hold eight of each under the header, totals and menus:
@@ -96,8 +121,73 @@ void TestDeskGeometry::firstStartShowsTheWork()
     QVERIFY(list->columnWidth(2) >= list->fontMetrics().horizontalAdvance(date) + 8);
 }
 
+// Controls of the main window never lie over one another, however small the screen: below the size the
+// content needs, it scrolls.
+void TestDeskGeometry::nothingOverlaps()
+{
+    showMain();
+    QList<QWidget*> controls;
+    for (QWidget* widget : frmMain->findChildren<QWidget*>()) {
+        if (!widget->isVisibleTo(frmMain) || widget->isWindow())
+            continue;
+        const bool control = qobject_cast<QLabel*>(widget) || qobject_cast<QComboBox*>(widget) ||
+                             qobject_cast<QAbstractSpinBox*>(widget) || qobject_cast<QAbstractItemView*>(widget) ||
+                             (qobject_cast<QAbstractButton*>(widget) && widget->parent()->inherits("QWidget") &&
+                              !widget->parent()->inherits("QAbstractItemView") &&
+                              !widget->parent()->inherits("QHeaderView")) ||
+                             (qobject_cast<QLineEdit*>(widget) && !widget->parent()->inherits("QComboBox") &&
+                              !widget->parent()->inherits("QAbstractSpinBox"));
+        // The cells of a table are not controls of the window.
+        bool insideView = false;
+        for (QObject* up = widget->parent(); up && up != frmMain; up = up->parent())
+            insideView = insideView || up->inherits("QAbstractItemView");
+        if (control && !insideView && widget->width() > 0 && widget->height() > 0)
+            controls << widget;
+    }
+    QVERIFY(controls.size() > 40);
+    auto placed = [](QWidget* w) { return QRect(w->mapTo(frmMain, QPoint(0, 0)), w->size()); };
+    for (int i = 0; i < controls.size(); ++i) {
+        for (int j = i + 1; j < controls.size(); ++j) {
+            QWidget* a = controls[i];
+            QWidget* b = controls[j];
+            if (a->isAncestorOf(b) || b->isAncestorOf(a))
+                continue;
+            const QRect overlap = placed(a).intersected(placed(b));
+            QVERIFY2(overlap.isEmpty(), qPrintable(a->objectName() + " / " + b->objectName()));
+        }
+    }
+}
+
+// Every window a menu item opens lies within the screen's available area.
+void TestDeskGeometry::everyWindowWithinTheScreen()
+{
+    const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+    showMain();
+    QVERIFY2(within(available, frmMain), "TfrmMain");
+    for (QAction* top : frmMain->menuBar()->actions()) {
+        const QList<QAction*> items = top->menu() ? top->menu()->actions() : QList<QAction*>{top};
+        for (QAction* item : items) {
+            const QString name = item->objectName();
+            // Items that open no window of the program (skins, languages, web pages, a folder).
+            if (item->isSeparator() || !name.startsWith(QLatin1String("mni")) || name == u"mniBackupFolder" ||
+                name == u"mniActiveSkin" || name == u"mniHomePage" || name.endsWith(QLatin1String("Service")))
+                continue;
+            item->trigger();
+            for (QWidget* window : QApplication::topLevelWidgets()) {
+                if (window == frmMain || !window->isVisible() || window->inherits("QMenu"))
+                    continue;
+                QVERIFY2(within(available, window),
+                         qPrintable(window->objectName() + QStringLiteral(" %1x%2").arg(window->width()).arg(window->height())));
+                window->hide();
+            }
+        }
+    }
+}
+
 void TestDeskGeometry::splitterPositionIsRemembered()
 {
+    if (scaled())
+        QSKIP("the position is in logical pixels; tried unscaled");
     CreateAppWindows();
     frmMain->show();
     QVERIFY(QTest::qWaitForWindowExposed(frmMain));
