@@ -56,9 +56,9 @@ bool PromptHandler::askYesNo(const QString& title, const QString& text)
     return box.exec() == QMessageBox::Yes;
 }
 
-QString PromptHandler::chooseOpenFile(const QString& title, const QString& filter)
+QString PromptHandler::chooseOpenFile(const QString& title, const QString& filter, const QString& folder)
 {
-    return QFileDialog::getOpenFileName(Prompts::parentWindow(), title, QString(), filter);
+    return QFileDialog::getOpenFileName(Prompts::parentWindow(), title, folder, filter);
 }
 
 QString PromptHandler::chooseSaveFile(const QString& title, const QString& proposedPath,

@@ -17,7 +17,8 @@ public:
     virtual void showMessage(BoxKind kind, const QString& title, const QString& text);
     virtual bool askYesNo(const QString& title, const QString& text);
     // Each returns the chosen path, or an empty text when the user cancelled.
-    virtual QString chooseOpenFile(const QString& title, const QString& filter);
+    // `folder`: where the dialog opens (empty: wherever the toolkit chooses).
+    virtual QString chooseOpenFile(const QString& title, const QString& filter, const QString& folder = QString());
     virtual QString chooseSaveFile(const QString& title, const QString& proposedPath, const QString& filter);
     virtual QString chooseFolder(const QString& title);
     virtual bool openWithShell(const QUrl& url);

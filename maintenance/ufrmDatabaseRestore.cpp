@@ -77,7 +77,9 @@ void TfrmDatabaseRestore::btnRestoreClick()
 
 void TfrmDatabaseRestore::imgSelectClick()
 {
-    const QString file = Prompts::handler().chooseOpenFile(QString(), QStringLiteral("bak (*.bak)"));
+    // Backups are written to the backup folder; that is where one is looked for.
+    const QString file =
+        Prompts::handler().chooseOpenFile(QString(), QStringLiteral("bak (*.bak)"), BackupFolderPath);
     if (!file.isEmpty())
         m_ui->edtPath->setText(file.trimmed());
 }

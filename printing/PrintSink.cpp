@@ -5,6 +5,7 @@
 
 #include "ReportRenderer.h"
 
+#include <QComboBox>
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
@@ -45,6 +46,18 @@ void paintOnPrinter(QPrinter* printer, const report::PreparedReport& report, boo
     painter.end();
 }
 
+// The layout's paper as the print dialog should offer it: under its standard name where it is one within a
+// millimetre (a printer lists "A5", not a custom 148.5 × 210 mm), so that the dialog opens on that paper.
+QPageLayout DialogPageLayout(const report::PreparedPage& page)
+{
+    QPageLayout layout = report::PageLayoutOf(page);
+    const QPageSize near(layout.pageSize().size(QPageSize::Millimeter), QPageSize::Millimeter, QString(),
+                         QPageSize::FuzzyMatch);
+    if (near.id() != QPageSize::Custom)
+        layout.setPageSize(near);
+    return layout;
+}
+
 } // namespace
 
 bool DialogPrintSink::output(const report::PreparedReport& report, bool preview, int copies)
@@ -54,12 +67,17 @@ bool DialogPrintSink::output(const report::PreparedReport& report, bool preview,
     printer.setDocName(QStringLiteral("收据"));
     printer.setFullPage(true);
     if (!report.pages.empty())
-        printer.setPageLayout(report::PageLayoutOf(report.pages.front()));
+        printer.setPageLayout(DialogPageLayout(report.pages.front()));
     printer.setCopyCount(std::max(1, copies));
     if (preview) {
         QPrintPreviewDialog dialog(&printer, m_parent);
         dialog.setWindowTitle(TranslateText(QStringLiteral("预览收据")));
         FitOnScreen(&dialog, QSize(1000, 760));
+        // The zoom box must show a factor such as "114.1%" whole.
+        for (QComboBox* zoom : dialog.findChildren<QComboBox*>()) {
+            zoom->setMinimumContentsLength(7);
+            zoom->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        }
         QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested,
                          [&report](QPrinter* p) { paintOnPrinter(p, report, false); });
         dialog.exec();
@@ -78,12 +96,16 @@ void PrintOnPrinter(QPrinter& printer, const report::PreparedReport& report)
     if (report.pages.empty())
         return;
     // A paper or orientation the user picked in the dialog is kept: an office whose printer holds only A4
-    // prints the half-sheet receipt on A4, at its true size.
+    // prints the half-sheet receipt on A4, at its true size. The layout's own paper offered under its
+    // standard name (half of A4 as A5) is still the layout's paper.
     const QPageLayout own = report::PageLayoutOf(report.pages.front());
     const QPageLayout chosen = printer.pageLayout();
-    const bool userPaper = !chosen.pageSize().isEquivalentTo(own.pageSize()) ||
-                           chosen.orientation() != own.orientation();
-    paintOnPrinter(&printer, report, userPaper);
+    const QSizeF ownSize = own.pageSize().size(QPageSize::Millimeter);
+    const QSizeF chosenSize = chosen.pageSize().size(QPageSize::Millimeter);
+    const bool samePaper = qAbs(ownSize.width() - chosenSize.width()) <= 1.0 &&
+                           qAbs(ownSize.height() - chosenSize.height()) <= 1.0 &&
+                           chosen.orientation() == own.orientation();
+    paintOnPrinter(&printer, report, !samePaper);
 }
 
 bool PdfFileSink::output(const report::PreparedReport& report, bool preview, int copies)

@@ -39,8 +39,9 @@ bool RecordingPrompts::askYesNo(const QString& title, const QString& text)
     return answer;
 }
 
-QString RecordingPrompts::chooseOpenFile(const QString&, const QString&)
+QString RecordingPrompts::chooseOpenFile(const QString&, const QString&, const QString& folder)
 {
+    lastFolder = folder;
     return pathToChoose;
 }
 

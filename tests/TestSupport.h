@@ -22,7 +22,7 @@ public:
 
     void showMessage(BoxKind kind, const QString& title, const QString& text) override;
     bool askYesNo(const QString& title, const QString& text) override;
-    QString chooseOpenFile(const QString& title, const QString& filter) override;
+    QString chooseOpenFile(const QString& title, const QString& filter, const QString& folder) override;
     QString chooseSaveFile(const QString& title, const QString& proposedPath, const QString& filter) override;
     QString chooseFolder(const QString& title) override;
     bool openWithShell(const QUrl& url) override;
@@ -39,6 +39,7 @@ public:
     QStringList questions;
     bool answer = true;
     QString pathToChoose;
+    QString lastFolder; // where the last open-file dialog would have opened
     QList<QUrl> opened;
     QStringList started;
     int endRequests = 0;

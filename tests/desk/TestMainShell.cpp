@@ -6,6 +6,7 @@
 #include "Startup.h"
 #include "TestSupport.h"
 #include "ufrmDatabaseBackup.h"
+#include "ufrmDatabaseRestore.h"
 #include "ufrmHelp.h"
 #include "ufrmMain.h"
 
@@ -259,6 +260,10 @@ void TestMainShell::backupFolderItem()
     QDir().mkpath(BackupFolderPath);
     item("mniBackupFolder")->trigger();
     QCOMPARE(m_prompts->opened, QList<QUrl>{QUrl::fromLocalFile(BackupFolderPath)});
+
+    // Choosing a backup to restore starts in the backup folder.
+    frmDatabaseRestore->imgSelectClick();
+    QCOMPARE(m_prompts->lastFolder, BackupFolderPath);
 }
 
 void TestMainShell::closingBacksUpSilently()
