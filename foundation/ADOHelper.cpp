@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QSqlDriver>
 #include <QSqlRecord>
+#include <QStringDecoder>
 #include <QUrl>
 
 #include <atomic>
@@ -541,7 +542,7 @@ bool DecryptString(const QString& scrambled, const QString& key, QString& plain)
     if (!ok)
         return fail(QStringLiteral("'%1' is not a valid integer value").arg(scrambled.mid(0, 2)));
 
-    QString result;
+    QByteArray result;
     qsizetype keyPos = 0;
     qsizetype p = 3;
     do {
@@ -551,11 +552,16 @@ bool DecryptString(const QString& scrambled, const QString& key, QString& plain)
         keyPos = keyPos < key.size() ? keyPos + 1 : 1;
         int t = v ^ key.at(keyPos - 1).unicode();
         t = (t <= offset) ? 255 + t - offset : t - offset;
-        result += QChar(t);
+        result += char(t);
         offset = v;
         p += 2;
     } while (p < scrambled.size());
-    plain = result;
+    // The scrambler works on the password's UTF-8 bytes, so any password a server accepts can be written.
+    // Texts scrambled one character per byte (Latin-1) before that still read back: their bytes above 127
+    // are almost never valid UTF-8, and ASCII reads the same either way.
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString decoded = utf8.decode(result);
+    plain = utf8.hasError() ? QString::fromLatin1(result) : decoded;
     return true;
 }
 
@@ -564,8 +570,8 @@ QString EncryptString(const QString& plain, const QString& key, int firstOffset)
     int offset = firstOffset & 0xFF;
     QString result = QStringLiteral("%1").arg(offset, 2, 16, QLatin1Char('0')).toUpper();
     qsizetype keyPos = 0;
-    for (QChar c : plain) {
-        const int t = c.unicode() & 0xFF;
+    for (const char byte : plain.toUtf8()) {
+        const int t = static_cast<unsigned char>(byte);
         keyPos = keyPos < key.size() ? keyPos + 1 : 1;
         // The descrambler maps x to x - offset above the offset and to 255 + x - offset at or below it.
         int shifted = t + offset;

@@ -171,7 +171,8 @@ bool ExecOn(DbConnection& connection, const QString& operation, const QString& s
 // Turns the scrambled password of a provider section into the plain text. On failure the error report is
 // shown and `plain` is left as the caller gave it.
 bool DecryptString(const QString& scrambled, const QString& key, QString& plain);
-// The inverse, for the administrator's tool and the tests; `firstOffset` is the scrambler's free choice.
+// The inverse, for the administrator's tool and the tests; `firstOffset` is the scrambler's free choice. Works
+// on the UTF-8 bytes of `plain`, so every character but NUL can be scrambled.
 QString EncryptString(const QString& plain, const QString& key, int firstOffset);
 
 // The scrambling key and the legacy database password are settings; these are their values when unset.
