@@ -44,39 +44,21 @@ private:
 
 void TestServerDatabase::init()
 {
-    const QStringList server = qEnvironmentVariable("PIAOANTONG_TEST_PG").split(u' ', Qt::SkipEmptyParts);
-    if (server.size() != 3)
+    const QStringList server = TestServer();
+    if (server.isEmpty())
         QSKIP("no PostgreSQL server named in PIAOANTONG_TEST_PG (\"host:port database user\"); "
               "scripts/test.sh starts one when PostgreSQL is installed");
     m_folder = std::make_unique<TempProgramFolder>(false);
     m_prompts = std::make_unique<RecordingPrompts>();
-    WriteIniString(kMainSection, "DatabaseProvider", "postgresql");
-    WriteIniString("postgresql", "DataSource", server[0]);
-    WriteIniString("postgresql", "Database", server[1]);
-    WriteIniString("postgresql", "UserID", server[2]);
-    WriteIniString("postgresql", "Password", EncryptString("unused with trust", DecryptKey(), 0x33));
+    UseTestServer(server);
     WriteIniString(kMainSection, kKeyPreCustom, "P");
     WriteIniString(kMainSection, kKeyPreDate, "0");
     WriteIniString(kMainSection, kKeyBeginNum, "0001");
     WriteIniString(kMainSection, "DatabaseBackupPath", m_folder->path() + "/备份");
 
     // A fresh schema for every test, from the delivered server schema.
-    DbConnection connection;
-    QVERIFY2(connection.isOpen(), qPrintable(connection.errorText()));
-    QSqlQuery query(connection.database());
-    for (const QString& table : ProgramTables())
-        QVERIFY2(query.exec("drop table if exists " + table), qPrintable(query.lastError().text()));
-    QFile schema(":/foundation/schema-postgresql.sql");
-    QVERIFY(schema.open(QIODevice::ReadOnly));
-    QString script;
-    for (const QString& line : QString::fromUtf8(schema.readAll()).split('\n')) {
-        if (!line.trimmed().startsWith("--"))
-            script += line + '\n';
-    }
-    for (const QString& statement : script.split(";\n", Qt::SkipEmptyParts)) {
-        if (!statement.trimmed().isEmpty())
-            QVERIFY2(query.exec(statement), qPrintable(query.lastError().text() + "\n" + statement));
-    }
+    QString error;
+    QVERIFY2(ResetTestServerSchema(&error), qPrintable(error));
 }
 
 void TestServerDatabase::cleanup()
