@@ -68,38 +68,40 @@ bool exec(Work& work, const QString& sql, const QVariantList& params)
     return execPrepared(work, query, params);
 }
 
+// The first value a lookup of `value` finds: an invalid value when it finds no row, nullopt when it failed.
+std::optional<QVariant> lookUp(Work& work, const QString& sql, const QString& value)
+{
+    QSqlQuery query(work.connection.database());
+    if (!work.connection.prepare(query, sql)) {
+        work.failed(query);
+        return std::nullopt;
+    }
+    query.addBindValue(value);
+    if (!query.exec()) {
+        work.failed(query);
+        return std::nullopt;
+    }
+    return query.next() ? query.value(0) : QVariant();
+}
+
 // The ID of the stored receipt whose number equals `number` in any letter case; 0 when there is none,
 // nullopt when the lookup failed.
 std::optional<qint64> receiptHolding(Work& work, const QString& number)
 {
-    QSqlQuery query(work.connection.database());
-    if (!work.connection.prepare(
-            query, QStringLiteral(" select ID from tb_ReceiptMain where lower(ReceiptNO) = lower(?) limit 1"))) {
-        work.failed(query);
+    const std::optional<QVariant> id = lookUp(
+        work, QStringLiteral(" select ID from tb_ReceiptMain where lower(ReceiptNO) = lower(?) limit 1"), number);
+    if (!id)
         return std::nullopt;
-    }
-    query.addBindValue(number);
-    if (!query.exec()) {
-        work.failed(query);
-        return std::nullopt;
-    }
-    return query.next() ? query.value(0).toLongLong() : 0;
+    return id->isValid() ? id->toLongLong() : 0;
 }
 
 std::optional<bool> studentStored(Work& work, const QString& studentNO)
 {
-    QSqlQuery query(work.connection.database());
-    if (!work.connection.prepare(query,
-                                 QStringLiteral(" select 1 from tb_Student where lower(StudentNO) = lower(?) limit 1"))) {
-        work.failed(query);
+    const std::optional<QVariant> found = lookUp(
+        work, QStringLiteral(" select 1 from tb_Student where lower(StudentNO) = lower(?) limit 1"), studentNO);
+    if (!found)
         return std::nullopt;
-    }
-    query.addBindValue(studentNO);
-    if (!query.exec()) {
-        work.failed(query);
-        return std::nullopt;
-    }
-    return query.next();
+    return found->isValid();
 }
 
 double money(qint64 cents)
