@@ -14,6 +14,8 @@
 inline void InsertStatFixture()
 {
     DbConnection connection;
+    // One commit for the whole fixture: a commit per row waits for the disk every time.
+    DbTransaction transaction(connection);
     const char* receipt =
         "insert into tb_ReceiptMain (ReceiptNO, ReceiptDate, PayType, Accountant, Recheck, Cashier, "
         "TotalMoney, Remark) values (?, ?, ?, ?, ?, ?, ?, ?)";
@@ -41,4 +43,6 @@ inline void InsertStatFixture()
     ExecFixtureSql(connection, line, {1, "SJ-0003", "教材", "套", 0.30, 1, 0.30, ""});
     ExecFixtureSql(connection, line, {1, "SJ-0004", "钢琴课", "期", 50.00, 1, 50.00, ""});
     ExecFixtureSql(connection, line, {2, "SJ-0004", "赠品", "个", 0, 0, 0, ""});
+    if (!transaction.commit())
+        qFatal("fixture not stored: %s", qPrintable(transaction.errorText()));
 }
