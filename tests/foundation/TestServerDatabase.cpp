@@ -33,6 +33,7 @@ private slots:
     void operationsRunUnchanged();
     void receiptsAreStoredAndListed();
     void twoDesksSavingAtOnceGetTwoNumbers();
+    void aNumberTakenAtTheLastMomentMovesOn();
     void backupAndRestoreThroughSqliteFiles();
     void unreachableServerFailsQuietly();
 
@@ -141,6 +142,30 @@ void TestServerDatabase::twoDesksSavingAtOnceGetTwoNumbers()
     QVERIFY(first.receiptNO != second.receiptNO);
     QCOMPARE(GetStringList("select count(*) from tb_ReceiptMain").value(), QStringList{"2"});
     QCOMPARE(GetStringList("select count(*) from tb_ReceiptDetail").value(), QStringList{"4"});
+}
+
+void TestServerDatabase::aNumberTakenAtTheLastMomentMovesOn()
+{
+    // Another desk, numbering with another prefix, has just written P0001 and not yet committed: our check
+    // cannot see it, our insert waits for it, and when it commits ours clashes (in the server's own language)
+    // and the save goes round to the next free number.
+    DbConnection other;
+    DbTransaction otherSave(other);
+    QVERIFY(otherSave.isActive());
+    QVERIFY(ExecOn(other, "test", "insert into tb_ReceiptMain (ReceiptNO) values (?)", {"P0001"}));
+    SaveResult result;
+    std::thread desk([&] { result = AddReceipt(receipt("P0001")); });
+    QTRY_VERIFY_WITH_TIMEOUT(GetStringList("select count(*) from pg_stat_activity where datname = "
+                                           "current_database() and wait_event_type = 'Lock'")
+                                     .value_or(QStringList()) == QStringList{"1"},
+                             60000);
+    QVERIFY(otherSave.commit());
+    desk.join();
+    QVERIFY2(result.saved, qPrintable(result.error));
+    QCOMPARE(result.receiptNO, QString("P0002"));
+    QCOMPARE(GetStringList("select count(*) from tb_ReceiptDetail where ReceiptNO = 'P0002'").value(),
+             QStringList{"2"});
+    QVERIFY(m_prompts->boxes.isEmpty());
 }
 
 void TestServerDatabase::backupAndRestoreThroughSqliteFiles()
