@@ -4,8 +4,12 @@
 #include "Money.h"
 #include "ReceiptNumbering.h"
 
+#include "IniHelper.h"
+
+#include <QCryptographicHash>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QtEndian>
 
 namespace {
 
@@ -28,32 +32,76 @@ const QString kInsertStudent = QStringLiteral(
 // Digit positions from the right that fill Money9 … Money1 (position 3 is the decimal point).
 constexpr int kDigitPositions[9] = {10, 9, 8, 7, 6, 5, 4, 2, 1};
 
-// A statement on the transaction's connection; false with the database's message on failure.
-bool exec(DbConnection& connection, const QString& sql, const QVariantList& params, QString* error,
-          QSqlQuery* reuse = nullptr)
+// One transaction's work and the first error it met. A failed statement rolls the transaction back at once,
+// while its prepared statement still exists (see DbTransaction::rollback).
+struct Work
 {
-    QSqlQuery local(connection.database());
-    QSqlQuery& query = reuse ? *reuse : local;
-    if (!reuse && !connection.prepare(query, sql)) {
-        *error = query.lastError().text();
+    DbConnection& connection;
+    DbTransaction& transaction;
+    QSqlError error;
+
+    bool failed(const QSqlQuery& query)
+    {
+        error = query.lastError();
+        transaction.rollback();
         return false;
     }
+    QString errorText() const
+    {
+        const QString text = error.text();
+        return text.isEmpty() ? transaction.errorText() : text;
+    }
+};
+
+bool execPrepared(Work& work, QSqlQuery& query, const QVariantList& params)
+{
     for (int i = 0; i < params.size(); ++i)
         query.bindValue(i, BindableValue(params.at(i)));
-    if (!query.exec()) {
-        *error = query.lastError().text();
-        return false;
-    }
-    return true;
+    return query.exec() || work.failed(query);
 }
 
-bool existsOn(DbConnection& connection, const QString& table, const QString& column, const QString& value)
+bool exec(Work& work, const QString& sql, const QVariantList& params)
 {
-    QSqlQuery query(connection.database());
-    connection.prepare(
-        query, QStringLiteral(" select 1 from %1 where lower(%2) = lower(?) limit 1").arg(table, column));
+    QSqlQuery query(work.connection.database());
+    if (!work.connection.prepare(query, sql))
+        return work.failed(query);
+    return execPrepared(work, query, params);
+}
+
+// The first value a lookup of `value` finds: an invalid value when it finds no row, nullopt when it failed.
+std::optional<QVariant> lookUp(Work& work, const QString& sql, const QString& value)
+{
+    QSqlQuery query(work.connection.database());
+    if (!work.connection.prepare(query, sql)) {
+        work.failed(query);
+        return std::nullopt;
+    }
     query.addBindValue(value);
-    return query.exec() && query.next();
+    if (!query.exec()) {
+        work.failed(query);
+        return std::nullopt;
+    }
+    return query.next() ? query.value(0) : QVariant();
+}
+
+// The ID of the stored receipt whose number equals `number` in any letter case; 0 when there is none,
+// nullopt when the lookup failed.
+std::optional<qint64> receiptHolding(Work& work, const QString& number)
+{
+    const std::optional<QVariant> id = lookUp(
+        work, QStringLiteral(" select ID from tb_ReceiptMain where lower(ReceiptNO) = lower(?) limit 1"), number);
+    if (!id)
+        return std::nullopt;
+    return id->isValid() ? id->toLongLong() : 0;
+}
+
+std::optional<bool> studentStored(Work& work, const QString& studentNO)
+{
+    const std::optional<QVariant> found = lookUp(
+        work, QStringLiteral(" select 1 from tb_Student where lower(StudentNO) = lower(?) limit 1"), studentNO);
+    if (!found)
+        return std::nullopt;
+    return found->isValid();
 }
 
 double money(qint64 cents)
@@ -61,23 +109,20 @@ double money(qint64 cents)
     return CentsToMoney(cents);
 }
 
-bool InsertReceiptMain(DbConnection& connection, const Receipt& r, const QString& number, QString* error)
+bool InsertReceiptMain(Work& work, const Receipt& r, const QString& number)
 {
-    return exec(connection, kInsertMain,
+    return exec(work, kInsertMain,
                 {number, r.ReceiptDate.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")), r.PayType,
                  r.Accountant, r.Recheck, r.Cashier, money(r.totalCents), r.TotalMoneyBig, r.Remark,
                  r.StudentNO, r.StudentName, r.School, r.Major, r.Teacher, r.StudyTime, r.Phone, r.QQ,
-                 r.IDCard, r.Address},
-                error);
+                 r.IDCard, r.Address});
 }
 
-bool InsertReceiptDetail(DbConnection& connection, const Receipt& r, const QString& number, QString* error)
+bool InsertReceiptDetail(Work& work, const Receipt& r, const QString& number)
 {
-    QSqlQuery query(connection.database());
-    if (!connection.prepare(query, kInsertDetail)) {
-        *error = query.lastError().text();
-        return false;
-    }
+    QSqlQuery query(work.connection.database());
+    if (!work.connection.prepare(query, kInsertDetail))
+        return work.failed(query);
     int index = 0;
     for (const ReceiptGridLine& line : r.lines) {
         if (!line.isFilled())
@@ -94,33 +139,28 @@ bool InsertReceiptDetail(DbConnection& connection, const Receipt& r, const QStri
                             line.remark.trimmed()};
         for (int k : kDigitPositions)
             values << AmountDigit(amountText, k);
-        if (!exec(connection, QString(), values, error, &query))
+        if (!execPrepared(work, query, values))
             return false;
     }
     return true;
 }
 
-bool insertStudentOn(DbConnection& connection, const Receipt& r, QString* error)
+bool insertStudentOn(Work& work, const Receipt& r)
 {
-    if (existsOn(connection, QStringLiteral("tb_Student"), QStringLiteral("StudentNO"), r.StudentNO))
+    const std::optional<bool> stored = studentStored(work, r.StudentNO);
+    if (!stored)
+        return false;
+    if (*stored)
         return true;
-    return exec(connection, kInsertStudent,
+    return exec(work, kInsertStudent,
                 {r.School, r.Major, r.Teacher, r.StudyTime, r.StudentNO, r.StudentName, r.Phone, r.QQ,
-                 r.IDCard, r.Address},
-                error);
+                 r.IDCard, r.Address});
 }
 
-bool deleteOn(DbConnection& connection, const QString& receiptNO, QString* error)
+bool deleteOn(Work& work, const QString& receiptNO)
 {
-    return exec(connection, QStringLiteral(" delete from tb_ReceiptMain   where ReceiptNO = ?"), {receiptNO},
-                error) &&
-           exec(connection, QStringLiteral(" delete from tb_ReceiptDetail where ReceiptNO = ?"), {receiptNO},
-                error);
-}
-
-bool isNumberTaken(const QString& databaseError)
-{
-    return databaseError.contains(QLatin1String("UNIQUE"), Qt::CaseInsensitive);
+    return exec(work, QStringLiteral(" delete from tb_ReceiptMain   where ReceiptNO = ?"), {receiptNO}) &&
+           exec(work, QStringLiteral(" delete from tb_ReceiptDetail where ReceiptNO = ?"), {receiptNO});
 }
 
 QString notSaved(const QString& why)
@@ -128,21 +168,44 @@ QString notSaved(const QString& why)
     return QStringLiteral("收据未保存，数据库中的收据保持原样。\r\r原因：") + why;
 }
 
-// Moves the counter on until the composed number is free; false when it cannot move (message shown).
-bool advanceToFreeNumber(DbConnection& connection, QString* number)
+// Desks that number with the same custom prefix choose their next numbers one after the other on a server, so
+// two of them never settle on the same free number. The embedded file needs no such lock: the transaction
+// holds the file's write lock from its start. The key is a digest of the prefix, the same on every desk.
+bool lockNumbering(Work& work)
 {
-    constexpr int kMaxSteps = 10000;
-    for (int step = 0; step < kMaxSteps; ++step) {
-        if (!number->isEmpty() &&
-            !existsOn(connection, QStringLiteral("tb_ReceiptMain"), QStringLiteral("ReceiptNO"), *number))
-            return true;
+    if (work.connection.kind() != DatabaseKind::PostgreSql)
+        return true;
+    const QString prefix = ReadIniString(kMainSection, kKeyPreCustom, QString()).toLower();
+    const QByteArray digest = QCryptographicHash::hash(prefix.toUtf8(), QCryptographicHash::Sha1);
+    const qint32 key = qFromBigEndian<qint32>(digest.constData());
+    // The first key names the lock's purpose, so the numbering never waits on another use of advisory locks.
+    constexpr qint32 kReceiptNumbering = 0x50415401;
+    QSqlQuery query(work.connection.database());
+    if (!work.connection.prepare(query, QStringLiteral(" select pg_advisory_xact_lock(?, ?)")))
+        return work.failed(query);
+    return execPrepared(work, query, {kReceiptNumbering, key});
+}
+
+enum class NumberChoice { Free, Failed, NoneLeft };
+
+// Moves the counter on until the composed number is free.
+NumberChoice advanceToFreeNumber(Work& work, QString* number)
+{
+    for (int step = 0;; ++step) {
+        if (!number->isEmpty()) {
+            const std::optional<qint64> holder = receiptHolding(work, *number);
+            if (!holder)
+                return NumberChoice::Failed;
+            if (*holder == 0)
+                return NumberChoice::Free;
+        }
+        // The counter refuses (with its message) to pass its largest value, which ends the walk.
         if (step > 0 && !IncReceiptNOBeginNum())
-            return false;
+            return NumberChoice::NoneLeft;
         *number = GetNextReceiptNO();
         if (number->isEmpty())
-            return false;
+            return NumberChoice::NoneLeft;
     }
-    return false;
 }
 
 } // namespace
@@ -177,9 +240,12 @@ SaveResult AddReceipt(const Receipt& receipt)
         return result;
     }
     QString number = receipt.ReceiptNO;
-    // Another desk may take the same number between our check and our insert; the unique index then refuses
-    // the insert and the next free number is tried, a few times at most.
-    for (int attempt = 0; attempt < 5; ++attempt) {
+    // A number can still be taken between our check and our insert (a desk with another prefix, or a number
+    // typed by hand); the unique index then refuses the insert, and the save starts over on the next free
+    // number. It starts over as long as each clash is on a new number: a clash that repeats on the same
+    // number is not a race and would repeat for ever.
+    QString clashedNumber;
+    for (;;) {
         DbConnection connection;
         if (!connection.isOpen()) {
             result.error = notSaved(connection.errorText());
@@ -187,29 +253,39 @@ SaveResult AddReceipt(const Receipt& receipt)
         }
         DbTransaction transaction(connection);
         if (!transaction.isActive()) {
-            result.error = notSaved(connection.database().lastError().text());
+            result.error = notSaved(transaction.errorText());
             return result;
         }
-        if (!advanceToFreeNumber(connection, &number)) {
+        Work work{connection, transaction, {}};
+        if (!lockNumbering(work)) {
+            result.error = notSaved(work.errorText());
+            return result;
+        }
+        switch (advanceToFreeNumber(work, &number)) {
+        case NumberChoice::Free:
+            break;
+        case NumberChoice::Failed:
+            result.error = notSaved(work.errorText());
+            return result;
+        case NumberChoice::NoneLeft:
             result.error = notSaved(QStringLiteral("没有可用的收据编号"));
             return result;
         }
-        QString error;
-        const bool written = InsertReceiptMain(connection, receipt, number, &error) &&
-                             InsertReceiptDetail(connection, receipt, number, &error) &&
-                             insertStudentOn(connection, receipt, &error);
+        const bool written = InsertReceiptMain(work, receipt, number) &&
+                             InsertReceiptDetail(work, receipt, number) && insertStudentOn(work, receipt);
         if (written && transaction.commit()) {
             result.saved = true;
             result.receiptNO = number;
             return result;
         }
-        if (!written && isNumberTaken(error))
+        if (!written && IsUniqueKeyClash(work.error, connection.kind()) &&
+            QString::compare(number, clashedNumber, Qt::CaseInsensitive) != 0) {
+            clashedNumber = number;
             continue;
-        result.error = notSaved(written ? connection.database().lastError().text() : error);
+        }
+        result.error = notSaved(work.errorText());
         return result;
     }
-    result.error = notSaved(QStringLiteral("收据编号 %1 已被占用").arg(number));
-    return result;
 }
 
 SaveResult ReplaceReceipt(const QString& storedNO, const Receipt& receipt)
@@ -219,41 +295,59 @@ SaveResult ReplaceReceipt(const QString& storedNO, const Receipt& receipt)
         result.error = *bad;
         return result;
     }
-    DbConnection connection;
-    DbTransaction transaction(connection);
-    if (!transaction.isActive()) {
-        result.error =
-            notSaved(connection.isOpen() ? connection.database().lastError().text() : connection.errorText());
-        return result;
-    }
     const bool sameNumber = QString::compare(storedNO, receipt.ReceiptNO, Qt::CaseInsensitive) == 0;
-    if (!sameNumber && existsOn(connection, QStringLiteral("tb_ReceiptMain"), QStringLiteral("ReceiptNO"),
-                                receipt.ReceiptNO)) {
-        result.error = QStringLiteral("收据编号 %1 已属于另一张收据，收据编号不允许重复！\r\r收据未修改。")
-                           .arg(receipt.ReceiptNO);
+    const QString refused = QStringLiteral("收据编号 %1 已属于另一张收据，收据编号不允许重复！\r\r收据未修改。")
+                                .arg(receipt.ReceiptNO);
+    // Another desk changing the same receipt at the same moment stores it under the same number first; the
+    // change then starts over on that desk's version. A clash while the holder stays the same is no race.
+    qint64 previousHolder = -1;
+    for (;;) {
+        DbConnection connection;
+        DbTransaction transaction(connection);
+        if (!transaction.isActive()) {
+            result.error = notSaved(transaction.errorText());
+            return result;
+        }
+        Work work{connection, transaction, {}};
+        const std::optional<qint64> holder = receiptHolding(work, receipt.ReceiptNO);
+        if (!holder) {
+            result.error = notSaved(work.errorText());
+            return result;
+        }
+        if (!sameNumber && *holder != 0) {
+            result.error = refused;
+            return result;
+        }
+        const bool written = deleteOn(work, storedNO) && InsertReceiptMain(work, receipt, receipt.ReceiptNO) &&
+                             InsertReceiptDetail(work, receipt, receipt.ReceiptNO);
+        if (written && transaction.commit()) {
+            result.saved = true;
+            result.receiptNO = receipt.ReceiptNO;
+            return result;
+        }
+        if (!written && IsUniqueKeyClash(work.error, connection.kind())) {
+            if (!sameNumber) {
+                result.error = refused;
+                return result;
+            }
+            if (*holder != previousHolder) {
+                previousHolder = *holder;
+                continue;
+            }
+        }
+        result.error = notSaved(work.errorText());
         return result;
     }
-    QString error;
-    const bool written = deleteOn(connection, storedNO, &error) &&
-                         InsertReceiptMain(connection, receipt, receipt.ReceiptNO, &error) &&
-                         InsertReceiptDetail(connection, receipt, receipt.ReceiptNO, &error);
-    if (!written || !transaction.commit()) {
-        result.error = notSaved(written ? connection.database().lastError().text() : error);
-        return result;
-    }
-    result.saved = true;
-    result.receiptNO = receipt.ReceiptNO;
-    return result;
 }
 
 bool DeleteReceipt(const QString& receiptNO)
 {
     DbConnection connection;
     DbTransaction transaction(connection);
-    QString error;
-    if (!transaction.isActive() || !deleteOn(connection, receiptNO, &error)) {
-        if (!error.isEmpty())
-            ShowErrorReport(QStringLiteral("DeleteSql"), QStringLiteral("QSqlError"), error);
+    Work work{connection, transaction, {}};
+    if (!transaction.isActive() || !deleteOn(work, receiptNO)) {
+        if (connection.isOpen())
+            ShowErrorReport(QStringLiteral("DeleteSql"), QStringLiteral("QSqlError"), work.errorText());
         return false;
     }
     return transaction.commit();
@@ -263,13 +357,12 @@ bool DeleteAllReceipts()
 {
     DbConnection connection;
     DbTransaction transaction(connection);
-    QString error;
-    const bool deleted = transaction.isActive() &&
-                         exec(connection, QStringLiteral(" delete from tb_ReceiptMain"), {}, &error) &&
-                         exec(connection, QStringLiteral(" delete from tb_ReceiptDetail"), {}, &error);
+    Work work{connection, transaction, {}};
+    const bool deleted = transaction.isActive() && exec(work, QStringLiteral(" delete from tb_ReceiptMain"), {}) &&
+                         exec(work, QStringLiteral(" delete from tb_ReceiptDetail"), {});
     if (!deleted) {
-        if (!error.isEmpty())
-            ShowErrorReport(QStringLiteral("DeleteSql"), QStringLiteral("QSqlError"), error);
+        if (connection.isOpen())
+            ShowErrorReport(QStringLiteral("DeleteSql"), QStringLiteral("QSqlError"), work.errorText());
         return false;
     }
     return transaction.commit();

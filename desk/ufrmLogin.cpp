@@ -81,18 +81,32 @@ void TfrmLogin::showEvent(QShowEvent* event)
         FormShow();
 }
 
+bool TfrmLogin::databaseReachable(const QString& when)
+{
+    DbConnection probe;
+    if (probe.isOpen()) {
+        m_databaseFailure.clear();
+        return true;
+    }
+    const QString reason = probe.kind() == DatabaseKind::Embedded
+                               ? AppPaths::databaseFile()
+                               : QStringLiteral("%1：%2").arg(ConfiguredDatabaseProvider(), probe.errorText());
+    QString text = (probe.kind() == DatabaseKind::Embedded ? kDatabaseFileUnopenedText
+                                                           : kDatabaseUnreachableText) +
+                   when;
+    if (reason != m_databaseFailure)
+        text += QStringLiteral("\r\r") + reason;
+    m_databaseFailure = reason;
+    ShowErrorBox(text);
+    return false;
+}
+
 void TfrmLogin::FormShow()
 {
-    // Without its database the program can do nothing; say so once, plainly, instead of failing every login.
-    DbConnection probe;
-    if (!probe.isOpen()) {
-        if (probe.kind() == DatabaseKind::Embedded)
-            ShowErrorBox(QStringLiteral("无法打开数据库文件：\r%1").arg(AppPaths::databaseFile()));
-        else
-            ShowErrorBox(QStringLiteral("无法连接数据库服务器（%1）：\r%2")
-                             .arg(ConfiguredDatabaseProvider(), probe.errorText()));
-    }
-    BindUserNameComboBox(m_ui->cbUserName);
+    // Without its database the program can do nothing; say so once, plainly. The user names are not asked
+    // for then: that would only wait for the same unreachable database a second time.
+    if (databaseReachable(QStringLiteral("：")))
+        BindUserNameComboBox(m_ui->cbUserName);
     m_ui->edtPWD->setFocus();
 }
 
@@ -113,6 +127,19 @@ void TfrmLogin::keyPressEvent(QKeyEvent* event)
 
 void TfrmLogin::actLoginExecute()
 {
+    // A login that cannot reach the database must not blame the account. The server may be back since the
+    // window opened, so it is asked again; the names come with it then.
+    const bool wasUnreachable = !m_databaseFailure.isEmpty();
+    if (!databaseReachable(kLoginNeedsDatabaseText)) {
+        m_ui->edtPWD->setFocus();
+        return;
+    }
+    if (wasUnreachable && m_ui->cbUserName->count() == 0) {
+        const QString typed = m_ui->cbUserName->currentText();
+        BindUserNameComboBox(m_ui->cbUserName);
+        if (!typed.isEmpty())
+            m_ui->cbUserName->setCurrentText(typed);
+    }
     const std::optional<TCurrentUser> user =
         CheckLogin(m_ui->cbUserName->currentText(), m_ui->edtPWD->text());
     if (!user) {

@@ -26,6 +26,11 @@ protected:
 private:
     void FormShow();
     void centrePanel();
+    // Opens a connection to see whether the database can be reached; when it cannot, says so and keeps the
+    // reason, shown only when it differs from the one shown before. `when` opens the message.
+    bool databaseReachable(const QString& when);
+
+    QString m_databaseFailure; // the reason last shown, empty while the database answers
 
     QScopedPointer<Ui::TfrmLogin> m_ui;
 };

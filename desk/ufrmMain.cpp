@@ -1,6 +1,7 @@
 #include "ufrmMain.h"
 #include "ui_ufrmMain.h"
 
+#include "AppPaths.h"
 #include "AppWindows.h"
 #include "CurrentUser.h"
 #include "DatabaseBackup.h"
@@ -415,7 +416,10 @@ void TfrmMain::LanguageItemClick(QAction* item)
     CurrentLanguageName = item->data().toString();
     for (QAction* other : m_ui->mnLanguage->actions())
         other->setChecked(other == item);
-    WriteIniString(kMainSection, QStringLiteral("CurrentLanguage"), CurrentLanguageName);
+    if (!WriteIniString(kMainSection, QStringLiteral("CurrentLanguage"), CurrentLanguageName)) {
+        ShowErrorBox(QStringLiteral("设置未能写入配置文件：\r%1").arg(AppPaths::configFile()));
+        return;
+    }
     ShowPlainBox(QStringLiteral("设置成功，重启软件后生效！"));
 }
 

@@ -70,12 +70,15 @@ void TfrmReceiptNO::UpdatePreview()
 void TfrmReceiptNO::btnSaveClick()
 {
     const bool custom = m_ui->chkNOPreCustom->isChecked();
-    WriteIniString(kMainSection, kKeyPreCustom, custom ? m_ui->edtNOPreCustom->text().trimmed() : QString());
-    WriteIniString(kMainSection, kKeyPreDate, BoolToIniText(m_ui->chkNOPreDate->isChecked()));
-    WriteIniString(kMainSection, kKeyBeginNum, m_ui->edtBeginNum->text().trimmed());
+    const bool written =
+        WriteIniString(kMainSection, kKeyPreCustom, custom ? m_ui->edtNOPreCustom->text().trimmed() : QString()) &&
+        WriteIniString(kMainSection, kKeyPreDate, BoolToIniText(m_ui->chkNOPreDate->isChecked())) &&
+        WriteIniString(kMainSection, kKeyBeginNum, m_ui->edtBeginNum->text().trimmed());
     emit saved();
     m_countdown->restart();
-    m_ui->lblMsg->setText(TranslatePattern(QStringLiteral("提示: %1"), TranslateText(QStringLiteral("保存成功！"))));
+    m_ui->lblMsg->setText(TranslatePattern(
+        QStringLiteral("提示: %1"),
+        TranslateText(written ? QStringLiteral("保存成功！") : QStringLiteral("保存失败！"))));
 }
 
 QString TfrmReceiptNO::preview() const

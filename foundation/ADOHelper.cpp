@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QSqlDriver>
 #include <QSqlRecord>
+#include <QStringDecoder>
 #include <QUrl>
 
 #include <atomic>
@@ -46,6 +47,20 @@ bool prepareAndExec(const DbConnection& connection, QSqlQuery& query, const QStr
     return query.exec();
 }
 
+// The SQLite handle under Qt's connection, or null for any other driver.
+sqlite3* sqliteHandleOf(const QSqlDatabase& db)
+{
+    const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        return nullptr;
+    return *static_cast<sqlite3* const*>(handle.constData());
+}
+
+// How long a change waits for the embedded file's write lock. Other desks on the same file hold it only for
+// the moments their own changes take, so a long wait means a queue, not a fault; giving up sooner would refuse
+// a save that was about to go through.
+constexpr int kWriteLockWaitMs = 60000;
+
 } // namespace
 
 QVariant BindableValue(const QVariant& value)
@@ -67,6 +82,8 @@ DbConnection::DbConnection(const QString& provider, int timeoutSeconds)
         return;
     }
     m_kind = ConfiguredDatabaseKind();
+    if (timeoutSeconds < 0)
+        timeoutSeconds = DatabaseConnectTimeout();
     if (m_kind == DatabaseKind::Embedded)
         openEmbedded(timeoutSeconds);
     else
@@ -89,6 +106,9 @@ void DbConnection::openEmbedded(int timeoutSeconds)
         m_errorText = db.lastError().text();
         return;
     }
+    // Extended result codes tell a unique-key clash (2067) from the other constraint failures (19).
+    if (sqlite3* handle = sqliteHandleOf(db))
+        sqlite3_extended_result_codes(handle, 1);
     // A file that is not a database opens without complaint; the first read of the schema tells.
     QSqlQuery probe(db);
     if (!probe.exec(QStringLiteral("select count(*) from sqlite_master"))) {
@@ -116,6 +136,7 @@ void DbConnection::openServer(const QString& provider, int timeoutSeconds)
         if (colon > 0)
             db.setPort(dataSource.mid(colon + 1).toInt());
         db.setDatabaseName(database);
+        // libpq takes the timeout per address tried; one address is named here, so it bounds the whole wait.
         db.setConnectOptions(QStringLiteral("connect_timeout=%1").arg(qMax(2, timeoutSeconds)));
     } else {
         // SQL Server and Sybase through FreeTDS, from the same values as the provider's connection text.
@@ -163,6 +184,29 @@ DatabaseKind ConfiguredDatabaseKind()
     return DatabaseKind::Embedded;
 }
 
+int DatabaseConnectTimeout()
+{
+    const int seconds = ReadIniInteger(kMainSection, QStringLiteral("DatabaseConnectTimeout"), 3);
+    return qBound(1, seconds, 60);
+}
+
+bool IsUniqueKeyClash(const QSqlError& error, DatabaseKind kind)
+{
+    const QString code = error.nativeErrorCode();
+    switch (kind) {
+    case DatabaseKind::PostgreSql:
+        return code == u"23505";
+    case DatabaseKind::Embedded:
+        // SQLITE_CONSTRAINT_UNIQUE and SQLITE_CONSTRAINT_PRIMARYKEY.
+        return code == u"2067" || code == u"1555";
+    case DatabaseKind::Odbc:
+        // ODBC names only the class, integrity constraint violation; the save's retry stops when a retry
+        // makes no progress, so another constraint in that class cannot keep it going.
+        return code.split(u';').contains(QStringLiteral("23000"));
+    }
+    return false;
+}
+
 QString AdaptSql(const QString& sql, DatabaseKind kind)
 {
     if (kind != DatabaseKind::PostgreSql)
@@ -191,14 +235,37 @@ QSqlDatabase DbConnection::database() const
 
 DbTransaction::DbTransaction(DbConnection& connection) : m_connection(connection)
 {
-    if (connection.isOpen())
-        m_active = connection.database().transaction();
+    if (!connection.isOpen()) {
+        m_errorText = connection.errorText();
+        return;
+    }
+    QSqlDatabase db = connection.database();
+    if (connection.kind() != DatabaseKind::Embedded) {
+        m_active = db.transaction();
+        if (!m_active)
+            m_errorText = db.lastError().text();
+        return;
+    }
+    // Qt's transaction() issues a plain (deferred) BEGIN; the write lock must be taken here instead.
+    if (sqlite3* handle = sqliteHandleOf(db))
+        sqlite3_busy_timeout(handle, kWriteLockWaitMs);
+    QSqlQuery begin(db);
+    m_active = begin.exec(QStringLiteral("BEGIN IMMEDIATE"));
+    if (!m_active)
+        m_errorText = begin.lastError().text();
 }
 
 DbTransaction::~DbTransaction()
 {
-    if (m_active)
-        m_connection.database().rollback();
+    rollback();
+}
+
+void DbTransaction::rollback()
+{
+    if (!m_active)
+        return;
+    m_active = false;
+    m_connection.database().rollback();
 }
 
 bool DbTransaction::commit()
@@ -206,9 +273,11 @@ bool DbTransaction::commit()
     if (!m_active)
         return false;
     m_active = false;
-    if (m_connection.database().commit())
+    QSqlDatabase db = m_connection.database();
+    if (db.commit())
         return true;
-    m_connection.database().rollback();
+    m_errorText = db.lastError().text();
+    db.rollback();
     return false;
 }
 
@@ -261,10 +330,9 @@ RowReader::RowReader(const QString& sql, const QVariantList& params)
         return;
     }
     // The handle of Qt's own connection, so the reader shares its open mode and busy timeout.
-    const QVariant handle = connection->database().driver()->handle();
-    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+    sqlite3* db = sqliteHandleOf(connection->database());
+    if (!db)
         return;
-    sqlite3* db = *static_cast<sqlite3* const*>(handle.constData());
     const QByteArray text = sql.toUtf8();
     sqlite3_stmt* statement = nullptr;
     if (sqlite3_prepare_v2(db, text.constData(), int(text.size()), &statement, nullptr) != SQLITE_OK) {
@@ -396,7 +464,7 @@ bool TestConnection(int timeoutSeconds, const QString& provider)
 void GetQuery(Query& query, const QString& sql, const QVariantList& params, const QString& provider)
 {
     query.close();
-    auto connection = std::make_unique<DbConnection>(provider, 3);
+    auto connection = std::make_unique<DbConnection>(provider);
     if (!connection->isOpen()) {
         query.m_connectionError = connection->errorText();
         return;
@@ -449,7 +517,7 @@ bool ExecOn(DbConnection& connection, const QString& operation, const QString& s
 
 bool ExecSql(const QString& sql, const QVariantList& params, const QString& provider)
 {
-    DbConnection connection(provider, 3);
+    DbConnection connection(provider);
     if (!connection.isOpen())
         return false;
     int affected = 0;
@@ -477,7 +545,7 @@ bool DecryptString(const QString& scrambled, const QString& key, QString& plain)
     if (!ok)
         return fail(QStringLiteral("'%1' is not a valid integer value").arg(scrambled.mid(0, 2)));
 
-    QString result;
+    QByteArray result;
     qsizetype keyPos = 0;
     qsizetype p = 3;
     do {
@@ -487,11 +555,16 @@ bool DecryptString(const QString& scrambled, const QString& key, QString& plain)
         keyPos = keyPos < key.size() ? keyPos + 1 : 1;
         int t = v ^ key.at(keyPos - 1).unicode();
         t = (t <= offset) ? 255 + t - offset : t - offset;
-        result += QChar(t);
+        result += char(t);
         offset = v;
         p += 2;
     } while (p < scrambled.size());
-    plain = result;
+    // The scrambler works on the password's UTF-8 bytes, so any password a server accepts can be written.
+    // Texts scrambled one character per byte (Latin-1) before that still read back: their bytes above 127
+    // are almost never valid UTF-8, and ASCII reads the same either way.
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString decoded = utf8.decode(result);
+    plain = utf8.hasError() ? QString::fromLatin1(result) : decoded;
     return true;
 }
 
@@ -500,8 +573,8 @@ QString EncryptString(const QString& plain, const QString& key, int firstOffset)
     int offset = firstOffset & 0xFF;
     QString result = QStringLiteral("%1").arg(offset, 2, 16, QLatin1Char('0')).toUpper();
     qsizetype keyPos = 0;
-    for (QChar c : plain) {
-        const int t = c.unicode() & 0xFF;
+    for (const char byte : plain.toUtf8()) {
+        const int t = static_cast<unsigned char>(byte);
         keyPos = keyPos < key.size() ? keyPos + 1 : 1;
         // The descrambler maps x to x - offset above the offset and to 255 + x - offset at or below it.
         int shifted = t + offset;

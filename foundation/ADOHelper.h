@@ -26,12 +26,21 @@ DatabaseKind ConfiguredDatabaseKind();
 // The few differences between the dialects, in one place: every statement passes through here.
 QString AdaptSql(const QString& sql, DatabaseKind kind);
 
+// How long a desk waits for its database server to answer a connection (`DatabaseConnectTimeout` in [Main],
+// seconds, 1 to 60; 3 when unset), so a server that is down or does not answer costs a bounded wait.
+int DatabaseConnectTimeout();
+
+// Whether a statement failed because a unique key is already taken, told by the error's code (the server's
+// message may be translated): SQLSTATE 23505 on PostgreSQL, the constraint codes on SQLite.
+bool IsUniqueKeyClash(const QSqlError& error, DatabaseKind kind);
+
 // One open connection; closed and unregistered when destroyed. Used directly where several statements must
 // share a transaction (saving a receipt).
 class DbConnection
 {
 public:
-    explicit DbConnection(const QString& provider = kProviderAccess, int timeoutSeconds = 3);
+    // `timeoutSeconds` below 0: the configured connect timeout.
+    explicit DbConnection(const QString& provider = kProviderAccess, int timeoutSeconds = -1);
     ~DbConnection();
     DbConnection(const DbConnection&) = delete;
     DbConnection& operator=(const DbConnection&) = delete;
@@ -54,7 +63,9 @@ private:
 };
 
 // Commits when told to; rolls back when it goes out of scope uncommitted, so an early return or a failed
-// statement can never leave half a change behind.
+// statement can never leave half a change behind. On the embedded file the transaction takes the write lock
+// at its start (BEGIN IMMEDIATE): a transaction that first reads and then writes could otherwise meet a
+// second writer and be refused at once, as SQLite does not wait for a lock it could never get.
 class DbTransaction
 {
 public:
@@ -65,10 +76,16 @@ public:
 
     bool isActive() const { return m_active; }
     bool commit();
+    // Ends the transaction now. After a failed statement on PostgreSQL every further statement fails, also
+    // the release of the prepared statements still alive; rolling back first lets them go quietly.
+    void rollback();
+    // Why the transaction could not start or commit.
+    QString errorText() const { return m_errorText; }
 
 private:
     DbConnection& m_connection;
     bool m_active = false;
+    QString m_errorText;
 };
 
 // The query object a caller creates, hands to GetQuery and reads; it holds its own connection.
@@ -158,7 +175,8 @@ bool ExecOn(DbConnection& connection, const QString& operation, const QString& s
 // Turns the scrambled password of a provider section into the plain text. On failure the error report is
 // shown and `plain` is left as the caller gave it.
 bool DecryptString(const QString& scrambled, const QString& key, QString& plain);
-// The inverse, for the administrator's tool and the tests; `firstOffset` is the scrambler's free choice.
+// The inverse, for the administrator's tool and the tests; `firstOffset` is the scrambler's free choice. Works
+// on the UTF-8 bytes of `plain`, so every character but NUL can be scrambled.
 QString EncryptString(const QString& plain, const QString& key, int firstOffset);
 
 // The scrambling key and the legacy database password are settings; these are their values when unset.

@@ -207,6 +207,8 @@ bool ReplaceServerFromSqliteFile(const QString& source, QString* error)
         sqlite3_finalize(rows);
         if (!ok) {
             setError(error, insert.lastError().text());
+            // Before the prepared insert is released, which a failed transaction would refuse noisily.
+            transaction.rollback();
             return false;
         }
         // Rows came with their own IDs; the counter must continue above them.

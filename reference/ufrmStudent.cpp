@@ -188,7 +188,10 @@ void TfrmStudent::btnCleanClick()
 
 void TfrmStudent::btnRefreshStudentClick()
 {
-    LoadStudents(m_model, m_ui->grpList);
+    if (!LoadStudents(m_model, m_ui->grpList)) {
+        ShowStatus(QStringLiteral("刷新学生信息列表失败！"));
+        return;
+    }
     ShowStatus(QStringLiteral("刷新学生信息列表成功！"));
 }
 

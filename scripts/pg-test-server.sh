@@ -3,9 +3,11 @@
 # "postgres", with an empty database holding nothing but what the tests create.
 #   scripts/pg-test-server.sh start   → prints the connection line for PIAOANTONG_TEST_PG
 #   scripts/pg-test-server.sh stop
+# PIAOANTONG_PG_LC_MESSAGES names the language of the server's messages (a locale the machine has).
 set -euo pipefail
 dir=${PIAOANTONG_PG_DIR:-/tmp/piaoantong-pg}
 port=${PIAOANTONG_PG_PORT:-54329}
+messages=${PIAOANTONG_PG_LC_MESSAGES:-C}
 bin=$(ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort -V | tail -n 1)
 [ -n "$bin" ] || { echo "pg-test-server: PostgreSQL is not installed" >&2; exit 1; }
 
@@ -24,7 +26,10 @@ start)
   if as_postgres "$bin/pg_ctl" -D "$dir" status >/dev/null 2>&1; then
     as_postgres "$bin/pg_ctl" -D "$dir" -m fast -w stop >/dev/null
   fi
-  as_postgres "$bin/pg_ctl" -D "$dir" -o "-p $port -k /tmp -c listen_addresses=127.0.0.1" -w -l "$dir/server.log" start >/dev/null
+  # A throwaway cluster need not survive a power cut: without fsync the tests' many small commits are quick.
+  as_postgres "$bin/pg_ctl" -D "$dir" \
+    -o "-p $port -k /tmp -c listen_addresses=127.0.0.1 -c lc_messages=$messages -c fsync=off" \
+    -w -l "$dir/server.log" start >/dev/null
   as_postgres "$bin/psql" -h 127.0.0.1 -p "$port" -U postgres -d postgres -q \
     -c "set client_min_messages = warning" -c "drop database if exists piaoantong_test" \
     -c "create database piaoantong_test encoding 'UTF8' template template0 locale 'C'" >/dev/null

@@ -11,7 +11,7 @@ packages=(
   libxlsxwriter-dev libzip-dev libsodium-dev libsqlite3-dev sqlite3
   fonts-wqy-microhei
   xvfb xauth poppler-utils unzip
-  postgresql tdsodbc unixodbc
+  postgresql tdsodbc unixodbc locales
 )
 
 missing=()

@@ -5,6 +5,13 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
 scripts/build.sh
+# The test server answers in Chinese, as an office's server may: no error may be recognised by its wording.
+if ! locale -a 2>/dev/null | grep -qix 'zh_CN\.utf-\?8'; then
+  sudo_cmd=()
+  if [ "$(id -u)" -ne 0 ]; then sudo_cmd=(sudo); fi
+  "${sudo_cmd[@]}" localedef -i zh_CN -f UTF-8 zh_CN.UTF-8
+fi
+export PIAOANTONG_PG_LC_MESSAGES=zh_CN.UTF-8
 server=$(scripts/pg-test-server.sh start)
 export PIAOANTONG_TEST_PG="$server"
 status=0

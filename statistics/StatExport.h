@@ -33,6 +33,10 @@ QByteArray BuildHtml(const StatTable& table);
 // keeps any file that was there.
 bool WriteStatExport(ExportFormat format, const QString& path, const StatTable& table, QString* error);
 
+// An export asked for before a statistics query has given a result (never run, or failed) writes nothing
+// and says so: an empty table saved as a success would pass for "no receipts".
+inline const QString kNoStatResultText = QStringLiteral("还没有可导出的统计结果，请先点击“统计”。");
+
 // The export buttons' whole action: the save dialog through the prompt seam with a proposed name
 // "<caption>(统计时间yyyy年MM月dd日).<ext>", the write, and the outcome in a box.
 void ExportStatTable(ExportFormat format, const StatTable& table);

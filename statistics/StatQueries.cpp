@@ -32,7 +32,9 @@ QString receiptFilter(const StatConditions& c, QVariantList* params)
     }
     const QString number = c.receiptNO.trimmed();
     if (c.useReceiptNO && !number.isEmpty()) {
-        clauses << QStringLiteral("m.ReceiptNO like ? escape '\\'");
+        // SQLite's like ignores the letter case of A to Z, a server's does not; lower() on both sides asks
+        // for the same on every database.
+        clauses << QStringLiteral("lower(m.ReceiptNO) like lower(?) escape '\\'");
         *params << likeContaining(number);
     }
     // A name stored as NULL counts as the empty name, so an empty choice finds the receipts without one.
@@ -73,10 +75,12 @@ QString SaleStatisticsSql(const StatConditions& conditions, QVariantList* params
 {
     // One statement does the whole aggregation: the receipts come by the date index, their lines by the
     // detail index on ReceiptNO, and each stored two-decimal value is turned into whole hundredths before
-    // it is added, so no floating-point error can reach a total.
+    // it is added, so no floating-point error can reach a total. The hundredths are 64-bit: a line of
+    // 21,474,836.48 already passes a 32-bit integer, which is what "integer" means on a server. PostgreSQL
+    // sums 64-bit integers as numeric, so the sum is cast back to come out as a whole number.
     return QStringLiteral(" select d.Product, d.ProUnit,\r\n"
-                          "        sum(cast(round(d.Num * 100) as integer)) as Quantity,\r\n"
-                          "        sum(cast(round(d.SubTotal * 100) as integer)) as Amount\r\n"
+                          "        cast(sum(cast(round(d.Num * 100) as bigint)) as bigint) as Quantity,\r\n"
+                          "        cast(sum(cast(round(d.SubTotal * 100) as bigint)) as bigint) as Amount\r\n"
                           " from tb_ReceiptMain m\r\n"
                           " join tb_ReceiptDetail d on d.ReceiptNO = m.ReceiptNO\r\n") +
            receiptFilter(conditions, params) +

@@ -3,6 +3,7 @@
 
 #include "AppWindows.h"
 #include "LanguageHelper.h"
+#include "Prompts.h"
 #include "RowTableModel.h"
 #include "StatWindowSupport.h"
 
@@ -76,8 +77,16 @@ void TfrmStatReceipt::btnStatClick()
 {
     const StatConditions conditions = m_ui->grpCondition->conditions();
     const std::optional<std::vector<ReceiptStatRow>> rows = QueryReceiptStatistics(conditions);
-    if (!rows)
+    if (!rows) {
+        // The query's error has been shown; the grids must not go on showing an older result as if current.
+        m_hasResult = false;
+        m_rows.clear();
+        m_mainModel->clear();
+        m_detailModel->clear();
+        m_ui->grpDetail->setTitle(kDetailCaption + QLatin1Char('0'));
+        showStyle(m_ui->grpCondition->showStyle());
         return;
+    }
     m_rows = *rows;
     m_statConditions = conditions;
     m_hasResult = true;
@@ -159,6 +168,9 @@ void TfrmStatReceipt::showStyle(ShowStyle style)
 
 void TfrmStatReceipt::exportResult(ExportFormat format)
 {
-    const StatConditions conditions = m_hasResult ? m_statConditions : m_ui->grpCondition->conditions();
-    ExportStatTable(format, ShownTable(this, m_mainModel, conditions, {kTotalMoneyColumn}, kMainColumns));
+    if (!m_hasResult) {
+        ShowNoticeBox(kNoStatResultText);
+        return;
+    }
+    ExportStatTable(format, ShownTable(this, m_mainModel, m_statConditions, {kTotalMoneyColumn}, kMainColumns));
 }

@@ -3,6 +3,7 @@
 
 #include "AppWindows.h"
 #include "LanguageHelper.h"
+#include "Prompts.h"
 #include "RowTableModel.h"
 #include "StatWindowSupport.h"
 
@@ -61,8 +62,14 @@ void TfrmStatSale::btnStatClick()
 {
     const StatConditions conditions = m_ui->grpCondition->conditions();
     std::optional<std::vector<SaleStatRow>> rows = QuerySaleStatistics(conditions);
-    if (!rows)
+    if (!rows) {
+        // The query's error has been shown; the grid must not go on showing an older result as if current.
+        m_hasResult = false;
+        m_rows.clear();
+        m_model->clear();
+        showStyle(m_ui->grpCondition->showStyle());
         return;
+    }
     m_rows = std::move(*rows);
     m_statConditions = conditions;
     m_hasResult = true;
@@ -116,6 +123,9 @@ void TfrmStatSale::showStyle(ShowStyle style)
 
 void TfrmStatSale::exportResult(ExportFormat format)
 {
-    const StatConditions conditions = m_hasResult ? m_statConditions : m_ui->grpCondition->conditions();
-    ExportStatTable(format, ShownTable(this, m_model, conditions, kNumericColumns, kColumns));
+    if (!m_hasResult) {
+        ShowNoticeBox(kNoStatResultText);
+        return;
+    }
+    ExportStatTable(format, ShownTable(this, m_model, m_statConditions, kNumericColumns, kColumns));
 }

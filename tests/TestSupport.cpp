@@ -3,12 +3,15 @@
 #include "ADOHelper.h"
 #include "AppPaths.h"
 #include "DatabaseFile.h"
+#include "IniHelper.h"
 
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
 #include <QTimer>
 #include <QFile>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QTest>
 
 RecordingPrompts::RecordingPrompts()
@@ -105,12 +108,103 @@ QByteArray TempProgramFolder::readFile(const QString& relativePath) const
 void ExecFixtureSql(const QString& sql, const QVariantList& params)
 {
     DbConnection connection;
+    ExecFixtureSql(connection, sql, params);
+}
+
+void ExecFixtureSql(DbConnection& connection, const QString& sql, const QVariantList& params)
+{
     if (!connection.isOpen())
         qFatal("fixture database not open: %s", qPrintable(connection.errorText()));
     QSqlQuery query(connection.database());
-    query.prepare(sql);
-    for (const QVariant& value : params)
-        query.addBindValue(value);
-    if (!query.exec())
+    // A server prepares no table definitions; a statement without values runs as it is.
+    const bool done = params.isEmpty() ? query.exec(AdaptSql(sql, connection.kind())) : [&] {
+        connection.prepare(query, sql);
+        for (const QVariant& value : params)
+            query.addBindValue(value);
+        return query.exec();
+    }();
+    if (!done)
         qFatal("fixture statement failed: %s", qPrintable(query.lastError().text()));
+}
+
+QStringList TestServer()
+{
+    const QStringList server = qEnvironmentVariable("PIAOANTONG_TEST_PG").split(u' ', Qt::SkipEmptyParts);
+    return server.size() == 3 ? server : QStringList();
+}
+
+void UseTestServer(const QStringList& server)
+{
+    WriteIniString(kMainSection, QStringLiteral("DatabaseProvider"), QStringLiteral("postgresql"));
+    WriteIniString(QStringLiteral("postgresql"), QStringLiteral("DataSource"), server.value(0));
+    WriteIniString(QStringLiteral("postgresql"), QStringLiteral("Database"), server.value(1));
+    WriteIniString(QStringLiteral("postgresql"), QStringLiteral("UserID"), server.value(2));
+    WriteIniString(QStringLiteral("postgresql"), QStringLiteral("Password"),
+                   EncryptString(QStringLiteral("unused with trust"), DecryptKey(), 0x33));
+}
+
+bool ResetTestServerSchema(QString* error)
+{
+    DbConnection connection;
+    if (!connection.isOpen()) {
+        *error = connection.errorText();
+        return false;
+    }
+    QSqlQuery query(connection.database());
+    // One transaction: a server commits the whole new schema at once, much faster than table by table.
+    DbTransaction transaction(connection);
+    if (!transaction.isActive()) {
+        *error = transaction.errorText();
+        return false;
+    }
+    for (const QString& table : ProgramTables()) {
+        if (!query.exec(QStringLiteral("drop table if exists ") + table)) {
+            *error = query.lastError().text();
+            return false;
+        }
+    }
+    QFile schema(QStringLiteral(":/foundation/schema-postgresql.sql"));
+    if (!schema.open(QIODevice::ReadOnly)) {
+        *error = schema.errorString();
+        return false;
+    }
+    QString script;
+    for (const QString& line : QString::fromUtf8(schema.readAll()).split(u'\n')) {
+        if (!line.trimmed().startsWith(QLatin1String("--")))
+            script += line + u'\n';
+    }
+    for (const QString& statement : script.split(QStringLiteral(";\n"), Qt::SkipEmptyParts)) {
+        if (!statement.trimmed().isEmpty() && !query.exec(statement)) {
+            *error = query.lastError().text() + u'\n' + statement;
+            return false;
+        }
+    }
+    if (!transaction.commit()) {
+        *error = transaction.errorText();
+        return false;
+    }
+    return true;
+}
+
+bool TestRunsOnServer()
+{
+    return qEnvironmentVariable("PIAOANTONG_TEST_PROVIDER") == u"postgresql";
+}
+
+QString TestDatabaseUnavailable()
+{
+    if (TestRunsOnServer() && TestServer().isEmpty())
+        return QStringLiteral("no PostgreSQL server named in PIAOANTONG_TEST_PG (\"host:port database user\"); "
+                              "scripts/test.sh starts one");
+    return QString();
+}
+
+TestDatabaseFolder::TestDatabaseFolder() : TempProgramFolder(!TestRunsOnServer())
+{
+    if (!TestRunsOnServer())
+        return;
+    UseTestServer(TestServer());
+    QString error;
+    if (!ResetTestServerSchema(&error))
+        qFatal("cannot give the test server a fresh schema: %s", qPrintable(error));
 }

@@ -2,6 +2,8 @@
 
 #include "Prompts.h"
 
+#include "ADOHelper.h"
+
 #include <QList>
 #include <QTemporaryDir>
 #include <QUrl>
@@ -63,3 +65,26 @@ private:
 
 // Runs one statement on the test database directly (bypassing the program), for setting up fixtures.
 void ExecFixtureSql(const QString& sql, const QVariantList& params = {});
+// The same on a connection the caller holds, for fixtures of many rows (a server connection takes a while).
+void ExecFixtureSql(DbConnection& connection, const QString& sql, const QVariantList& params = {});
+
+// The PostgreSQL server the server tests use, "host:port database user" in PIAOANTONG_TEST_PG (scripts/test.sh
+// starts one); empty when none is named.
+QStringList TestServer();
+// Points the current program folder's settings at the test server.
+void UseTestServer(const QStringList& server);
+// Gives the test server a fresh schema, from the delivered server schema. False with the failing statement.
+bool ResetTestServerSchema(QString* error);
+
+// Tests that must hold on every database run twice: as they are, on the embedded file, and as their server
+// variant (PIAOANTONG_TEST_PROVIDER=postgresql, set by CTest), on the test server.
+bool TestRunsOnServer();
+// Why this run cannot take place (the server variant without a server named); empty when it can.
+QString TestDatabaseUnavailable();
+
+// A program folder on the database of this run: the embedded file, or the test server with a fresh schema.
+class TestDatabaseFolder : public TempProgramFolder
+{
+public:
+    TestDatabaseFolder();
+};

@@ -21,11 +21,9 @@ int main(int argc, char* argv[])
     if (args.size() == 3)
         AppPaths::setProgramFolder(QFileInfo(args.at(2)).absoluteFilePath());
     const QString password = args.at(1);
-    for (QChar c : password) {
-        if (c.unicode() == 0 || c.unicode() > 255) {
-            QTextStream(stderr) << "the password may hold only Latin-1 characters\n";
-            return 1;
-        }
+    if (password.isEmpty() || password.contains(QChar(0))) {
+        QTextStream(stderr) << "the password must not be empty\n";
+        return 1;
     }
     out << EncryptString(password, DecryptKey(), int(QRandomGenerator::global()->bounded(256))) << '\n';
     return 0;

@@ -6,7 +6,10 @@
 #include "TestSupport.h"
 #include "ufrmLogin.h"
 
+#include "IniHelper.h"
+
 #include <QComboBox>
+#include <QTcpServer>
 #include <QLineEdit>
 #include <QTest>
 
@@ -23,6 +26,8 @@ private slots:
     void windowRefusesAndEmptiesThePassword();
     void escapeEndsWithoutUser();
     void missingDatabaseIsSaidOnce();
+    void unreachableServerIsNotAWrongPassword_data();
+    void unreachableServerIsNotAWrongPassword();
 
 private:
     void addUser(const QString& name, const QString& realName, const QString& password, const QString& power,
@@ -186,6 +191,51 @@ void TestLogin::missingDatabaseIsSaidOnce()
     QCOMPARE(prompts.boxes.size(), 1);
     QCOMPARE(prompts.boxes[0].title, QString("错误"));
     QVERIFY(prompts.boxes[0].text.contains("Data.db"));
+    AppPaths::setProgramFolder(m_folder->path());
+}
+
+void TestLogin::unreachableServerIsNotAWrongPassword_data()
+{
+    QTest::addColumn<bool>("silent");
+    QTest::newRow("nothing listens") << false;
+    // A server that takes the connection and never answers: the wait is the configured timeout.
+    QTest::newRow("a server that never answers") << true;
+}
+
+void TestLogin::unreachableServerIsNotAWrongPassword()
+{
+    QFETCH(bool, silent);
+    TempProgramFolder desk(false);
+    RecordingPrompts prompts;
+    QTcpServer server;
+    QVERIFY(server.listen(QHostAddress::LocalHost));
+    const quint16 port = server.serverPort();
+    if (!silent)
+        server.close();
+    WriteIniString(kMainSection, "DatabaseProvider", "postgresql");
+    WriteIniString(kMainSection, "DatabaseConnectTimeout", "2");
+    WriteIniString("postgresql", "DataSource", QStringLiteral("127.0.0.1:%1").arg(port));
+    WriteIniString("postgresql", "Database", "piaoantong");
+    WriteIniString("postgresql", "UserID", "piaoantong");
+    {
+        TfrmLogin login;
+        login.show();
+        QCOMPARE(login.findChild<QComboBox*>("cbUserName")->count(), 0);
+        QCOMPARE(prompts.boxes.size(), 1);
+        QCOMPARE(prompts.boxes[0].title, QString("错误"));
+        QVERIFY(prompts.boxes[0].text.startsWith(kDatabaseUnreachableText));
+        QVERIFY(prompts.boxes[0].text.contains(QStringLiteral("postgresql：")));
+
+        login.findChild<QComboBox*>("cbUserName")->setCurrentText("admin");
+        login.findChild<QLineEdit*>("edtPWD")->setText("secret");
+        QTest::keyClick(login.findChild<QLineEdit*>("edtPWD"), Qt::Key_Return);
+        QVERIFY(login.isVisible());
+        // The reason was given once; the login says what is wrong, and does not blame the account.
+        QCOMPARE(prompts.boxes.size(), 2);
+        QCOMPARE(prompts.boxes[1].title, QString("错误"));
+        QCOMPARE(prompts.boxes[1].text, kDatabaseUnreachableText + kLoginNeedsDatabaseText);
+    }
+    QVERIFY(CurrentUser.UserName.isEmpty());
     AppPaths::setProgramFolder(m_folder->path());
 }
 

@@ -2,10 +2,14 @@
 #include "IniHelper.h"
 #include "Money.h"
 #include "MoneyCapitals.h"
+#include "ReceiptListQuery.h"
 #include "ReceiptNumbering.h"
 #include "ReceiptStore.h"
+#include "StatQueries.h"
 #include "TestSupport.h"
 
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QTest>
 
 class TestReceiptLogic : public QObject
@@ -13,6 +17,7 @@ class TestReceiptLogic : public QObject
     Q_OBJECT
 
 private slots:
+    void init();
     void capitals_data();
     void capitals();
     void lineAmounts_data();
@@ -29,10 +34,19 @@ private slots:
     void failedAddLeavesNothing();
     void replaceKeepsNumbersUnique();
     void refusesLinesThatAreNotNumbers();
+    void clashIsToldByItsCode();
+    void largeAmountsStayExact_data();
+    void largeAmountsStayExact();
 
 private:
     static Receipt sampleReceipt(const QString& number);
 };
+
+void TestReceiptLogic::init()
+{
+    if (const QString why = TestDatabaseUnavailable(); !why.isEmpty())
+        QSKIP(qPrintable(why));
+}
 
 void TestReceiptLogic::capitals_data()
 {
@@ -248,7 +262,7 @@ Receipt TestReceiptLogic::sampleReceipt(const QString& number)
 
 void TestReceiptLogic::addStoresHeaderLinesAndStudent()
 {
-    TempProgramFolder folder;
+    TestDatabaseFolder folder;
     RecordingPrompts prompts;
     const SaveResult saved = AddReceipt(sampleReceipt("A0001"));
     QVERIFY2(saved.saved, qPrintable(saved.error));
@@ -298,7 +312,7 @@ void TestReceiptLogic::addStoresHeaderLinesAndStudent()
 
 void TestReceiptLogic::addMovesPastTakenNumbers()
 {
-    TempProgramFolder folder;
+    TestDatabaseFolder folder;
     RecordingPrompts prompts;
     WriteIniString(kMainSection, kKeyPreCustom, "A");
     WriteIniString(kMainSection, kKeyPreDate, "0");
@@ -316,7 +330,7 @@ void TestReceiptLogic::addMovesPastTakenNumbers()
 
 void TestReceiptLogic::failedAddLeavesNothing()
 {
-    TempProgramFolder folder;
+    TestDatabaseFolder folder;
     RecordingPrompts prompts;
     WriteIniString(kMainSection, kKeyBeginNum, "0007");
     ExecFixtureSql("drop table tb_Student"); // the last step of the save will fail
@@ -331,7 +345,7 @@ void TestReceiptLogic::failedAddLeavesNothing()
 
 void TestReceiptLogic::replaceKeepsNumbersUnique()
 {
-    TempProgramFolder folder;
+    TestDatabaseFolder folder;
     RecordingPrompts prompts;
     QVERIFY(AddReceipt(sampleReceipt("C0001")).saved);
     QVERIFY(AddReceipt(sampleReceipt("C0002")).saved);
@@ -354,8 +368,15 @@ void TestReceiptLogic::replaceKeepsNumbersUnique()
              QStringList{"800"});
 
     // A failing change leaves the stored receipt exactly as it was.
-    ExecFixtureSql("create trigger refuse before insert on tb_ReceiptDetail begin select raise(abort, 'disk "
-                   "full'); end");
+    if (TestRunsOnServer()) {
+        ExecFixtureSql("create or replace function refuse() returns trigger language plpgsql as "
+                       "$$ begin raise exception 'disk full'; end $$");
+        ExecFixtureSql("create trigger refuse before insert on tb_ReceiptDetail "
+                       "for each row execute function refuse()");
+    } else {
+        ExecFixtureSql("create trigger refuse before insert on tb_ReceiptDetail begin select raise(abort, 'disk "
+                       "full'); end");
+    }
     changed.lines[4].product = "不会保存";
     const SaveResult failed = ReplaceReceipt("C0001", changed);
     QVERIFY(!failed.saved);
@@ -373,7 +394,7 @@ void TestReceiptLogic::replaceKeepsNumbersUnique()
 
 void TestReceiptLogic::refusesLinesThatAreNotNumbers()
 {
-    TempProgramFolder folder;
+    TestDatabaseFolder folder;
     RecordingPrompts prompts;
     Receipt r = sampleReceipt("D0001");
     r.lines[2].quantity = "";
@@ -381,6 +402,75 @@ void TestReceiptLogic::refusesLinesThatAreNotNumbers()
     QVERIFY(!result.saved);
     QVERIFY(result.error.contains("第 3 行"));
     QCOMPARE(GetStringList("select count(*) from tb_ReceiptMain").value(), QStringList{"0"});
+}
+
+void TestReceiptLogic::clashIsToldByItsCode()
+{
+    TestDatabaseFolder folder;
+    DbConnection connection;
+    QVERIFY(connection.isOpen());
+    QSqlQuery insert(connection.database());
+    QVERIFY(connection.prepare(insert, "insert into tb_ReceiptMain (ReceiptNO) values (?)"));
+    insert.addBindValue("K0001");
+    QVERIFY(insert.exec());
+    insert.addBindValue("k0001");
+    QVERIFY(!insert.exec());
+    QVERIFY2(IsUniqueKeyClash(insert.lastError(), connection.kind()),
+             qPrintable(insert.lastError().nativeErrorCode() + " " + insert.lastError().text()));
+    // Another constraint is not a clash: a save must not go round for it.
+    insert.addBindValue(QVariant(QMetaType::fromType<QString>()));
+    QVERIFY(!insert.exec());
+    QVERIFY2(!IsUniqueKeyClash(insert.lastError(), connection.kind()),
+             qPrintable(insert.lastError().nativeErrorCode()));
+}
+
+void TestReceiptLogic::largeAmountsStayExact_data()
+{
+    QTest::addColumn<QString>("amount");
+    QTest::addColumn<QString>("total"); // two lines of the amount
+    QTest::newRow("one cent") << "0.01"
+                              << "0.02";
+    QTest::newRow("largest 32-bit number of cents") << "21474836.47"
+                                                    << "42949672.94";
+    QTest::newRow("one cent more") << "21474836.48"
+                                   << "42949672.96";
+    QTest::newRow("largest amount") << "99999999.99"
+                                    << "199999999.98";
+}
+
+void TestReceiptLogic::largeAmountsStayExact()
+{
+    QFETCH(QString, amount);
+    QFETCH(QString, total);
+    TestDatabaseFolder folder;
+    RecordingPrompts prompts;
+    Receipt r = sampleReceipt("L0001");
+    r.lines = std::vector<ReceiptGridLine>(50);
+    r.lines[0] = {"学费", "期", "1", amount, amount, ""};
+    r.lines[1] = {"学费", "期", "1", amount, amount, ""};
+    r.totalCents = 2 * MoneyToCents(ParseNumber(amount).value());
+    const SaveResult saved = AddReceipt(r);
+    QVERIFY2(saved.saved, qPrintable(saved.error));
+
+    // Stored, listed and summed to the cent.
+    const QStringList stored = GetStringList("select SubTotal from tb_ReceiptDetail").value();
+    QCOMPARE(stored.size(), 2);
+    for (const QString& line : stored)
+        QCOMPARE(FormatMoney(line.toDouble()), amount);
+    const std::vector<QByteArray> listed = LoadReceiptRows(std::nullopt);
+    QCOMPARE(listed.size(), size_t(1));
+    QVERIFY2(listed[0].contains("\x1f" + total.toUtf8() + "\x1f"), listed[0].constData());
+
+    const auto receipts = QueryReceiptStatistics(StatConditions());
+    QVERIFY(receipts.has_value());
+    QCOMPARE(ReceiptStatGridRows(*receipts).back().at(7), total);
+    const auto sales = QuerySaleStatistics(StatConditions());
+    QVERIFY(sales.has_value());
+    const std::vector<QStringList> grid = SaleStatGridRows(*sales);
+    QCOMPARE(grid.size(), size_t(2));
+    QCOMPARE(grid[0], (QStringList{"1", "学费", "期", "2", amount, total}));
+    QCOMPARE(grid.back().at(5), total);
+    QVERIFY(prompts.boxes.isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestReceiptLogic)

@@ -259,13 +259,18 @@ void TestADOHelper::decryptString()
     TempProgramFolder folder(false);
     RecordingPrompts prompts;
     const QString key = "PiaoAnTong@13";
-    for (const QString& plain : {QString("s3cret"), QString("a"), QString("P@ss w0rd!~"), QString("ÿ\x01")}) {
+    for (const QString& plain : {QString("s3cret"), QString("a"), QString("P@ss w0rd!~"), QString("ÿ\x01"),
+                                 QString("收据密码2016"), QString("Grüße €")}) {
         for (int offset : {0, 1, 0x7F, 0xFF}) {
             QString out;
             QVERIFY(DecryptString(EncryptString(plain, key, offset), key, out));
             QCOMPARE(out, plain);
         }
     }
+    // A password scrambled one Latin-1 character per byte, as the scrambler wrote them before it took UTF-8.
+    QString legacy;
+    QVERIFY(DecryptString("5ACD46CDD8", key, legacy));
+    QCOMPARE(legacy, QString("Café"));
     QVERIFY(prompts.boxes.isEmpty());
 
     for (const QString& bad : {QString("A1"), QString(""), QString("5AZZ10")}) {

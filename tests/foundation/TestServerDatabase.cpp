@@ -33,6 +33,7 @@ private slots:
     void operationsRunUnchanged();
     void receiptsAreStoredAndListed();
     void twoDesksSavingAtOnceGetTwoNumbers();
+    void aNumberTakenAtTheLastMomentMovesOn();
     void backupAndRestoreThroughSqliteFiles();
     void unreachableServerFailsQuietly();
 
@@ -44,39 +45,21 @@ private:
 
 void TestServerDatabase::init()
 {
-    const QStringList server = qEnvironmentVariable("PIAOANTONG_TEST_PG").split(u' ', Qt::SkipEmptyParts);
-    if (server.size() != 3)
+    const QStringList server = TestServer();
+    if (server.isEmpty())
         QSKIP("no PostgreSQL server named in PIAOANTONG_TEST_PG (\"host:port database user\"); "
               "scripts/test.sh starts one when PostgreSQL is installed");
     m_folder = std::make_unique<TempProgramFolder>(false);
     m_prompts = std::make_unique<RecordingPrompts>();
-    WriteIniString(kMainSection, "DatabaseProvider", "postgresql");
-    WriteIniString("postgresql", "DataSource", server[0]);
-    WriteIniString("postgresql", "Database", server[1]);
-    WriteIniString("postgresql", "UserID", server[2]);
-    WriteIniString("postgresql", "Password", EncryptString("unused with trust", DecryptKey(), 0x33));
+    UseTestServer(server);
     WriteIniString(kMainSection, kKeyPreCustom, "P");
     WriteIniString(kMainSection, kKeyPreDate, "0");
     WriteIniString(kMainSection, kKeyBeginNum, "0001");
     WriteIniString(kMainSection, "DatabaseBackupPath", m_folder->path() + "/备份");
 
     // A fresh schema for every test, from the delivered server schema.
-    DbConnection connection;
-    QVERIFY2(connection.isOpen(), qPrintable(connection.errorText()));
-    QSqlQuery query(connection.database());
-    for (const QString& table : ProgramTables())
-        QVERIFY2(query.exec("drop table if exists " + table), qPrintable(query.lastError().text()));
-    QFile schema(":/foundation/schema-postgresql.sql");
-    QVERIFY(schema.open(QIODevice::ReadOnly));
-    QString script;
-    for (const QString& line : QString::fromUtf8(schema.readAll()).split('\n')) {
-        if (!line.trimmed().startsWith("--"))
-            script += line + '\n';
-    }
-    for (const QString& statement : script.split(";\n", Qt::SkipEmptyParts)) {
-        if (!statement.trimmed().isEmpty())
-            QVERIFY2(query.exec(statement), qPrintable(query.lastError().text() + "\n" + statement));
-    }
+    QString error;
+    QVERIFY2(ResetTestServerSchema(&error), qPrintable(error));
 }
 
 void TestServerDatabase::cleanup()
@@ -159,6 +142,30 @@ void TestServerDatabase::twoDesksSavingAtOnceGetTwoNumbers()
     QVERIFY(first.receiptNO != second.receiptNO);
     QCOMPARE(GetStringList("select count(*) from tb_ReceiptMain").value(), QStringList{"2"});
     QCOMPARE(GetStringList("select count(*) from tb_ReceiptDetail").value(), QStringList{"4"});
+}
+
+void TestServerDatabase::aNumberTakenAtTheLastMomentMovesOn()
+{
+    // Another desk, numbering with another prefix, has just written P0001 and not yet committed: our check
+    // cannot see it, our insert waits for it, and when it commits ours clashes (in the server's own language)
+    // and the save goes round to the next free number.
+    DbConnection other;
+    DbTransaction otherSave(other);
+    QVERIFY(otherSave.isActive());
+    QVERIFY(ExecOn(other, "test", "insert into tb_ReceiptMain (ReceiptNO) values (?)", {"P0001"}));
+    SaveResult result;
+    std::thread desk([&] { result = AddReceipt(receipt("P0001")); });
+    QTRY_VERIFY_WITH_TIMEOUT(GetStringList("select count(*) from pg_stat_activity where datname = "
+                                           "current_database() and wait_event_type = 'Lock'")
+                                     .value_or(QStringList()) == QStringList{"1"},
+                             60000);
+    QVERIFY(otherSave.commit());
+    desk.join();
+    QVERIFY2(result.saved, qPrintable(result.error));
+    QCOMPARE(result.receiptNO, QString("P0002"));
+    QCOMPARE(GetStringList("select count(*) from tb_ReceiptDetail where ReceiptNO = 'P0002'").value(),
+             QStringList{"2"});
+    QVERIFY(m_prompts->boxes.isEmpty());
 }
 
 void TestServerDatabase::backupAndRestoreThroughSqliteFiles()

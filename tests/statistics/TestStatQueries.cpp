@@ -55,7 +55,9 @@ QStringList numbersOf(const std::vector<ReceiptStatRow>& rows)
 
 void TestStatQueries::init()
 {
-    m_folder = std::make_unique<TempProgramFolder>();
+    if (const QString why = TestDatabaseUnavailable(); !why.isEmpty())
+        QSKIP(qPrintable(why));
+    m_folder = std::make_unique<TestDatabaseFolder>();
     m_prompts = std::make_unique<RecordingPrompts>();
     InsertStatFixture();
 }

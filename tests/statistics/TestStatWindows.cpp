@@ -46,6 +46,7 @@ private slots:
     void chartsShowTheResult_data();
     void chartsShowTheResult();
     void exportButtonWritesTheShownResult();
+    void noExportWithoutAResult();
     void escapeHides();
 
 private:
@@ -365,6 +366,30 @@ void TestStatWindows::exportButtonWritesTheShownResult()
     QVERIFY(html.contains("<td>SJ-0003</td>"));
     QVERIFY(html.contains("<tfoot>\n<tr><td>合计</td><td></td><td>4 张</td>"));
     QVERIFY(!html.contains("SJ-0004"));
+}
+
+void TestStatWindows::noExportWithoutAResult()
+{
+    InsertStatFixture();
+    TfrmStatSale window;
+    window.show();
+    m_prompts->pathToChoose = m_folder->path() + "/结果.html";
+    // Never counted: nothing to export.
+    child<QAbstractButton>(&window, "btnExportHtml")->click();
+    QCOMPARE(m_prompts->lastText(), kNoStatResultText);
+    QVERIFY(!QFile::exists(m_prompts->pathToChoose));
+
+    // A count that failed leaves no result either, not the one before it.
+    conditionsForMay(&window);
+    child<QAbstractButton>(&window, "btnStat")->click();
+    QVERIFY(window.chartPoints().size() > 0);
+    ExecFixtureSql("drop table tb_ReceiptDetail");
+    child<QAbstractButton>(&window, "btnStat")->click();
+    QVERIFY(m_prompts->lastText().startsWith("函数名：GetQuery"));
+    QVERIFY(window.chartPoints().empty());
+    child<QAbstractButton>(&window, "btnExportHtml")->click();
+    QCOMPARE(m_prompts->lastText(), kNoStatResultText);
+    QVERIFY(!QFile::exists(m_prompts->pathToChoose));
 }
 
 void TestStatWindows::escapeHides()

@@ -1,3 +1,3 @@
-piaoantong_test(TestStatQueries statistics/TestStatQueries.cpp)
+piaoantong_test_on_both(TestStatQueries statistics/TestStatQueries.cpp)
 piaoantong_test(TestStatExport statistics/TestStatExport.cpp)
 piaoantong_test(TestStatWindows statistics/TestStatWindows.cpp)
