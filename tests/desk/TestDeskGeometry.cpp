@@ -3,6 +3,7 @@
 #include "IniHelper.h"
 #include "ReceiptEditor.h"
 #include "ReceiptList.h"
+#include "ReportDesigner.h"
 #include "TestSupport.h"
 #include "ufrmMain.h"
 
@@ -33,6 +34,7 @@ private slots:
     void firstStartShowsTheWork();
     void nothingOverlaps();
     void everyWindowWithinTheScreen();
+    void designerWithinTheScreen();
     void splitterPositionIsRemembered();
 
 private:
@@ -182,6 +184,17 @@ void TestDeskGeometry::everyWindowWithinTheScreen()
             }
         }
     }
+}
+
+// The layout designer, a large window of its own, opens within the screen too.
+void TestDeskGeometry::designerWithinTheScreen()
+{
+    const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+    const QString layout = QStringLiteral(PIAOANTONG_SOURCE_DIR "/Data/Template/二等分（固定行数）.fr3");
+    ReportDesigner designer(layout);
+    designer.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&designer));
+    QVERIFY2(within(available, &designer), qPrintable(QStringLiteral("%1x%2").arg(designer.width()).arg(designer.height())));
 }
 
 void TestDeskGeometry::splitterPositionIsRemembered()
