@@ -120,6 +120,14 @@ QStringList chineseOnScreen(QWidget* window)
     return found;
 }
 
+// The delivered English file, chosen as the interface language.
+bool switchToEnglish(const TempProgramFolder& folder)
+{
+    return QFile::copy(PIAOANTONG_SOURCE_DIR "/Data/Language/English.ini",
+                       folder.dataPath() + "/Language/English.ini") &&
+           WriteIniString(kMainSection, "CurrentLanguage", "English");
+}
+
 } // namespace
 
 // Switched to English, a clerk sees no Chinese left in any window of the program, shown as it is used.
@@ -127,9 +135,7 @@ void TestTranslationCoverage::everythingShownIsInEnglish()
 {
     TempProgramFolder folder;
     RecordingPrompts prompts;
-    QVERIFY(QFile::copy(PIAOANTONG_SOURCE_DIR "/Data/Language/English.ini",
-                        folder.dataPath() + "/Language/English.ini"));
-    QVERIFY(WriteIniString(kMainSection, "CurrentLanguage", "English"));
+    QVERIFY(switchToEnglish(folder));
     // The delivered sample names are data, in whatever language the office wrote them; here they are in
     // English, so that every Chinese text left on screen is the program's own.
     for (const char* table : {"tb_School", "tb_Major", "tb_Teacher", "tb_StudyTime", "tb_PayType",
@@ -192,9 +198,7 @@ void TestTranslationCoverage::everyWindowIsInEnglish()
 {
     TempProgramFolder folder;
     RecordingPrompts prompts;
-    QVERIFY(QFile::copy(PIAOANTONG_SOURCE_DIR "/Data/Language/English.ini",
-                        folder.dataPath() + "/Language/English.ini"));
-    QVERIFY(WriteIniString(kMainSection, "CurrentLanguage", "English"));
+    QVERIFY(switchToEnglish(folder));
     CurrentUser = {"admin", "系统管理员", kPowerAdmin};
 
     TfrmLogin login;
