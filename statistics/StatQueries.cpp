@@ -47,7 +47,8 @@ QString receiptFilter(const StatConditions& c, QVariantList* params)
     for (const auto& [used, column, value] : names) {
         if (!used)
             continue;
-        clauses << QStringLiteral("coalesce(m.%1, '') = ?").arg(QLatin1String(column));
+        // Names compare without regard to letter case, as the old database compared them: "cash" is "Cash".
+        clauses << QStringLiteral("lower(coalesce(m.%1, '')) = lower(?)").arg(QLatin1String(column));
         *params << value;
     }
     if (clauses.isEmpty())
@@ -78,14 +79,19 @@ QString SaleStatisticsSql(const StatConditions& conditions, QVariantList* params
     // it is added, so no floating-point error can reach a total. The hundredths are 64-bit: a line of
     // 21,474,836.48 already passes a 32-bit integer, which is what "integer" means on a server. PostgreSQL
     // sums 64-bit integers as numeric, so the sum is cast back to come out as a whole number.
-    return QStringLiteral(" select d.Product, d.ProUnit,\r\n"
+    //
+    // "Piano" and "piano" are one product, as they were in the old database: lines group by the lower-case
+    // name and unit, and the group is shown as its first stored line spells it.
+    return QStringLiteral(" select f.Product, f.ProUnit, g.Quantity, g.Amount\r\n"
+                          " from (select min(d.ID) as FirstID,\r\n"
                           "        cast(sum(cast(round(d.Num * 100) as bigint)) as bigint) as Quantity,\r\n"
                           "        cast(sum(cast(round(d.SubTotal * 100) as bigint)) as bigint) as Amount\r\n"
                           " from tb_ReceiptMain m\r\n"
                           " join tb_ReceiptDetail d on d.ReceiptNO = m.ReceiptNO\r\n") +
            receiptFilter(conditions, params) +
-           QStringLiteral(" group by d.Product, d.ProUnit\r\n"
-                          " order by Amount desc, d.Product asc, d.ProUnit asc\r\n");
+           QStringLiteral(" group by lower(d.Product), lower(d.ProUnit)) g\r\n"
+                          " join tb_ReceiptDetail f on f.ID = g.FirstID\r\n"
+                          " order by g.Amount desc, lower(f.Product) asc, lower(f.ProUnit) asc\r\n");
 }
 
 std::optional<std::vector<ReceiptStatRow>> QueryReceiptStatistics(const StatConditions& conditions)

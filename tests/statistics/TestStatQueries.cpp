@@ -26,6 +26,7 @@ private slots:
     void dailyTotalsCoverEveryDayOfTheRange();
     void productTotalsKeepTheLargest();
     void receiptLinesOfANumberWithAnApostrophe();
+    void namesIgnoreLetterCase();
 
 private:
     std::unique_ptr<TempProgramFolder> m_folder;
@@ -314,6 +315,37 @@ void TestStatQueries::receiptLinesOfANumberWithAnApostrophe()
     lines = QueryReceiptLines(QString());
     QVERIFY(lines.has_value());
     QVERIFY(lines->empty());
+}
+
+// Products, units and pay types that differ only in letter case are one, as in the old database; the group
+// shows its first stored spelling.
+void TestStatQueries::namesIgnoreLetterCase()
+{
+    ExecFixtureSql("insert into tb_ReceiptMain (ReceiptNO, ReceiptDate, PayType, TotalMoney) values "
+                   "('EN-1', '2030-01-02 09:00:00', 'Cash', 30)");
+    ExecFixtureSql("insert into tb_ReceiptMain (ReceiptNO, ReceiptDate, PayType, TotalMoney) values "
+                   "('EN-2', '2030-01-03 09:00:00', 'CASH', 12.5)");
+    const char* lines[][4] = {{"EN-1", "Piano", "Hour", "20"},
+                              {"EN-1", "piano", "hour", "10"},
+                              {"EN-2", "PIANO", "HOUR", "12.5"}};
+    for (const auto& line : lines)
+        ExecFixtureSql("insert into tb_ReceiptDetail ([index], ReceiptNO, Product, ProUnit, Price, Num, SubTotal) "
+                       "values (1, ?, ?, ?, ?, 1, ?)",
+                       {line[0], line[1], line[2], QString(line[3]).toDouble(), QString(line[3]).toDouble()});
+    StatConditions c;
+    c.useDate = true;
+    c.begin = QDate(2030, 1, 1);
+    c.end = QDate(2030, 1, 31);
+    c.usePayType = true;
+    c.payType = "cash";
+    const auto receipts = QueryReceiptStatistics(c);
+    QVERIFY(receipts.has_value());
+    QCOMPARE(numbersOf(*receipts), (QStringList{"EN-1", "EN-2"}));
+    const auto sales = QuerySaleStatistics(c);
+    QVERIFY(sales.has_value());
+    const std::vector<QStringList> expected = {{"1", "Piano", "Hour", "3", "14.17", "42.50"},
+                                               {"合计", "1 项", "", "", "", "42.50"}};
+    QCOMPARE(SaleStatGridRows(*sales), expected);
 }
 
 QTEST_GUILESS_MAIN(TestStatQueries)
