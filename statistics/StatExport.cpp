@@ -10,6 +10,8 @@
 #include <QStandardPaths>
 #include <QXmlStreamWriter>
 
+#include <numeric>
+
 #include <zip.h>
 
 #include <memory>
@@ -17,7 +19,6 @@
 namespace {
 
 const QString kWordNamespace = QStringLiteral("http://schemas.openxmlformats.org/wordprocessingml/2006/main");
-constexpr int kTwipsPerPixel = 15; // 1440 twips per inch, 96 pixels per inch
 
 // XML 1.0 has no place for most control characters; a remark pasted from elsewhere may carry them.
 QString xmlSafe(const QString& text)
@@ -96,14 +97,41 @@ void writeBorders(QXmlStreamWriter& w)
     w.writeEndElement();
 }
 
-int columnTwips(const StatTable& table, int column)
+// A4 landscape with half-inch margins: the width a table may fill.
+constexpr int kPageWidthTwips = 16838;
+constexpr int kPageHeightTwips = 11906;
+constexpr int kMarginTwips = 720;
+constexpr int kTextWidthTwips = kPageWidthTwips - 2 * kMarginTwips;
+
+// How wide a text prints, in units of a Latin digit: a Chinese character takes two.
+int printWidth(const QString& text)
 {
-    const int pixels = column < int(table.columnWidths.size()) ? table.columnWidths[size_t(column)] : 100;
-    return pixels * kTwipsPerPixel;
+    int width = 0;
+    for (const QChar c : text)
+        width += c.unicode() >= 0x2E80 ? 2 : 1;
+    return width;
 }
 
-void writeTableRow(QXmlStreamWriter& w, const StatTable& table, const QStringList& cells, bool heading,
-                   bool bold)
+// Each column as wide as its longest text (heading or cell; bold text a little wider), the whole table as wide
+// as the page's text: numbers and dates then never break inside, and no part of the page goes unused.
+std::vector<int> columnTwips(const StatTable& table)
+{
+    std::vector<double> widths(size_t(table.headings.size()), 0);
+    for (int c = 0; c < table.headings.size(); ++c) {
+        double longest = printWidth(table.headings.at(c)) * 1.1;
+        for (const QStringList& row : table.rows)
+            longest = std::max<double>(longest, printWidth(row.value(c)) * 1.1);
+        widths[size_t(c)] = longest + 2; // the cell's own padding
+    }
+    const double total = std::accumulate(widths.begin(), widths.end(), 0.0);
+    std::vector<int> twips;
+    for (const double width : widths)
+        twips.push_back(int(kTextWidthTwips * width / (total > 0 ? total : 1)));
+    return twips;
+}
+
+void writeTableRow(QXmlStreamWriter& w, const StatTable& table, const std::vector<int>& widths,
+                   const QStringList& cells, bool heading, bool bold)
 {
     w.writeStartElement(kWordNamespace, QStringLiteral("tr"));
     if (heading) {
@@ -116,8 +144,11 @@ void writeTableRow(QXmlStreamWriter& w, const StatTable& table, const QStringLis
         w.writeStartElement(kWordNamespace, QStringLiteral("tc"));
         w.writeStartElement(kWordNamespace, QStringLiteral("tcPr"));
         w.writeEmptyElement(kWordNamespace, QStringLiteral("tcW"));
-        w.writeAttribute(kWordNamespace, QStringLiteral("w"), QString::number(columnTwips(table, c)));
+        w.writeAttribute(kWordNamespace, QStringLiteral("w"), QString::number(widths[size_t(c)]));
         w.writeAttribute(kWordNamespace, QStringLiteral("type"), QStringLiteral("dxa"));
+        // A number or a date broken over two lines reads as two numbers.
+        if (table.numericColumns.contains(c) || heading)
+            w.writeEmptyElement(kWordNamespace, QStringLiteral("noWrap"));
         w.writeEndElement();
         const QString justification = heading                            ? QStringLiteral("center")
                                       : table.numericColumns.contains(c) ? QStringLiteral("right")
@@ -140,37 +171,40 @@ QByteArray documentXml(const StatTable& table)
     writeParagraph(w, table.title, QStringLiteral("center"), true, 32);
     writeParagraph(w, table.conditions, QStringLiteral("left"), false);
 
+    const std::vector<int> widths = columnTwips(table);
     w.writeStartElement(kWordNamespace, QStringLiteral("tbl"));
     w.writeStartElement(kWordNamespace, QStringLiteral("tblPr"));
     w.writeEmptyElement(kWordNamespace, QStringLiteral("tblW"));
-    w.writeAttribute(kWordNamespace, QStringLiteral("w"), QStringLiteral("0"));
-    w.writeAttribute(kWordNamespace, QStringLiteral("type"), QStringLiteral("auto"));
+    w.writeAttribute(kWordNamespace, QStringLiteral("w"), QString::number(kTextWidthTwips));
+    w.writeAttribute(kWordNamespace, QStringLiteral("type"), QStringLiteral("dxa"));
+    w.writeEmptyElement(kWordNamespace, QStringLiteral("tblLayout"));
+    w.writeAttribute(kWordNamespace, QStringLiteral("type"), QStringLiteral("fixed"));
     writeBorders(w);
     w.writeEndElement();
     w.writeStartElement(kWordNamespace, QStringLiteral("tblGrid"));
-    for (int c = 0; c < table.headings.size(); ++c) {
+    for (const int width : widths) {
         w.writeEmptyElement(kWordNamespace, QStringLiteral("gridCol"));
-        w.writeAttribute(kWordNamespace, QStringLiteral("w"), QString::number(columnTwips(table, c)));
+        w.writeAttribute(kWordNamespace, QStringLiteral("w"), QString::number(width));
     }
     w.writeEndElement();
-    writeTableRow(w, table, table.headings, true, true);
+    writeTableRow(w, table, widths, table.headings, true, true);
     for (size_t r = 0; r < table.rows.size(); ++r) {
         const bool total = table.lastRowIsTotal && r + 1 == table.rows.size();
-        writeTableRow(w, table, table.rows[r], false, total);
+        writeTableRow(w, table, widths, table.rows[r], false, total);
     }
     w.writeEndElement(); // tbl
 
-    // An empty paragraph after the table (Word wants the body to end in one), then an A4 landscape page with
-    // narrow margins: the grids are about 1000 pixels wide.
+    // An empty paragraph after the table (Word wants the body to end in one), then the A4 landscape page with
+    // narrow margins that the table's width was measured for.
     writeParagraph(w, QString(), QStringLiteral("left"), false);
     w.writeStartElement(kWordNamespace, QStringLiteral("sectPr"));
     w.writeEmptyElement(kWordNamespace, QStringLiteral("pgSz"));
-    w.writeAttribute(kWordNamespace, QStringLiteral("w"), QStringLiteral("16838"));
-    w.writeAttribute(kWordNamespace, QStringLiteral("h"), QStringLiteral("11906"));
+    w.writeAttribute(kWordNamespace, QStringLiteral("w"), QString::number(kPageWidthTwips));
+    w.writeAttribute(kWordNamespace, QStringLiteral("h"), QString::number(kPageHeightTwips));
     w.writeAttribute(kWordNamespace, QStringLiteral("orient"), QStringLiteral("landscape"));
     w.writeEmptyElement(kWordNamespace, QStringLiteral("pgMar"));
     for (const char* side : {"top", "right", "bottom", "left"})
-        w.writeAttribute(kWordNamespace, QLatin1String(side), QStringLiteral("720"));
+        w.writeAttribute(kWordNamespace, QLatin1String(side), QString::number(kMarginTwips));
     for (const char* other : {"header", "footer", "gutter"})
         w.writeAttribute(kWordNamespace, QLatin1String(other), QStringLiteral("0"));
     w.writeEndElement(); // sectPr
@@ -344,9 +378,19 @@ QByteArray BuildHtml(const StatTable& table)
                            "caption { font-weight: bold; padding: 6px; }\n"
                            "th, td { border: 1px solid #888; padding: 4px 8px; }\n"
                            "th { background: #eee; }\n"
-                           "td.number { text-align: right; }\n"
+                           "td.number { text-align: right; white-space: nowrap; }\n"
                            "tfoot td { font-weight: bold; }\n"
-                           "</style>\n</head>\n<body>\n<table>\n");
+                           // Printed from a browser: the page across for a wide table, the heading again on
+                           // every page, no row cut between two pages, the heading's shade kept.
+                           "@page { size: %1; margin: 12mm; }\n"
+                           "@media print {\n"
+                           "  thead { display: table-header-group; }\n"
+                           "  tfoot { display: table-footer-group; }\n"
+                           "  tr, td, th { break-inside: avoid; page-break-inside: avoid; }\n"
+                           "  th { -webkit-print-color-adjust: exact; print-color-adjust: exact; }\n"
+                           "}\n"
+                           "</style>\n</head>\n<body>\n<table>\n")
+                .arg(table.headings.size() > 6 ? QStringLiteral("A4 landscape") : QStringLiteral("A4 portrait"));
     html += QStringLiteral("<caption>%1<br/>%2</caption>\n")
                 .arg(htmlEscaped(table.title), htmlEscaped(table.conditions));
     html += QStringLiteral("<thead>\n<tr>");

@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QProcess>
 #include <QTest>
+
+#include <numeric>
 #include <QXmlStreamReader>
 
 #include <memory>
@@ -190,6 +192,20 @@ void TestStatExport::docxIsAWordPackageWithATitledTable()
     };
     QCOMPARE(rows, expected);
     QVERIFY(document.contains("<w:tblHeader/>"));
+
+    // The table fills the text width of the A4 landscape page (16838 twips less two margins of 720), its
+    // columns as wide as their texts; the number column never wraps.
+    QVERIFY(document.contains("<w:tblW w:w=\"15398\" w:type=\"dxa\"/>"));
+    QXmlStreamReader grid(document);
+    QList<int> widths;
+    while (!grid.atEnd()) {
+        if (grid.readNext() == QXmlStreamReader::StartElement && grid.name() == QLatin1String("gridCol"))
+            widths << grid.attributes().value("w:w").toInt();
+    }
+    QCOMPARE(widths.size(), 4);
+    QVERIFY(std::abs(std::accumulate(widths.begin(), widths.end(), 0) - 15398) <= 4);
+    QVERIFY2(widths[3] > widths[0] && widths[1] > widths[0], qPrintable(QString::number(widths[0])));
+    QVERIFY(document.contains("<w:noWrap/>"));
 }
 
 void TestStatExport::htmlTableWithCaption()
@@ -213,6 +229,10 @@ void TestStatExport::htmlTableWithCaption()
         {"合计", "", "300.35", ""},
     };
     QCOMPARE(tableOf(html, "tr", "td"), expected);
+    // Printed from a browser: a page size, the heading on every page, no row cut in two.
+    QVERIFY(html.contains("@page { size: A4 portrait;"));
+    QVERIFY(html.contains("thead { display: table-header-group; }"));
+    QVERIFY(html.contains("break-inside: avoid"));
     QVERIFY(html.contains("<tfoot>\n<tr><td>合计</td>"));
     QVERIFY(!html.contains("<b>"));
 }
