@@ -8,6 +8,8 @@
 
 #include <xlsxwriter.h>
 
+#include <algorithm>
+
 bool WriteXlsx(const QString& path, const SheetTable& table, QString* error)
 {
     auto fail = [&](const QString& text) {
@@ -27,30 +29,62 @@ bool WriteXlsx(const QString& path, const SheetTable& table, QString* error)
     const QByteArray sheetName =
         (table.sheetName.isEmpty() ? QStringLiteral("Sheet1") : table.sheetName).toUtf8();
     lxw_worksheet* sheet = workbook_add_worksheet(workbook, sheetName.constData());
-    lxw_format* bold = workbook_add_format(workbook);
-    format_set_bold(bold);
-    lxw_format* money = workbook_add_format(workbook);
-    format_set_num_format(money, "0.00");
+    // Formats by weight (plain, bold) and number form (text, two decimals, as needed).
+    lxw_format* formats[2][3] = {};
+    for (int weight = 0; weight < 2; ++weight) {
+        for (int form = 0; form < 3; ++form) {
+            lxw_format* format = workbook_add_format(workbook);
+            if (weight == 1)
+                format_set_bold(format);
+            if (form == 1)
+                format_set_num_format(format, "0.00");
+            else if (form == 2)
+                format_set_num_format(format, "0.########");
+            formats[weight][form] = format;
+        }
+    }
 
+    std::vector<double> widths(size_t(table.headings.size()), 0);
+    auto measure = [&widths](int column, const QString& text, bool bold) {
+        if (column >= int(widths.size()))
+            return;
+        double width = 0;
+        for (const QChar ch : text)
+            width += ch.unicode() >= 0x2E80 ? 2.1 : 1.0; // a Chinese character takes two digits' room
+        widths[size_t(column)] = std::max(widths[size_t(column)], width * (bold ? 1.1 : 1.0));
+    };
     for (int c = 0; c < table.headings.size(); ++c) {
         const QByteArray text = table.headings.at(c).toUtf8();
-        worksheet_write_string(sheet, 0, lxw_col_t(c), text.constData(), bold);
-        worksheet_set_column(sheet, lxw_col_t(c), lxw_col_t(c), 14, nullptr);
+        worksheet_write_string(sheet, 0, lxw_col_t(c), text.constData(), formats[1][0]);
+        measure(c, table.headings.at(c), true);
     }
     for (size_t r = 0; r < table.rows.size(); ++r) {
         const QStringList& row = table.rows[r];
+        const int weight = table.lastRowIsTotal && r + 1 == table.rows.size() ? 1 : 0;
         for (int c = 0; c < row.size(); ++c) {
             const lxw_row_t excelRow = lxw_row_t(r + 1);
+            const QString& cell = row.at(c);
             const std::optional<double> number =
-                table.numericColumns.contains(c) ? ParseNumber(row.at(c)) : std::nullopt;
+                table.numericColumns.contains(c) ? ParseNumber(cell) : std::nullopt;
             if (number) {
-                worksheet_write_number(sheet, excelRow, lxw_col_t(c), *number, money);
-            } else if (!row.at(c).isEmpty()) {
-                const QByteArray text = row.at(c).toUtf8();
-                worksheet_write_string(sheet, excelRow, lxw_col_t(c), text.constData(), nullptr);
+                const qsizetype point = cell.indexOf(u'.');
+                const bool twoDecimals = point >= 0 && cell.size() - point - 1 == 2;
+                worksheet_write_number(sheet, excelRow, lxw_col_t(c), *number,
+                                       formats[weight][twoDecimals ? 1 : 2]);
+                measure(c, cell, weight == 1);
+            } else if (!cell.isEmpty()) {
+                const QByteArray text = cell.toUtf8();
+                worksheet_write_string(sheet, excelRow, lxw_col_t(c), text.constData(), formats[weight][0]);
+                measure(c, cell, weight == 1);
+            } else if (weight == 1) {
+                worksheet_write_blank(sheet, excelRow, lxw_col_t(c), formats[weight][0]);
             }
         }
     }
+    for (size_t c = 0; c < widths.size(); ++c)
+        worksheet_set_column(sheet, lxw_col_t(c), lxw_col_t(c), std::clamp(widths[c] + 2, 6.0, 60.0), nullptr);
+    // The headings stay in view while the rows scroll.
+    worksheet_freeze_panes(sheet, 1, 0);
     const lxw_error closed = workbook_close(workbook);
     if (closed != LXW_NO_ERROR) {
         QFile::remove(partial);

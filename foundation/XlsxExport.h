@@ -6,15 +6,17 @@
 
 #include <vector>
 
-// One table as an .xlsx workbook: a heading row, then the rows as shown. Cells of the numeric columns that
-// read as numbers are written as numbers with two decimals (so a spreadsheet can add them up); everything
-// else as text.
+// One table as an .xlsx workbook: a bold, frozen heading row, then the rows as shown. Cells of the numeric
+// columns that read as numbers are written as numbers (so a spreadsheet can add them up), in the window's
+// form: two decimals where the window shows two (amounts), as few as needed otherwise (a quantity of 4 stays
+// 4); everything else as text. Columns are as wide as their texts, within a sensible maximum.
 struct SheetTable
 {
     QString sheetName;
     QStringList headings;
     std::vector<QStringList> rows;
     QSet<int> numericColumns;
+    bool lastRowIsTotal = false; // printed bold, as the window and the other exports show it
 };
 
 // The file is written under a temporary name and renamed, so a failed export leaves no half-written workbook.

@@ -430,6 +430,7 @@ bool WriteStatExport(ExportFormat format, const QString& path, const StatTable& 
         sheet.headings = table.headings;
         sheet.rows = table.rows;
         sheet.numericColumns = table.numericColumns;
+        sheet.lastRowIsTotal = table.lastRowIsTotal;
         ok = WriteXlsx(path, sheet, &failure);
         break;
     }

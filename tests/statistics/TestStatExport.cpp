@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTest>
 
 #include <numeric>
@@ -162,6 +163,21 @@ void TestStatExport::xlsxHoldsNumbersAndTexts()
     // Number cells carry the two-decimal format.
     const QByteArray styles = unzipEntry(file, "xl/styles.xml");
     QVERIFY(styles.contains("formatCode=\"0.00\""));
+
+    // The heading row stays in view, the columns are as wide as their texts (the two-line remark the widest),
+    // and the total row is bold like the heading: its cells share a style other than the plain rows'.
+    const QByteArray xml = unzipEntry(file, "xl/worksheets/sheet1.xml");
+    QVERIFY(xml.contains("<pane ySplit=\"1\" topLeftCell=\"A2\" activePane=\"bottomLeft\" state=\"frozen\"/>"));
+    QVERIFY(xml.contains("<cols>"));
+    const QRegularExpression styleOf(QStringLiteral("<c r=\"(A[1-4])\" s=\"(\\d+)\""));
+    QMap<QString, QString> cellStyle;
+    for (auto it = styleOf.globalMatch(QString::fromUtf8(xml)); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        cellStyle[m.captured(1)] = m.captured(2);
+    }
+    QVERIFY(!cellStyle.value("A1").isEmpty());
+    QCOMPARE(cellStyle.value("A4"), cellStyle.value("A1"));
+    QVERIFY(cellStyle.value("A2") != cellStyle.value("A4"));
 }
 
 void TestStatExport::docxIsAWordPackageWithATitledTable()
