@@ -70,11 +70,16 @@ void TfrmReceiptNO::UpdatePreview()
 void TfrmReceiptNO::btnSaveClick()
 {
     const bool custom = m_ui->chkNOPreCustom->isChecked();
-    WriteIniString(kMainSection, kKeyPreCustom, custom ? m_ui->edtNOPreCustom->text().trimmed() : QString());
-    WriteIniString(kMainSection, kKeyPreDate, BoolToIniText(m_ui->chkNOPreDate->isChecked()));
-    WriteIniString(kMainSection, kKeyBeginNum, m_ui->edtBeginNum->text().trimmed());
-    emit saved();
+    const bool ok = WriteIniValues(
+        kMainSection, {{kKeyPreCustom, custom ? m_ui->edtNOPreCustom->text().trimmed() : QString()},
+                       {kKeyPreDate, BoolToIniText(m_ui->chkNOPreDate->isChecked())},
+                       {kKeyBeginNum, m_ui->edtBeginNum->text().trimmed()}});
     m_countdown->restart();
+    if (!ok) {
+        m_ui->lblMsg->setText(QStringLiteral("提示: 保存失败，设置未能写入 Config.ini！"));
+        return;
+    }
+    emit saved();
     m_ui->lblMsg->setText(QStringLiteral("提示: 保存成功！"));
 }
 

@@ -17,5 +17,5 @@ struct SheetTable
     QSet<int> numericColumns;
 };
 
-// The file is written under a temporary name and renamed, so a failed export leaves no half-written workbook.
+// A failed export leaves the file that was there before untouched and no half-written workbook.
 bool WriteXlsx(const QString& path, const SheetTable& table, QString* error);
