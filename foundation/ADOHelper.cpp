@@ -206,9 +206,11 @@ bool DbTransaction::commit()
     if (!m_active)
         return false;
     m_active = false;
-    if (m_connection.database().commit())
+    QSqlDatabase db = m_connection.database();
+    if (db.commit())
         return true;
-    m_connection.database().rollback();
+    m_commitError = db.lastError().text();
+    db.rollback();
     return false;
 }
 

@@ -65,10 +65,14 @@ public:
 
     bool isActive() const { return m_active; }
     bool commit();
+    // Why the last commit failed ("database or disk is full"), kept before the rollback that follows it can
+    // overwrite the connection's last error with its own ("no transaction is active").
+    QString commitError() const { return m_commitError; }
 
 private:
     DbConnection& m_connection;
     bool m_active = false;
+    QString m_commitError;
 };
 
 // The query object a caller creates, hands to GetQuery and reads; it holds its own connection.

@@ -39,6 +39,18 @@ QStringList columnsOf(sqlite3* db, const QString& table)
     return columns;
 }
 
+// The columns a restore carries over: those of the delivered schema, which a backup is checked to hold. A
+// backup may hold more (a later version's); the server has no place for them.
+QStringList restoredColumns(const QString& table)
+{
+    QStringList columns;
+    for (const QString& name : ProgramColumns(table))
+        columns << (name.compare(QLatin1String("index"), Qt::CaseInsensitive) == 0
+                        ? QStringLiteral("\"index\"")
+                        : name);
+    return columns;
+}
+
 QString placeholders(qsizetype count)
 {
     QStringList marks;
@@ -189,7 +201,7 @@ bool ReplaceServerFromSqliteFile(const QString& source, QString* error)
             return false;
     }
     for (const QString& table : ProgramTables()) {
-        const QStringList columns = columnsOf(file.get(), table);
+        const QStringList columns = restoredColumns(table);
         sqlite3_stmt* rows = nullptr;
         const QByteArray select = QStringLiteral("select %1 from %2").arg(columns.join(u','), table).toUtf8();
         if (sqlite3_prepare_v2(file.get(), select.constData(), -1, &rows, nullptr) != SQLITE_OK) {
@@ -217,7 +229,7 @@ bool ReplaceServerFromSqliteFile(const QString& source, QString* error)
             return false;
     }
     if (!transaction.commit()) {
-        setError(error, server.database().lastError().text());
+        setError(error, transaction.commitError());
         return false;
     }
     return true;
