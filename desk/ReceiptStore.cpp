@@ -1,6 +1,7 @@
 #include "ReceiptStore.h"
 
 #include "ADOHelper.h"
+#include "CurrentUser.h"
 #include "Money.h"
 #include "ReceiptNumbering.h"
 
@@ -205,7 +206,7 @@ SaveResult AddReceipt(const Receipt& receipt)
         }
         if (!written && isNumberTaken(error))
             continue;
-        result.error = notSaved(written ? connection.database().lastError().text() : error);
+        result.error = notSaved(written ? transaction.commitError() : error);
         return result;
     }
     result.error = notSaved(QStringLiteral("收据编号 %1 已被占用").arg(number));
@@ -215,6 +216,11 @@ SaveResult AddReceipt(const Receipt& receipt)
 SaveResult ReplaceReceipt(const QString& storedNO, const Receipt& receipt)
 {
     SaveResult result;
+    // Only an administrator reopens a stored receipt; checked here too, whoever the caller is.
+    if (!CurrentUser.isAdmin()) {
+        result.error = QStringLiteral("只有管理员才能修改收据！");
+        return result;
+    }
     if (const std::optional<QString> bad = CheckReceiptLines(receipt.lines)) {
         result.error = *bad;
         return result;
@@ -238,7 +244,7 @@ SaveResult ReplaceReceipt(const QString& storedNO, const Receipt& receipt)
                          InsertReceiptMain(connection, receipt, receipt.ReceiptNO, &error) &&
                          InsertReceiptDetail(connection, receipt, receipt.ReceiptNO, &error);
     if (!written || !transaction.commit()) {
-        result.error = notSaved(written ? connection.database().lastError().text() : error);
+        result.error = notSaved(written ? transaction.commitError() : error);
         return result;
     }
     result.saved = true;
@@ -248,6 +254,8 @@ SaveResult ReplaceReceipt(const QString& storedNO, const Receipt& receipt)
 
 bool DeleteReceipt(const QString& receiptNO)
 {
+    if (!CurrentUser.isAdmin())
+        return false;
     DbConnection connection;
     DbTransaction transaction(connection);
     QString error;
@@ -261,6 +269,8 @@ bool DeleteReceipt(const QString& receiptNO)
 
 bool DeleteAllReceipts()
 {
+    if (!CurrentUser.isAdmin())
+        return false;
     DbConnection connection;
     DbTransaction transaction(connection);
     QString error;
