@@ -35,19 +35,6 @@ bool copyToNewFile(const QString& source, const QString& target, QString* error)
     return CopyFileSafely(source, target, error, ExistingFile::Refuse);
 }
 
-QStringList tableColumns(sqlite3* db, const QString& table)
-{
-    QStringList columns;
-    sqlite3_stmt* statement = nullptr;
-    const QByteArray sql = QStringLiteral("PRAGMA table_info(\"%1\")").arg(table).toUtf8();
-    if (sqlite3_prepare_v2(db, sql.constData(), -1, &statement, nullptr) != SQLITE_OK)
-        return columns;
-    while (sqlite3_step(statement) == SQLITE_ROW)
-        columns << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement, 1)));
-    sqlite3_finalize(statement);
-    return columns;
-}
-
 } // namespace
 
 QStringList ProgramColumns(const QString& table)
@@ -59,7 +46,7 @@ QStringList ProgramColumns(const QString& table)
         if (!db.ok() || !db.exec(DeliveredSchemaSql().toUtf8()))
             return all;
         for (const QString& name : kProgramTables)
-            all.insert(name.toLower(), tableColumns(db.get(), name));
+            all.insert(name.toLower(), db.tableColumns(name));
         return all;
     }();
     return columns.value(table.toLower());
@@ -154,7 +141,7 @@ bool IsProgramDatabase(const QString& path, QString* error)
     // A table without one of the columns the program reads would let the restore succeed and then fail every
     // login and every list; columns the program does not know are harmless.
     for (const QString& table : kProgramTables) {
-        const QStringList present = tableColumns(db.get(), table);
+        const QStringList present = db.tableColumns(table);
         for (const QString& column : ProgramColumns(table)) {
             if (!present.contains(column, Qt::CaseInsensitive)) {
                 setError(error, QStringLiteral("数据表 %1 缺少列 %2").arg(table, column));
