@@ -140,17 +140,22 @@ QString ResolveIniPath(const QString& fileName)
 
 IniDocument IniDocument::load(const QString& path, LoadStatus* status)
 {
-    IniDocument doc;
     QFile file(path);
     if (!file.exists()) {
         *status = LoadStatus::Missing;
-        return doc;
+        return IniDocument();
     }
     if (!file.open(QIODevice::ReadOnly)) {
         *status = LoadStatus::Unreadable;
-        return doc;
+        return IniDocument();
     }
-    QByteArray bytes = file.readAll();
+    *status = LoadStatus::Loaded;
+    return parse(file.readAll());
+}
+
+IniDocument IniDocument::parse(QByteArray bytes)
+{
+    IniDocument doc;
     if (bytes.startsWith(kUtf8Bom)) {
         doc.m_byteOrderMark = true;
         bytes.remove(0, kUtf8Bom.size());
@@ -167,7 +172,6 @@ IniDocument IniDocument::load(const QString& path, LoadStatus* status)
     // A final line break leaves one empty piece that is not a line of the file.
     if (!doc.m_lines.isEmpty() && doc.m_lines.last().isEmpty())
         doc.m_lines.removeLast();
-    *status = LoadStatus::Loaded;
     return doc;
 }
 

@@ -50,6 +50,8 @@ public:
     enum class LoadStatus { Loaded, Missing, Unreadable };
 
     static IniDocument load(const QString& path, LoadStatus* status);
+    // The file's bytes as read; any bytes are accepted (invalid UTF-8 becomes replacement characters).
+    static IniDocument parse(QByteArray bytes);
 
     std::optional<QString> value(const QString& section, const QString& key) const;
     // All keys of the first section of that name, keys lower-cased; the first occurrence of a key wins.

@@ -115,6 +115,16 @@ void TestFullDisk::initTestCase()
 {
     if (::geteuid() != 0)
         QSKIP("mounting a full tmpfs needs root (CI runs as root); the full-disk tests are skipped");
+    // Root in a container without the right to mount is told apart from a mount that should have worked.
+    const QByteArray probe = QFile::encodeName(m_outside.filePath(QStringLiteral("probe")));
+    QVERIFY(QDir().mkpath(m_outside.filePath(QStringLiteral("probe"))));
+    if (::mount("tmpfs", probe.constData(), "tmpfs", 0, "size=64k") != 0) {
+        if (errno == EPERM)
+            QSKIP("this machine does not let root mount a tmpfs; the full-disk tests are skipped");
+        QFAIL(qPrintable(
+            QStringLiteral("cannot mount a tmpfs: %1").arg(QString::fromLocal8Bit(std::strerror(errno)))));
+    }
+    ::umount2(probe.constData(), MNT_DETACH);
 }
 
 void TestFullDisk::init()
