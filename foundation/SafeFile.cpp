@@ -124,7 +124,9 @@ bool syncFolder(const QString& folder, int* code)
         *code = errno;
         return false;
     }
-    bool ok = ::fsync(fd) == 0;
+    // Some file systems (FAT on a USB stick, network shares) cannot sync a folder; the file itself is synced
+    // and in place by now, so that is no failure.
+    bool ok = ::fsync(fd) == 0 || errno == EINVAL || errno == ENOTSUP || errno == EOPNOTSUPP;
     if (!ok)
         *code = errno;
     ::close(fd);
