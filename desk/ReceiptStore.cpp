@@ -1,6 +1,7 @@
 #include "ReceiptStore.h"
 
 #include "ADOHelper.h"
+#include "CurrentUser.h"
 #include "Money.h"
 #include "ReceiptNumbering.h"
 
@@ -291,6 +292,11 @@ SaveResult AddReceipt(const Receipt& receipt)
 SaveResult ReplaceReceipt(const QString& storedNO, const Receipt& receipt)
 {
     SaveResult result;
+    // Only an administrator reopens a stored receipt; checked here too, whoever the caller is.
+    if (!CurrentUser.isAdmin()) {
+        result.error = QStringLiteral("只有管理员才能修改收据！");
+        return result;
+    }
     if (const std::optional<QString> bad = CheckReceiptLines(receipt.lines)) {
         result.error = *bad;
         return result;
@@ -342,6 +348,8 @@ SaveResult ReplaceReceipt(const QString& storedNO, const Receipt& receipt)
 
 bool DeleteReceipt(const QString& receiptNO)
 {
+    if (!CurrentUser.isAdmin())
+        return false;
     DbConnection connection;
     DbTransaction transaction(connection);
     Work work{connection, transaction, {}};
@@ -355,6 +363,8 @@ bool DeleteReceipt(const QString& receiptNO)
 
 bool DeleteAllReceipts()
 {
+    if (!CurrentUser.isAdmin())
+        return false;
     DbConnection connection;
     DbTransaction transaction(connection);
     Work work{connection, transaction, {}};

@@ -66,10 +66,11 @@ std::optional<QString> CheckReceiptLines(const std::vector<ReceiptGridLine>& lin
 SaveResult AddReceipt(const Receipt& receipt);
 
 // Replaces the stored receipt `storedNO` ("0" or empty: none) by `receipt`, in one transaction. Refused when
-// the new number belongs to another stored receipt.
+// the new number belongs to another stored receipt, and when the logged-in user is no administrator.
 SaveResult ReplaceReceipt(const QString& storedNO, const Receipt& receipt);
 
-// Deletes the header and the lines of one receipt, or of all receipts, together.
+// Deletes the header and the lines of one receipt, or of all receipts, together. Only for an administrator:
+// false, and nothing deleted, for anyone else.
 bool DeleteReceipt(const QString& receiptNO);
 bool DeleteAllReceipts();
 

@@ -70,15 +70,18 @@ void TfrmReceiptNO::UpdatePreview()
 void TfrmReceiptNO::btnSaveClick()
 {
     const bool custom = m_ui->chkNOPreCustom->isChecked();
-    const bool written =
-        WriteIniString(kMainSection, kKeyPreCustom, custom ? m_ui->edtNOPreCustom->text().trimmed() : QString()) &&
-        WriteIniString(kMainSection, kKeyPreDate, BoolToIniText(m_ui->chkNOPreDate->isChecked())) &&
-        WriteIniString(kMainSection, kKeyBeginNum, m_ui->edtBeginNum->text().trimmed());
-    emit saved();
+    const bool ok = WriteIniValues(
+        kMainSection, {{kKeyPreCustom, custom ? m_ui->edtNOPreCustom->text().trimmed() : QString()},
+                       {kKeyPreDate, BoolToIniText(m_ui->chkNOPreDate->isChecked())},
+                       {kKeyBeginNum, m_ui->edtBeginNum->text().trimmed()}});
     m_countdown->restart();
-    m_ui->lblMsg->setText(TranslatePattern(
-        QStringLiteral("提示: %1"),
-        TranslateText(written ? QStringLiteral("保存成功！") : QStringLiteral("保存失败！"))));
+    if (!ok) {
+        m_ui->lblMsg->setText(TranslatePattern(QStringLiteral("提示: %1"),
+                                               TranslateText(QStringLiteral("保存失败，设置未能写入 Config.ini！"))));
+        return;
+    }
+    emit saved();
+    m_ui->lblMsg->setText(TranslatePattern(QStringLiteral("提示: %1"), TranslateText(QStringLiteral("保存成功！"))));
 }
 
 QString TfrmReceiptNO::preview() const

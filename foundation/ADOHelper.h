@@ -79,7 +79,8 @@ public:
     // Ends the transaction now. After a failed statement on PostgreSQL every further statement fails, also
     // the release of the prepared statements still alive; rolling back first lets them go quietly.
     void rollback();
-    // Why the transaction could not start or commit.
+    // Why the transaction could not start or commit: the commit's own reason ("database or disk is full"),
+    // kept before the rollback that follows it could overwrite the connection's last error with its own.
     QString errorText() const { return m_errorText; }
 
 private:

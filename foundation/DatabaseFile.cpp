@@ -2,9 +2,10 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <QHash>
 #include <QStringList>
 
+#include "SafeFile.h"
 #include "SqliteHandle.h"
 
 namespace {
@@ -24,47 +25,32 @@ void setError(QString* error, const QString& text)
         *error = text;
 }
 
-// Copies bytes into a fresh file under a temporary name and renames it into place; never overwrites.
+// Copies bytes into a fresh file; never overwrites, not even a file that appears during the copy.
 bool copyToNewFile(const QString& source, const QString& target, QString* error)
 {
     if (QFileInfo::exists(target)) {
         setError(error, QStringLiteral("文件已存在：%1").arg(target));
         return false;
     }
-    QFile in(source);
-    if (!in.open(QIODevice::ReadOnly)) {
-        setError(error, in.errorString());
-        return false;
-    }
-    const QString partial = target + QStringLiteral(".part");
-    QFile out(partial);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
-        setError(error, out.errorString());
-        return false;
-    }
-    bool ok = true;
-    while (ok && !in.atEnd()) {
-        const QByteArray chunk = in.read(1 << 20);
-        ok = !chunk.isEmpty() || in.atEnd();
-        ok = ok && out.write(chunk) == chunk.size();
-    }
-    ok = ok && out.flush();
-    if (ok && in.error() != QFileDevice::NoError)
-        ok = false;
-    if (!ok)
-        setError(error, out.error() != QFileDevice::NoError ? out.errorString() : in.errorString());
-    out.close();
-    // rename() refuses an existing target, so a file that appeared meanwhile is not overwritten either.
-    if (ok && !QFile::rename(partial, target)) {
-        setError(error, QStringLiteral("无法写入：%1").arg(target));
-        ok = false;
-    }
-    if (!ok)
-        QFile::remove(partial);
-    return ok;
+    return CopyFileSafely(source, target, error, ExistingFile::Refuse);
 }
 
 } // namespace
+
+QStringList ProgramColumns(const QString& table)
+{
+    // Learnt from the delivered schema itself, so the check can never drift from what the program creates.
+    static const QHash<QString, QStringList> columns = [] {
+        QHash<QString, QStringList> all;
+        SqliteHandle db(QStringLiteral(":memory:"), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+        if (!db.ok() || !db.exec(DeliveredSchemaSql().toUtf8()))
+            return all;
+        for (const QString& name : kProgramTables)
+            all.insert(name.toLower(), db.tableColumns(name));
+        return all;
+    }();
+    return columns.value(table.toLower());
+}
 
 const QStringList& ProgramTables()
 {
@@ -150,7 +136,20 @@ bool IsProgramDatabase(const QString& path, QString* error)
         }
     }
     sqlite3_finalize(statement);
-    return complete;
+    if (!complete)
+        return false;
+    // A table without one of the columns the program reads would let the restore succeed and then fail every
+    // login and every list; columns the program does not know are harmless.
+    for (const QString& table : kProgramTables) {
+        const QStringList present = db.tableColumns(table);
+        for (const QString& column : ProgramColumns(table)) {
+            if (!present.contains(column, Qt::CaseInsensitive)) {
+                setError(error, QStringLiteral("数据表 %1 缺少列 %2").arg(table, column));
+                return false;
+            }
+        }
+    }
+    return true;
 }
 
 bool CopyDatabaseConsistently(const QString& source, const QString& target, QString* error)
@@ -175,27 +174,5 @@ bool CopyDatabaseConsistently(const QString& source, const QString& target, QStr
 
 bool ReplaceFileAtomically(const QString& source, const QString& target, QString* error)
 {
-    QFile in(source);
-    if (!in.open(QIODevice::ReadOnly)) {
-        setError(error, in.errorString());
-        return false;
-    }
-    QSaveFile out(target);
-    if (!out.open(QIODevice::WriteOnly)) {
-        setError(error, out.errorString());
-        return false;
-    }
-    while (!in.atEnd()) {
-        const QByteArray chunk = in.read(1 << 20);
-        if ((chunk.isEmpty() && !in.atEnd()) || out.write(chunk) != chunk.size()) {
-            setError(error, out.errorString());
-            out.cancelWriting();
-            return false;
-        }
-    }
-    if (!out.commit()) {
-        setError(error, out.errorString());
-        return false;
-    }
-    return true;
+    return CopyFileSafely(source, target, error);
 }

@@ -16,7 +16,11 @@ QString DeliveredSchemaSql();
 // when complete: it is built under a temporary name and renamed.
 bool CreateDatabaseFromSchema(const QString& path, QString* error);
 
-// True when `path` is an SQLite database that passes a quick integrity check and holds this program's tables.
+// The columns of one of the program's tables as the delivered schema creates them.
+QStringList ProgramColumns(const QString& table);
+
+// True when `path` is an SQLite database that passes a quick integrity check and holds this program's tables,
+// each with at least the columns of the delivered schema.
 bool IsProgramDatabase(const QString& path, QString* error);
 
 // Copies the database byte for byte to `target` (which must not exist) while holding a read transaction on

@@ -1,11 +1,14 @@
 #include "IniHelper.h"
 
 #include "AppPaths.h"
+#include "SafeFile.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <QMutex>
 #include <QStringDecoder>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -65,12 +68,71 @@ std::optional<int> parseInteger(const QString& text)
     return value;
 }
 
+// The file as last parsed, with what identifies that version of it. A saved receipt reads a dozen keys; a
+// stat() per read is all they cost while the file is unchanged. Any change to the file — our own
+// rename-over writes, an editor's save, even one that keeps size and time stamp — changes the inode or the
+// change time, so a read never returns a value the file no longer holds.
+struct FileVersion
+{
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = -1;
+    timespec modified{};
+    timespec changed{};
+
+    bool operator==(const FileVersion& o) const
+    {
+        return device == o.device && inode == o.inode && size == o.size &&
+               modified.tv_sec == o.modified.tv_sec && modified.tv_nsec == o.modified.tv_nsec &&
+               changed.tv_sec == o.changed.tv_sec && changed.tv_nsec == o.changed.tv_nsec;
+    }
+};
+
+std::optional<FileVersion> versionOf(const QString& path)
+{
+    struct stat info;
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return std::nullopt;
+    return FileVersion{info.st_dev, info.st_ino, info.st_size, info.st_mtim, info.st_ctim};
+}
+
+struct CachedDocument
+{
+    QString path;
+    FileVersion version;
+    IniDocument document;
+};
+
+QMutex cacheLock;
+std::optional<CachedDocument> cache;
+
+IniDocument loadCurrent(const QString& path, IniDocument::LoadStatus* status)
+{
+    const std::optional<FileVersion> before = versionOf(path);
+    {
+        QMutexLocker locker(&cacheLock);
+        if (before && cache && cache->path == path && cache->version == *before) {
+            *status = IniDocument::LoadStatus::Loaded;
+            return cache->document;
+        }
+    }
+    IniDocument doc = IniDocument::load(path, status);
+    // Kept only when the file did not change while it was read; otherwise the next read parses it again.
+    const std::optional<FileVersion> after = versionOf(path);
+    QMutexLocker locker(&cacheLock);
+    if (*status == IniDocument::LoadStatus::Loaded && before && after && *before == *after)
+        cache = CachedDocument{path, *after, doc};
+    else
+        cache.reset();
+    return doc;
+}
+
 // A missing file or key yields the default; a file that exists but cannot be read yields nothing.
 std::optional<QString> readRaw(const QString& section, const QString& key, const QString& fileName,
                                bool* found)
 {
     IniDocument::LoadStatus status;
-    const IniDocument doc = IniDocument::load(ResolveIniPath(fileName), &status);
+    const IniDocument doc = loadCurrent(ResolveIniPath(fileName), &status);
     if (status == IniDocument::LoadStatus::Unreadable)
         return std::nullopt;
     const std::optional<QString> value = doc.value(section, key);
@@ -89,17 +151,22 @@ QString ResolveIniPath(const QString& fileName)
 
 IniDocument IniDocument::load(const QString& path, LoadStatus* status)
 {
-    IniDocument doc;
     QFile file(path);
     if (!file.exists()) {
         *status = LoadStatus::Missing;
-        return doc;
+        return IniDocument();
     }
     if (!file.open(QIODevice::ReadOnly)) {
         *status = LoadStatus::Unreadable;
-        return doc;
+        return IniDocument();
     }
-    QByteArray bytes = file.readAll();
+    *status = LoadStatus::Loaded;
+    return parse(file.readAll());
+}
+
+IniDocument IniDocument::parse(QByteArray bytes)
+{
+    IniDocument doc;
     if (bytes.startsWith(kUtf8Bom)) {
         doc.m_byteOrderMark = true;
         bytes.remove(0, kUtf8Bom.size());
@@ -116,7 +183,6 @@ IniDocument IniDocument::load(const QString& path, LoadStatus* status)
     // A final line break leaves one empty piece that is not a line of the file.
     if (!doc.m_lines.isEmpty() && doc.m_lines.last().isEmpty())
         doc.m_lines.removeLast();
-    *status = LoadStatus::Loaded;
     return doc;
 }
 
@@ -246,27 +312,26 @@ bool ReadIniBool(const QString& section, const QString& key, bool defaultValue, 
 
 bool WriteIniString(const QString& section, const QString& key, const QString& value, const QString& fileName)
 {
-    // A line break inside a value would split it into lines that read back as other keys or sections.
-    if (value.contains(u'\n') || value.contains(u'\r') || key.contains(u'=') || key.trimmed().isEmpty())
-        return false;
+    return WriteIniValues(section, {{key, value}}, fileName);
+}
+
+bool WriteIniValues(const QString& section, const QList<std::pair<QString, QString>>& values,
+                    const QString& fileName)
+{
+    for (const auto& [key, value] : values) {
+        // A line break inside a value would split it into lines that read back as other keys or sections.
+        if (value.contains(u'\n') || value.contains(u'\r') || key.contains(u'=') || key.trimmed().isEmpty())
+            return false;
+    }
     const QString path = ResolveIniPath(fileName);
     IniDocument::LoadStatus status;
-    IniDocument doc = IniDocument::load(path, &status);
+    IniDocument doc = loadCurrent(path, &status);
     if (status == IniDocument::LoadStatus::Unreadable)
         return false;
-    doc.setValue(section, key, value.trimmed());
-
-    // Written beside the old file and renamed over it, so that a full disk or a crash cannot leave half a
-    // file.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    const QByteArray bytes = doc.toBytes();
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    for (const auto& [key, value] : values)
+        doc.setValue(section, key, value.trimmed());
+    // A full disk or a crash must not leave half a file: the receipt counter is written after every save.
+    return WriteFileSafely(path, doc.toBytes(), nullptr);
 }
 
 bool WriteIniInteger(const QString& section, const QString& key, int value, const QString& fileName)

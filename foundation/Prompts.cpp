@@ -48,11 +48,11 @@ void PromptHandler::showMessage(BoxKind kind, const QString& title, const QStrin
     box.exec();
 }
 
-bool PromptHandler::askYesNo(const QString& title, const QString& text)
+bool PromptHandler::askYesNo(const QString& title, const QString& text, bool defaultYes)
 {
     QMessageBox box(QMessageBox::Question, title, displayText(text), QMessageBox::Yes | QMessageBox::No,
                     Prompts::parentWindow());
-    box.setDefaultButton(QMessageBox::Yes);
+    box.setDefaultButton(defaultYes ? QMessageBox::Yes : QMessageBox::No);
     return box.exec() == QMessageBox::Yes;
 }
 
@@ -127,7 +127,12 @@ void ShowErrorBox(const QString& text)
 
 bool AskYesNo(const QString& text)
 {
-    return Prompts::handler().askYesNo(TranslateText(QStringLiteral("确认")), TranslateText(text));
+    return Prompts::handler().askYesNo(TranslateText(QStringLiteral("确认")), TranslateText(text), true);
+}
+
+bool AskYesNoDefaultNo(const QString& text)
+{
+    return Prompts::handler().askYesNo(TranslateText(QStringLiteral("确认")), TranslateText(text), false);
 }
 
 void ShowNoticeBox(const QString& text)

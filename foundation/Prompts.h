@@ -15,7 +15,8 @@ public:
 
     virtual ~PromptHandler() = default;
     virtual void showMessage(BoxKind kind, const QString& title, const QString& text);
-    virtual bool askYesNo(const QString& title, const QString& text);
+    // `defaultYes` names the button that Enter presses; a question whose Yes risks data defaults to No.
+    virtual bool askYesNo(const QString& title, const QString& text, bool defaultYes);
     // Each returns the chosen path, or an empty text when the user cancelled.
     // `folder`: where the dialog opens (empty: wherever the toolkit chooses).
     virtual QString chooseOpenFile(const QString& title, const QString& filter, const QString& folder = QString());
@@ -42,6 +43,8 @@ inline const QString kProductTitle = QStringLiteral("票安通");
 void ShowDoneBox(const QString& text);
 void ShowErrorBox(const QString& text);
 bool AskYesNo(const QString& text);
+// The same question with No as the button that Enter presses, for a Yes that cannot be taken back.
+bool AskYesNoDefaultNo(const QString& text);
 void ShowNoticeBox(const QString& text);
 // A box with only the program's title and an OK button, for reports and conversion errors.
 void ShowPlainBox(const QString& text);

@@ -21,21 +21,14 @@ void setError(QString* error, const QString& text)
 // The columns of a table as the delivered schema has them; the reserved word is quoted in the standard way,
 // which both SQLite and PostgreSQL read (other names stay unquoted so the server folds them as it created
 // them).
-QStringList columnsOf(sqlite3* db, const QString& table)
+// Column names ready for SQL text: "index" is a reserved word on PostgreSQL.
+QStringList quotedColumns(const QStringList& names)
 {
     QStringList columns;
-    sqlite3_stmt* statement = nullptr;
-    const QByteArray sql = QStringLiteral("PRAGMA table_info(%1)").arg(table).toUtf8();
-    if (sqlite3_prepare_v2(db, sql.constData(), -1, &statement, nullptr) != SQLITE_OK)
-        return columns;
-    while (sqlite3_step(statement) == SQLITE_ROW) {
-        const QString name =
-            QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement, 1)));
+    for (const QString& name : names)
         columns << (name.compare(QLatin1String("index"), Qt::CaseInsensitive) == 0
                         ? QStringLiteral("\"index\"")
                         : name);
-    }
-    sqlite3_finalize(statement);
     return columns;
 }
 
@@ -126,7 +119,7 @@ bool CopyServerToSqliteFile(const QString& target, QString* error)
         for (const QString& table : ProgramTables()) {
             if (!ok)
                 break;
-            const QStringList columns = columnsOf(file.get(), table);
+            const QStringList columns = quotedColumns(file.tableColumns(table));
             ok = file.exec(QStringLiteral("delete from %1").arg(table).toUtf8());
             QSqlQuery rows(server.database());
             rows.setForwardOnly(true);
@@ -189,7 +182,9 @@ bool ReplaceServerFromSqliteFile(const QString& source, QString* error)
             return false;
     }
     for (const QString& table : ProgramTables()) {
-        const QStringList columns = columnsOf(file.get(), table);
+        // The columns of the delivered schema, which a backup is checked to hold; a backup may hold more (a
+        // later version's), for which the server has no place.
+        const QStringList columns = quotedColumns(ProgramColumns(table));
         sqlite3_stmt* rows = nullptr;
         const QByteArray select = QStringLiteral("select %1 from %2").arg(columns.join(u','), table).toUtf8();
         if (sqlite3_prepare_v2(file.get(), select.constData(), -1, &rows, nullptr) != SQLITE_OK) {
@@ -219,7 +214,7 @@ bool ReplaceServerFromSqliteFile(const QString& source, QString* error)
             return false;
     }
     if (!transaction.commit()) {
-        setError(error, server.database().lastError().text());
+        setError(error, transaction.errorText());
         return false;
     }
     return true;

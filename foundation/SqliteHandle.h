@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QFile>
 #include <QString>
+#include <QStringList>
 
 #include <sqlite3.h>
 
@@ -37,6 +38,20 @@ public:
             *error = message ? QString::fromUtf8(message) : this->message();
         sqlite3_free(message);
         return false;
+    }
+
+    // The column names of a table as the file declares them; empty when the table is missing.
+    QStringList tableColumns(const QString& table) const
+    {
+        QStringList columns;
+        sqlite3_stmt* statement = nullptr;
+        const QByteArray sql = QStringLiteral("PRAGMA table_info(\"%1\")").arg(table).toUtf8();
+        if (sqlite3_prepare_v2(m_db, sql.constData(), -1, &statement, nullptr) != SQLITE_OK)
+            return columns;
+        while (sqlite3_step(statement) == SQLITE_ROW)
+            columns << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement, 1)));
+        sqlite3_finalize(statement);
+        return columns;
     }
 
 private:

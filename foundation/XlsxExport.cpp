@@ -1,10 +1,12 @@
 #include "XlsxExport.h"
 
 #include "Money.h"
+#include "SafeFile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 
 #include <xlsxwriter.h>
 
@@ -20,7 +22,12 @@ bool WriteXlsx(const QString& path, const SheetTable& table, QString* error)
     const QFileInfo target(path);
     if (!target.dir().exists())
         return fail(QStringLiteral("文件夹不存在：%1").arg(target.absolutePath()));
-    const QString partial = path + QStringLiteral(".part");
+    // libxlsxwriter writes the workbook itself and cannot be made to sync it; it is built in a scratch
+    // folder and then put in place the one checked way, so a full disk cannot leave a cut workbook.
+    QTemporaryDir scratch;
+    if (!scratch.isValid())
+        return fail(QStringLiteral("无法创建临时文件夹：%1").arg(scratch.errorString()));
+    const QString partial = scratch.filePath(QStringLiteral("workbook.xlsx"));
     const QByteArray partialName = QFile::encodeName(partial);
 
     lxw_workbook* workbook = workbook_new(partialName.constData());
@@ -86,14 +93,7 @@ bool WriteXlsx(const QString& path, const SheetTable& table, QString* error)
     // The headings stay in view while the rows scroll.
     worksheet_freeze_panes(sheet, 1, 0);
     const lxw_error closed = workbook_close(workbook);
-    if (closed != LXW_NO_ERROR) {
-        QFile::remove(partial);
+    if (closed != LXW_NO_ERROR)
         return fail(QString::fromUtf8(lxw_strerror(closed)));
-    }
-    QFile::remove(path); // the user chose to replace it in the save dialog
-    if (!QFile::rename(partial, path)) {
-        QFile::remove(partial);
-        return fail(QStringLiteral("无法写入：%1").arg(path));
-    }
-    return true;
+    return CopyFileSafely(partial, path, error);
 }

@@ -19,5 +19,5 @@ struct SheetTable
     bool lastRowIsTotal = false; // printed bold, as the window and the other exports show it
 };
 
-// The file is written under a temporary name and renamed, so a failed export leaves no half-written workbook.
+// A failed export leaves the file that was there before untouched and no half-written workbook.
 bool WriteXlsx(const QString& path, const SheetTable& table, QString* error);

@@ -2,11 +2,15 @@
 
 #include "ADOHelper.h"
 #include "AppPaths.h"
+#include "CurrentUser.h"
 #include "DatabaseFile.h"
 #include "Prompts.h"
+#include "SafeFile.h"
 #include "ServerCopy.h"
+#include "SqliteHandle.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QUrl>
 
@@ -30,6 +34,55 @@ bool copyCurrentDatabase(const QString& target, QString* error)
     if (ConfiguredDatabaseKind() == DatabaseKind::Embedded)
         return CopyDatabaseConsistently(AppPaths::databaseFile(), target, error);
     return CopyServerToSqliteFile(target, error);
+}
+
+void setError(QString* error, const QString& text)
+{
+    if (error)
+        *error = text;
+}
+
+// Keeps the current database as a file before it is replaced. A damaged database cannot be copied through
+// SQLite (it may not even open), yet it is exactly the case where a restore is needed and where the user may
+// later want the old bytes; it is then copied byte for byte.
+bool keepCurrentDatabase(const QString& target, QString* error)
+{
+    if (copyCurrentDatabase(target, error))
+        return true;
+    if (ConfiguredDatabaseKind() != DatabaseKind::Embedded)
+        return false;
+    const QString database = AppPaths::databaseFile();
+    QString damage;
+    if (IsProgramDatabase(database, &damage))
+        return false; // healthy, so the consistent copy failed for a reason a raw copy shares
+    return CopyFileSafely(database, target, error, ExistingFile::Refuse);
+}
+
+// What the next start needs: an intact database of ours in which an active administrator can log in (else
+// nobody could reach the restore window again to undo the restore).
+bool isUsableDatabase(const QString& path, QString* error)
+{
+    if (!IsProgramDatabase(path, error))
+        return false;
+    SqliteHandle db(path, SQLITE_OPEN_READONLY);
+    sqlite3_stmt* statement = nullptr;
+    if (!db.ok() || sqlite3_prepare_v2(db.get(),
+                                       "select UserName, PWD, Power from tb_User where Status = ? "
+                                       "and Power = ? order by ID asc",
+                                       -1, &statement, nullptr) != SQLITE_OK) {
+        setError(error, db.message());
+        return false;
+    }
+    const QByteArray active = kStatusActive.toUtf8();
+    const QByteArray admin = kPowerAdmin.toUtf8();
+    sqlite3_bind_text(statement, 1, active.constData(), int(active.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_text(statement, 2, admin.constData(), int(admin.size()), SQLITE_TRANSIENT);
+    const int step = sqlite3_step(statement);
+    sqlite3_finalize(statement);
+    if (step == SQLITE_ROW)
+        return true;
+    setError(error, step == SQLITE_DONE ? QStringLiteral("没有可以登录的管理员帐号") : db.message());
+    return false;
 }
 
 } // namespace
@@ -61,31 +114,56 @@ bool BackupDatabase(const QString& folder, const QDateTime& when, QString* file,
 RestoreOutcome RestoreDatabase(const QString& backupFile, const QString& backupFolder, const QDateTime& when,
                                QString* keptFile, QString* error)
 {
+    // The window checks too; the routine checks again so that no other caller can restore for a clerk.
+    if (!CurrentUser.isAdmin()) {
+        setError(error, QStringLiteral("只有管理员才能还原数据"));
+        return RestoreOutcome::NotAllowed;
+    }
     const bool embedded = ConfiguredDatabaseKind() == DatabaseKind::Embedded;
     const QString database = AppPaths::databaseFile();
     const QFileInfo chosen(backupFile);
     const QFileInfo current(database);
     if (embedded && current.exists() && chosen.canonicalFilePath() == current.canonicalFilePath()) {
-        if (error)
-            *error = QStringLiteral("所选文件就是当前数据库");
+        setError(error, QStringLiteral("所选文件就是当前数据库"));
         return RestoreOutcome::SameAsDatabase;
     }
     if (!IsProgramDatabase(backupFile, error))
         return RestoreOutcome::NotProgramDatabase;
 
+    QString kept;
     if (!embedded || current.exists()) {
         ensureFolder(backupFolder);
-        const QString kept = QDir(backupFolder)
-                                 .filePath(QStringLiteral("Data_") + when.toString(kStampFormat) +
-                                           QStringLiteral("_还原前.bak"));
-        if (keptFile)
-            *keptFile = kept;
-        if (!copyCurrentDatabase(kept, error))
+        const QString target = QDir(backupFolder)
+                                   .filePath(QStringLiteral("Data_") + when.toString(kStampFormat) +
+                                             QStringLiteral("_还原前.bak"));
+        QString reason;
+        if (keepCurrentDatabase(target, &reason)) {
+            kept = target;
+            if (keptFile)
+                *keptFile = kept;
+        } else if (!AskYesNoDefaultNo(kRestoreWithoutCopyQuestion.arg(reason))) {
+            setError(error, reason);
             return RestoreOutcome::KeepCurrentFailed;
+        }
     }
-    const bool replaced = embedded ? ReplaceFileAtomically(backupFile, database, error)
-                                   : ReplaceServerFromSqliteFile(backupFile, error);
-    return replaced ? RestoreOutcome::Restored : RestoreOutcome::ReplaceFailed;
+    if (!embedded)
+        return ReplaceServerFromSqliteFile(backupFile, error) ? RestoreOutcome::Restored
+                                                              : RestoreOutcome::ReplaceFailed;
+
+    if (!ReplaceFileAtomically(backupFile, database, error))
+        return RestoreOutcome::ReplaceFailed;
+    QString problem;
+    if (isUsableDatabase(database, &problem))
+        return RestoreOutcome::Restored;
+    QString putBack;
+    if (kept.isEmpty())
+        putBack = QStringLiteral("没有保留原来的数据，无法放回");
+    else if (!ReplaceFileAtomically(kept, database, &putBack))
+        putBack = QStringLiteral("原来的数据未能放回：%1；请用 %2 还原").arg(putBack, kept);
+    else
+        putBack = QStringLiteral("已放回原来的数据");
+    setError(error, QStringLiteral("还原后的数据未通过检查（%1），%2").arg(problem, putBack));
+    return RestoreOutcome::CheckFailed;
 }
 
 void OpenBackupFolder()

@@ -21,16 +21,26 @@ bool BackupDatabase(const QString& folder, const QDateTime& when, QString* file,
 
 enum class RestoreOutcome {
     Restored,
-    NotProgramDatabase, // not an SQLite file holding this program's tables
+    NotAllowed,         // the logged-in user is no administrator
+    NotProgramDatabase, // not an SQLite file holding this program's tables with their columns
     SameAsDatabase,     // the chosen file is the database itself
-    KeepCurrentFailed,  // the current database could not be kept as a backup first
+    KeepCurrentFailed,  // the current database could not be kept as a backup first, and the user stopped
     ReplaceFailed,
+    CheckFailed, // the restored database did not pass its check; the kept copy was put back
 };
 
-// Replaces the database by the chosen backup. The current database is first kept in the backup folder
-// ("…_还原前.bak"); the new file is written beside it and renamed over it, so any failure leaves the old one.
+// Replaces the database by the chosen backup; only an administrator may. The current database is first kept
+// in the backup folder ("…_还原前.bak"): a consistent copy, or a raw byte copy when the current file is
+// damaged; when no copy can be kept the user is asked (Enter means No) whether to restore without one. The
+// new file is written beside the database and renamed over it, so a failed copy leaves the old one. The
+// restored database must then pass an integrity check and hold an active administrator who can log in;
+// otherwise the kept copy is put back.
 RestoreOutcome RestoreDatabase(const QString& backupFile, const QString& backupFolder, const QDateTime& when,
                                QString* keptFile, QString* error);
+
+// The question asked when the current database cannot be kept before a restore; %1 is the reason.
+inline const QString kRestoreWithoutCopyQuestion = QStringLiteral(
+    "当前数据未能先行备份（%1）。\r\r仍然还原，当前数据将不能恢复！\r\r选【是】仍然还原，选【否】取消操作");
 
 // Opens the backup folder in the desktop's file browser, or says that nothing was backed up yet.
 void OpenBackupFolder();

@@ -39,6 +39,14 @@ void TfrmDatabaseRestore::showMessage(const QString& text)
     m_ui->lblMsg->setText(text);
 }
 
+// The reason goes on a line of its own below the message, so that "disk full" or "missing column" is read
+// where the failure is.
+void TfrmDatabaseRestore::showFailure(const QString& text, const QString& reason)
+{
+    showMessage(reason.isEmpty() ? text : text + QStringLiteral("\n") + reason);
+    m_ui->lblMsg->setToolTip(reason);
+}
+
 void TfrmDatabaseRestore::btnRestoreClick()
 {
     if (!CurrentUser.isAdmin()) {
@@ -55,22 +63,27 @@ void TfrmDatabaseRestore::btnRestoreClick()
     }
 
     QString error;
+    m_ui->lblMsg->setToolTip(QString());
     switch (RestoreDatabase(path, BackupFolderPath, QDateTime::currentDateTime(), nullptr, &error)) {
     case RestoreOutcome::Restored:
         ShowNoticeBox(QStringLiteral("提示：还原数据成功，请重新运行程序！"));
         Prompts::handler().endProgram();
         return;
+    case RestoreOutcome::NotAllowed:
+        showMessage(QStringLiteral("提示：只有管理员才能还原数据 ") + now());
+        return;
     case RestoreOutcome::SameAsDatabase:
         showMessage(QStringLiteral("提示：所选文件就是当前使用的数据库，无需还原！"));
         return;
     case RestoreOutcome::NotProgramDatabase:
-        showMessage(QStringLiteral("提示：所选文件不是本软件的备份数据，未还原！"));
+        showFailure(QStringLiteral("提示：所选文件不是本软件的备份数据，未还原！"), error);
         return;
     case RestoreOutcome::KeepCurrentFailed:
-        showMessage(QStringLiteral("提示：当前数据未能先行备份，未还原！"));
+        showFailure(QStringLiteral("提示：当前数据未能先行备份，未还原！"), error);
         return;
     case RestoreOutcome::ReplaceFailed:
-        showMessage(QStringLiteral("提示：还原数据失败！"));
+    case RestoreOutcome::CheckFailed:
+        showFailure(QStringLiteral("提示：还原数据失败！"), error);
         return;
     }
 }

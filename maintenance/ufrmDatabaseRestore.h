@@ -23,6 +23,7 @@ public:
 
 private:
     void showMessage(const QString& text);
+    void showFailure(const QString& text, const QString& reason);
 
     QScopedPointer<Ui::TfrmDatabaseRestore> m_ui;
 };

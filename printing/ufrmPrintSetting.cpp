@@ -160,14 +160,16 @@ void TfrmPrintSetting::btnSaveBaseClick()
 
 void TfrmPrintSetting::btnSaveLianClick()
 {
-    WriteIniBool(kMainSection, QStringLiteral("isPortrait"), m_ui->rbtnPortrait->isChecked());
-    WriteIniString(kMainSection, QStringLiteral("PrintCopies"), m_ui->edtPrintCopies->text());
-    WriteIniBool(kMainSection, QStringLiteral("isLian2"), m_ui->chkLian2->isChecked());
-    WriteIniBool(kMainSection, QStringLiteral("isLian3"), m_ui->chkLian3->isChecked());
-    WriteIniString(kMainSection, QStringLiteral("Lian1"), m_ui->edtLian1->text());
-    WriteIniString(kMainSection, QStringLiteral("Lian2"), m_ui->edtLian2->text());
-    WriteIniString(kMainSection, QStringLiteral("Lian3"), m_ui->edtLian3->text());
-    showSaveResult(true);
+    const auto flag = [](bool on) { return on ? QStringLiteral("1") : QStringLiteral("0"); };
+    const bool ok =
+        WriteIniValues(kMainSection, {{QStringLiteral("isPortrait"), flag(m_ui->rbtnPortrait->isChecked())},
+                                      {QStringLiteral("PrintCopies"), m_ui->edtPrintCopies->text()},
+                                      {QStringLiteral("isLian2"), flag(m_ui->chkLian2->isChecked())},
+                                      {QStringLiteral("isLian3"), flag(m_ui->chkLian3->isChecked())},
+                                      {QStringLiteral("Lian1"), m_ui->edtLian1->text()},
+                                      {QStringLiteral("Lian2"), m_ui->edtLian2->text()},
+                                      {QStringLiteral("Lian3"), m_ui->edtLian3->text()}});
+    showSaveResult(ok);
 }
 
 void TfrmPrintSetting::chkLianClick()

@@ -73,6 +73,8 @@ bool RealNameExists(const QString& realName)
 bool InsertUser(const QString& userName, const QString& realName, const QString& password,
                 const QString& power, const QString& status)
 {
+    if (!CanAddUsers(CurrentUser.Power))
+        return false;
     const QString hash = HashPassword(password);
     if (hash.isEmpty())
         return false;
@@ -96,15 +98,26 @@ bool UpdateUser(const QString& id, const QString& realName, const std::optional<
         sql += QStringLiteral(" ,PWD =?\r\n");
         params << hash;
     }
+    // The rights of the logged-in account are the window's rules again, in SQL, since only the row knows
+    // whose account it is: an administrator maintains every account but admin (admin only itself); an
+    // ordinary user only its own, and never its power or status.
+    const bool administrator = CurrentUser.Power == kPowerAdmin;
+    const bool ordinary = CurrentUser.Power == kPowerOrdinary;
     sql += QStringLiteral(" ,Power =?\r\n ,Status =?\r\n where ID =?\r\n"
-                          " and not (%1 and (Power is not ? or Status is not ?))\r\n")
+                          " and not (%1 and (Power is not ? or Status is not ?))\r\n"
+                          " and ((? and (not %1 or ?))\r\n"
+                          "  or (? and UserName = ? and Power is ? and Status is ?))\r\n")
                .arg(kIsAdminRow);
-    params << power << status << *key << power << status;
+    params << power << status << *key << power << status << int(administrator)
+           << int(IsAdminAccount(CurrentUser.UserName)) << int(ordinary) << CurrentUser.UserName << power
+           << status;
     return UpdateSql(sql, params);
 }
 
 bool DeleteUser(const QString& id)
 {
+    if (CurrentUser.Power != kPowerAdmin)
+        return false;
     const std::optional<qlonglong> key = RowKey(id);
     if (!key)
         return false;

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Sets everything up, builds, and runs every test without a display, the server suite against a throwaway
-# PostgreSQL cluster started for the run.
+# PostgreSQL cluster started for the run; then the same suite again under AddressSanitizer and
+# UndefinedBehaviorSanitizer, and the fuzz targets for a fixed time each (scripts/sanitize.sh).
+# PIAOANTONG_SKIP_SANITIZE=1 leaves out that second part (a quicker local run; CI never sets it).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
@@ -16,5 +18,8 @@ server=$(scripts/pg-test-server.sh start)
 export PIAOANTONG_TEST_PG="$server"
 status=0
 (cd build && QT_QPA_PLATFORM=offscreen ctest --output-on-failure --timeout 300) || status=$?
+if [ "${PIAOANTONG_SKIP_SANITIZE:-0}" != 1 ]; then
+  scripts/sanitize.sh || status=$?
+fi
 scripts/pg-test-server.sh stop
 exit "$status"

@@ -1,12 +1,12 @@
 #include "StatExport.h"
 
 #include "Prompts.h"
+#include "SafeFile.h"
 #include "XlsxExport.h"
 
 #include <QDate>
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QXmlStreamWriter>
 
@@ -296,21 +296,6 @@ bool zipEntries(const std::vector<std::pair<const char*, QByteArray>>& entries, 
     return true;
 }
 
-bool writeAtomically(const QString& path, const QByteArray& bytes, QString* error)
-{
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        *error = QStringLiteral("无法写入：%1（%2）").arg(QDir::toNativeSeparators(path), file.errorString());
-        return false;
-    }
-    file.write(bytes);
-    if (!file.commit()) {
-        *error = QStringLiteral("无法写入：%1（%2）").arg(QDir::toNativeSeparators(path), file.errorString());
-        return false;
-    }
-    return true;
-}
-
 // A sheet name may not hold []:*?/\ and is at most 31 characters long.
 QString sheetNameOf(const QString& title)
 {
@@ -436,11 +421,11 @@ bool WriteStatExport(ExportFormat format, const QString& path, const StatTable& 
     }
     case ExportFormat::Docx: {
         const QByteArray bytes = BuildDocx(table, &failure);
-        ok = !bytes.isEmpty() && writeAtomically(path, bytes, &failure);
+        ok = !bytes.isEmpty() && WriteFileSafely(path, bytes, &failure);
         break;
     }
     case ExportFormat::Html:
-        ok = writeAtomically(path, BuildHtml(table), &failure);
+        ok = WriteFileSafely(path, BuildHtml(table), &failure);
         break;
     }
     if (!ok && error)

@@ -35,11 +35,12 @@ void RecordingPrompts::showMessage(BoxKind kind, const QString& title, const QSt
     }
 }
 
-bool RecordingPrompts::askYesNo(const QString& title, const QString& text)
+bool RecordingPrompts::askYesNo(const QString& title, const QString& text, bool enterMeansYes)
 {
     boxes.append({BoxKind::Plain, title, text});
     questions.append(text);
-    return answer;
+    defaultYes.append(enterMeansYes);
+    return nextAnswers.isEmpty() ? answer : nextAnswers.takeFirst();
 }
 
 QString RecordingPrompts::chooseOpenFile(const QString&, const QString&, const QString& folder)

@@ -23,7 +23,7 @@ public:
     ~RecordingPrompts() override;
 
     void showMessage(BoxKind kind, const QString& title, const QString& text) override;
-    bool askYesNo(const QString& title, const QString& text) override;
+    bool askYesNo(const QString& title, const QString& text, bool defaultYes) override;
     QString chooseOpenFile(const QString& title, const QString& filter, const QString& folder) override;
     QString chooseSaveFile(const QString& title, const QString& proposedPath, const QString& filter) override;
     QString chooseFolder(const QString& title) override;
@@ -39,7 +39,9 @@ public:
 
     QList<Box> boxes;
     QStringList questions;
+    QList<bool> defaultYes; // per question: whether Enter would have answered Yes
     bool answer = true;
+    QList<bool> nextAnswers; // answers to the next questions in turn; `answer` once they are used up
     QString pathToChoose;
     QString lastFolder; // where the last open-file dialog would have opened
     QList<QUrl> opened;

@@ -83,7 +83,14 @@ QString decodeEntities(const QString& in)
             code = name.mid(2).toUInt(&ok, 16);
         else if (name.startsWith(u'#'))
             code = name.mid(1).toUInt(&ok, 10);
-        if (ok && code > 0 && code <= 0x10FFFF) {
+        // Every code the writer produces reads back as that one code unit: NUL and the other control
+        // characters, and a lone surrogate (which has no UTF-8 form, so only an entity can carry it).
+        if (ok && code <= 0xFFFF) {
+            out.append(QChar(char16_t(code)));
+            i = semi;
+            continue;
+        }
+        if (ok && code <= 0x10FFFF) {
             out.append(QString::fromUcs4(&code, 1));
             i = semi;
             continue;
@@ -144,10 +151,15 @@ public:
                 break;
             }
             if (!stack.empty() && lt > m_pos) {
-                const QString text =
-                    decodeEntities(decodeBytes(QByteArrayView(m_b).sliced(m_pos, lt - m_pos)));
-                if (!text.trimmed().isEmpty())
-                    stack.back()->text += text;
+                // Raw white space at the ends is the file's layout (the line break before a child, an
+                // indent); white space that belongs to the text is written as entities, which survive.
+                QByteArrayView raw = QByteArrayView(m_b).sliced(m_pos, lt - m_pos);
+                while (!raw.isEmpty() && isSpace(raw.front()))
+                    raw = raw.sliced(1);
+                while (!raw.isEmpty() && isSpace(raw.back()))
+                    raw.chop(1);
+                if (!raw.isEmpty())
+                    stack.back()->text += decodeEntities(decodeBytes(raw));
             }
             m_pos = lt;
             if (startsWith("<?")) {

@@ -1,16 +1,37 @@
 #include "LayoutDocument.h"
 
-#include <QSaveFile>
+#include "SafeFile.h"
 
 namespace report {
 
 namespace {
 
-QString escape(const QString& value)
+// Control characters, NUL included, become numeric entities, and so does half a surrogate pair, which has
+// no UTF-8 form. `edgeSpaces` also escapes white space at the start and end, where the reader takes raw
+// white space for the file's own layout (element text; attribute values keep theirs inside the quotes).
+QString escape(const QString& value, bool edgeSpaces = false)
 {
     QString out;
     out.reserve(value.size() + 8);
-    for (const QChar c : value) {
+    qsizetype firstKept = 0;
+    qsizetype lastKept = value.size() - 1;
+    if (edgeSpaces) {
+        while (firstKept < value.size() && value.at(firstKept) == u' ')
+            ++firstKept;
+        while (lastKept >= firstKept && value.at(lastKept) == u' ')
+            --lastKept;
+    }
+    for (qsizetype i = 0; i < value.size(); ++i) {
+        const QChar c = value.at(i);
+        if (c.isHighSurrogate() && i + 1 < value.size() && value.at(i + 1).isLowSurrogate()) {
+            out += c;
+            out += value.at(++i);
+            continue;
+        }
+        if (c.isSurrogate() || (c == u' ' && (i < firstKept || i > lastKept))) {
+            out += QStringLiteral("&#%1;").arg(c.unicode());
+            continue;
+        }
         switch (c.unicode()) {
         case '<':
             out += QStringLiteral("&#60;");
@@ -96,7 +117,7 @@ void writeNode(const LayoutNode& node, QString& out)
     }
     out += u'>';
     if (!node.text.isEmpty())
-        out += escape(node.text);
+        out += escape(node.text, true);
     if (!node.children.empty()) {
         out += QStringLiteral("\r\n");
         for (const LayoutNode& child : node.children)
@@ -126,11 +147,10 @@ QByteArray WriteLayout(const LayoutDocument& document)
 
 bool WriteLayoutFile(const QString& path, const LayoutDocument& document, QString* error)
 {
-    // Written to a temporary file and renamed, so a failed save leaves the old layout whole.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(WriteLayout(document)) < 0 || !file.commit()) {
+    QString reason;
+    if (!WriteFileSafely(path, WriteLayout(document), &reason)) {
         if (error)
-            *error = QStringLiteral("不能保存版式文件 %1：%2").arg(path, file.errorString());
+            *error = QStringLiteral("不能保存版式文件：%1").arg(reason);
         return false;
     }
     return true;

@@ -1,5 +1,8 @@
 #include "ReportRenderer.h"
 
+#include "SafeFile.h"
+
+#include <QBuffer>
 #include <QPageLayout>
 #include <QPagedPaintDevice>
 #include <QPainter>
@@ -262,7 +265,11 @@ void RenderPages(QPainter& painter, QPagedPaintDevice& device, const PreparedRep
 
 bool WritePdf(const QString& path, const PreparedReport& report, QString* error)
 {
-    QPdfWriter writer(path);
+    // QPdfWriter does not report a failed write to its file; the document is made in memory and then put
+    // in place the one checked way.
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    QPdfWriter writer(&buffer);
     writer.setCreator(QStringLiteral("票安通"));
     writer.setResolution(300);
     if (!report.pages.empty())
@@ -274,7 +281,12 @@ bool WritePdf(const QString& path, const PreparedReport& report, QString* error)
         return false;
     }
     RenderPages(painter, writer, report);
-    return painter.end();
+    if (!painter.end()) {
+        if (error)
+            *error = QStringLiteral("不能写入 PDF 文件 %1。").arg(path);
+        return false;
+    }
+    return WriteFileSafely(path, buffer.data(), error);
 }
 
 QImage RenderPageToImage(const PreparedPage& page, double dpi)

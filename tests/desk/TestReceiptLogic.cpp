@@ -1,4 +1,5 @@
 #include "ADOHelper.h"
+#include "CurrentUser.h"
 #include "IniHelper.h"
 #include "Money.h"
 #include "MoneyCapitals.h"
@@ -347,6 +348,7 @@ void TestReceiptLogic::replaceKeepsNumbersUnique()
 {
     TestDatabaseFolder folder;
     RecordingPrompts prompts;
+    CurrentUser = {QStringLiteral("admin"), QStringLiteral("系统管理员"), kPowerAdmin};
     QVERIFY(AddReceipt(sampleReceipt("C0001")).saved);
     QVERIFY(AddReceipt(sampleReceipt("C0002")).saved);
 

@@ -5,6 +5,9 @@
 #include <QDir>
 #include <QTest>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 class TestIniHelper : public QObject
 {
     Q_OBJECT
@@ -24,6 +27,8 @@ private slots:
     void otherFileNamesAreUsedAsGiven();
     void textFormBooleans_data();
     void textFormBooleans();
+    void readsAreNeverStale_data();
+    void readsAreNeverStale();
 };
 
 void TestIniHelper::missingFileReadsDefaults()
@@ -233,6 +238,44 @@ void TestIniHelper::textFormBooleans()
     QCOMPARE(value.has_value() ? int(*value) : -1, expected);
     QCOMPARE(IniTextToBool(BoolToIniText(true)), std::optional<bool>(true));
     QCOMPARE(IniTextToBool(BoolToIniText(false)), std::optional<bool>(false));
+}
+
+void TestIniHelper::readsAreNeverStale_data()
+{
+    QTest::addColumn<bool>("inPlace"); // rewritten in place, or replaced by another file (as editors save)
+    QTest::newRow("rewritten in place, same size and time stamp") << true;
+    QTest::newRow("replaced by another file") << false;
+}
+
+// The parsed file is reused only while the file is the same; a change that keeps the size and even the
+// modification time is still seen by the next read.
+void TestIniHelper::readsAreNeverStale()
+{
+    QFETCH(bool, inPlace);
+    TempProgramFolder folder(false);
+    folder.writeFile("Data/Config.ini", "[Main]\r\nReceiptNOBeginNum=0001\r\n");
+    QCOMPARE(ReadIniString(kMainSection, "ReceiptNOBeginNum", ""), QString("0001"));
+    QCOMPARE(ReadIniString(kMainSection, "ReceiptNOBeginNum", ""), QString("0001"));
+
+    const QByteArray path = QFile::encodeName(AppPaths::configFile());
+    struct stat before;
+    QCOMPARE(::stat(path.constData(), &before), 0);
+    const QByteArray changed = "[Main]\r\nReceiptNOBeginNum=0002\r\n";
+    if (inPlace) {
+        QFile file(AppPaths::configFile());
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QCOMPARE(file.write(changed), changed.size());
+        file.close();
+        const timespec times[2] = {before.st_atim, before.st_mtim};
+        QCOMPARE(::utimensat(AT_FDCWD, path.constData(), times, 0), 0);
+    } else {
+        folder.writeFile("Data/Config.ini.new", changed);
+        QVERIFY(QFile::remove(AppPaths::configFile()));
+        QVERIFY(QFile::rename(AppPaths::configFile() + ".new", AppPaths::configFile()));
+    }
+    QCOMPARE(ReadIniString(kMainSection, "ReceiptNOBeginNum", ""), QString("0002"));
+    QVERIFY(WriteIniString(kMainSection, "ReceiptNOBeginNum", "0003"));
+    QCOMPARE(ReadIniString(kMainSection, "ReceiptNOBeginNum", ""), QString("0003"));
 }
 
 QTEST_GUILESS_MAIN(TestIniHelper)

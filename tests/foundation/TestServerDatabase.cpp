@@ -51,6 +51,8 @@ void TestServerDatabase::init()
               "scripts/test.sh starts one when PostgreSQL is installed");
     m_folder = std::make_unique<TempProgramFolder>(false);
     m_prompts = std::make_unique<RecordingPrompts>();
+    // Reopening receipts and restoring are an administrator's work, checked by the routines themselves.
+    CurrentUser = {"admin", "系统管理员", kPowerAdmin};
     UseTestServer(server);
     WriteIniString(kMainSection, kKeyPreCustom, "P");
     WriteIniString(kMainSection, kKeyPreDate, "0");

@@ -4,6 +4,7 @@
 #include "DatabaseBackup.h"
 #include "DatabaseFile.h"
 #include "IniHelper.h"
+#include "SqliteHandle.h"
 #include "TestSupport.h"
 #include "ufrmDatabaseBackup.h"
 #include "ufrmDatabaseRestore.h"
@@ -26,6 +27,12 @@ private slots:
     void restoreRefusals_data();
     void restoreRefusals();
     void restoreReplacesAndKeepsTheOld();
+    void restoreChecksColumns_data();
+    void restoreChecksColumns();
+    void restoreOverADamagedDatabase();
+    void restoreWithoutAKeptCopyAsksFirst_data();
+    void restoreWithoutAKeptCopyAsksFirst();
+    void restoredDatabaseNobodyCanUseIsPutBack();
 
 private:
     QString backupFolder() const { return m_folder->path() + "/备份"; }
@@ -200,6 +207,131 @@ void TestBackupRestore::restoreReplacesAndKeepsTheOld()
     const QStringList kept = QDir(backupFolder()).entryList({"*_还原前.bak"});
     QCOMPARE(kept.size(), 1);
     QCOMPARE(m_folder->readFile("备份/" + kept[0]), current);
+}
+
+// A backup of the current database changed by `sql` (run on the copy only).
+QString changedBackup(const QString& folder, const QString& sql)
+{
+    QString backup, error;
+    if (!BackupDatabase(folder, QDateTime::currentDateTime().addSecs(-3600), &backup, &error))
+        qFatal("cannot back up: %s", qPrintable(error));
+    SqliteHandle db(backup, SQLITE_OPEN_READWRITE);
+    if (!db.exec(sql.toUtf8(), &error))
+        qFatal("cannot change the backup: %s", qPrintable(error));
+    return backup;
+}
+
+void TestBackupRestore::restoreChecksColumns_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QString>("missing"); // empty: the backup is accepted
+    QTest::newRow("no password column") << "alter table tb_User drop column PWD"
+                                        << "数据表 tb_User 缺少列 PWD";
+    QTest::newRow("no receipt number")
+        << "create table t as select ID, ReceiptDate from tb_ReceiptMain; drop table tb_ReceiptMain;"
+           "alter table t rename to tb_ReceiptMain"
+        << "数据表 tb_ReceiptMain 缺少列";
+    QTest::newRow("no print remark") << "alter table tb_PrintSetting drop column RightRemark"
+                                     << "数据表 tb_PrintSetting 缺少列 RightRemark";
+    QTest::newRow("an extra column") << "alter table tb_Student add column WeChat text"
+                                     << "";
+}
+
+// A backup whose tables lack columns would be restored and then refuse every login; extra columns are
+// harmless (a later version's backup).
+void TestBackupRestore::restoreChecksColumns()
+{
+    QFETCH(QString, change);
+    QFETCH(QString, missing);
+    const QString backup = changedBackup(m_folder->path() + "/外部", change);
+    const QByteArray before = m_folder->readFile("Data/Data.db");
+
+    TfrmDatabaseRestore window;
+    window.setPath(backup);
+    window.btnRestoreClick();
+    if (missing.isEmpty()) {
+        QCOMPARE(m_prompts->lastText(), QString("提示：还原数据成功，请重新运行程序！"));
+        QVERIFY(GetStringList("select WeChat from tb_Student").has_value());
+        return;
+    }
+    QVERIFY2(window.message().startsWith("提示：所选文件不是本软件的备份数据，未还原！"),
+             qPrintable(window.message()));
+    QVERIFY2(window.message().contains(missing), qPrintable(window.message()));
+    QCOMPARE(m_folder->readFile("Data/Data.db"), before);
+    QCOMPARE(m_prompts->endRequests, 0);
+}
+
+// A damaged database is the reason to restore: it cannot be copied through SQLite, so its bytes are kept
+// as they are and the restore goes on.
+void TestBackupRestore::restoreOverADamagedDatabase()
+{
+    ExecFixtureSql("insert into tb_School (Name) values (?)", {"备份时的学校"});
+    const QString backup = changedBackup(m_folder->path() + "/外部", "select 1");
+    QByteArray damaged = m_folder->readFile("Data/Data.db");
+    damaged.replace(0, 100, QByteArray(100, '\xAB')); // the header: "file is not a database"
+    m_folder->writeFile("Data/Data.db", damaged);
+
+    TfrmDatabaseRestore window;
+    window.setPath(backup);
+    window.btnRestoreClick();
+    QCOMPARE(m_prompts->lastText(), QString("提示：还原数据成功，请重新运行程序！"));
+    QCOMPARE(m_prompts->questions.size(), 1); // only the confirmation
+    QCOMPARE(GetStringList("select Name from tb_School").value().contains("备份时的学校"), true);
+    const QStringList kept = QDir(backupFolder()).entryList({"*_还原前.bak"});
+    QCOMPARE(kept.size(), 1);
+    QCOMPARE(m_folder->readFile("备份/" + kept[0]), damaged);
+}
+
+void TestBackupRestore::restoreWithoutAKeptCopyAsksFirst_data()
+{
+    QTest::addColumn<bool>("goOn");
+    QTest::newRow("no") << false;
+    QTest::newRow("yes") << true;
+}
+
+// When no copy of the current database can be kept (here the backup folder's name is taken by a file), the
+// user decides; Enter means No.
+void TestBackupRestore::restoreWithoutAKeptCopyAsksFirst()
+{
+    QFETCH(bool, goOn);
+    ExecFixtureSql("insert into tb_School (Name) values (?)", {"备份时的学校"});
+    const QString backup = changedBackup(m_folder->path() + "/外部", "select 1");
+    ExecFixtureSql("insert into tb_School (Name) values (?)", {"备份后的学校"});
+    m_folder->writeFile("备份", "a file where the folder should be");
+    const QByteArray before = m_folder->readFile("Data/Data.db");
+
+    m_prompts->nextAnswers = {true, goOn};
+    TfrmDatabaseRestore window;
+    window.setPath(backup);
+    window.btnRestoreClick();
+    QCOMPARE(m_prompts->questions.size(), 2);
+    QVERIFY2(m_prompts->questions[1].startsWith("当前数据未能先行备份"), qPrintable(m_prompts->questions[1]));
+    QCOMPARE(m_prompts->defaultYes, (QList<bool>{true, false}));
+    if (goOn) {
+        QCOMPARE(m_prompts->lastText(), QString("提示：还原数据成功，请重新运行程序！"));
+        QCOMPARE(GetStringList("select Name from tb_School").value().contains("备份后的学校"), false);
+    } else {
+        QVERIFY2(window.message().startsWith("提示：当前数据未能先行备份，未还原！"),
+                 qPrintable(window.message()));
+        QCOMPARE(m_folder->readFile("Data/Data.db"), before);
+        QCOMPARE(m_prompts->endRequests, 0);
+    }
+}
+
+// A backup whose every account is disabled passes as a database of ours, but after it nobody could log in
+// to restore again: the check after the copy finds it and the kept copy goes back.
+void TestBackupRestore::restoredDatabaseNobodyCanUseIsPutBack()
+{
+    const QString backup = changedBackup(m_folder->path() + "/外部", "update tb_User set Status = '失效'");
+    const QByteArray before = m_folder->readFile("Data/Data.db");
+
+    TfrmDatabaseRestore window;
+    window.setPath(backup);
+    window.btnRestoreClick();
+    QVERIFY2(window.message().startsWith("提示：还原数据失败！"), qPrintable(window.message()));
+    QVERIFY2(window.message().contains("没有可以登录的管理员帐号"), qPrintable(window.message()));
+    QCOMPARE(m_folder->readFile("Data/Data.db"), before);
+    QCOMPARE(m_prompts->endRequests, 0);
 }
 
 QTEST_MAIN(TestBackupRestore)

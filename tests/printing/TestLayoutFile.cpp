@@ -42,6 +42,8 @@ private slots:
     void fontsAreInherited();
     void writerEscapesWithNumericEntities();
     void pageAttributesKeepTheirOrder();
+    void saveLoadCyclesAreByteStable_data();
+    void saveLoadCyclesAreByteStable();
     void refusals_data();
     void refusals();
 };
@@ -223,6 +225,52 @@ void TestLayoutFile::pageAttributesKeepTheirOrder()
     QVERIFY(
         WriteLayout(*doc).contains("<TfrxReportPage Name=\"P\" Orientation=\"poPortrait\" PaperWidth=\"210\""
                                    " PaperHeight=\"99\" PaperSize=\"256\" BottomMargin=\"5\" X=\"1\"/>"));
+}
+
+void TestLayoutFile::saveLoadCyclesAreByteStable_data()
+{
+    QTest::addColumn<QString>("value");
+    QTest::newRow("plain") << QStringLiteral("收据 No.1");
+    QTest::newRow("line breaks") << QStringLiteral("a\r\nb\r\n");
+    QTest::newRow("nul") << QString(QChar(0)) + QStringLiteral("x") + QChar(0);
+    QTest::newRow("control characters") << QStringLiteral("\x01\x02\t\x1B\x1F\x7F");
+    QTest::newRow("spaces at the ends") << QStringLiteral("  two sides  ");
+    QTest::newRow("only spaces") << QStringLiteral("   ");
+    QTest::newRow("looks like an entity") << QStringLiteral("&#0; &amp; &#x41;");
+    QTest::newRow("lone surrogates") << QString(QChar(0xD800)) + QStringLiteral("a") + QChar(0xDC00);
+    QTest::newRow("pair") << QString::fromUcs4(U"\U0001F600");
+}
+
+// What the writer wrote reads back as the same document, and saving that again changes no byte, however
+// often: for values in attributes and for text inside an element that also holds children.
+void TestLayoutFile::saveLoadCyclesAreByteStable()
+{
+    QFETCH(QString, value);
+    LayoutDocument doc = NewLayoutDocument();
+    LayoutNode band;
+    band.tag = QStringLiteral("TfrxUnknownBand");
+    band.text = value;
+    LayoutNode memo;
+    memo.tag = QStringLiteral("TfrxMemoView");
+    memo.attributes = {{QStringLiteral("Name"), QStringLiteral("m")}, {QStringLiteral("Text"), value}};
+    band.children.push_back(memo);
+    LayoutNode leaf;
+    leaf.tag = QStringLiteral("TfrxOther");
+    leaf.text = value;
+    band.children.push_back(leaf);
+    doc.root.children.back().children.push_back(band);
+
+    const QByteArray first = WriteLayout(doc);
+    QString error;
+    std::optional<LayoutDocument> read = ReadLayout(first, &error);
+    QVERIFY2(read, qPrintable(error));
+    QCOMPARE(*read, doc);
+    for (int cycle = 0; cycle < 3; ++cycle) {
+        const QByteArray again = WriteLayout(*read);
+        QCOMPARE(again, first);
+        read = ReadLayout(again, &error);
+        QVERIFY2(read, qPrintable(error));
+    }
 }
 
 void TestLayoutFile::refusals_data()
