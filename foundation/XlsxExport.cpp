@@ -90,8 +90,14 @@ bool WriteXlsx(const QString& path, const SheetTable& table, QString* error)
     }
     for (size_t c = 0; c < widths.size(); ++c)
         worksheet_set_column(sheet, lxw_col_t(c), lxw_col_t(c), std::clamp(widths[c] + 2, 6.0, 60.0), nullptr);
-    // The headings stay in view while the rows scroll.
+    // The headings stay in view while the rows scroll, and on every printed page; a wide table prints across
+    // the page, one page wide, rather than its last columns on pages of their own.
     worksheet_freeze_panes(sheet, 1, 0);
+    worksheet_repeat_rows(sheet, 0, 0);
+    worksheet_set_paper(sheet, 9); // A4
+    if (table.headings.size() > 6)
+        worksheet_set_landscape(sheet);
+    worksheet_fit_to_pages(sheet, 1, 0);
     const lxw_error closed = workbook_close(workbook);
     if (closed != LXW_NO_ERROR)
         return fail(QString::fromUtf8(lxw_strerror(closed)));
