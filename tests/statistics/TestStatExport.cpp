@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QStandardPaths>
+#include <QFileInfo>
 #include <QTest>
 
 #include <numeric>
@@ -25,6 +27,8 @@ private slots:
     void xlsxHoldsNumbersAndTexts();
     void docxIsAWordPackageWithATitledTable();
     void htmlTableWithCaption();
+    void officePrintsWholeNumbers_data();
+    void officePrintsWholeNumbers();
     void writeFailureIsShownNotSuccess_data();
     void writeFailureIsShownNotSuccess();
     void dialogProposesNameAndAddsTheExtension();
@@ -302,6 +306,45 @@ void TestStatExport::dialogProposesNameAndAddsTheExtension()
     m_prompts->pathToChoose.clear();
     ExportStatTable(ExportFormat::Docx, sampleTable());
     QVERIFY(m_prompts->boxes.isEmpty());
+}
+
+void TestStatExport::officePrintsWholeNumbers_data()
+{
+    QTest::addColumn<int>("format");
+    QTest::newRow("xlsx") << int(ExportFormat::Xlsx);
+    QTest::newRow("docx") << int(ExportFormat::Docx);
+}
+
+// Opened and printed by an office suite, a wide table keeps its long numbers and dates whole on the page.
+void TestStatExport::officePrintsWholeNumbers()
+{
+    const QString office = QStandardPaths::findExecutable("soffice");
+    if (office.isEmpty())
+        QSKIP("LibreOffice is not installed; the exports are not printed through it");
+    QFETCH(int, format);
+    StatTable t = sampleTable();
+    t.headings = QStringList{"序号", "收据编号", "开单日期", "付款方式", "会计", "复核", "出纳", "合计总额", "收据备注"};
+    t.numericColumns = {7};
+    t.lastRowIsTotal = true;
+    t.rows.clear();
+    for (int i = 1; i <= 3; ++i)
+        t.rows.push_back({QString::number(i), QString("26121300000%1").arg(i), "2026-12-13 10:30:00", "现金",
+                          "李会计", "王复核", "赵出纳", "12345678.90", "已付清"});
+    t.rows.push_back({"合计", "3 张", "", "", "", "", "", "37037036.70", ""});
+    const QString file = path(format == int(ExportFormat::Xlsx) ? "wide.xlsx" : "wide.docx");
+    QString error;
+    QVERIFY2(WriteStatExport(ExportFormat(format), file, t, &error), qPrintable(error));
+
+    QProcess convert;
+    convert.start(office, {"--headless", "-env:UserInstallation=file://" + m_folder->path() + "/office",
+                           "--convert-to", "pdf", "--outdir", m_folder->path(), file});
+    QVERIFY(convert.waitForFinished(180000));
+    QProcess text;
+    text.start("pdftotext", {"-layout", path("wide.pdf"), "-"});
+    QVERIFY(text.waitForFinished(30000));
+    const QString printed = QString::fromUtf8(text.readAllStandardOutput());
+    for (const char* whole : {"261213000001", "12345678.90", "2026-12-13 10:30:00", "37037036.70"})
+        QVERIFY2(printed.contains(QString::fromUtf8(whole)), qPrintable(QString::fromUtf8(whole) + "\n" + printed));
 }
 
 QTEST_GUILESS_MAIN(TestStatExport)
