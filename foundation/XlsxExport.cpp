@@ -36,7 +36,7 @@ bool WriteXlsx(const QString& path, const SheetTable& table, QString* error)
     const QByteArray sheetName =
         (table.sheetName.isEmpty() ? QStringLiteral("Sheet1") : table.sheetName).toUtf8();
     lxw_worksheet* sheet = workbook_add_worksheet(workbook, sheetName.constData());
-    // Formats by weight (plain, bold) and number form (text, two decimals, as needed).
+    // Formats by weight (plain, bold) and number form (text, two decimals, as many as needed).
     lxw_format* formats[2][3] = {};
     for (int weight = 0; weight < 2; ++weight) {
         for (int form = 0; form < 3; ++form) {
@@ -45,8 +45,7 @@ bool WriteXlsx(const QString& path, const SheetTable& table, QString* error)
                 format_set_bold(format);
             if (form == 1)
                 format_set_num_format(format, "0.00");
-            else if (form == 2)
-                format_set_num_format(format, "0.########");
+            // form 2 keeps the General format: 4 shows as 4, 2.5 as 2.5, as the window shows quantities.
             formats[weight][form] = format;
         }
     }

@@ -364,13 +364,12 @@ QByteArray BuildHtml(const StatTable& table)
                            "th, td { border: 1px solid #888; padding: 4px 8px; }\n"
                            "th { background: #eee; }\n"
                            "td.number { text-align: right; white-space: nowrap; }\n"
-                           "tfoot td { font-weight: bold; }\n"
+                           "tr.total td { font-weight: bold; }\n"
                            // Printed from a browser: the page across for a wide table, the heading again on
                            // every page, no row cut between two pages, the heading's shade kept.
                            "@page { size: %1; margin: 12mm; }\n"
                            "@media print {\n"
                            "  thead { display: table-header-group; }\n"
-                           "  tfoot { display: table-footer-group; }\n"
                            "  tr, td, th { break-inside: avoid; page-break-inside: avoid; }\n"
                            "  th { -webkit-print-color-adjust: exact; print-color-adjust: exact; }\n"
                            "}\n"
@@ -385,8 +384,8 @@ QByteArray BuildHtml(const StatTable& table)
 
     const size_t dataRows =
         table.lastRowIsTotal && !table.rows.empty() ? table.rows.size() - 1 : table.rows.size();
-    auto rowHtml = [&](const QStringList& cells) {
-        QString row = QStringLiteral("<tr>");
+    auto rowHtml = [&](const QStringList& cells, bool total = false) {
+        QString row = total ? QStringLiteral("<tr class=\"total\">") : QStringLiteral("<tr>");
         for (int c = 0; c < table.headings.size(); ++c) {
             const QString text = c < cells.size() ? htmlEscaped(cells.at(c)) : QString();
             row += table.numericColumns.contains(c) ? QStringLiteral("<td class=\"number\">%1</td>").arg(text)
@@ -394,12 +393,14 @@ QByteArray BuildHtml(const StatTable& table)
         }
         return row + QStringLiteral("</tr>\n");
     };
+    // The total is the table's last row, not its foot: a browser repeats a foot on every printed page, where
+    // the whole table's total would stand under each page's part of it.
     html += QStringLiteral("<tbody>\n");
     for (size_t r = 0; r < dataRows; ++r)
         html += rowHtml(table.rows[r]);
-    html += QStringLiteral("</tbody>\n");
     if (dataRows < table.rows.size())
-        html += QStringLiteral("<tfoot>\n") + rowHtml(table.rows.back()) + QStringLiteral("</tfoot>\n");
+        html += rowHtml(table.rows.back(), true);
+    html += QStringLiteral("</tbody>\n");
     html += QStringLiteral("</table>\n</body>\n</html>\n");
     return html.toUtf8();
 }

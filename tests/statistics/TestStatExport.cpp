@@ -253,7 +253,7 @@ void TestStatExport::htmlTableWithCaption()
     QVERIFY(html.contains("@page { size: A4 portrait;"));
     QVERIFY(html.contains("thead { display: table-header-group; }"));
     QVERIFY(html.contains("break-inside: avoid"));
-    QVERIFY(html.contains("<tfoot>\n<tr><td>合计</td>"));
+    QVERIFY(html.contains("<tr class=\"total\"><td>合计</td>"));
     QVERIFY(!html.contains("<b>"));
 }
 

@@ -364,7 +364,7 @@ void TestStatWindows::exportButtonWritesTheShownResult()
     const QString html = QString::fromUtf8(file.readAll());
     QVERIFY(html.contains("<caption>收据统计<br/>开单日期 2024-05-01 至 2024-05-31</caption>"));
     QVERIFY(html.contains("<td>SJ-0003</td>"));
-    QVERIFY(html.contains("<tfoot>\n<tr><td>合计</td><td></td><td>4 张</td>"));
+    QVERIFY(html.contains("<tr class=\"total\"><td>合计</td><td></td><td>4 张</td>"));
     QVERIFY(!html.contains("SJ-0004"));
 }
 
