@@ -1,5 +1,7 @@
 #include "DesignerScene.h"
 
+#include "LanguageHelper.h"
+
 #include "ReportDesigner.h"
 #include "ReportRenderer.h"
 
@@ -22,7 +24,7 @@ QString BandTitle(const QString& tag)
         {QStringLiteral("TfrxPageFooter"), QStringLiteral("页脚")},
         {QStringLiteral("TfrxChild"), QStringLiteral("子带区")},
         {QStringLiteral("TfrxOverlay"), QStringLiteral("覆盖层")}};
-    return titles.value(tag, tag);
+    return TranslateText(titles.value(tag, tag));
 }
 
 BandItem::BandItem(int band, const QRectF& rect) : QGraphicsRectItem(rect), bandIndex(band)

@@ -30,7 +30,7 @@ constexpr int kUndoDepth = 30;
 
 ReportDesigner::ReportDesigner(const QString& path, QWidget* parent) : QDialog(parent), m_path(path)
 {
-    setWindowTitle(QStringLiteral("模板设计器 - %1").arg(QFileInfo(path).completeBaseName()));
+    setWindowTitle(TranslatePattern(QStringLiteral("模板设计器 - %1"), QFileInfo(path).completeBaseName()));
     setWindowFlags(Qt::Dialog | Qt::WindowCloseButtonHint | Qt::WindowMaximizeButtonHint);
     FitOnScreen(this, QSize(1100, 760));
     if (QFileInfo(path).isFile()) {
@@ -93,7 +93,7 @@ void ReportDesigner::buildUi()
     for (const char* tag : {"TfrxReportTitle", "TfrxPageHeader", "TfrxHeader", "TfrxMasterData", "TfrxFooter",
                             "TfrxReportSummary", "TfrxPageFooter"}) {
         const QString t = QString::fromLatin1(tag);
-        addMenu->addAction(QStringLiteral("带区：") + BandTitle(t), this, [this, t] { addBand(t); });
+        addMenu->addAction(TranslatePattern(QStringLiteral("带区：%1"), BandTitle(t)), this, [this, t] { addBand(t); });
     }
     auto* addButton = new QToolButton(bar);
     addButton->setText(QStringLiteral("添加"));
@@ -264,13 +264,14 @@ void ReportDesigner::updateStatus()
             return QString::number(ParseLayoutNumber(object->attr(QString::fromLatin1(a)), 0) / kPixelsPerMm,
                                    'f', 1);
         };
-        m_status->setText(QStringLiteral("%1  左 %2  上 %3  宽 %4  高 %5 (mm)")
-                              .arg(object->attr(u"Name"), mm("Left"), mm("Top"), mm("Width"), mm("Height")));
+        m_status->setText(TranslatePattern(QStringLiteral("%1  左 %2  上 %3  宽 %4  高 %5 (mm)"),
+                                           object->attr(u"Name"), mm("Left"), mm("Top"), mm("Width"),
+                                           mm("Height")));
     } else if (band) {
-        m_status->setText(BandTitle(band->tag) + QStringLiteral("：") + band->attr(u"Name"));
+        m_status->setText(TranslatePattern(QStringLiteral("%1：%2"), BandTitle(band->tag), band->attr(u"Name")));
     } else {
         m_status->setText(
-            QStringLiteral("选择对象后可用 Ctrl+方向键移动，Shift+方向键改变大小，双击修改文本。"));
+            TranslateText(QStringLiteral("选择对象后可用 Ctrl+方向键移动，Shift+方向键改变大小，双击修改文本。")));
     }
 }
 

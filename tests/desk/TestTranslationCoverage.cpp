@@ -3,6 +3,7 @@
 #include "CurrentUser.h"
 #include "IniHelper.h"
 #include "LanguageHelper.h"
+#include "ReportDesigner.h"
 #include "TestSupport.h"
 #include "ufrmLogin.h"
 #include "ufrmMain.h"
@@ -188,6 +189,16 @@ void TestTranslationCoverage::everythingShownIsInEnglish()
         window->hide();
     }
     DestroyAppWindows();
+
+    // The layout designer, opened from the template window (on a layout whose name, data, is in English).
+    const QString layout = folder.dataPath() + "/Template/A4 fixed rows.fr3";
+    QVERIFY(QFile::copy(PIAOANTONG_SOURCE_DIR "/Data/Template/A4纸张（固定行数）.fr3", layout));
+    ReportDesigner designer(layout);
+    designer.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&designer));
+    found << chineseOnScreen(&designer);
+    designer.hide();
+
     found.removeDuplicates();
     for (const QString& text : found)
         qWarning("left in Chinese: %s", qPrintable(text));
