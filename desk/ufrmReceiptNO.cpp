@@ -22,7 +22,7 @@ TfrmReceiptNO::TfrmReceiptNO(QWidget* parent) : QDialog(parent), m_ui(new Ui::Tf
     m_ui->btnSave->setIcon(QIcon(QStringLiteral(":/icons/save.svg")));
     m_ui->edtBeginNum->setValidator(
         new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d*")), m_ui->edtBeginNum));
-    m_countdown = new StatusCountdown(this, [this] { m_ui->lblMsg->setText(TranslateText(QStringLiteral("提示:"))); });
+    m_countdown = new StatusCountdown(this, [this] { m_ui->lblMsg->setText(IdleStatusText()); });
 
     connect(m_ui->chkNOPreCustom, &QCheckBox::clicked, this, &TfrmReceiptNO::UpdatePreview);
     connect(m_ui->chkNOPreDate, &QCheckBox::clicked, this, &TfrmReceiptNO::UpdatePreview);
@@ -76,12 +76,11 @@ void TfrmReceiptNO::btnSaveClick()
                        {kKeyBeginNum, m_ui->edtBeginNum->text().trimmed()}});
     m_countdown->restart();
     if (!ok) {
-        m_ui->lblMsg->setText(TranslatePattern(QStringLiteral("提示: %1"),
-                                               TranslateText(QStringLiteral("保存失败，设置未能写入 Config.ini！"))));
+        m_ui->lblMsg->setText(StatusText(QStringLiteral("保存失败，设置未能写入 Config.ini！")));
         return;
     }
     emit saved();
-    m_ui->lblMsg->setText(TranslatePattern(QStringLiteral("提示: %1"), TranslateText(QStringLiteral("保存成功！"))));
+    m_ui->lblMsg->setText(StatusText(QStringLiteral("保存成功！")));
 }
 
 QString TfrmReceiptNO::preview() const

@@ -1,5 +1,7 @@
 #include "StatusCountdown.h"
 
+#include "LanguageHelper.h"
+
 #include <QTimer>
 
 StatusCountdown::StatusCountdown(QObject* window, std::function<void()> resetStatus, int start)
@@ -23,4 +25,14 @@ void StatusCountdown::tick()
     m_remaining = 5;
     if (m_reset)
         m_reset();
+}
+
+QString StatusText(const QString& message)
+{
+    return TranslatePattern(QStringLiteral("提示: %1"), TranslateText(message));
+}
+
+QString IdleStatusText()
+{
+    return TranslateText(QStringLiteral("提示:"));
 }

@@ -12,6 +12,14 @@
 
 #include <algorithm>
 
+int PrintWidth(const QString& text)
+{
+    int width = 0;
+    for (const QChar c : text)
+        width += c.unicode() >= 0x2E80 ? 2 : 1;
+    return width;
+}
+
 bool WriteXlsx(const QString& path, const SheetTable& table, QString* error)
 {
     auto fail = [&](const QString& text) {
@@ -54,10 +62,7 @@ bool WriteXlsx(const QString& path, const SheetTable& table, QString* error)
     auto measure = [&widths](int column, const QString& text, bool bold) {
         if (column >= int(widths.size()))
             return;
-        double width = 0;
-        for (const QChar ch : text)
-            width += ch.unicode() >= 0x2E80 ? 2.1 : 1.0; // a Chinese character takes two digits' room
-        widths[size_t(column)] = std::max(widths[size_t(column)], width * (bold ? 1.1 : 1.0));
+        widths[size_t(column)] = std::max(widths[size_t(column)], PrintWidth(text) * (bold ? 1.1 : 1.0));
     };
     for (int c = 0; c < table.headings.size(); ++c) {
         const QByteArray text = table.headings.at(c).toUtf8();

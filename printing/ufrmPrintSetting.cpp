@@ -140,8 +140,8 @@ void TfrmPrintSetting::imgSelectQRCodeClick()
 void TfrmPrintSetting::showSaveResult(bool ok)
 {
     const QString time = QTime::currentTime().toString(QStringLiteral("HH:mm:ss"));
-    const QString outcome = TranslateText(ok ? QStringLiteral("保存成功") : QStringLiteral("保存失败"));
-    setWindowTitle(TranslateText(kCaption) + u' ' + TranslatePattern(QStringLiteral("提示: %1"), outcome) + u' ' +
+    setWindowTitle(TranslateText(kCaption) + u' ' +
+                   StatusText(ok ? QStringLiteral("保存成功") : QStringLiteral("保存失败")) + u' ' +
                    time);
 }
 

@@ -6,11 +6,6 @@
 #include "RowTableModel.h"
 #include "StatusCountdown.h"
 
-namespace {
-const QString kStatusPrefix = QStringLiteral("提示: ");
-const QString kStatusIdle = QStringLiteral("提示:");
-} // namespace
-
 TfrmBaseForm::TfrmBaseForm(QWidget* parent) : TfrmBaseForm(parent, Translate::Now) {}
 
 TfrmBaseForm::TfrmBaseForm(QWidget* parent, Translate translate) : QDialog(parent), m_ui(new Ui::TfrmBaseForm)
@@ -53,12 +48,12 @@ void TfrmBaseForm::InitGrid(const QStringList& headings, const QList<int>& width
 void TfrmBaseForm::ShowStatus(const QString& message)
 {
     m_countdown->restart();
-    m_ui->lblMsg->setText(TranslatePattern(kStatusPrefix + QStringLiteral("%1"), TranslateText(message)));
+    m_ui->lblMsg->setText(StatusText(message));
 }
 
 void TfrmBaseForm::ResetStatus()
 {
-    m_ui->lblMsg->setText(TranslateText(kStatusIdle));
+    m_ui->lblMsg->setText(IdleStatusText());
 }
 
 QStringList TfrmBaseForm::ClickedRowCells(const QModelIndex& index) const

@@ -31,7 +31,7 @@ TfrmStudent::TfrmStudent(QWidget* parent) : QDialog(parent), m_ui(new Ui::TfrmSt
     m_ui->lblMsg->setProperty(kNoTranslateProperty, true);
     // The line is first set back one tick after creation, then five seconds after each message.
     m_countdown = new StatusCountdown(
-        this, [this] { m_ui->lblMsg->setText(TranslateText(QStringLiteral("提示:"))); }, 0);
+        this, [this] { m_ui->lblMsg->setText(IdleStatusText()); }, 0);
 
     connect(m_ui->btnAdd, &QPushButton::clicked, this, &TfrmStudent::btnAddClick);
     connect(m_ui->btnUpdate, &QPushButton::clicked, this, &TfrmStudent::btnUpdateClick);
@@ -88,7 +88,7 @@ void TfrmStudent::showEvent(QShowEvent* event)
 void TfrmStudent::ShowStatus(const QString& message)
 {
     m_countdown->restart();
-    m_ui->lblMsg->setText(TranslatePattern(QStringLiteral("提示: %1"), TranslateText(message)));
+    m_ui->lblMsg->setText(StatusText(message));
 }
 
 void TfrmStudent::RefreshNameList(const QString& table, QComboBox* box)

@@ -24,7 +24,7 @@ TfrmUser::TfrmUser(QWidget* parent) : QDialog(parent), m_ui(new Ui::TfrmUser)
     m_ui->btnDelete->setIcon(QIcon(QStringLiteral(":/icons/delete.svg")));
     m_ui->btnClean->setIcon(QIcon(QStringLiteral(":/icons/clear.svg")));
     m_ui->lblMsg->setProperty(kNoTranslateProperty, true);
-    m_countdown = new StatusCountdown(this, [this] { m_ui->lblMsg->setText(TranslateText(QStringLiteral("提示:"))); });
+    m_countdown = new StatusCountdown(this, [this] { m_ui->lblMsg->setText(IdleStatusText()); });
 
     connect(m_ui->btnAdd, &QPushButton::clicked, this, &TfrmUser::btnAddClick);
     connect(m_ui->btnUpdate, &QPushButton::clicked, this, &TfrmUser::btnUpdateClick);
@@ -67,7 +67,7 @@ void TfrmUser::showEvent(QShowEvent* event)
 void TfrmUser::ShowStatus(const QString& message)
 {
     m_countdown->restart();
-    m_ui->lblMsg->setText(TranslatePattern(QStringLiteral("提示: %1"), TranslateText(message)));
+    m_ui->lblMsg->setText(StatusText(message));
 }
 
 void TfrmUser::SetChangeButtonsEnabled(bool enabled)

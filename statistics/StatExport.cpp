@@ -103,24 +103,15 @@ constexpr int kPageHeightTwips = 11906;
 constexpr int kMarginTwips = 720;
 constexpr int kTextWidthTwips = kPageWidthTwips - 2 * kMarginTwips;
 
-// How wide a text prints, in units of a Latin digit: a Chinese character takes two.
-int printWidth(const QString& text)
-{
-    int width = 0;
-    for (const QChar c : text)
-        width += c.unicode() >= 0x2E80 ? 2 : 1;
-    return width;
-}
-
 // Each column as wide as its longest text (heading or cell; bold text a little wider), the whole table as wide
 // as the page's text: numbers and dates then never break inside, and no part of the page goes unused.
 std::vector<int> columnTwips(const StatTable& table)
 {
     std::vector<double> widths(size_t(table.headings.size()), 0);
     for (int c = 0; c < table.headings.size(); ++c) {
-        double longest = printWidth(table.headings.at(c)) * 1.1;
+        double longest = PrintWidth(table.headings.at(c)) * 1.1;
         for (const QStringList& row : table.rows)
-            longest = std::max<double>(longest, printWidth(row.value(c)) * 1.1);
+            longest = std::max<double>(longest, PrintWidth(row.value(c)) * 1.1);
         widths[size_t(c)] = longest + 2; // the cell's own padding
     }
     const double total = std::accumulate(widths.begin(), widths.end(), 0.0);
