@@ -205,7 +205,7 @@ void ReportDesigner::rebuildScene()
         auto* strip =
             m_scene->addRect(left, y, bandWidth, kBandTitleHeight, QPen(Qt::NoPen), QColor(220, 228, 240));
         auto* title = m_scene->addSimpleText(
-            BandTitle(band.tag) + QStringLiteral("：") + band.name +
+            TranslatePattern(QStringLiteral("%1：%2"), BandTitle(band.tag), band.name) +
             (band.dataSet.isEmpty() ? QString() : QStringLiteral(" (") + band.dataSet + u')'));
         title->setPos(left + 4, y + 2);
         title->setBrush(QColor(60, 70, 90));
