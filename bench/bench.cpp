@@ -1,6 +1,7 @@
 // Times the program's heavy work against the floor that SQLite itself sets for the same work, on a synthetic
-// database of 100,000 receipts with 500,000 lines, 5,000 students and 500 products.
-// Prints one line per work: name ours_ms floor_ms ratio; then the peak memory of the process.
+// database of --receipts N receipts (100,000 unless told) with five lines each, 5,000 students and 500
+// products; --keep FOLDER keeps the database there and reuses it on the next run.
+// Prints one line per work: name ours_ms floor_ms ratio cpu_ratio; then the peak memory of the program.
 #include "AppPaths.h"
 #include "DatabaseFile.h"
 #include "IniHelper.h"
@@ -8,13 +9,28 @@
 #include "MoneyCapitals.h"
 #include "PrintBenchmark.h"
 #include "Prompts.h"
-#include "ReceiptListQuery.h"
+#include "AppWindows.h"
+#include "CurrentUser.h"
+#include "Login.h"
+#include "PrintSink.h"
+#include "ReceiptEditor.h"
+#include "ReceiptList.h"
+#include "ReceiptListModel.h"
+#include "ReceiptPrinter.h"
+#include "StatConditionPanel.h"
+#include "ufrmMain.h"
+#include "ufrmStatReceipt.h"
 #include "ReceiptNumbering.h"
 #include "ReceiptStore.h"
 #include "RowTableModel.h"
 #include "StatQueries.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QCollator>
+#include <QProcess>
+#include <QPushButton>
+#include <QTableView>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
@@ -30,7 +46,7 @@
 
 namespace {
 
-constexpr int kReceipts = 100000;
+int kReceipts = 100000;
 constexpr int kLinesPerReceipt = 5;
 constexpr int kStudents = 5000;
 constexpr int kProducts = 500;
@@ -164,35 +180,110 @@ void generate(const QString& path)
     db.exec("ANALYZE");
 }
 
-// The median of several runs, in milliseconds.
-double timeIt(int runs, const std::function<void()>& work)
+double cpuMs()
 {
-    std::vector<double> times;
-    for (int i = 0; i < runs; ++i) {
-        QElapsedTimer timer;
-        timer.start();
-        work();
-        times.push_back(double(timer.nsecsElapsed()) / 1e6);
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return (double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3) +
+           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+}
+
+struct Sample
+{
+    double wallMs = 0;
+    double cpuMs = 0;
+};
+
+Sample measure(const std::function<void()>& work)
+{
+    const double cpuBefore = cpuMs();
+    QElapsedTimer timer;
+    timer.start();
+    work();
+    return {double(timer.nsecsElapsed()) / 1e6, cpuMs() - cpuBefore};
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+struct PairResult
+{
+    double oursMs = 0;
+    double floorMs = 0;
+    double ratio = 0;
+    double cpuRatio = 0;
+    double oursCpuMs = 0;
+};
+
+// Ours and the floor run alternately, the first of each pair switching sides, so that a busy machine or a
+// warm cache weighs on both alike. `prepare` runs untimed before every timed run.
+PairResult runPairs(const char* name, int pairs, const std::function<void()>& ours,
+                    const std::function<void()>& floor, const std::function<void()>& prepare = {})
+{
+    std::vector<double> oursMs, floorMs, ratios, cpuRatios, oursCpu;
+    const auto timed = [&](const std::function<void()>& work) {
+        if (prepare)
+            prepare();
+        return measure(work);
+    };
+    // One untimed pair first: fonts, prepared statements and the page cache of both sides get warm.
+    timed(ours);
+    timed(floor);
+    for (int i = 0; i < pairs; ++i) {
+        Sample o, f;
+        if (i % 2 == 0) {
+            o = timed(ours);
+            f = timed(floor);
+        } else {
+            f = timed(floor);
+            o = timed(ours);
+        }
+        oursMs.push_back(o.wallMs);
+        floorMs.push_back(f.wallMs);
+        oursCpu.push_back(o.cpuMs);
+        ratios.push_back(o.wallMs / std::max(f.wallMs, 1e-3));
+        cpuRatios.push_back(o.cpuMs / std::max(f.cpuMs, 1e-3));
     }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
-}
-
-void report(const char* name, double ours, double floor)
-{
-    std::printf("%s %.2f %.2f %.2f\n", name, ours, floor, ours / floor);
+    const PairResult result{median(oursMs), median(floorMs), median(ratios), median(cpuRatios), median(oursCpu)};
+    std::printf("%s %.2f %.2f %.2f %.2f\n", name, result.oursMs, result.floorMs, result.ratio, result.cpuRatio);
     std::fflush(stdout);
+    return result;
 }
 
-// Raw SQLite reading the rows of the receipt list, every column as text.
-void rawListRead(const QString& path)
+constexpr int kScreenRows = 30;
+const char* const kListColumns = "ReceiptNO, ReceiptDate, TotalMoney, StudentNO, StudentName, School, Major, "
+                                 "Teacher, StudyTime, Phone, QQ, IDCard, Address, PayType, Accountant, Recheck, "
+                                 "Cashier, Remark";
+
+// What the view asks of the model to paint its first screen.
+void readFirstScreen(const QAbstractItemModel& model)
+{
+    size_t bytes = 0;
+    for (int r = 0; r < std::min(kScreenRows, model.rowCount()); ++r) {
+        for (int c = 0; c < model.columnCount(); ++c)
+            bytes += size_t(model.data(model.index(r, c)).toString().size());
+    }
+    if (bytes == 0)
+        qFatal("the list shows nothing");
+}
+
+// Raw SQLite: the count and the first screen's rows, every column as text.
+void rawFirstScreen(const QString& path, const char* order, const char* collation = nullptr,
+                    int (*compare)(void*, int, const void*, int, const void*) = nullptr)
 {
     Db db(path);
-    sqlite3_stmt* s = db.prepare(
-        "select ReceiptNO, ReceiptDate, TotalMoney, StudentNO, StudentName, School, Major, Teacher, "
-        "StudyTime, "
-        "Phone, QQ, IDCard, Address, PayType, Accountant, Recheck, Cashier, Remark from tb_ReceiptMain "
-        "order by ReceiptNO desc");
+    if (collation)
+        sqlite3_create_collation(db.get(), collation, SQLITE_UTF8, nullptr, compare);
+    sqlite3_stmt* count = db.prepare("select count(*) from tb_ReceiptMain");
+    if (sqlite3_step(count) != SQLITE_ROW || sqlite3_column_int(count, 0) == 0)
+        qFatal("no receipts");
+    sqlite3_finalize(count);
+    const QByteArray sql = QByteArray("select ") + kListColumns + " from tb_ReceiptMain order by " + order +
+                           " limit " + QByteArray::number(kScreenRows);
+    sqlite3_stmt* s = db.prepare(sql.constData());
     size_t bytes = 0;
     while (sqlite3_step(s) == SQLITE_ROW) {
         for (int c = 0; c < 18; ++c) {
@@ -203,6 +294,26 @@ void rawListRead(const QString& path)
     sqlite3_finalize(s);
     if (bytes == 0)
         qFatal("no rows");
+}
+
+// The floor's own Chinese order for texts, written apart from the program's.
+int floorCompare(void*, int lengthA, const void* a, int lengthB, const void* b)
+{
+    thread_local QCollator collator = [] {
+        QCollator c(QLocale(QLocale::Chinese, QLocale::China));
+        c.setNumericMode(true);
+        return c;
+    }();
+    return collator.compare(QString::fromUtf8(static_cast<const char*>(a), lengthA),
+                            QString::fromUtf8(static_cast<const char*>(b), lengthB));
+}
+
+// Generated receipts are numbered A…; every receipt a run saves sorts after them.
+void removeSavedReceipts(const QString& path)
+{
+    Db db(path);
+    db.exec("delete from tb_ReceiptDetail where ReceiptNO >= 'B'");
+    db.exec("delete from tb_ReceiptMain where ReceiptNO >= 'B'");
 }
 
 Receipt benchReceipt()
@@ -262,6 +373,68 @@ void rawSave(Db& db, int n)
     db.exec("COMMIT");
 }
 
+// The peak memory of the program as a clerk uses it: the real main window offscreen, the login's check,
+// "全部单据" shown, one receipt saved through the editor and receipt statistics over everything. Run in a
+// process of its own, so that nothing the benchmark itself holds is counted.
+// A box in a run nobody watches would wait for ever: it is written out, and the run ends with an error.
+class NobodyWatching : public PromptHandler
+{
+public:
+    void showMessage(BoxKind, const QString& title, const QString& text) override
+    {
+        qFatal("unexpected box %s: %s", qPrintable(title), qPrintable(text));
+    }
+    bool askYesNo(const QString& title, const QString& text, bool) override
+    {
+        qFatal("unexpected question %s: %s", qPrintable(title), qPrintable(text));
+    }
+};
+
+int peakRun()
+{
+    NobodyWatching prompts;
+    Prompts::setHandler(&prompts);
+    const double startCpu = cpuMs();
+    const std::optional<TCurrentUser> user = CheckLogin(QStringLiteral("admin"), QString());
+    if (!user)
+        qFatal("login failed");
+    CurrentUser = *user;
+    WriteIniInteger(kMainSection, QStringLiteral("ReceiptListFilter"), 0);
+    CreateAppWindows();
+    frmMain->show();
+    QCoreApplication::processEvents();
+    auto* list = frmMain->findChild<QTableView*>(QStringLiteral("sgList"));
+    if (!list || list->model()->rowCount() == 0)
+        qFatal("the list is empty");
+    list->viewport()->repaint();
+    std::printf("# login_to_list_cpu_ms %.1f\n", cpuMs() - startCpu);
+
+    TReceiptEditor* editor = frmMain->findChild<TReceiptEditor*>();
+    editor->setLineCell(0, 1, QStringLiteral("钢琴课"));
+    editor->setLineCell(0, 3, QStringLiteral("2"));
+    editor->setLineCell(0, 4, QStringLiteral("150"));
+    editor->RecalcAmounts();
+    const int before = list->model()->rowCount();
+    frmMain->findChild<QPushButton*>(QStringLiteral("btnAdd"))->click();
+    QCoreApplication::processEvents();
+    if (list->model()->rowCount() != before + 1)
+        qFatal("the saved receipt is not listed");
+
+    frmMain->findChild<QAction*>(QStringLiteral("mniStatReceipt"))->trigger();
+    QCoreApplication::processEvents();
+    if (!frmStatReceipt->isVisible())
+        qFatal("receipt statistics did not open");
+    auto* panel = frmStatReceipt->findChild<TStatConditionPanel*>();
+    panel->findChild<QCheckBox*>(QStringLiteral("chkReceiptDate"))->setChecked(false);
+    frmStatReceipt->btnStatClick();
+    QCoreApplication::processEvents();
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    std::printf("peak_mb %.1f\n", double(usage.ru_maxrss) / 1024.0);
+    DestroyAppWindows();
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -269,12 +442,32 @@ int main(int argc, char* argv[])
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    QTemporaryDir folder;
-    QDir().mkpath(folder.path() + QStringLiteral("/Data"));
-    AppPaths::setProgramFolder(folder.path());
+    QString keep;
+    bool peak = false;
+    const QStringList args = app.arguments();
+    for (int i = 1; i < args.size(); ++i) {
+        if (args.at(i) == QLatin1String("--receipts") && i + 1 < args.size()) {
+            kReceipts = args.at(++i).toInt();
+        } else if (args.at(i) == QLatin1String("--keep") && i + 1 < args.size()) {
+            keep = args.at(++i);
+        } else if (args.at(i) == QLatin1String("--peak") && i + 1 < args.size()) {
+            keep = args.at(++i);
+            peak = true;
+        } else {
+            std::fprintf(stderr, "usage: piaoantong-bench [--receipts N] [--keep FOLDER]\n");
+            return 2;
+        }
+    }
+    if (kReceipts < 1000)
+        qFatal("--receipts needs at least 1000");
+    QTemporaryDir temporary;
+    const QString folderPath = keep.isEmpty() ? temporary.path() : QDir(keep).absolutePath();
+    QDir().mkpath(folderPath + QStringLiteral("/Data"));
+    AppPaths::setProgramFolder(folderPath);
     const QString database = AppPaths::databaseFile();
     QString error;
-    if (!CreateDatabaseFromSchema(database, &error))
+    const bool reuse = !keep.isEmpty() && QFile::exists(database);
+    if (!reuse && !CreateDatabaseFromSchema(database, &error))
         qFatal("%s", qPrintable(error));
     WriteIniString(kMainSection, kKeyPreCustom, QStringLiteral("B"));
     WriteIniString(kMainSection, kKeyPreDate, QStringLiteral("0"));
@@ -282,72 +475,158 @@ int main(int argc, char* argv[])
 
     QElapsedTimer generation;
     generation.start();
-    generate(database);
-    std::printf("# generated %d receipts, %d lines in %.1f s\n", kReceipts, kReceipts * kLinesPerReceipt,
-                double(generation.elapsed()) / 1000.0);
+    if (!reuse) {
+        generate(database);
+        std::printf("# generated %d receipts, %d lines in %.1f s\n", kReceipts, kReceipts * kLinesPerReceipt,
+                    double(generation.elapsed()) / 1000.0);
+    } else {
+        Db db(database);
+        sqlite3_stmt* count = db.prepare("select count(*) from tb_ReceiptMain where ReceiptNO < 'B'");
+        if (sqlite3_step(count) == SQLITE_ROW)
+            kReceipts = sqlite3_column_int(count, 0);
+        sqlite3_finalize(count);
+        if (!peak)
+            std::printf("# reusing %s: %d receipts\n", qPrintable(database), kReceipts);
+    }
 
-    RowTableModel model(QStringList(19, QStringLiteral("列")));
-    const double listOurs = timeIt(5, [&] { model.setRows(LoadReceiptRows(std::nullopt)); });
-    const double listFloor = timeIt(5, [&] { rawListRead(database); });
-    if (model.rowCount() != kReceipts)
-        qFatal("list holds %d rows", model.rowCount());
-    report("receipt_list_all", listOurs, listFloor);
+    // Receipts a crashed or earlier run saved would shift every count; only the generated ones stay.
+    removeSavedReceipts(database);
+    QDir().mkpath(folderPath + QStringLiteral("/Data/Template"));
+    for (const QString& name : QDir(QStringLiteral(PIAOANTONG_SOURCE_DIR "/Data/Template")).entryList(QDir::Files))
+        QFile::copy(QStringLiteral(PIAOANTONG_SOURCE_DIR "/Data/Template/") + name,
+                    folderPath + QStringLiteral("/Data/Template/") + name);
+
+    if (peak)
+        return peakRun();
+
+    const QStringList headings(19, QStringLiteral("列"));
+    {
+        ReceiptListModel model(headings);
+        runPairs("list", 9,
+                 [&] {
+                     model.load(std::nullopt);
+                     readFirstScreen(model);
+                 },
+                 [&] { rawFirstScreen(database, "ReceiptNO desc"); });
+        if (model.rowCount() != kReceipts)
+            qFatal("list counts %d receipts", model.rowCount());
+        runPairs("sort", 5,
+                 [&] {
+                     model.sort(5, Qt::AscendingOrder);
+                     readFirstScreen(model);
+                 },
+                 [&] {
+                     rawFirstScreen(database, "coalesce(StudentName, '') collate floororder, ReceiptNO desc",
+                                    "floororder", floorCompare);
+                 },
+                 [&] { model.load(std::nullopt); });
+    }
 
     const Receipt receipt = benchReceipt();
     int ourNumber = 0;
-    const double saveOurs = timeIt(15, [&] {
-        Receipt r = receipt;
-        r.ReceiptNO = QStringLiteral("OURS%1").arg(++ourNumber);
-        if (!AddReceipt(r).saved)
-            qFatal("save failed");
-    });
     int rawNumber = 0;
     Db raw(database);
-    const double saveFloor = timeIt(15, [&] { rawSave(raw, ++rawNumber); });
-    report("save_receipt_50_lines", saveOurs, saveFloor);
+    runPairs("save", 15,
+             [&] {
+                 Receipt r = receipt;
+                 r.ReceiptNO = QStringLiteral("OURS%1").arg(++ourNumber);
+                 if (!AddReceipt(r).saved)
+                     qFatal("save failed");
+             },
+             [&] { rawSave(raw, ++rawNumber); });
 
-    // Sales statistics over every line: the window's own query and grid rows, against SQLite running the same
-    // aggregate statement.
+    {
+        TReceiptList list(nullptr);
+        list.setFilterIndex(0);
+        list.LoadReceiptList();
+        readFirstScreen(*list.model());
+        const PairResult listed = runPairs(
+            "save_listed", 15,
+            [&] {
+                Receipt r = receipt;
+                r.ReceiptNO = QStringLiteral("OURS%1").arg(++ourNumber);
+                const SaveResult saved = AddReceipt(r);
+                if (!saved.saved)
+                    qFatal("save failed");
+                list.receiptStored(saved.receiptNO);
+                readFirstScreen(*list.model());
+            },
+            [&] { rawSave(raw, ++rawNumber); });
+        std::printf("# save_listed ours_cpu_ms %.2f (target 50)\n", listed.oursCpuMs);
+    }
+
     StatConditions everything;
-    everything.useDate = true;
-    everything.begin = QDate(2000, 1, 1);
-    everything.end = QDate(2100, 12, 31);
+    runPairs("receipt_stats", 5,
+             [&] {
+                 const auto rows = QueryReceiptStatistics(everything);
+                 if (!rows || rows->receipts == 0)
+                     qFatal("no receipt statistics");
+             },
+             [&] {
+                 Db db(database);
+                 sqlite3_stmt* s = db.prepare("select ReceiptNO, ReceiptDate, PayType, Accountant, Recheck, "
+                                              "Cashier, TotalMoney, Remark from tb_ReceiptMain "
+                                              "order by ReceiptDate, ID");
+                 size_t bytes = 0;
+                 while (sqlite3_step(s) == SQLITE_ROW) {
+                     for (int c = 0; c < 8; ++c) {
+                         sqlite3_column_text(s, c);
+                         bytes += size_t(sqlite3_column_bytes(s, c));
+                     }
+                 }
+                 sqlite3_finalize(s);
+                 if (bytes == 0)
+                     qFatal("no rows");
+             });
+
     RowTableModel statModel(QStringList(6, QStringLiteral("列")));
-    const double salesOurs = timeIt(3, [&] {
-        const auto rows = QuerySaleStatistics(everything);
-        if (!rows || rows->empty())
-            qFatal("no sales statistics");
-        std::vector<QByteArray> packed;
-        for (const QStringList& row : SaleStatGridRows(*rows))
-            packed.push_back(RowTableModel::packRow(row));
-        statModel.setRows(std::move(packed));
-    });
-    const double salesFloor = timeIt(3, [&] {
-        QVariantList params;
-        const QByteArray sql = SaleStatisticsSql(everything, &params).toUtf8();
-        Db db(database);
-        sqlite3_stmt* s = db.prepare(sql.constData());
-        for (int i = 0; i < params.size(); ++i) {
-            const QByteArray text = params.at(i).toString().toUtf8();
-            sqlite3_bind_text(s, i + 1, text.constData(), int(text.size()), SQLITE_TRANSIENT);
-        }
-        int rows = 0;
-        while (sqlite3_step(s) == SQLITE_ROW)
-            ++rows;
-        sqlite3_finalize(s);
-        if (rows == 0)
-            qFatal("no aggregate rows");
-    });
-    report("sales_statistics_all", salesOurs, salesFloor);
+    runPairs("sales_stats", 5,
+             [&] {
+                 const auto rows = QuerySaleStatistics(everything);
+                 if (!rows || rows->empty())
+                     qFatal("no sales statistics");
+                 std::vector<QByteArray> packed;
+                 for (const QStringList& row : SaleStatGridRows(*rows))
+                     packed.push_back(RowTableModel::packRow(row));
+                 statModel.setRows(std::move(packed));
+             },
+             [&] {
+                 // Product by product over every receipt's lines, summed in hundredths.
+                 Db db(database);
+                 sqlite3_stmt* s = db.prepare(
+                     "select lower(Product), lower(ProUnit), sum(round(Num * 100)), sum(round(SubTotal * 100)) "
+                     "from tb_ReceiptDetail where ReceiptNO in (select ReceiptNO from tb_ReceiptMain) "
+                     "group by 1, 2 order by 4 desc");
+                 int rows = 0;
+                 while (sqlite3_step(s) == SQLITE_ROW)
+                     ++rows;
+                 sqlite3_finalize(s);
+                 if (rows == 0)
+                     qFatal("no aggregate rows");
+             });
 
-    const PrintBenchmarkResult print = BenchmarkReceiptPdf(
-        QStringLiteral(PIAOANTONG_SOURCE_DIR "/Data/Template/二等分（固定行数）.fr3"), folder.path());
-    if (!print.error.isEmpty())
-        qFatal("%s", qPrintable(print.error));
-    report("print_receipt_50_lines_pdf", print.oursMs, print.floorMs);
+    const QString printed = QStringLiteral("OURS1"); // a 50-line receipt saved above
+    PdfFileSink sink(folderPath + QStringLiteral("/bench-ours.pdf"));
+    runPairs("pdf", 5,
+             [&] {
+                 if (!PrintReceiptWithTemplate(printed, QStringLiteral("二等分（固定行数）"), false, &sink))
+                     qFatal("printing failed");
+             },
+             [&] {
+                 if (!PrintReceiptTableWithQt(folderPath + QStringLiteral("/bench-floor.pdf"), 50))
+                     qFatal("the floor printed nothing");
+             });
 
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    std::printf("peak_memory_mb %.1f\n", double(usage.ru_maxrss) / 1024.0);
-    return 0;
+    // Each run saved receipts; a kept database goes back to what was generated.
+    removeSavedReceipts(database);
+
+    QProcess peakProcess;
+    peakProcess.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    peakProcess.start(QCoreApplication::applicationFilePath(),
+                      {QStringLiteral("--peak"), folderPath, QStringLiteral("--receipts"),
+                       QString::number(kReceipts)});
+    peakProcess.waitForFinished(-1);
+    std::printf("%s", peakProcess.readAllStandardOutput().constData());
+    removeSavedReceipts(database);
+    return peakProcess.exitCode();
 }

@@ -5,10 +5,10 @@
 #include "IniHelper.h"
 #include "LanguageHelper.h"
 #include "Prompts.h"
+#include "ReceiptListModel.h"
 #include "ReceiptListQuery.h"
 #include "ReceiptPrinter.h"
 #include "ReceiptStore.h"
-#include "RowTableModel.h"
 #include "SearchFileHelper.h"
 
 #include <QGroupBox>
@@ -30,7 +30,7 @@ const QStringList kListHeadings = {
 
 TReceiptList::TReceiptList(QGroupBox* captionBox, QWidget* parent)
     : QWidget(parent), m_ui(new Ui::TReceiptList), m_captionBox(captionBox),
-      m_model(new RowTableModel(kListHeadings, this))
+      m_model(new ReceiptListModel(kListHeadings, this))
 {
     m_ui->setupUi(this);
     m_ui->imgRefreshTemplate->setIcon(QIcon(QStringLiteral(":/icons/refresh.svg")));
@@ -44,6 +44,10 @@ TReceiptList::TReceiptList(QGroupBox* captionBox, QWidget* parent)
     m_ui->sgList->addActions({m_ui->mnPrintReceipt, m_ui->mnPreviewReceipt, separator1,
                               m_ui->mnNDeleteReceipt, separator2, m_ui->mnDeleteAllReceipt});
 
+    // The caption follows the count however the list changed: a new period, a save, a delete.
+    connect(m_model, &QAbstractItemModel::modelReset, this, &TReceiptList::showCount);
+    connect(m_model, &QAbstractItemModel::rowsInserted, this, &TReceiptList::showCount);
+    connect(m_model, &QAbstractItemModel::rowsRemoved, this, &TReceiptList::showCount);
     connect(m_ui->cbListFilter, &QComboBox::activated, this, &TReceiptList::cbListFilterChange);
     connect(m_ui->sgList, &QTableView::clicked, this,
             [this](const QModelIndex& index) { sgListClick(index.row()); });
@@ -123,12 +127,25 @@ void TReceiptList::setFilterIndex(int index)
 
 QString TReceiptList::LoadReceiptList()
 {
-    m_model->setRows(
-        LoadReceiptRows(ReceiptListPeriod(m_ui->cbListFilter->currentIndex(), QDateTime::currentDateTime())));
-    const QString count = QString::number(m_model->rowCount());
+    m_model->load(ReceiptListPeriod(m_ui->cbListFilter->currentIndex(), QDateTime::currentDateTime()));
+    return QString::number(m_model->rowCount());
+}
+
+void TReceiptList::showCount()
+{
     if (m_captionBox)
-        m_captionBox->setTitle(TranslatePattern(QStringLiteral(" 收据总数：%1"), count));
-    return count;
+        m_captionBox->setTitle(TranslatePattern(QStringLiteral(" 收据总数：%1"), m_model->rowCount()));
+}
+
+void TReceiptList::receiptStored(const QString& receiptNO, int replacedRow)
+{
+    m_model->removeListedRow(replacedRow);
+    m_model->insertStoredReceipt(receiptNO);
+}
+
+int TReceiptList::rowOfReceipt(const QString& receiptNO) const
+{
+    return m_model->rowOfReceipt(receiptNO);
 }
 
 void TReceiptList::cbListFilterChange()
@@ -167,11 +184,12 @@ void TReceiptList::mnNDeleteReceiptClick()
         ShowNoticeBox(QStringLiteral("只有管理员才能删除收据！"));
         return;
     }
+    const int row = currentRow();
     const QString number = currentReceiptNO();
     if (number.isEmpty())
         return;
-    DeleteReceipt(number);
-    LoadReceiptList();
+    if (DeleteReceipt(number))
+        m_model->removeListedRow(row);
 }
 
 void TReceiptList::mnDeleteAllReceiptClick()

@@ -5,7 +5,7 @@
 
 class QGroupBox;
 class QTimer;
-class RowTableModel;
+class ReceiptListModel;
 
 namespace Ui {
 class TReceiptList;
@@ -21,8 +21,14 @@ public:
     ~TReceiptList() override;
 
     void InitGrid();
-    // Reloads the list for the current period; returns the number of receipts as text.
+    // Lists the current period anew (the count at once, the rows as they are shown); returns the number of
+    // receipts as text.
     QString LoadReceiptList();
+    // The program itself has stored `receiptNO` (a new receipt, or a changed one that stood at `replacedRow`,
+    // -1 when it was not listed): the list shows it where its order puts it, without listing the period anew.
+    void receiptStored(const QString& receiptNO, int replacedRow = -1);
+    // Where a stored receipt stands in the list now; -1 when it is not listed.
+    int rowOfReceipt(const QString& receiptNO) const;
     // Sets the remembered period without reloading (the main window's show does the loading).
     void setFilterIndex(int index);
     void cbListFilterChange();
@@ -39,7 +45,7 @@ public:
     // Previews or prints the receipt of the current row on the chosen layout.
     void PrintCurrentReceipt(bool preview);
 
-    RowTableModel* model() const { return m_model; }
+    ReceiptListModel* model() const { return m_model; }
     int currentRow() const;
     QString currentReceiptNO() const;
 
@@ -48,8 +54,10 @@ signals:
     void receiptChosen(const QStringList& listRow);
 
 private:
+    void showCount();
+
     QScopedPointer<Ui::TReceiptList> m_ui;
     QGroupBox* m_captionBox;
-    RowTableModel* m_model;
+    ReceiptListModel* m_model;
     QTimer* m_saveMessageTimer = nullptr;
 };

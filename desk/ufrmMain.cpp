@@ -501,7 +501,7 @@ void TfrmMain::btnAddClick()
         ShowErrorBox(result.error);
         return;
     }
-    m_list->LoadReceiptList();
+    m_list->receiptStored(result.receiptNO);
     IncReceiptNOBeginNum();
     m_editor->RefreshReceiptNO();
     m_editor->ClearEditor();
@@ -513,6 +513,8 @@ void TfrmMain::btnEditClick()
     const std::optional<Receipt> receipt = m_editor->CollectReceipt();
     if (!receipt)
         return;
+    // Where the receipt stood before the change decides which row gives way to it.
+    const int listedRow = m_list->rowOfReceipt(m_editor->storedReceiptNO());
     setEnabled(false);
     const SaveResult result = ReplaceReceipt(m_editor->storedReceiptNO(), *receipt);
     setEnabled(true);
@@ -520,7 +522,7 @@ void TfrmMain::btnEditClick()
         ShowErrorBox(result.error);
         return;
     }
-    m_list->LoadReceiptList();
+    m_list->receiptStored(result.receiptNO, listedRow);
     m_editor->RefreshReceiptNO();
     m_editor->setEditEnabled(false);
     m_editor->ClearEditor();

@@ -2,6 +2,7 @@
 
 #include "AppPaths.h"
 #include "IniHelper.h"
+#include "ListCollation.h"
 #include "Prompts.h"
 
 #include <QDir>
@@ -107,8 +108,10 @@ void DbConnection::openEmbedded(int timeoutSeconds)
         return;
     }
     // Extended result codes tell a unique-key clash (2067) from the other constraint failures (19).
-    if (sqlite3* handle = sqliteHandleOf(db))
+    if (sqlite3* handle = sqliteHandleOf(db)) {
         sqlite3_extended_result_codes(handle, 1);
+        RegisterListCollation(handle);
+    }
     // A file that is not a database opens without complaint; the first read of the schema tells.
     QSqlQuery probe(db);
     if (!probe.exec(QStringLiteral("select count(*) from sqlite_master"))) {
@@ -314,15 +317,33 @@ QSqlRecord Query::record() const
 
 RowReader::RowReader(const QString& sql, const QVariantList& params)
 {
+    open(sql, params, nullptr);
+}
+
+RowReader::RowReader(const QString& sql, const QVariantList& params, QString* errorText)
+{
+    open(sql, params, errorText);
+}
+
+void RowReader::open(const QString& sql, const QVariantList& params, QString* errorText)
+{
+    m_errorText = errorText;
     auto connection = std::make_unique<DbConnection>();
-    if (!connection->isOpen())
+    if (!connection->isOpen()) {
+        if (errorText)
+            *errorText = connection->errorText();
         return;
+    }
     if (connection->kind() != DatabaseKind::Embedded) {
         QSqlQuery query(connection->database());
         query.setForwardOnly(true);
         query.setNumericalPrecisionPolicy(QSql::LowPrecisionDouble);
         if (!prepareAndExec(*connection, query, sql, params)) {
-            ShowErrorReport(QStringLiteral("GetQuery"), query.lastError());
+            if (errorText)
+                *errorText = ErrorReportText(QStringLiteral("GetQuery"), sqlErrorKind(query.lastError()),
+                                             sqlErrorMessage(query.lastError()));
+            else
+                ShowErrorReport(QStringLiteral("GetQuery"), query.lastError());
             return;
         }
         m_query.emplace(std::move(query));
@@ -336,8 +357,12 @@ RowReader::RowReader(const QString& sql, const QVariantList& params)
     const QByteArray text = sql.toUtf8();
     sqlite3_stmt* statement = nullptr;
     if (sqlite3_prepare_v2(db, text.constData(), int(text.size()), &statement, nullptr) != SQLITE_OK) {
-        ShowErrorReport(QStringLiteral("GetQuery"), QStringLiteral("QSqlError::StatementError"),
-                        QString::fromUtf8(sqlite3_errmsg(db)));
+        if (errorText)
+            *errorText = ErrorReportText(QStringLiteral("GetQuery"), QStringLiteral("QSqlError::StatementError"),
+                                         QString::fromUtf8(sqlite3_errmsg(db)));
+        else
+            ShowErrorReport(QStringLiteral("GetQuery"), QStringLiteral("QSqlError::StatementError"),
+                            QString::fromUtf8(sqlite3_errmsg(db)));
         return;
     }
     for (int i = 0; i < params.size(); ++i) {
@@ -381,9 +406,14 @@ bool RowReader::next()
     const int rc = sqlite3_step(m_statement);
     if (rc == SQLITE_ROW)
         return true;
-    if (rc != SQLITE_DONE)
-        ShowErrorReport(QStringLiteral("GetQuery"), QStringLiteral("QSqlError::StatementError"),
-                        QString::fromUtf8(sqlite3_errmsg(sqlite3_db_handle(m_statement))));
+    if (rc != SQLITE_DONE) {
+        const QString message = QString::fromUtf8(sqlite3_errmsg(sqlite3_db_handle(m_statement)));
+        if (m_errorText)
+            *m_errorText = ErrorReportText(QStringLiteral("GetQuery"), QStringLiteral("QSqlError::StatementError"),
+                                           message);
+        else
+            ShowErrorReport(QStringLiteral("GetQuery"), QStringLiteral("QSqlError::StatementError"), message);
+    }
     return false;
 }
 

@@ -124,6 +124,9 @@ class RowReader
 {
 public:
     RowReader(const QString& sql, const QVariantList& params = {});
+    // Reports nothing itself: why it could not open goes to `errorText`, for callers that read while a
+    // window paints and must show the reason later.
+    RowReader(const QString& sql, const QVariantList& params, QString* errorText);
     ~RowReader();
     RowReader(const RowReader&) = delete;
     RowReader& operator=(const RowReader&) = delete;
@@ -134,11 +137,14 @@ public:
     double number(int column) const;
 
 private:
+    void open(const QString& sql, const QVariantList& params, QString* errorText);
+
     std::unique_ptr<DbConnection> m_connection;
     sqlite3_stmt* m_statement = nullptr;
     // Servers have no byte-level reader; their rows come through Qt and are kept as UTF-8 for the views.
     std::optional<QSqlQuery> m_query;
     std::vector<QByteArray> m_cells;
+    QString* m_errorText = nullptr;
 };
 
 // The connection text of each provider, kept byte for byte as the external tools that read it expect.

@@ -1,6 +1,6 @@
 #include "RowTableModel.h"
 
-#include <QCollator>
+#include "ListCollation.h"
 
 #include <algorithm>
 #include <optional>
@@ -160,12 +160,10 @@ void RowTableModel::sort(int column, Qt::SortOrder order)
         allNumbers = allNumbers && (k.number.has_value() || k.text.isEmpty());
         keyed.push_back(std::move(k));
     }
-    QCollator collator;
-    collator.setNumericMode(true);
     auto less = [&](const Keyed& a, const Keyed& b) {
         if (allNumbers)
             return a.number.value_or(0) < b.number.value_or(0);
-        return collator.compare(a.text, b.text) < 0;
+        return CompareListTexts(a.text, b.text) < 0;
     };
     std::stable_sort(keyed.begin(), keyed.end(), [&](const Keyed& a, const Keyed& b) {
         return order == Qt::AscendingOrder ? less(a, b) : less(b, a);

@@ -1,56 +1,13 @@
 #include "PrintBenchmark.h"
 
-#include "ReportEngine.h"
-#include "ReportRenderer.h"
-
-#include <QElapsedTimer>
+#include <QFileInfo>
 #include <QPageSize>
 #include <QPdfWriter>
 #include <QTextDocument>
 
-#include <limits>
-
-using namespace report;
-
 namespace {
 
-struct Receipt
-{
-    DataSet setting;
-    DataSet main;
-    DataSet detail;
-};
-
-Receipt makeReceipt(int lines)
-{
-    Receipt r{
-        DataSet(QStringLiteral("Setting"), {QStringLiteral("id"), QStringLiteral("Logo"),
-                                            QStringLiteral("QRCode"), QStringLiteral("ReceiptTitle"),
-                                            QStringLiteral("BottomRemark"), QStringLiteral("RightRemark")}),
-        DataSet(QStringLiteral("Main"),
-                {QStringLiteral("ReceiptNO"), QStringLiteral("ReceiptDate"), QStringLiteral("StudentName"),
-                 QStringLiteral("TotalMoney"), QStringLiteral("TotalMoneyBig"), QStringLiteral("PayType")}),
-        DataSet(QStringLiteral("Detail"),
-                {QStringLiteral("index"), QStringLiteral("Product"), QStringLiteral("ProUnit"),
-                 QStringLiteral("Price"), QStringLiteral("Num"), QStringLiteral("SubTotal"),
-                 QStringLiteral("Remark"), QStringLiteral("Money1"), QStringLiteral("Money2"),
-                 QStringLiteral("Money3"), QStringLiteral("Money4"), QStringLiteral("Money5"),
-                 QStringLiteral("Money6"), QStringLiteral("Money7"), QStringLiteral("Money8"),
-                 QStringLiteral("Money9")})};
-    r.setting.addRow({1, QString(), QString(), QStringLiteral("收 款 收 据"),
-                      QStringLiteral("请妥善保管本收据"), QStringLiteral("白联：存根")});
-    r.main.addRow({QStringLiteral("SJ000001"), QStringLiteral("2016-06-23 10:20:30"),
-                   QStringLiteral("张小明"), 125.0 * lines, QStringLiteral("壹万元整"),
-                   QStringLiteral("微信")});
-    for (int i = 1; i <= lines; ++i)
-        r.detail.addRow({i, QStringLiteral("课程项目 %1").arg(i), QStringLiteral("期"), 125.0, 1, 125.0,
-                         QStringLiteral("备注"), QStringLiteral("0"), QStringLiteral("0"),
-                         QStringLiteral("5"), QStringLiteral("2"), QStringLiteral("1"), QStringLiteral("￥"),
-                         QString(), QString(), QString()});
-    return r;
-}
-
-QString htmlOf(const Receipt& r, int lines)
+QString htmlOf(int lines)
 {
     QString html = QStringLiteral(
         "<html><body style=\"font-family:'WenQuanYi Micro Hei'; font-size:9pt\">"
@@ -61,11 +18,14 @@ QString htmlOf(const Receipt& r, int lines)
         "<th>角</th><th>分</th><th>备注</th></tr>");
     for (int i = 0; i < lines; ++i) {
         html += QStringLiteral("<tr>");
-        for (int c = 0; c < 5; ++c)
-            html += QStringLiteral("<td>") + r.detail.value(i, c).toString() + QStringLiteral("</td>");
-        for (int c = 15; c >= 7; --c)
-            html += QStringLiteral("<td>") + r.detail.value(i, c).toString() + QStringLiteral("</td>");
-        html += QStringLiteral("<td>") + r.detail.value(i, 6).toString() + QStringLiteral("</td></tr>");
+        const QStringList cells = {QString::number(i + 1), QStringLiteral("课程项目 %1").arg(i + 1),
+                                   QStringLiteral("期"), QStringLiteral("1"), QStringLiteral("125"),
+                                   QString(), QString(), QString(), QStringLiteral("￥"), QStringLiteral("1"),
+                                   QStringLiteral("2"), QStringLiteral("5"), QStringLiteral("0"),
+                                   QStringLiteral("0"), QStringLiteral("备注")};
+        for (const QString& cell : cells)
+            html += QStringLiteral("<td>") + cell + QStringLiteral("</td>");
+        html += QStringLiteral("</tr>");
     }
     html += QStringLiteral("</table><p>合计人民币（大写）：壹万元整 ￥6,250.00</p></body></html>");
     return html;
@@ -73,43 +33,13 @@ QString htmlOf(const Receipt& r, int lines)
 
 } // namespace
 
-PrintBenchmarkResult BenchmarkReceiptPdf(const QString& layoutPath, const QString& workFolder, int lines,
-                                         int rounds)
+bool PrintReceiptTableWithQt(const QString& path, int lines)
 {
-    PrintBenchmarkResult result;
-    const Receipt receipt = makeReceipt(lines);
-    const QString html = htmlOf(receipt, lines);
-    double best = std::numeric_limits<double>::max();
-    double bestFloor = std::numeric_limits<double>::max();
-    for (int round = 0; round <= rounds; ++round) {
-        QElapsedTimer timer;
-        timer.start();
-        ReportEngine engine;
-        if (!engine.loadFromFile(layoutPath, &result.error))
-            return result;
-        engine.addDataSet(receipt.setting);
-        engine.addDataSet(receipt.main);
-        engine.addDataSet(receipt.detail);
-        engine.prepare();
-        if (!WritePdf(workFolder + QStringLiteral("/bench-ours.pdf"), engine.prepared(), &result.error))
-            return result;
-        result.pages = int(engine.prepared().pages.size());
-        const double ours = timer.nsecsElapsed() / 1e6;
-
-        timer.restart();
-        QTextDocument document;
-        document.setHtml(html);
-        QPdfWriter writer(workFolder + QStringLiteral("/bench-floor.pdf"));
-        writer.setResolution(300);
-        writer.setPageSize(QPageSize(QPageSize::A5));
-        document.print(&writer);
-        const double floor = timer.nsecsElapsed() / 1e6;
-        if (round > 0) { // the first round loads fonts for both
-            best = std::min(best, ours);
-            bestFloor = std::min(bestFloor, floor);
-        }
-    }
-    result.oursMs = best;
-    result.floorMs = bestFloor;
-    return result;
+    QTextDocument document;
+    document.setHtml(htmlOf(lines));
+    QPdfWriter writer(path);
+    writer.setResolution(300);
+    writer.setPageSize(QPageSize(QPageSize::A5));
+    document.print(&writer);
+    return QFileInfo(path).size() > 0;
 }

@@ -7,6 +7,7 @@
 #include <QAreaSeries>
 #include <QBarCategoryAxis>
 #include <QBarSet>
+#include <QCategoryAxis>
 #include <QChart>
 #include <QHash>
 #include <QLineSeries>
@@ -16,7 +17,6 @@
 #include <QValueAxis>
 
 #include <algorithm>
-#include <map>
 
 namespace {
 
@@ -25,11 +25,6 @@ namespace {
 constexpr int kMostColouredBars = 40;
 // Beyond this many points the value marks would cover each other.
 constexpr int kMostMarkedPoints = 40;
-
-QDate dayOf(const QString& receiptDate)
-{
-    return QDate::fromString(receiptDate.left(10), QStringLiteral("yyyy-MM-dd"));
-}
 
 double yuan(qint64 cents)
 {
@@ -41,19 +36,37 @@ QString markOf(qint64 cents)
     return FormatCents(cents);
 }
 
-QBarCategoryAxis* categoryAxis(const std::vector<ChartPoint>& points, const QString& title)
+// Beyond this many categories their names would run into each other; every few is named instead.
+constexpr int kMostNamedCategories = 24;
+
+QAbstractAxis* categoryAxis(const std::vector<ChartPoint>& points, const QString& title)
 {
-    auto* axis = new QBarCategoryAxis;
-    QStringList labels;
-    for (const ChartPoint& p : points)
-        labels << p.label;
-    axis->append(labels);
-    axis->setTitleText(TranslateText(title));
-    // Long labels of many categories stand upright, so they take the least room along the axis.
     int longest = 0;
-    for (const QString& label : labels)
-        longest = std::max(longest, int(label.size()));
-    if (points.size() > 8 && longest > 2)
+    for (const ChartPoint& p : points)
+        longest = std::max(longest, int(p.label.size()));
+    const int count = int(points.size());
+    if (count <= kMostNamedCategories) {
+        auto* axis = new QBarCategoryAxis;
+        QStringList labels;
+        for (const ChartPoint& p : points)
+            labels << p.label;
+        axis->append(labels);
+        axis->setTitleText(TranslateText(title));
+        // Long labels of many categories stand upright, so they take the least room along the axis.
+        if (count > 8 && longest > 2)
+            axis->setLabelsAngle(-90);
+        return axis;
+    }
+    // Points sit at x = 0, 1, 2 …; every step-th one is named, under its point.
+    auto* axis = new QCategoryAxis;
+    axis->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
+    axis->setRange(-0.5, count - 0.5);
+    axis->setStartValue(-0.5);
+    const int step = (count + kMostNamedCategories - 1) / kMostNamedCategories;
+    for (int i = 0; i < count; i += step)
+        axis->append(points[size_t(i)].label, i);
+    axis->setTitleText(TranslateText(title));
+    if (longest > 4)
         axis->setLabelsAngle(-90);
     return axis;
 }
@@ -144,8 +157,13 @@ void addXY(QChart* chart, ShowStyle style, const std::vector<ChartPoint>& points
 
     QAbstractSeries* series = line;
     if (style == ShowStyle::Area) {
-        auto* area = new QAreaSeries(static_cast<QLineSeries*>(line));
-        line->setParent(area); // the area series does not own its boundary line
+        // Filled down to zero, not to the foot of the axis, so a negative day reads as negative.
+        auto* zero = new QLineSeries;
+        for (size_t i = 0; i < points.size(); ++i)
+            zero->append(double(i), 0.0);
+        auto* area = new QAreaSeries(static_cast<QLineSeries*>(line), zero);
+        line->setParent(area); // the area series does not own its boundary lines
+        zero->setParent(area);
         // The area cannot leave out single marks, so days without receipts would each carry a "0".
         const bool anyZero =
             std::any_of(points.begin(), points.end(), [](const ChartPoint& p) { return p.cents == 0; });
@@ -182,40 +200,89 @@ void addXY(QChart* chart, ShowStyle style, const std::vector<ChartPoint>& points
 
 } // namespace
 
-std::vector<ChartPoint> DailyTotals(const std::vector<ReceiptStatRow>& rows, const StatConditions& conditions,
-                                    QString* period)
+std::vector<ChartPoint> DailyTotals(const std::vector<std::pair<QDate, qint64>>& dayTotals,
+                                    const StatConditions& conditions, QString* period, ChartGrain* grain)
 {
-    std::map<QDate, qint64> byDay;
-    for (const ReceiptStatRow& r : rows) {
-        const QDate day = dayOf(r.receiptDate);
-        if (day.isValid())
-            byDay[day] += r.totalCents;
-    }
+    if (period)
+        period->clear();
+    if (grain)
+        *grain = ChartGrain::Day;
     QDate first = conditions.useDate ? conditions.begin : QDate();
     QDate last = conditions.useDate ? conditions.end : QDate();
-    if (!conditions.useDate && !byDay.empty()) {
-        first = byDay.begin()->first;
-        last = byDay.rbegin()->first;
+    if (!conditions.useDate && !dayTotals.empty()) {
+        first = dayTotals.front().first;
+        last = dayTotals.back().first;
     }
     std::vector<ChartPoint> points;
     if (!first.isValid() || !last.isValid() || first > last)
         return points;
-    // The shortest label that tells the days apart; the rest of the date goes into the axis title.
+
+    // The finest grain whose buckets over the range still fit on a chart.
+    const auto mondayOf = [](const QDate& day) { return day.addDays(1 - day.dayOfWeek()); };
+    const auto monthIndex = [](const QDate& day) { return qint64(day.year()) * 12 + day.month() - 1; };
+    ChartGrain chosen = ChartGrain::Year;
+    if (first.daysTo(last) < kMostChartPoints)
+        chosen = ChartGrain::Day;
+    else if (mondayOf(first).daysTo(mondayOf(last)) / 7 < kMostChartPoints)
+        chosen = ChartGrain::Week;
+    else if (monthIndex(last) - monthIndex(first) < kMostChartPoints)
+        chosen = ChartGrain::Month;
+    if (grain)
+        *grain = chosen;
+
+    const auto bucketOf = [&](const QDate& day) -> qint64 {
+        switch (chosen) {
+        case ChartGrain::Day:
+            return first.daysTo(day);
+        case ChartGrain::Week:
+            return mondayOf(first).daysTo(mondayOf(day)) / 7;
+        case ChartGrain::Month:
+            return monthIndex(day) - monthIndex(first);
+        case ChartGrain::Year:
+            break;
+        }
+        return day.year() - first.year();
+    };
+    const qint64 buckets = bucketOf(last) + 1;
+    points.resize(size_t(buckets));
+
+    // The shortest label that tells the buckets apart; for days the rest of the date goes into the axis title.
     QString format = QStringLiteral("yyyy-MM-dd");
-    if (period)
-        period->clear();
-    if (first.year() == last.year() && first.month() == last.month()) {
+    if (chosen == ChartGrain::Day && first.year() == last.year() && first.month() == last.month()) {
         format = QStringLiteral("dd");
         if (period)
             *period = first.toString(TranslateText(QStringLiteral("yyyy年MM月")));
-    } else if (first.year() == last.year()) {
+    } else if (chosen == ChartGrain::Day && first.year() == last.year()) {
         format = QStringLiteral("MM-dd");
         if (period)
             *period = first.toString(TranslateText(QStringLiteral("yyyy年")));
+    } else if (chosen == ChartGrain::Month) {
+        format = QStringLiteral("yyyy-MM");
+    } else if (chosen == ChartGrain::Year) {
+        format = QStringLiteral("yyyy");
     }
-    for (QDate day = first; day <= last; day = day.addDays(1)) {
-        const auto found = byDay.find(day);
-        points.push_back({day.toString(format), found == byDay.end() ? 0 : found->second});
+    for (qint64 i = 0; i < buckets; ++i) {
+        QDate start;
+        switch (chosen) {
+        case ChartGrain::Day:
+            start = first.addDays(i);
+            break;
+        case ChartGrain::Week:
+            start = mondayOf(first).addDays(7 * i);
+            break;
+        case ChartGrain::Month:
+            start = QDate(first.year(), first.month(), 1).addMonths(int(i));
+            break;
+        case ChartGrain::Year:
+            start = QDate(first.year() + int(i), 1, 1);
+            break;
+        }
+        points[size_t(i)].label = start.toString(format);
+    }
+    for (const auto& [day, cents] : dayTotals) {
+        if (day < first || day > last)
+            continue;
+        points[size_t(bucketOf(day))].cents += cents;
     }
     return points;
 }

@@ -2,6 +2,7 @@
 
 #include "ADOHelper.h"
 #include "Money.h"
+#include "RowTableModel.h"
 
 #include <QDateTime>
 
@@ -94,20 +95,49 @@ QString SaleStatisticsSql(const StatConditions& conditions, QVariantList* params
                           " order by g.Amount desc, lower(f.Product) asc, lower(f.ProUnit) asc\r\n");
 }
 
-std::optional<std::vector<ReceiptStatRow>> QueryReceiptStatistics(const StatConditions& conditions)
+std::optional<ReceiptStatistics> QueryReceiptStatistics(const StatConditions& conditions)
 {
     QVariantList params;
     const QString sql = ReceiptStatisticsSql(conditions, &params);
-    Query query;
-    GetQuery(query, sql, params);
-    if (!query.isOpen())
+    RowReader reader(sql, params);
+    if (!reader.isOpen())
         return std::nullopt;
-    std::vector<ReceiptStatRow> rows;
-    while (query.next()) {
-        rows.push_back({text(query, 0), text(query, 1), text(query, 2), text(query, 3), text(query, 4),
-                        text(query, 5), MoneyToCents(query.value(6).toDouble()), text(query, 7)});
+    ReceiptStatistics result;
+    QByteArray row;
+    QByteArray currentDay;
+    bool dayIsValid = false;
+    // Cells go from the database's bytes straight into the packed row: a statistics over a million receipts
+    // must not hold each value three times on its way to the grid.
+    while (reader.next()) {
+        const qint64 cents = MoneyToCents(reader.number(6));
+        row.clear();
+        RowTableModel::appendCell(row, QByteArray::number(++result.receipts), true);
+        for (int c = 0; c < 6; ++c)
+            RowTableModel::appendCell(row, reader.text(c));
+        RowTableModel::appendCell(row, FormatCents(cents).toLatin1());
+        RowTableModel::appendCell(row, reader.text(7));
+        result.gridRows.push_back(row);
+        result.totalCents += cents;
+
+        // Rows come in date order, so a day's receipts follow each other: the date is read once a day.
+        const QByteArrayView stamp = reader.text(1);
+        const QByteArrayView day = stamp.first(std::min<qsizetype>(10, stamp.size()));
+        if (result.receipts == 1 || day != QByteArrayView(currentDay)) {
+            currentDay = day.toByteArray();
+            const QDate date = QDate::fromString(QString::fromLatin1(currentDay), QStringLiteral("yyyy-MM-dd"));
+            dayIsValid = date.isValid();
+            if (dayIsValid && (result.dayTotals.empty() || result.dayTotals.back().first != date))
+                result.dayTotals.emplace_back(date, 0);
+        }
+        if (dayIsValid)
+            result.dayTotals.back().second += cents;
     }
-    return rows;
+    // The receipt-number column stays empty: picking the total row must not look up a receipt.
+    result.gridRows.push_back(RowTableModel::packRow({kTotalRowLabel, QString(),
+                                                      QStringLiteral("%1 张").arg(result.receipts), QString(),
+                                                      QString(), QString(), QString(),
+                                                      FormatCents(result.totalCents), QString()}));
+    return result;
 }
 
 std::optional<std::vector<SaleStatRow>> QuerySaleStatistics(const StatConditions& conditions)
@@ -141,23 +171,6 @@ std::optional<std::vector<StatDetailLine>> QueryReceiptLines(const QString& rece
                          field("Remark").toString()});
     }
     return lines;
-}
-
-std::vector<QStringList> ReceiptStatGridRows(const std::vector<ReceiptStatRow>& rows)
-{
-    std::vector<QStringList> grid;
-    grid.reserve(rows.size() + 1);
-    qint64 total = 0;
-    int number = 0;
-    for (const ReceiptStatRow& r : rows) {
-        total += r.totalCents;
-        grid.push_back({QString::number(++number), r.receiptNO, r.receiptDate, r.payType, r.accountant,
-                        r.recheck, r.cashier, FormatCents(r.totalCents), r.remark});
-    }
-    // The receipt-number column stays empty: picking the total row must not look up a receipt.
-    grid.push_back({kTotalRowLabel, QString(), QStringLiteral("%1 张").arg(rows.size()), QString(), QString(),
-                    QString(), QString(), FormatCents(total), QString()});
-    return grid;
 }
 
 std::vector<QStringList> SaleStatGridRows(const std::vector<SaleStatRow>& rows)

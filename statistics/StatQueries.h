@@ -2,25 +2,27 @@
 
 #include "StatConditions.h"
 
+#include <QByteArray>
+#include <QDate>
 #include <QStringList>
 #include <QVariantList>
 
 #include <optional>
+#include <utility>
 #include <vector>
 
 // The statistics themselves, apart from any window: which receipts the conditions admit, and what is summed.
 // Every value travels as a bound parameter; amounts are added in whole cents so totals are exact.
 
-struct ReceiptStatRow
+// The receipt statistics as the window shows them, streamed from the query into one compact store: the grid
+// rows packed for RowTableModel (a running number, the columns of the window's grid, then the total row) and
+// the sum of each day that has receipts, oldest first, for the chart.
+struct ReceiptStatistics
 {
-    QString receiptNO;
-    QString receiptDate;
-    QString payType;
-    QString accountant;
-    QString recheck;
-    QString cashier;
+    std::vector<QByteArray> gridRows;
+    std::vector<std::pair<QDate, qint64>> dayTotals;
+    int receipts = 0;
     qint64 totalCents = 0;
-    QString remark;
 };
 
 // One product in one unit over the admitted receipts' lines.
@@ -48,14 +50,13 @@ QString ReceiptStatisticsSql(const StatConditions& conditions, QVariantList* par
 QString SaleStatisticsSql(const StatConditions& conditions, QVariantList* params);
 
 // Receipts oldest first. nullopt when the query failed (the error report has been shown).
-std::optional<std::vector<ReceiptStatRow>> QueryReceiptStatistics(const StatConditions& conditions);
+std::optional<ReceiptStatistics> QueryReceiptStatistics(const StatConditions& conditions);
 // Product and unit rows, largest amount first.
 std::optional<std::vector<SaleStatRow>> QuerySaleStatistics(const StatConditions& conditions);
 // The lines of one receipt in the database's order.
 std::optional<std::vector<StatDetailLine>> QueryReceiptLines(const QString& receiptNO);
 
 // The grid rows as shown: a running number, the columns of the window's grid, then the total row.
-std::vector<QStringList> ReceiptStatGridRows(const std::vector<ReceiptStatRow>& rows);
 std::vector<QStringList> SaleStatGridRows(const std::vector<SaleStatRow>& rows);
 
 inline const QString kTotalRowLabel = QStringLiteral("合计");

@@ -76,26 +76,21 @@ void TfrmStatReceipt::FormShow()
 void TfrmStatReceipt::btnStatClick()
 {
     const StatConditions conditions = m_ui->grpCondition->conditions();
-    const std::optional<std::vector<ReceiptStatRow>> rows = QueryReceiptStatistics(conditions);
-    if (!rows) {
+    std::optional<ReceiptStatistics> result = QueryReceiptStatistics(conditions);
+    if (!result) {
         // The query's error has been shown; the grids must not go on showing an older result as if current.
         m_hasResult = false;
-        m_rows.clear();
+        m_dayTotals.clear();
         m_mainModel->clear();
         m_detailModel->clear();
         m_ui->grpDetail->setTitle(kDetailCaption + QLatin1Char('0'));
         showStyle(m_ui->grpCondition->showStyle());
         return;
     }
-    m_rows = *rows;
+    m_dayTotals = std::move(result->dayTotals);
     m_statConditions = conditions;
     m_hasResult = true;
-    std::vector<QByteArray> packed;
-    const std::vector<QStringList> grid = ReceiptStatGridRows(m_rows);
-    packed.reserve(grid.size());
-    for (const QStringList& cells : grid)
-        packed.push_back(RowTableModel::packRow(cells));
-    m_mainModel->setRows(std::move(packed));
+    m_mainModel->setRows(std::move(result->gridRows));
     // The lines shown belonged to the previous result.
     m_detailModel->clear();
     m_ui->grpDetail->setTitle(TranslatePattern(kDetailCaption + QStringLiteral("%1"), 0));
@@ -149,7 +144,7 @@ QChart* TfrmStatReceipt::chart() const
 
 std::vector<ChartPoint> TfrmStatReceipt::chartPoints() const
 {
-    return m_hasResult ? DailyTotals(m_rows, m_statConditions) : std::vector<ChartPoint>();
+    return m_hasResult ? DailyTotals(m_dayTotals, m_statConditions) : std::vector<ChartPoint>();
 }
 
 void TfrmStatReceipt::showStyle(ShowStyle style)
@@ -158,12 +153,16 @@ void TfrmStatReceipt::showStyle(ShowStyle style)
     if (style == ShowStyle::Numbers)
         return;
     QString period;
+    ChartGrain grain = ChartGrain::Day;
     const std::vector<ChartPoint> points =
-        m_hasResult ? DailyTotals(m_rows, m_statConditions, &period) : std::vector<ChartPoint>();
+        m_hasResult ? DailyTotals(m_dayTotals, m_statConditions, &period, &grain) : std::vector<ChartPoint>();
     const QString axisX =
         period.isEmpty() ? QStringLiteral("开单日期") : TranslatePattern(QStringLiteral("开单日期（%1）"), period);
-    FillChart(chart(), style, points,
-              {QStringLiteral("收据统计：每日合计总额"), axisX, QStringLiteral("金额（元）")});
+    const QString title = grain == ChartGrain::Week    ? QStringLiteral("收据统计：每周合计总额")
+                          : grain == ChartGrain::Month ? QStringLiteral("收据统计：每月合计总额")
+                          : grain == ChartGrain::Year  ? QStringLiteral("收据统计：每年合计总额")
+                                                       : QStringLiteral("收据统计：每日合计总额");
+    FillChart(chart(), style, points, {title, axisX, QStringLiteral("金额（元）")});
 }
 
 void TfrmStatReceipt::exportResult(ExportFormat format)

@@ -55,7 +55,8 @@ private:
     RowTableModel* m_mainModel = nullptr;
     RowTableModel* m_detailModel = nullptr;
     QChartView* m_chartView = nullptr;
-    std::vector<ReceiptStatRow> m_rows;
+    // The days of the last statistics, for the chart; the rows themselves live in the grid's model only.
+    std::vector<std::pair<QDate, qint64>> m_dayTotals;
     StatConditions m_statConditions;
     bool m_hasResult = false;
 };

@@ -8,6 +8,7 @@
 #include "ReceiptList.h"
 #include "ReceiptListQuery.h"
 #include "ReceiptNumbering.h"
+#include "ReceiptListModel.h"
 #include "RowTableModel.h"
 #include "StatusCountdown.h"
 #include "TestSupport.h"
@@ -405,10 +406,11 @@ void TestReceiptDesk::listPeriods()
     ExecFixtureSql(
         "insert into tb_ReceiptMain (ReceiptNO, ReceiptDate) values ('000010', '2016-06-24 00:00:00')");
     ExecFixtureSql("insert into tb_ReceiptMain (ReceiptNO, ReceiptDate) values ('9', '2016-05-25 08:00:00')");
-    const std::vector<QByteArray> rows = LoadReceiptRows(ReceiptListPeriod(filter, now));
+    ReceiptListModel model(QStringList(19, "列"));
+    QVERIFY(model.load(ReceiptListPeriod(filter, now)));
     QStringList numbers;
-    for (const QByteArray& row : rows)
-        numbers << QString::fromUtf8(row.split('\x1f').value(1));
+    for (int row = 0; row < model.rowCount(); ++row)
+        numbers << model.cell(row, 1);
     if (filter == 1)
         QCOMPARE(numbers, QStringList{"000009"});
     else if (filter == 0 || filter == 7)

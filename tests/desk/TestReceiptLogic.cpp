@@ -3,7 +3,7 @@
 #include "IniHelper.h"
 #include "Money.h"
 #include "MoneyCapitals.h"
-#include "ReceiptListQuery.h"
+#include "ReceiptListModel.h"
 #include "ReceiptNumbering.h"
 #include "ReceiptStore.h"
 #include "StatQueries.h"
@@ -459,13 +459,15 @@ void TestReceiptLogic::largeAmountsStayExact()
     QCOMPARE(stored.size(), 2);
     for (const QString& line : stored)
         QCOMPARE(FormatMoney(line.toDouble()), amount);
-    const std::vector<QByteArray> listed = LoadReceiptRows(std::nullopt);
-    QCOMPARE(listed.size(), size_t(1));
-    QVERIFY2(listed[0].contains("\x1f" + total.toUtf8() + "\x1f"), listed[0].constData());
+    ReceiptListModel listed(QStringList(19, "列"));
+    QVERIFY(listed.load(std::nullopt));
+    QCOMPARE(listed.rowCount(), 1);
+    QCOMPARE(listed.cell(0, 3), total);
 
     const auto receipts = QueryReceiptStatistics(StatConditions());
     QVERIFY(receipts.has_value());
-    QCOMPARE(ReceiptStatGridRows(*receipts).back().at(7), total);
+    QVERIFY(receipts->gridRows.back().endsWith("\x1f" + total.toUtf8() + "\x1f"));
+    QCOMPARE(receipts->totalCents, 2 * MoneyToCents(ParseNumber(amount).value()));
     const auto sales = QuerySaleStatistics(StatConditions());
     QVERIFY(sales.has_value());
     const std::vector<QStringList> grid = SaleStatGridRows(*sales);

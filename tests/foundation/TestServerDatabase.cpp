@@ -9,7 +9,7 @@
 #include "DatabaseFile.h"
 #include "IniHelper.h"
 #include "Login.h"
-#include "ReceiptListQuery.h"
+#include "ReceiptListModel.h"
 #include "ReceiptNumbering.h"
 #include "ReceiptStore.h"
 #include "TestSupport.h"
@@ -109,12 +109,11 @@ void TestServerDatabase::receiptsAreStoredAndListed()
     QVERIFY(AddReceipt(receipt("P0001")).saved);
     QCOMPARE(GetStringList("select [index] || ':' || Product from tb_ReceiptDetail order by ID").value(),
              (QStringList{"1:钢琴课", "2:资料"}));
-    const std::vector<QByteArray> rows = LoadReceiptRows(std::nullopt);
-    QCOMPARE(rows.size(), size_t(1));
-    QVERIFY(rows[0].startsWith(QString("1\x1fP0001\x1f"
-                                       "2016-06-23 14:05:09\x1f"
-                                       "300.50\x1fS1\x1fO'Neil")
-                                   .toUtf8()));
+    ReceiptListModel listed(QStringList(19, "列"));
+    QVERIFY(listed.load(std::nullopt));
+    QCOMPARE(listed.rowCount(), 1);
+    QCOMPARE(listed.rowCells(0).mid(0, 6),
+             (QStringList{"1", "P0001", "2016-06-23 14:05:09", "300.50", "S1", "O'Neil"}));
 
     Receipt changed = receipt("P0001");
     changed.lines[0].product = "小提琴课";

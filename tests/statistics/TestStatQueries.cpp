@@ -24,6 +24,8 @@ private slots:
     void unitPriceAndQuantityForms_data();
     void unitPriceAndQuantityForms();
     void dailyTotalsCoverEveryDayOfTheRange();
+    void longRangesAreSummedCoarser_data();
+    void longRangesAreSummedCoarser();
     void productTotalsKeepTheLargest();
     void receiptLinesOfANumberWithAnApostrophe();
     void namesIgnoreLetterCase();
@@ -44,11 +46,25 @@ StatConditions mayOnly()
     return c;
 }
 
-QStringList numbersOf(const std::vector<ReceiptStatRow>& rows)
+std::vector<QStringList> gridOf(const ReceiptStatistics& statistics)
+{
+    std::vector<QStringList> grid;
+    for (const QByteArray& row : statistics.gridRows) {
+        QStringList cells;
+        for (const QByteArray& cell : row.split('\x1f'))
+            cells << QString::fromUtf8(cell);
+        grid.push_back(cells);
+    }
+    return grid;
+}
+
+// The receipt numbers listed, without the total row.
+QStringList numbersOf(const ReceiptStatistics& statistics)
 {
     QStringList numbers;
-    for (const ReceiptStatRow& r : rows)
-        numbers << r.receiptNO;
+    const std::vector<QStringList> grid = gridOf(statistics);
+    for (size_t i = 0; i + 1 < grid.size(); ++i)
+        numbers << grid[i].at(1);
     return numbers;
 }
 
@@ -161,14 +177,17 @@ void TestStatQueries::receiptTotalRowIsExact()
                        {QString("T%1").arg(i), "2024-07-01 10:00:00", 0.10});
     const auto rows = QueryReceiptStatistics(StatConditions());
     QVERIFY(rows.has_value());
-    const std::vector<QStringList> grid = ReceiptStatGridRows(*rows);
+    const std::vector<QStringList> grid = gridOf(*rows);
     QCOMPARE(grid.size(), size_t(17));
     QCOMPARE(grid.front(), (QStringList{"1", "SJ-0005", "2024-04-30 23:59:59", "现金", "张会计", "李复核",
                                         "王出纳", "9.99", ""}));
     QCOMPARE(grid[1].at(7), QString("100.10"));
     QCOMPARE(grid.back(), (QStringList{"合计", "", "16 张", "", "", "", "", "362.59", ""}));
 
-    const std::vector<QStringList> empty = ReceiptStatGridRows({});
+    StatConditions nothing;
+    nothing.useReceiptNO = true;
+    nothing.receiptNO = "no such receipt";
+    const std::vector<QStringList> empty = gridOf(QueryReceiptStatistics(nothing).value());
     QCOMPARE(empty.size(), size_t(1));
     QCOMPARE(empty.back().at(2), QString("0 张"));
     QCOMPARE(empty.back().at(7), QString("0.00"));
@@ -246,7 +265,7 @@ void TestStatQueries::dailyTotalsCoverEveryDayOfTheRange()
     auto rows = QueryReceiptStatistics(may);
     QVERIFY(rows.has_value());
     QString period;
-    std::vector<ChartPoint> points = DailyTotals(*rows, may, &period);
+    std::vector<ChartPoint> points = DailyTotals(rows->dayTotals, may, &period);
     QCOMPARE(period, QString("2024年05月"));
     QCOMPARE(points.size(), size_t(31));
     QCOMPARE(points.front().label, QString("01"));
@@ -260,7 +279,7 @@ void TestStatQueries::dailyTotalsCoverEveryDayOfTheRange()
     // Without the date condition the range runs from the first to the last receipt's day.
     rows = QueryReceiptStatistics(StatConditions());
     QVERIFY(rows.has_value());
-    points = DailyTotals(*rows, StatConditions(), &period);
+    points = DailyTotals(rows->dayTotals, StatConditions(), &period);
     QCOMPARE(period, QString("2024年"));
     QCOMPARE(points.size(), size_t(33));
     QCOMPARE(points.front().label, QString("04-30"));
@@ -276,6 +295,50 @@ void TestStatQueries::dailyTotalsCoverEveryDayOfTheRange()
     QVERIFY(period.isEmpty());
 
     QVERIFY(DailyTotals({}, StatConditions()).empty());
+}
+
+void TestStatQueries::longRangesAreSummedCoarser_data()
+{
+    QTest::addColumn<int>("days");
+    QTest::addColumn<int>("grain");
+    QTest::addColumn<int>("points");
+    QTest::addColumn<QString>("firstLabel");
+    QTest::addColumn<QString>("lastLabel");
+    // The range starts on Wednesday 2020-01-01.
+    QTest::newRow("1 day") << 1 << int(ChartGrain::Day) << 1 << "01" << "01";
+    QTest::newRow("60 days") << 60 << int(ChartGrain::Day) << 60 << "01-01" << "02-29";
+    QTest::newRow("400 days") << 400 << int(ChartGrain::Day) << 400 << "2020-01-01" << "2021-02-03";
+    QTest::newRow("401 days") << 401 << int(ChartGrain::Week) << 58 << "2019-12-30" << "2021-02-01";
+    QTest::newRow("4,000 days") << 4000 << int(ChartGrain::Month) << 132 << "2020-01" << "2030-12";
+    QTest::newRow("50 years") << 18263 << int(ChartGrain::Year) << 50 << "2020" << "2069";
+}
+
+void TestStatQueries::longRangesAreSummedCoarser()
+{
+    QFETCH(int, days);
+    QFETCH(int, grain);
+    QFETCH(int, points);
+    QFETCH(QString, firstLabel);
+    QFETCH(QString, lastLabel);
+    StatConditions range;
+    range.useDate = true;
+    range.begin = QDate(2020, 1, 1);
+    range.end = range.begin.addDays(days - 1);
+    // One cent on every day: whatever the grain, every cent is counted once.
+    std::vector<std::pair<QDate, qint64>> dayTotals;
+    for (QDate day = range.begin; day <= range.end; day = day.addDays(1))
+        dayTotals.emplace_back(day, 1);
+    ChartGrain chosen = ChartGrain::Day;
+    const std::vector<ChartPoint> chart = DailyTotals(dayTotals, range, nullptr, &chosen);
+    QCOMPARE(int(chosen), grain);
+    QCOMPARE(int(chart.size()), points);
+    QVERIFY(chart.size() <= size_t(kMostChartPoints));
+    QCOMPARE(chart.front().label, firstLabel);
+    QCOMPARE(chart.back().label, lastLabel);
+    qint64 sum = 0;
+    for (const ChartPoint& p : chart)
+        sum += p.cents;
+    QCOMPARE(sum, qint64(days));
 }
 
 void TestStatQueries::productTotalsKeepTheLargest()

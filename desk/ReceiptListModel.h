@@ -1,0 +1,91 @@
+#pragma once
+
+#include <QAbstractTableModel>
+#include <QStringList>
+
+#include <list>
+#include <map>
+#include <optional>
+#include <utility>
+#include <vector>
+
+// The receipts of one period as the main window lists them, read from the database a page at a time as the
+// view scrolls: the count comes from one count(*), only the pages near what is shown are held, and a click
+// on a heading becomes the database's order. So a list of a million receipts costs what a list of a
+// thousand does.
+//
+// Column 0 is the running number of the row in the current order; columns 1 to 18 are the receipt's.
+class ReceiptListModel : public QAbstractTableModel
+{
+    Q_OBJECT
+
+public:
+    // Both ends of the stored date texts, included; nullopt = every receipt.
+    using Period = std::optional<std::pair<QString, QString>>;
+
+    explicit ReceiptListModel(const QStringList& headings, QObject* parent = nullptr);
+
+    void setColumnAlignment(int column, Qt::Alignment alignment);
+
+    // Counts the period's receipts and forgets every page read so far (one reset for the view). False when the
+    // database could not be asked (the error report has been shown); the list is then empty.
+    bool load(const Period& period);
+    void clear();
+
+    QString cell(int row, int column) const;
+    QStringList rowCells(int row) const;
+
+    // Where the stored receipt stands in the current order; -1 when the period leaves it out or it is not
+    // stored.
+    int rowOfReceipt(const QString& receiptNO) const;
+    // The program itself has just stored `receiptNO`: its row appears where the order puts it, when the period
+    // admits it. Returns that row, or -1.
+    int insertStoredReceipt(const QString& receiptNO);
+    // The receipt at `row` is gone (deleted, or changed and about to be inserted again where it now belongs).
+    void removeListedRow(int row);
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    bool setHeaderData(int section, Qt::Orientation orientation, const QVariant& value,
+                       int role = Qt::EditRole) override;
+    // Asks the database for the new order; the rows selected before stay selected where they now stand.
+    void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
+
+    // The rows held in memory now (for the benchmark and tests: it must not grow with the list).
+    int heldRowCount() const;
+
+    static constexpr int kPageRows = 100;
+
+private:
+    using Row = QStringList; // columns 1 to 18
+
+    // The database order of the list: the key column, its direction, then the receipt number.
+    struct Order
+    {
+        QString key;     // an SQL expression over tb_ReceiptMain
+        bool descending = false;
+        bool nullable = false; // only a bare, indexed column can hold NULL here
+        bool keyIsNumber = false;
+    };
+    Order currentOrder() const;
+    QString periodClause(QVariantList* params) const;
+    QString orderBy(const Order& order) const;
+    const Row* rowAt(int row) const;
+    bool fetchPage(int page) const;
+    void forgetPagesFrom(int row);
+    void reportLater(const QString& error) const;
+
+    QStringList m_headings;
+    std::vector<Qt::Alignment> m_alignments;
+    Period m_period;
+    int m_count = 0;
+    int m_sortColumn = 0;
+    Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
+    // Pages read so far, the most recently used first in m_recent; a page that failed is not asked again
+    // until the next load.
+    mutable std::map<int, std::vector<Row>> m_pages;
+    mutable std::list<int> m_recent;
+    mutable bool m_failed = false;
+};
