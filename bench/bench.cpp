@@ -31,6 +31,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QTableView>
+#include <QTableWidget>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
@@ -220,9 +221,18 @@ struct PairResult
 
 // Ours and the floor run alternately, the first of each pair switching sides, so that a busy machine or a
 // warm cache weighs on both alike. `prepare` runs untimed before every timed run.
+QStringList g_only;
+
+bool wanted(const char* name)
+{
+    return g_only.isEmpty() || g_only.contains(QLatin1String(name));
+}
+
 PairResult runPairs(const char* name, int pairs, const std::function<void()>& ours,
                     const std::function<void()>& floor, const std::function<void()>& prepare = {})
 {
+    if (!wanted(name))
+        return {};
     std::vector<double> oursMs, floorMs, ratios, cpuRatios, oursCpu;
     const auto timed = [&](const std::function<void()>& work) {
         if (prepare)
@@ -413,6 +423,7 @@ int peakRun()
     editor->setLineCell(0, 1, QStringLiteral("钢琴课"));
     editor->setLineCell(0, 3, QStringLiteral("2"));
     editor->setLineCell(0, 4, QStringLiteral("150"));
+    editor->lineGrid()->setCurrentCell(0, 4);
     editor->RecalcAmounts();
     const int before = list->model()->rowCount();
     frmMain->findChild<QPushButton*>(QStringLiteral("btnAdd"))->click();
@@ -450,11 +461,13 @@ int main(int argc, char* argv[])
             kReceipts = args.at(++i).toInt();
         } else if (args.at(i) == QLatin1String("--keep") && i + 1 < args.size()) {
             keep = args.at(++i);
+        } else if (args.at(i) == QLatin1String("--only") && i + 1 < args.size()) {
+            g_only = args.at(++i).split(u',');
         } else if (args.at(i) == QLatin1String("--peak") && i + 1 < args.size()) {
             keep = args.at(++i);
             peak = true;
         } else {
-            std::fprintf(stderr, "usage: piaoantong-bench [--receipts N] [--keep FOLDER]\n");
+            std::fprintf(stderr, "usage: piaoantong-bench [--receipts N] [--keep FOLDER] [--only NAME,…]\n");
             return 2;
         }
     }
@@ -508,7 +521,7 @@ int main(int argc, char* argv[])
                      readFirstScreen(model);
                  },
                  [&] { rawFirstScreen(database, "ReceiptNO desc"); });
-        if (model.rowCount() != kReceipts)
+        if (wanted("list") && model.rowCount() != kReceipts)
             qFatal("list counts %d receipts", model.rowCount());
         runPairs("sort", 5,
                  [&] {
@@ -552,7 +565,8 @@ int main(int argc, char* argv[])
                 readFirstScreen(*list.model());
             },
             [&] { rawSave(raw, ++rawNumber); });
-        std::printf("# save_listed ours_cpu_ms %.2f (target 50)\n", listed.oursCpuMs);
+        if (wanted("save_listed"))
+            std::printf("# save_listed ours_cpu_ms %.2f (target 50)\n", listed.oursCpuMs);
     }
 
     StatConditions everything;
@@ -605,7 +619,13 @@ int main(int argc, char* argv[])
                      qFatal("no aggregate rows");
              });
 
-    const QString printed = QStringLiteral("OURS1"); // a 50-line receipt saved above
+    const QString printed = QStringLiteral("PDF1");
+    {
+        Receipt r = receipt;
+        r.ReceiptNO = printed;
+        if (!AddReceipt(r).saved)
+            qFatal("save failed");
+    }
     PdfFileSink sink(folderPath + QStringLiteral("/bench-ours.pdf"));
     runPairs("pdf", 5,
              [&] {
@@ -620,6 +640,8 @@ int main(int argc, char* argv[])
     // Each run saved receipts; a kept database goes back to what was generated.
     removeSavedReceipts(database);
 
+    if (!wanted("peak_mb"))
+        return 0;
     QProcess peakProcess;
     peakProcess.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     peakProcess.start(QCoreApplication::applicationFilePath(),

@@ -38,11 +38,13 @@ QString textCollation()
         return kListCollation;
     case DatabaseKind::PostgreSql: {
         static QString known;
-        if (known.isEmpty()) {
-            const auto names = GetStringList(
-                QStringLiteral(" select collname from pg_collation where collname in (?, ?) order by collname desc"),
-                {kListCollation, QStringLiteral("zh-x-icu")});
-            known = names && !names->isEmpty() ? names->first() : QStringLiteral("C");
+        for (const QString& name : {kListCollation, QStringLiteral("zh-x-icu"), QStringLiteral("C")}) {
+            if (!known.isEmpty())
+                break;
+            const auto found =
+                GetStringList(QStringLiteral(" select collname from pg_collation where collname = ?"), {name});
+            if (name == QLatin1String("C") || (found && !found->isEmpty()))
+                known = name;
         }
         return QLatin1Char('"') + known + QLatin1Char('"');
     }

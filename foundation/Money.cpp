@@ -18,13 +18,24 @@ double CentsToMoney(qint64 cents)
     return double(cents) / 100.0;
 }
 
+QByteArray CentsText(qint64 cents)
+{
+    // Written digit by digit: statistics format a million amounts, where QString::arg would dominate.
+    const quint64 magnitude = cents < 0 ? 0 - quint64(cents) : quint64(cents);
+    QByteArray text;
+    text.reserve(24);
+    if (cents < 0)
+        text += '-';
+    text += QByteArray::number(magnitude / 100);
+    text += '.';
+    text += char('0' + magnitude % 100 / 10);
+    text += char('0' + magnitude % 10);
+    return text;
+}
+
 QString FormatCents(qint64 cents)
 {
-    const qint64 magnitude = cents < 0 ? -cents : cents;
-    return QStringLiteral("%1%2.%3")
-        .arg(cents < 0 ? QStringLiteral("-") : QString())
-        .arg(magnitude / 100)
-        .arg(magnitude % 100, 2, 10, QLatin1Char('0'));
+    return QString::fromLatin1(CentsText(cents));
 }
 
 QString FormatMoney(double value)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 #include <optional>
@@ -10,6 +11,7 @@
 qint64 MoneyToCents(double value); // rounded half away from zero
 double CentsToMoney(qint64 cents);
 QString FormatCents(qint64 cents); // "1234.50", "-0.30"
+QByteArray CentsText(qint64 cents); // the same, as Latin-1 bytes
 QString FormatMoney(double value); // the same for a stored number
 
 // A number typed by the user: optional sign, digits, optional point and digits. Refuses the empty text, a

@@ -8,19 +8,21 @@
 namespace {
 constexpr char kSeparator = '\x1f'; // the ASCII unit separator; never part of a typed text
 
-QByteArray fieldAt(const QByteArray& row, int column)
+constexpr qsizetype kBlockBytes = 1 << 20;
+
+QByteArrayView fieldAt(QByteArrayView row, int column)
 {
     qsizetype start = 0;
     for (int i = 0; i < column; ++i) {
         start = row.indexOf(kSeparator, start);
         if (start < 0)
-            return QByteArray();
+            return QByteArrayView();
         ++start;
     }
     qsizetype end = row.indexOf(kSeparator, start);
     if (end < 0)
         end = row.size();
-    return row.mid(start, end - start);
+    return row.sliced(start, end - start);
 }
 
 std::optional<double> asNumber(const QString& text)
@@ -30,6 +32,65 @@ std::optional<double> asNumber(const QString& text)
     return ok ? std::optional<double>(value) : std::nullopt;
 }
 } // namespace
+
+void PackedRows::makeRoom(qsizetype bytes)
+{
+    // A block is never grown past the room it was made with, so the rows already in it never move; a row
+    // being built that does not fit moves on to a new block whole.
+    if (!m_blocks.empty() && m_blocks.back().capacity() - m_blocks.back().size() >= bytes)
+        return;
+    const QByteArrayView partial = m_rowStart >= 0 ? QByteArrayView(m_blocks.back()).sliced(m_rowStart)
+                                                   : QByteArrayView();
+    QByteArray block;
+    block.reserve(std::max(kBlockBytes, 2 * (partial.size() + bytes)));
+    block.append(partial);
+    if (m_rowStart >= 0) {
+        m_blocks.back().truncate(m_rowStart);
+        m_rowStart = 0;
+    }
+    m_blocks.push_back(std::move(block));
+}
+
+void PackedRows::append(QByteArrayView row)
+{
+    makeRoom(row.size());
+    QByteArray& block = m_blocks.back();
+    m_refs.push_back({quint32(m_blocks.size() - 1), quint32(block.size()), quint32(row.size())});
+    block.append(row);
+}
+
+void PackedRows::beginRow()
+{
+    makeRoom(256);
+    m_rowStart = m_blocks.back().size();
+}
+
+void PackedRows::addCell(QByteArrayView cell)
+{
+    QByteArray& before = m_blocks.back();
+    const bool first = before.size() == m_rowStart;
+    makeRoom(cell.size() + 1);
+    QByteArray& block = m_blocks.back();
+    if (!first)
+        block.append(kSeparator);
+    const qsizetype start = block.size();
+    block.append(cell);
+    if (cell.contains(kSeparator))
+        std::replace(block.begin() + start, block.end(), kSeparator, ' ');
+}
+
+void PackedRows::endRow()
+{
+    const QByteArray& block = m_blocks.back();
+    m_refs.push_back({quint32(m_blocks.size() - 1), quint32(m_rowStart), quint32(block.size() - m_rowStart)});
+    m_rowStart = -1;
+}
+
+QByteArrayView PackedRows::at(size_t index) const
+{
+    const Ref& ref = m_refs[index];
+    return QByteArrayView(m_blocks[ref.block].constData() + ref.offset, ref.length);
+}
 
 RowTableModel::RowTableModel(const QStringList& headings, QObject* parent)
     : QAbstractTableModel(parent), m_headings(headings),
@@ -45,6 +106,14 @@ void RowTableModel::setColumnAlignment(int column, Qt::Alignment alignment)
 
 void RowTableModel::setRows(std::vector<QByteArray> packedRows)
 {
+    PackedRows rows;
+    for (const QByteArray& row : packedRows)
+        rows.append(row);
+    setRows(std::move(rows));
+}
+
+void RowTableModel::setRows(PackedRows packedRows)
+{
     beginResetModel();
     m_rows = std::move(packedRows);
     endResetModel();
@@ -52,7 +121,7 @@ void RowTableModel::setRows(std::vector<QByteArray> packedRows)
 
 void RowTableModel::clear()
 {
-    setRows({});
+    setRows(PackedRows());
 }
 
 QByteArray RowTableModel::packRow(const QStringList& cells)
@@ -82,7 +151,7 @@ QString RowTableModel::cell(int row, int column) const
 {
     if (row < 0 || size_t(row) >= m_rows.size())
         return QString();
-    return QString::fromUtf8(fieldAt(m_rows[size_t(row)], column));
+    return QString::fromUtf8(fieldAt(m_rows.at(size_t(row)), column));
 }
 
 QStringList RowTableModel::rowCells(int row) const
@@ -90,7 +159,7 @@ QStringList RowTableModel::rowCells(int row) const
     if (row < 0 || size_t(row) >= m_rows.size())
         return {};
     QStringList cells;
-    for (const QByteArray& field : m_rows[size_t(row)].split(kSeparator))
+    for (const QByteArray& field : m_rows.at(size_t(row)).toByteArray().split(kSeparator))
         cells << QString::fromUtf8(field);
     while (cells.size() < m_headings.size())
         cells << QString();
@@ -155,7 +224,7 @@ void RowTableModel::sort(int column, Qt::SortOrder order)
     keyed.reserve(m_rows.size());
     bool allNumbers = true;
     for (size_t i = 0; i < m_rows.size(); ++i) {
-        Keyed k{QString::fromUtf8(fieldAt(m_rows[i], column)), std::nullopt, i};
+        Keyed k{QString::fromUtf8(fieldAt(m_rows.at(i), column)), std::nullopt, i};
         k.number = asNumber(k.text);
         allNumbers = allNumbers && (k.number.has_value() || k.text.isEmpty());
         keyed.push_back(std::move(k));
@@ -170,14 +239,14 @@ void RowTableModel::sort(int column, Qt::SortOrder order)
     });
 
     emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
-    std::vector<QByteArray> sorted;
+    std::vector<PackedRows::Ref> sorted;
     sorted.reserve(m_rows.size());
     std::vector<int> newRowOf(m_rows.size());
     for (size_t i = 0; i < keyed.size(); ++i) {
-        sorted.push_back(std::move(m_rows[keyed[i].row]));
+        sorted.push_back(m_rows.m_refs[keyed[i].row]);
         newRowOf[keyed[i].row] = int(i);
     }
-    m_rows = std::move(sorted);
+    m_rows.m_refs = std::move(sorted);
     // The selected row stays selected: it moves with its receipt, not with its position.
     const QModelIndexList before = persistentIndexList();
     QModelIndexList after;

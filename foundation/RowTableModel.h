@@ -6,6 +6,35 @@
 
 #include <vector>
 
+// Packed rows (cells joined by the unit separator) kept in a few large blocks: a result of a million rows
+// costs a few hundred allocations instead of a million.
+class PackedRows
+{
+public:
+    void append(QByteArrayView row);
+    // Builds a row cell by cell straight into its block, for loaders that read the database's bytes.
+    void beginRow();
+    void addCell(QByteArrayView cell);
+    void endRow();
+    size_t size() const { return m_refs.size(); }
+    bool empty() const { return m_refs.empty(); }
+    QByteArrayView at(size_t index) const;
+
+private:
+    friend class RowTableModel;
+    struct Ref
+    {
+        quint32 block;
+        quint32 offset;
+        quint32 length;
+    };
+    void makeRoom(qsizetype bytes);
+
+    std::vector<QByteArray> m_blocks;
+    std::vector<Ref> m_refs;
+    qsizetype m_rowStart = -1; // where the row being built starts in the last block
+};
+
 // The model behind every list that grows with the data (receipts, students, products, statistics…): text
 // cells, one heading per column, an alignment per column, sorting by a heading click.
 // Each row is kept as one packed UTF-8 block and split only when a cell is drawn, so 100,000 receipts of
@@ -21,6 +50,7 @@ public:
 
     // Replaces all rows at once (one reset for the view, however many rows).
     void setRows(std::vector<QByteArray> packedRows);
+    void setRows(PackedRows packedRows);
     void clear();
     static QByteArray packRow(const QStringList& cells);
     // Builds a packed row cell by cell from UTF-8 bytes (for loaders that read the database's bytes
@@ -42,5 +72,5 @@ public:
 private:
     QStringList m_headings;
     std::vector<Qt::Alignment> m_alignments;
-    std::vector<QByteArray> m_rows;
+    PackedRows m_rows;
 };

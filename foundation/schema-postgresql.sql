@@ -126,3 +126,7 @@ INSERT INTO tb_PayType (Name) VALUES ('银行转账'), ('支付宝'), ('微信')
 INSERT INTO tb_ProductUnit (Name) VALUES ('套'), ('本'), ('期'), ('课时');
 INSERT INTO tb_StudyTime (Name) VALUES ('暑假班'), ('寒假班'), ('晚间班'), ('周末班');
 INSERT INTO tb_Remark (Name) VALUES ('分期付款'), ('已付清');
+
+-- The order a click on a list heading gives: Chinese (pinyin), digit runs compared as numbers. The embedded
+-- database registers the same order under the same name in every connection.
+CREATE COLLATION IF NOT EXISTS listorder (provider = icu, locale = 'zh-u-kn-true');

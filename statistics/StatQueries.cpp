@@ -6,6 +6,8 @@
 
 #include <QDateTime>
 
+#include <charconv>
+
 namespace {
 
 const QString kDateTimeFormat = QStringLiteral("yyyy-MM-dd hh:mm:ss");
@@ -103,20 +105,21 @@ std::optional<ReceiptStatistics> QueryReceiptStatistics(const StatConditions& co
     if (!reader.isOpen())
         return std::nullopt;
     ReceiptStatistics result;
-    QByteArray row;
     QByteArray currentDay;
     bool dayIsValid = false;
-    // Cells go from the database's bytes straight into the packed row: a statistics over a million receipts
+    // Cells go from the database's bytes straight into the packed rows: a statistics over a million receipts
     // must not hold each value three times on its way to the grid.
+    PackedRows& rows = result.gridRows;
     while (reader.next()) {
         const qint64 cents = MoneyToCents(reader.number(6));
-        row.clear();
-        RowTableModel::appendCell(row, QByteArray::number(++result.receipts), true);
+        char number[24];
+        rows.beginRow();
+        rows.addCell(QByteArrayView(number, std::to_chars(number, number + sizeof number, ++result.receipts).ptr));
         for (int c = 0; c < 6; ++c)
-            RowTableModel::appendCell(row, reader.text(c));
-        RowTableModel::appendCell(row, FormatCents(cents).toLatin1());
-        RowTableModel::appendCell(row, reader.text(7));
-        result.gridRows.push_back(row);
+            rows.addCell(reader.text(c));
+        rows.addCell(CentsText(cents));
+        rows.addCell(reader.text(7));
+        rows.endRow();
         result.totalCents += cents;
 
         // Rows come in date order, so a day's receipts follow each other: the date is read once a day.
@@ -133,7 +136,7 @@ std::optional<ReceiptStatistics> QueryReceiptStatistics(const StatConditions& co
             result.dayTotals.back().second += cents;
     }
     // The receipt-number column stays empty: picking the total row must not look up a receipt.
-    result.gridRows.push_back(RowTableModel::packRow({kTotalRowLabel, QString(),
+    result.gridRows.append(RowTableModel::packRow({kTotalRowLabel, QString(),
                                                       QStringLiteral("%1 张").arg(result.receipts), QString(),
                                                       QString(), QString(), QString(),
                                                       FormatCents(result.totalCents), QString()}));

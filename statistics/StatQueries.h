@@ -1,5 +1,6 @@
 #pragma once
 
+#include "RowTableModel.h"
 #include "StatConditions.h"
 
 #include <QByteArray>
@@ -19,7 +20,7 @@
 // the sum of each day that has receipts, oldest first, for the chart.
 struct ReceiptStatistics
 {
-    std::vector<QByteArray> gridRows;
+    PackedRows gridRows;
     std::vector<std::pair<QDate, qint64>> dayTotals;
     int receipts = 0;
     qint64 totalCents = 0;

@@ -24,6 +24,7 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTableView>
 #include <QTableWidget>
 #include <QTest>
@@ -266,6 +267,8 @@ void TestReceiptDesk::productPicker()
 void TestReceiptDesk::addChangeAndDeleteThroughTheButtons()
 {
     showMain();
+    // A save, a change and a delete update the list's rows; none lists the period anew.
+    QSignalSpy relisted(frmMain->receiptList()->model(), &QAbstractItemModel::modelReset);
     QCOMPARE(find<QLineEdit>("edtReceiptNO")->text(), QString("A0001"));
     QCOMPARE(find<QComboBox>("cbbStudentName")->currentText(), QString("李小红"));
     find<QComboBox>("cbbStudentNO")->setEditText("s9");
@@ -326,6 +329,10 @@ void TestReceiptDesk::addChangeAndDeleteThroughTheButtons()
     view->setCurrentIndex(list->model()->index(0, 1));
     list->mnNDeleteReceiptClick();
     QCOMPARE(GetStringList("select ReceiptNO from tb_ReceiptMain").value(), QStringList{"A0001"});
+    QCOMPARE(relisted.count(), 0);
+    QCOMPARE(list->model()->rowCount(), 1);
+    QCOMPARE(list->model()->cell(0, 1), QString("A0001"));
+    QCOMPARE(find<QGroupBox>("gbList")->title(), QString(" 收据总数：1"));
     m_prompts->answer = false;
     list->mnDeleteAllReceiptClick();
     QCOMPARE(GetStringList("select count(*) from tb_ReceiptMain").value(), QStringList{"1"});

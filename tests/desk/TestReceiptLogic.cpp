@@ -466,7 +466,7 @@ void TestReceiptLogic::largeAmountsStayExact()
 
     const auto receipts = QueryReceiptStatistics(StatConditions());
     QVERIFY(receipts.has_value());
-    QVERIFY(receipts->gridRows.back().endsWith("\x1f" + total.toUtf8() + "\x1f"));
+    QVERIFY(receipts->gridRows.at(receipts->gridRows.size() - 1).endsWith("\x1f" + total.toUtf8() + "\x1f"));
     QCOMPARE(receipts->totalCents, 2 * MoneyToCents(ParseNumber(amount).value()));
     const auto sales = QuerySaleStatistics(StatConditions());
     QVERIFY(sales.has_value());

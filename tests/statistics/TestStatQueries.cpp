@@ -49,9 +49,9 @@ StatConditions mayOnly()
 std::vector<QStringList> gridOf(const ReceiptStatistics& statistics)
 {
     std::vector<QStringList> grid;
-    for (const QByteArray& row : statistics.gridRows) {
+    for (size_t i = 0; i < statistics.gridRows.size(); ++i) {
         QStringList cells;
-        for (const QByteArray& cell : row.split('\x1f'))
+        for (const QByteArray& cell : statistics.gridRows.at(i).toByteArray().split('\x1f'))
             cells << QString::fromUtf8(cell);
         grid.push_back(cells);
     }
