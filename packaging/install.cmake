@@ -6,7 +6,7 @@ include(GNUInstallDirs)
 install(TARGETS piaoantong piaoantong-scramble RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 # Data.db is not delivered: each user's is made from the schema built into the program.
 install(DIRECTORY Data/ DESTINATION ${CMAKE_INSTALL_DATADIR}/piaoantong/Data
-  PATTERN Data.db EXCLUDE)
+  PATTERN Data.db EXCLUDE PATTERN .keep EXCLUDE)
 install(FILES packaging/piaoantong.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 
 set(icon_sizes 16 22 24 32 48 64 128 256)

@@ -54,7 +54,9 @@ if command -v desktop-file-validate >/dev/null; then desktop-file-validate /usr/
 # folder is there.
 exec_line=$(sed -n 's/^Exec=//p' /usr/share/applications/piaoantong.desktop)
 data="$home/.local/share/piaoantong/Data"
-as_user $exec_line &
+# runuser itself is started in the background (not a shell around it), so ending it ends the program too.
+"${sudo_cmd[@]}" runuser -u "$user" -- env -i HOME="$home" PATH=/usr/local/bin:/usr/bin:/bin LANG=C.UTF-8 \
+  QT_QPA_PLATFORM=offscreen $exec_line &
 program=$!
 for _ in $(seq 1 120); do
   [ -f "$data/Data.db" ] && break
