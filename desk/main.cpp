@@ -1,5 +1,6 @@
 #include "AppWindows.h"
 #include "Login.h"
+#include "Prompts.h"
 #include "Startup.h"
 #include "ufrmLogin.h"
 #include "ufrmMain.h"
@@ -24,6 +25,24 @@ const QString kUsage = QStringLiteral(
     "\"portable\" lies beside the program; otherwise it is the user's own folder,\n"
     "~/.local/share/piaoantong/Data, made on the first start from the delivered files.");
 
+// A check run by a script has nobody to close a box: what a start would show goes to the error stream, and
+// every question is answered No.
+class ConsolePrompts : public PromptHandler
+{
+public:
+    void showMessage(BoxKind, const QString& title, const QString& text) override
+    {
+        QString flat = text;
+        flat.replace(u'\r', u' ');
+        QTextStream(stderr) << title << ": " << flat.simplified() << '\n';
+    }
+    bool askYesNo(const QString& title, const QString& text, bool) override
+    {
+        showMessage(BoxKind::Plain, title, text);
+        return false;
+    }
+};
+
 // For scripts and package checks: a login without a window, on exactly the data a start would use.
 int CheckLoginFromStandardInput(const QString& userName)
 {
@@ -47,11 +66,13 @@ int main(int argc, char* argv[])
         return *answered;
 
     QApplication app(argc, argv);
-    if (!SetUpApplication(app) || !BringDatabaseUpToDateAtStart())
-        return 1;
-
     const QStringList arguments = QApplication::arguments();
     const qsizetype check = arguments.indexOf(QStringLiteral("--check-login"));
+    ConsolePrompts console;
+    if (check > 0)
+        Prompts::setHandler(&console);
+    if (!SetUpApplication(app) || !BringDatabaseUpToDateAtStart())
+        return 1;
     if (check > 0)
         return CheckLoginFromStandardInput(arguments.value(check + 1));
 

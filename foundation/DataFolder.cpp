@@ -41,7 +41,8 @@ bool CopyMissingDeliveredFiles(const QString& delivered, const QString& target, 
         setError(error, QStringLiteral("无法创建目录：%1").arg(target));
         return false;
     }
-    QDirIterator it(source.path(), QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    QDirIterator it(source.path(), QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QFileInfo item(it.next());
         const QString to = target + u'/' + source.relativeFilePath(item.filePath());

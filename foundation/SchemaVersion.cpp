@@ -55,7 +55,8 @@ std::optional<int> readServerVersion(DbConnection& connection, QString* error)
 const std::vector<SchemaStep>& SchemaSteps()
 {
     static const std::vector<SchemaStep> steps = {
-        // The schema as first delivered. Databases made before versions were kept hold exactly it, so the step
+        // The schema as first delivered. Databases made before versions were kept hold exactly it, so the
+        // step
         // only writes the number.
         {1, {}, {}},
     };
@@ -195,8 +196,8 @@ SchemaUpgrade UpgradeConfiguredDatabase(QString* error, const std::vector<Schema
         return SchemaUpgrade::Failed;
     }
     QSqlQuery query(connection.database());
-    // After a failed statement PostgreSQL refuses everything, even releasing the statement; rolling back first
-    // lets it go quietly.
+    // After a failed statement PostgreSQL refuses everything, even releasing the statement; rolling back
+    // first lets it go quietly.
     const auto failed = [&](const QString& reason) {
         setError(error, reason);
         transaction.rollback();

@@ -7,9 +7,9 @@
 #include <vector>
 
 // The database carries the version of its schema: `PRAGMA user_version` in the embedded file, the one row of
-// tb_SchemaVersion on a server. A database from before versions were kept reads as version 0. An older database
-// is brought up to date step by step in one transaction; a newer one is refused and never written, since this
-// program would not know what its own changes leave undone there.
+// tb_SchemaVersion on a server. A database from before versions were kept reads as version 0. An older
+// database is brought up to date step by step in one transaction; a newer one is refused and never written,
+// since this program would not know what its own changes leave undone there.
 
 // One change of the schema: the statements that take a database from the version before to `version`. A later
 // version that adds a table or a column is one more entry in SchemaSteps(), and the delivered schema files

@@ -110,7 +110,8 @@ void TestDataFolder::choosesTheLayout()
         if (!dataWritable) {
             // Root may write through any permission bits; only a read-only file system stops it.
             if (geteuid() == 0) {
-                if (::mount("tmpfs", QFile::encodeName(data).constData(), "tmpfs", MS_RDONLY, "size=16k") != 0)
+                if (::mount("tmpfs", QFile::encodeName(data).constData(), "tmpfs", MS_RDONLY, "size=16k") !=
+                    0)
                     QSKIP("this machine does not let root mount a read-only tmpfs");
                 mounted = true;
             } else {
@@ -157,7 +158,8 @@ void TestDataFolder::secondStartLeavesTheUserFilesAlone()
     const QString config = folder + QStringLiteral("/Config.ini");
     const QByteArray userConfig = readAll(config) + "\nSkin=MacOS\n";
     writeAll(config, userConfig);
-    const QString layout = folder + QStringLiteral("/Template/") + filesUnder(folder + QStringLiteral("/Template")).first();
+    const QString layout =
+        folder + QStringLiteral("/Template/") + filesUnder(folder + QStringLiteral("/Template")).first();
     writeAll(layout, "<TfrxReport/>");
     writeAll(folder + QStringLiteral("/Template/我的版式.fr3"), "<TfrxReport/>");
     QVERIFY(QFile::remove(folder + QStringLiteral("/Language/English.ini")));
@@ -172,7 +174,8 @@ void TestDataFolder::secondStartLeavesTheUserFilesAlone()
     QCOMPARE(readAll(config), userConfig);
     QCOMPARE(readAll(layout), QByteArray("<TfrxReport/>"));
     QCOMPARE(readAll(folder + QStringLiteral("/Template/我的版式.fr3")), QByteArray("<TfrxReport/>"));
-    QCOMPARE(readAll(folder + QStringLiteral("/Template/新版式.fr3")), QByteArray("<TfrxReport Version=\"2\"/>"));
+    QCOMPARE(readAll(folder + QStringLiteral("/Template/新版式.fr3")),
+             QByteArray("<TfrxReport Version=\"2\"/>"));
     QCOMPARE(readAll(folder + QStringLiteral("/Language/English.ini")),
              readAll(kDelivered + QStringLiteral("/Language/English.ini")));
     QCOMPARE(readAll(folder + QStringLiteral("/Data.db")), database);
@@ -187,12 +190,14 @@ void TestDataFolder::interruptedFirstStartIsBuiltAgain()
 {
     QTemporaryDir home;
     const QString folder = home.filePath(QStringLiteral("Data"));
-    // What a first start cut short leaves: a half-made folder under the temporary name, never under the real one.
+    // What a first start cut short leaves: a half-made folder under the temporary name, never under the real
+    // one.
     QVERIFY(QDir().mkpath(folder + QStringLiteral(".part/Template")));
     writeAll(folder + QStringLiteral(".part/Config.ini"), "[Main");
     QString error;
     QVERIFY2(PrepareDataFolder(folder, kDelivered, &error), qPrintable(error));
-    QCOMPARE(readAll(folder + QStringLiteral("/Config.ini")), readAll(kDelivered + QStringLiteral("/Config.ini")));
+    QCOMPARE(readAll(folder + QStringLiteral("/Config.ini")),
+             readAll(kDelivered + QStringLiteral("/Config.ini")));
     QVERIFY(QFileInfo::exists(folder + QStringLiteral("/Data.db")));
     QVERIFY(!QFileInfo::exists(folder + QStringLiteral(".part")));
 }
@@ -222,7 +227,8 @@ void TestDataFolder::installedProgramWorksInTheUserFolder()
     QCOMPARE(PerUserDataFolder(), expected);
     QCOMPARE(AppPaths::databaseFile(), expected + QStringLiteral("/Data.db"));
     QVERIFY(QFileInfo::exists(AppPaths::databaseFile()));
-    QCOMPARE(ReadIniString(kMainSection, QStringLiteral("CurrentLanguage"), QString()), QStringLiteral("简体中文"));
+    QCOMPARE(ReadIniString(kMainSection, QStringLiteral("CurrentLanguage"), QString()),
+             QStringLiteral("简体中文"));
     QVERIFY(TestConnection(3));
     QVERIFY(!QFileInfo::exists(prefix.filePath(QStringLiteral("bin/Data"))));
 
