@@ -31,11 +31,11 @@ install(FILES desk/icons/app.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hico
 # Man pages are installed compressed, as Debian's policy asks; -n keeps the bytes the same from build to build.
 set(man_pages)
 foreach(page piaoantong.1 piaoantong-scramble.1)
+  # The page names the version it describes.
+  configure_file(packaging/${page} ${CMAKE_BINARY_DIR}/man/${page} @ONLY)
   add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/man/${page}.gz
-    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/man
-    COMMAND sh -c "gzip -9n < \"$1\" > \"$2\"" gzip ${CMAKE_CURRENT_SOURCE_DIR}/packaging/${page}
-      ${CMAKE_BINARY_DIR}/man/${page}.gz
-    DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/packaging/${page}
+    COMMAND sh -c "gzip -9n < \"$1\" > \"$2\"" gzip ${CMAKE_BINARY_DIR}/man/${page} ${CMAKE_BINARY_DIR}/man/${page}.gz
+    DEPENDS ${CMAKE_BINARY_DIR}/man/${page}
     VERBATIM)
   list(APPEND man_pages ${CMAKE_BINARY_DIR}/man/${page}.gz)
 endforeach()

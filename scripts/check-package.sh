@@ -2,8 +2,8 @@
 # Checks the built package the way an office meets it: installs build/piaoantong_*.deb with apt-get, starts the
 # installed program from its menu entry's command, offscreen, as an ordinary user with an empty home folder,
 # checks the data folder that the first start made and that the delivered administrator can log in, starts
-# it again to see the user's files left alone, then removes the package and checks that the program is gone
-# and the user's data is not. Needs root or sudo (CI runs as root); the package must not be installed yet.
+# it again to see the user's files left alone, lets it upgrade a database as first delivered and refuse one of a
+# newer version, then removes the package and checks that the program is gone and the user's data is not. Needs root or sudo (CI runs as root); the package must not be installed yet.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 debs=(build/piaoantong_*.deb)
@@ -87,10 +87,26 @@ echo "" | as_user piaoantong --check-login admin >/dev/null || fail "the second 
 grep -q "the user's own line" "$data/Config.ini" || fail "the second start overwrote the user's Config.ini"
 [ -f "$data/Template/$template" ] || fail "the second start did not bring back the missing layout"
 
+# A database as first delivered, before versions were kept, is backed up and upgraded by the installed program;
+# one written by a newer version is refused and left as it was.
+as_user rm "$data/Data.db"
+as_user sqlite3 "$data/Data.db" <tests/fixtures/schema-first.sql
+[ "$(sqlite3 "$data/Data.db" 'pragma user_version')" = 0 ] || fail "the first schema should carry no version"
+echo "" | as_user piaoantong --check-login admin >/dev/null || fail "cannot log in after the upgrade"
+[ "$(sqlite3 "$data/Data.db" 'pragma user_version')" -ge 1 ] || fail "the older database was not upgraded"
+ls "$home"/票安通（备份目录）/Data_*.bak >/dev/null 2>&1 || fail "no backup was written before the upgrade"
+as_user sqlite3 "$data/Data.db" 'pragma user_version = 9999'
+before=$(md5sum <"$data/Data.db")
+if echo "" | as_user piaoantong --check-login admin 2>"$home/refused" >/dev/null; then
+  fail "a database of a newer version was opened"
+fi
+grep -q 9999 "$home/refused" || fail "the refusal of a newer database does not name its version"
+[ "$(md5sum <"$data/Data.db")" = "$before" ] || fail "a database of a newer version was written"
+
 "${sudo_cmd[@]}" env DEBIAN_FRONTEND=noninteractive apt-get remove -y -o DPkg::Lock::Timeout=300 piaoantong
 installed=0
 for f in /usr/bin/piaoantong /usr/bin/piaoantong-scramble /usr/share/piaoantong /usr/share/applications/piaoantong.desktop; do
   [ ! -e "$f" ] || fail "$f is still there after the package was removed"
 done
 [ -f "$data/Data.db" ] && [ -f "$data/Config.ini" ] || fail "removing the package touched the user's data folder"
-echo "check-package: installed, started, seeded, logged in, removed; the user's data folder stays"
+echo "check-package: installed, started, seeded, logged in, upgraded, refused a newer database, removed; the user's data folder stays"
