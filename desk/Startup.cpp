@@ -1,13 +1,18 @@
 #include "Startup.h"
 
+#include "DataFolder.h"
+#include "DatabaseBackup.h"
 #include "IniHelper.h"
 #include "LanguageHelper.h"
+#include "Prompts.h"
 #include "Skins.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QFont>
 #include <QIcon>
 #include <QLibraryInfo>
+#include <QTextStream>
 #include <QTranslator>
 
 namespace {
@@ -29,7 +34,7 @@ void InstallQtTranslation(QApplication& app)
 
 } // namespace
 
-void SetUpApplication(QApplication& app)
+bool SetUpApplication(QApplication& app)
 {
     // No display name: the desktop would append it to every caption ("登录 — 票安通"), and captions are
     // exactly the windows' own.
@@ -43,9 +48,58 @@ void SetUpApplication(QApplication& app)
     font.setPointSize(10);
     QApplication::setFont(font);
 
+    // Every setting is read from the data folder, so it is settled before the first one.
+    QString error;
+    if (!SetUpDataFolder(&error)) {
+        ShowErrorBox(QStringLiteral("无法准备数据目录：%1").arg(error));
+        return false;
+    }
+
     InstallQtTranslation(app);
 
     // The login window already wears the chosen look.
     ApplySkin(app, ReadIniString(kMainSection, QStringLiteral("Skin"), QStringLiteral("Notes Sport")),
               ReadIniBool(kMainSection, QStringLiteral("ActiveSkin"), true));
+    return true;
+}
+
+bool BringDatabaseUpToDateAtStart()
+{
+    const QString folder =
+        ReadIniString(kMainSection, QStringLiteral("DatabaseBackupPath"), DefaultBackupFolder());
+    QString backup;
+    QString error;
+    const std::optional<SchemaUpgrade> outcome =
+        BringDatabaseUpToDate(folder, QDateTime::currentDateTime(), &backup, &error);
+    // A database that cannot be read at all is the login's to report, in the words it uses for that.
+    if (!outcome)
+        return true;
+    switch (*outcome) {
+    case SchemaUpgrade::Current:
+    case SchemaUpgrade::Upgraded:
+        return true;
+    case SchemaUpgrade::Newer:
+        ShowErrorBox(error);
+        return false;
+    case SchemaUpgrade::Failed:
+        ShowErrorBox(QStringLiteral("数据库升级失败，数据库保持原样：%1").arg(error));
+        return false;
+    }
+    return false;
+}
+
+std::optional<int> AnswerInformationOptions(int argc, char* argv[], const QString& program, const QString& usage)
+{
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray argument(argv[i]);
+        if (argument == "--version") {
+            QTextStream(stdout) << program << ' ' << QStringLiteral(PIAOANTONG_VERSION) << '\n';
+            return 0;
+        }
+        if (argument == "--help" || argument == "-h") {
+            QTextStream(stdout) << "usage: " << program << ' ' << usage << '\n';
+            return 0;
+        }
+    }
+    return std::nullopt;
 }

@@ -9,6 +9,11 @@ QString& overriddenFolder()
     static QString folder;
     return folder;
 }
+QString& chosenDataFolder()
+{
+    static QString folder;
+    return folder;
+}
 } // namespace
 
 namespace AppPaths {
@@ -23,11 +28,18 @@ QString programFolder()
 void setProgramFolder(const QString& folder)
 {
     overriddenFolder() = QDir::cleanPath(folder);
+    chosenDataFolder().clear();
 }
 
 QString dataFolder()
 {
+    if (!chosenDataFolder().isEmpty())
+        return chosenDataFolder();
     return programFolder() + QStringLiteral("/Data");
+}
+void setDataFolder(const QString& folder)
+{
+    chosenDataFolder() = QDir::cleanPath(folder);
 }
 QString configFile()
 {
@@ -44,6 +56,11 @@ QString templateFolder()
 QString languageFolder()
 {
     return dataFolder() + QStringLiteral("/Language");
+}
+
+QString deliveredDataFolder()
+{
+    return QDir::cleanPath(programFolder() + QStringLiteral("/../share/piaoantong/Data"));
 }
 
 } // namespace AppPaths

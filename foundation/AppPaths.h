@@ -2,17 +2,24 @@
 
 #include <QString>
 
-// Every file the program uses lives under one program folder: the executable's folder in normal use, a
-// temporary folder in tests. Paths are always built from here so that nothing reaches outside it by accident.
+// Every file the program uses lives under one data folder: `Data/` beside the executable in the portable
+// layout (and in tests, under a temporary program folder), or the user's application data folder when the
+// program is installed where it cannot write. Paths are always built from here so that nothing reaches outside
+// it by accident.
 namespace AppPaths {
 
 QString programFolder();
+// Also returns the data folder to <folder>/Data, as a program folder with its own data has it.
 void setProgramFolder(const QString& folder);
 
-QString dataFolder();     // <program>/Data
-QString configFile();     // <program>/Data/Config.ini
-QString databaseFile();   // <program>/Data/Data.db
-QString templateFolder(); // <program>/Data/Template
-QString languageFolder(); // <program>/Data/Language
+QString dataFolder();     // <program>/Data, or the folder chosen at start (setDataFolder)
+void setDataFolder(const QString& folder);
+QString configFile();     // <data>/Config.ini
+QString databaseFile();   // <data>/Data.db
+QString templateFolder(); // <data>/Template
+QString languageFolder(); // <data>/Language
+
+// The files delivered read-only with an installed program: <program>/../share/piaoantong/Data.
+QString deliveredDataFolder();
 
 } // namespace AppPaths

@@ -130,3 +130,7 @@ INSERT INTO tb_Remark (Name) VALUES ('分期付款'), ('已付清');
 -- The order a click on a list heading gives: Chinese (pinyin), digit runs compared as numbers. The embedded
 -- database registers the same order under the same name in every connection.
 CREATE COLLATION IF NOT EXISTS listorder (provider = icu, locale = 'zh-u-kn-true');
+
+-- The version of this schema; see SchemaSteps() for how an older database is brought up to it.
+CREATE TABLE tb_SchemaVersion (Version INTEGER NOT NULL);
+INSERT INTO tb_SchemaVersion (Version) VALUES (1);

@@ -124,3 +124,6 @@ INSERT INTO tb_PayType (Name) VALUES ('银行转账'), ('支付宝'), ('微信')
 INSERT INTO tb_ProductUnit (Name) VALUES ('套'), ('本'), ('期'), ('课时');
 INSERT INTO tb_StudyTime (Name) VALUES ('暑假班'), ('寒假班'), ('晚间班'), ('周末班');
 INSERT INTO tb_Remark (Name) VALUES ('分期付款'), ('已付清');
+
+-- The version of this schema; see SchemaSteps() for how an older database is brought up to it.
+PRAGMA user_version = 1;

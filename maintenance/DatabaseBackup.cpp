@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 #include <QUrl>
 
 QString BackupFolderPath;
@@ -127,7 +128,29 @@ RestoreOutcome RestoreDatabase(const QString& backupFile, const QString& backupF
         setError(error, QStringLiteral("所选文件就是当前数据库"));
         return RestoreOutcome::SameAsDatabase;
     }
-    if (!IsProgramDatabase(backupFile, error))
+    // The chosen file is never written: an older one is brought up to date on a copy, which is then restored.
+    QTemporaryDir work(QDir(AppPaths::dataFolder()).filePath(QStringLiteral("restore-XXXXXX")));
+    if (!work.isValid()) {
+        setError(error, QStringLiteral("无法创建临时目录：%1").arg(work.errorString()));
+        return RestoreOutcome::ReplaceFailed;
+    }
+    const QString source = work.filePath(QStringLiteral("Data.db"));
+    if (!QFileInfo(backupFile).isFile()) {
+        setError(error, QStringLiteral("文件不存在"));
+        return RestoreOutcome::NotProgramDatabase;
+    }
+    if (!CopyFileSafely(backupFile, source, error, ExistingFile::Refuse))
+        return RestoreOutcome::ReplaceFailed;
+    switch (UpgradeSqliteFile(source, error)) {
+    case SchemaUpgrade::Newer:
+        return RestoreOutcome::NewerDatabase;
+    case SchemaUpgrade::Failed:
+        return RestoreOutcome::NotProgramDatabase;
+    case SchemaUpgrade::Current:
+    case SchemaUpgrade::Upgraded:
+        break;
+    }
+    if (!IsProgramDatabase(source, error))
         return RestoreOutcome::NotProgramDatabase;
 
     QString kept;
@@ -147,10 +170,10 @@ RestoreOutcome RestoreDatabase(const QString& backupFile, const QString& backupF
         }
     }
     if (!embedded)
-        return ReplaceServerFromSqliteFile(backupFile, error) ? RestoreOutcome::Restored
+        return ReplaceServerFromSqliteFile(source, error) ? RestoreOutcome::Restored
                                                               : RestoreOutcome::ReplaceFailed;
 
-    if (!ReplaceFileAtomically(backupFile, database, error))
+    if (!ReplaceFileAtomically(source, database, error))
         return RestoreOutcome::ReplaceFailed;
     QString problem;
     if (isUsableDatabase(database, &problem))
@@ -164,6 +187,27 @@ RestoreOutcome RestoreDatabase(const QString& backupFile, const QString& backupF
         putBack = QStringLiteral("已放回原来的数据");
     setError(error, QStringLiteral("还原后的数据未通过检查（%1），%2").arg(problem, putBack));
     return RestoreOutcome::CheckFailed;
+}
+
+std::optional<SchemaUpgrade> BringDatabaseUpToDate(const QString& folder, const QDateTime& when, QString* file,
+                                                   QString* error)
+{
+    const std::optional<int> version = ConfiguredSchemaVersion(error);
+    if (!version)
+        return std::nullopt;
+    const int known = KnownSchemaVersion();
+    if (*version > known) {
+        setError(error, NewerSchemaText(*version, known));
+        return SchemaUpgrade::Newer;
+    }
+    if (*version == known)
+        return SchemaUpgrade::Current;
+    QString reason;
+    if (!BackupDatabase(folder, when, file, &reason)) {
+        setError(error, QStringLiteral("升级数据库前未能备份（%1），数据库未升级").arg(reason));
+        return SchemaUpgrade::Failed;
+    }
+    return UpgradeConfiguredDatabase(error);
 }
 
 void OpenBackupFolder()

@@ -1,7 +1,11 @@
 #pragma once
 
+#include "SchemaVersion.h"
+
 #include <QDateTime>
 #include <QString>
+
+#include <optional>
 
 // The folder that backups go to, held for the process: read when the main window is shown, changed by the
 // backup window's folder choice.
@@ -23,13 +27,16 @@ enum class RestoreOutcome {
     Restored,
     NotAllowed,         // the logged-in user is no administrator
     NotProgramDatabase, // not an SQLite file holding this program's tables with their columns
+    NewerDatabase,      // written by a newer program than this one
     SameAsDatabase,     // the chosen file is the database itself
     KeepCurrentFailed,  // the current database could not be kept as a backup first, and the user stopped
     ReplaceFailed,
     CheckFailed, // the restored database did not pass its check; the kept copy was put back
 };
 
-// Replaces the database by the chosen backup; only an administrator may. The current database is first kept
+// Replaces the database by the chosen backup; only an administrator may. A backup from an older version is
+// brought up to this version on a copy (the chosen file stays as it was), by the same steps as at start; one
+// from a newer version is refused. The current database is first kept
 // in the backup folder ("…_还原前.bak"): a consistent copy, or a raw byte copy when the current file is
 // damaged; when no copy can be kept the user is asked (Enter means No) whether to restore without one. The
 // new file is written beside the database and renamed over it, so a failed copy leaves the old one. The
@@ -41,6 +48,13 @@ RestoreOutcome RestoreDatabase(const QString& backupFile, const QString& backupF
 // The question asked when the current database cannot be kept before a restore; %1 is the reason.
 inline const QString kRestoreWithoutCopyQuestion = QStringLiteral(
     "当前数据未能先行备份（%1）。\r\r仍然还原，当前数据将不能恢复！\r\r选【是】仍然还原，选【否】取消操作");
+
+// What a start does before the login: a database older than this program is first backed up into `folder`
+// (as "备份" does; `file` receives the name) and then upgraded step by step in one transaction. A newer one is
+// refused (Newer, `error` says why) and left untouched. Empty when the database cannot even be read: the login
+// then says so in its own words.
+std::optional<SchemaUpgrade> BringDatabaseUpToDate(const QString& folder, const QDateTime& when, QString* file,
+                                                   QString* error);
 
 // Opens the backup folder in the desktop's file browser, or says that nothing was backed up yet.
 void OpenBackupFolder();

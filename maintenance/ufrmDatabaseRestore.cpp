@@ -78,6 +78,9 @@ void TfrmDatabaseRestore::btnRestoreClick()
     case RestoreOutcome::NotProgramDatabase:
         showFailure(QStringLiteral("提示：所选文件不是本软件的备份数据，未还原！"), error);
         return;
+    case RestoreOutcome::NewerDatabase:
+        showFailure(QStringLiteral("提示：所选备份来自更新版本的票安通，未还原！"), error);
+        return;
     case RestoreOutcome::KeepCurrentFailed:
         showFailure(QStringLiteral("提示：当前数据未能先行备份，未还原！"), error);
         return;

@@ -13,6 +13,7 @@ packages=(
   fonts-wqy-microhei
   xvfb xauth poppler-utils unzip
   postgresql tdsodbc unixodbc locales
+  dpkg-dev file desktop-file-utils
 )
 
 missing=()

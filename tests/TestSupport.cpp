@@ -144,7 +144,7 @@ void UseTestServer(const QStringList& server)
                    EncryptString(QStringLiteral("unused with trust"), DecryptKey(), 0x33));
 }
 
-bool ResetTestServerSchema(QString* error)
+bool ResetTestServerSchema(QString* error, const QString& schemaFile)
 {
     DbConnection connection;
     if (!connection.isOpen()) {
@@ -158,13 +158,13 @@ bool ResetTestServerSchema(QString* error)
         *error = transaction.errorText();
         return false;
     }
-    for (const QString& table : ProgramTables()) {
+    for (const QString& table : ProgramTables() + QStringList{QStringLiteral("tb_SchemaVersion")}) {
         if (!query.exec(QStringLiteral("drop table if exists ") + table)) {
             *error = query.lastError().text();
             return false;
         }
     }
-    QFile schema(QStringLiteral(":/foundation/schema-postgresql.sql"));
+    QFile schema(schemaFile);
     if (!schema.open(QIODevice::ReadOnly)) {
         *error = schema.errorString();
         return false;

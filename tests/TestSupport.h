@@ -75,8 +75,10 @@ void ExecFixtureSql(DbConnection& connection, const QString& sql, const QVariant
 QStringList TestServer();
 // Points the current program folder's settings at the test server.
 void UseTestServer(const QStringList& server);
-// Gives the test server a fresh schema, from the delivered server schema. False with the failing statement.
-bool ResetTestServerSchema(QString* error);
+// Gives the test server a fresh schema, from the delivered server schema (or another script of the same kind).
+// False with the failing statement.
+bool ResetTestServerSchema(QString* error,
+                           const QString& schemaFile = QStringLiteral(":/foundation/schema-postgresql.sql"));
 
 // Tests that must hold on every database run twice: as they are, on the embedded file, and as their server
 // variant (PIAOANTONG_TEST_PROVIDER=postgresql, set by CTest), on the test server.

@@ -1,12 +1,10 @@
 // Lays out the Data folder beside a freshly built program: copies the delivered files that are missing and
 // makes the database from the schema when there is none. Nothing that exists is ever overwritten: the
 // folder holds the user's receipts, settings and layouts.
+#include "DataFolder.h"
 #include "DatabaseFile.h"
 
 #include <QCoreApplication>
-#include <QDir>
-#include <QDirIterator>
-#include <QFile>
 #include <QFileInfo>
 #include <QTextStream>
 
@@ -19,31 +17,16 @@ int main(int argc, char* argv[])
         err << "usage: LayoutData <delivered Data folder> <target Data folder>\n";
         return 2;
     }
-    const QDir source(args.at(1));
     const QString target = args.at(2);
-    if (!QDir().mkpath(target)) {
-        err << "cannot create " << target << "\n";
+    QString error;
+    if (!CopyMissingDeliveredFiles(args.at(1), target, &error)) {
+        err << error << "\n";
         return 1;
     }
-    QDirIterator it(source.path(), QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QFileInfo item(it.next());
-        const QString to = target + u'/' + source.relativeFilePath(item.filePath());
-        if (item.isDir()) {
-            QDir().mkpath(to);
-        } else if (!QFileInfo::exists(to) && !QFile::copy(item.filePath(), to)) {
-            err << "cannot copy " << item.filePath() << "\n";
-            return 1;
-        }
-    }
     const QString database = target + QStringLiteral("/Data.db");
-    if (!QFileInfo::exists(database)) {
-        QString error;
-        if (!CreateDatabaseFromSchema(database, &error)) {
-            err << "cannot create " << database << ": " << error << "\n";
-            return 1;
-        }
+    if (!QFileInfo::exists(database) && !CreateDatabaseFromSchema(database, &error)) {
+        err << "cannot create " << database << ": " << error << "\n";
+        return 1;
     }
     return 0;
 }

@@ -2,6 +2,7 @@
 // The key is the DecryptKey setting of the Config.ini given (or the built-in default when there is none).
 #include "ADOHelper.h"
 #include "AppPaths.h"
+#include "Startup.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -10,6 +11,15 @@
 
 int main(int argc, char* argv[])
 {
+    if (const std::optional<int> answered = AnswerInformationOptions(
+            argc, argv, QStringLiteral("piaoantong-scramble"),
+            QStringLiteral("<password> [<program folder holding Data/Config.ini>]\n\n"
+                           "Prints the scrambled form of a database password for the Password key of a server\n"
+                           "section in Config.ini, scrambled with the DecryptKey of that Config.ini (or the\n"
+                           "built-in key when there is none).\n\n"
+                           "  --help      show this text and end\n"
+                           "  --version   show the version and end")))
+        return *answered;
     QCoreApplication app(argc, argv);
     const QStringList args = QCoreApplication::arguments();
     QTextStream out(stdout);

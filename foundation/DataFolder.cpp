@@ -1,0 +1,94 @@
+#include "DataFolder.h"
+
+#include "AppPaths.h"
+#include "DatabaseFile.h"
+#include "SafeFile.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+namespace {
+
+void setError(QString* error, const QString& text)
+{
+    if (error)
+        *error = text;
+}
+
+} // namespace
+
+DataLayout ChooseDataLayout(const QString& programFolder)
+{
+    const QDir program(programFolder);
+    if (QFileInfo::exists(program.filePath(QStringLiteral("portable"))))
+        return DataLayout::Portable;
+    const QFileInfo data(program.filePath(QStringLiteral("Data")));
+    return data.isDir() && data.isWritable() ? DataLayout::Portable : DataLayout::PerUser;
+}
+
+QString PerUserDataFolder()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/Data");
+}
+
+bool CopyMissingDeliveredFiles(const QString& delivered, const QString& target, QString* error)
+{
+    const QDir source(delivered);
+    if (!QDir().mkpath(target)) {
+        setError(error, QStringLiteral("无法创建目录：%1").arg(target));
+        return false;
+    }
+    QDirIterator it(source.path(), QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QFileInfo item(it.next());
+        const QString to = target + u'/' + source.relativeFilePath(item.filePath());
+        if (item.isDir()) {
+            if (!QDir().mkpath(to)) {
+                setError(error, QStringLiteral("无法创建目录：%1").arg(to));
+                return false;
+            }
+            continue;
+        }
+        if (QFileInfo::exists(to))
+            continue;
+        if (!CopyFileSafely(item.filePath(), to, error, ExistingFile::Refuse))
+            return false;
+        // Delivered files are installed read-only; the user's copy is the user's to change.
+        QFile::setPermissions(to, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser |
+                                      QFile::ReadGroup | QFile::ReadOther);
+    }
+    return true;
+}
+
+bool PrepareDataFolder(const QString& folder, const QString& delivered, QString* error)
+{
+    if (!QFileInfo(delivered).isDir())
+        return true;
+    if (QFileInfo::exists(folder))
+        return CopyMissingDeliveredFiles(delivered, folder, error);
+
+    const QString partial = folder + QStringLiteral(".part");
+    QDir(partial).removeRecursively();
+    const bool built = CopyMissingDeliveredFiles(delivered, partial, error) &&
+                       CreateDatabaseFromSchema(partial + QStringLiteral("/Data.db"), error);
+    if (built && QDir().rename(partial, folder))
+        return true;
+    if (built)
+        setError(error, QStringLiteral("无法创建目录：%1").arg(folder));
+    QDir(partial).removeRecursively();
+    return false;
+}
+
+bool SetUpDataFolder(QString* error)
+{
+    const QString program = AppPaths::programFolder();
+    const QString folder = ChooseDataLayout(program) == DataLayout::Portable
+                               ? program + QStringLiteral("/Data")
+                               : PerUserDataFolder();
+    AppPaths::setDataFolder(folder);
+    return PrepareDataFolder(folder, AppPaths::deliveredDataFolder(), error);
+}

@@ -1,0 +1,240 @@
+#include "SchemaVersion.h"
+
+#include "ADOHelper.h"
+#include "AppPaths.h"
+#include "SqliteHandle.h"
+
+#include <QFileInfo>
+
+namespace {
+
+void setError(QString* error, const QString& text)
+{
+    if (error)
+        *error = text;
+}
+
+// Two desks starting at once on one server must not both run the steps; the second waits for the first
+// and then finds nothing left to do.
+constexpr qint64 kUpgradeLockKey = 0x50415401;
+
+std::optional<int> readUserVersion(SqliteHandle& db, QString* error)
+{
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v2(db.get(), "PRAGMA user_version", -1, &statement, nullptr) != SQLITE_OK) {
+        setError(error, db.message());
+        return std::nullopt;
+    }
+    std::optional<int> version;
+    if (sqlite3_step(statement) == SQLITE_ROW)
+        version = sqlite3_column_int(statement, 0);
+    else
+        setError(error, db.message());
+    sqlite3_finalize(statement);
+    return version;
+}
+
+std::optional<int> readServerVersion(DbConnection& connection, QString* error)
+{
+    QSqlQuery query(connection.database());
+    if (!query.exec(QStringLiteral("select to_regclass('tb_schemaversion') is not null")) || !query.next()) {
+        setError(error, query.lastError().text());
+        return std::nullopt;
+    }
+    if (!query.value(0).toBool())
+        return 0;
+    if (!query.exec(QStringLiteral("select max(Version) from tb_SchemaVersion")) || !query.next()) {
+        setError(error, query.lastError().text());
+        return std::nullopt;
+    }
+    return query.value(0).toInt();
+}
+
+} // namespace
+
+const std::vector<SchemaStep>& SchemaSteps()
+{
+    static const std::vector<SchemaStep> steps = {
+        // The schema as first delivered. Databases made before versions were kept hold exactly it, so the
+        // step
+        // only writes the number.
+        {1, {}, {}},
+    };
+    return steps;
+}
+
+int KnownSchemaVersion(const std::vector<SchemaStep>& steps)
+{
+    return steps.empty() ? 0 : steps.back().version;
+}
+
+QString NewerSchemaText(int found, int known)
+{
+    return QStringLiteral("数据库的版本（%1）比本程序所知的版本（%2）新，是更新版本的票安通写入的。\r\r"
+                          "本程序不会改动这个数据库，请安装新版本的票安通后再使用。")
+        .arg(found)
+        .arg(known);
+}
+
+std::optional<int> SqliteSchemaVersion(const QString& path, QString* error)
+{
+    if (!QFileInfo(path).isFile()) {
+        setError(error, QStringLiteral("数据库文件不存在：%1").arg(path));
+        return std::nullopt;
+    }
+    SqliteHandle db(path, SQLITE_OPEN_READONLY);
+    if (!db.ok()) {
+        setError(error, db.message());
+        return std::nullopt;
+    }
+    return readUserVersion(db, error);
+}
+
+SchemaUpgrade UpgradeSqliteFile(const QString& path, QString* error, const std::vector<SchemaStep>& steps)
+{
+    const int known = KnownSchemaVersion(steps);
+    // Read first without opening for writing: a newer file must not get so much as a journal from us.
+    const std::optional<int> seen = SqliteSchemaVersion(path, error);
+    if (!seen)
+        return SchemaUpgrade::Failed;
+    if (*seen > known) {
+        setError(error, NewerSchemaText(*seen, known));
+        return SchemaUpgrade::Newer;
+    }
+    if (*seen == known)
+        return SchemaUpgrade::Current;
+
+    SqliteHandle db(path, SQLITE_OPEN_READWRITE);
+    if (!db.ok()) {
+        setError(error, db.message());
+        return SchemaUpgrade::Failed;
+    }
+    // Another desk on a shared file may be upgrading too; the write lock orders the two, and the version is
+    // read again under it.
+    sqlite3_busy_timeout(db.get(), 60000);
+    if (!db.exec("BEGIN IMMEDIATE", error))
+        return SchemaUpgrade::Failed;
+    const std::optional<int> version = readUserVersion(db, error);
+    if (!version || *version != *seen) {
+        db.exec("ROLLBACK");
+        if (!version)
+            return SchemaUpgrade::Failed;
+        if (*version > known) {
+            setError(error, NewerSchemaText(*version, known));
+            return SchemaUpgrade::Newer;
+        }
+        if (*version == known)
+            return SchemaUpgrade::Current;
+    }
+    for (const SchemaStep& step : steps) {
+        if (step.version <= *version)
+            continue;
+        for (const QString& statement : step.sqlite) {
+            if (!db.exec(statement.toUtf8(), error)) {
+                db.exec("ROLLBACK");
+                return SchemaUpgrade::Failed;
+            }
+        }
+    }
+    // The number is a code constant; a pragma takes no bound value.
+    if (!db.exec(QByteArray("PRAGMA user_version = ") + QByteArray::number(known), error) ||
+        !db.exec("COMMIT", error)) {
+        db.exec("ROLLBACK");
+        return SchemaUpgrade::Failed;
+    }
+    return SchemaUpgrade::Upgraded;
+}
+
+std::optional<int> ConfiguredSchemaVersion(QString* error)
+{
+    switch (ConfiguredDatabaseKind()) {
+    case DatabaseKind::Embedded:
+        return SqliteSchemaVersion(AppPaths::databaseFile(), error);
+    case DatabaseKind::Odbc:
+        return KnownSchemaVersion();
+    case DatabaseKind::PostgreSql:
+        break;
+    }
+    DbConnection connection;
+    if (!connection.isOpen()) {
+        setError(error, connection.errorText());
+        return std::nullopt;
+    }
+    return readServerVersion(connection, error);
+}
+
+SchemaUpgrade UpgradeConfiguredDatabase(QString* error, const std::vector<SchemaStep>& steps)
+{
+    switch (ConfiguredDatabaseKind()) {
+    case DatabaseKind::Embedded:
+        return UpgradeSqliteFile(AppPaths::databaseFile(), error, steps);
+    case DatabaseKind::Odbc:
+        return SchemaUpgrade::Current;
+    case DatabaseKind::PostgreSql:
+        break;
+    }
+    const int known = KnownSchemaVersion(steps);
+    DbConnection connection;
+    if (!connection.isOpen()) {
+        setError(error, connection.errorText());
+        return SchemaUpgrade::Failed;
+    }
+    std::optional<int> version = readServerVersion(connection, error);
+    if (!version)
+        return SchemaUpgrade::Failed;
+    if (*version > known) {
+        setError(error, NewerSchemaText(*version, known));
+        return SchemaUpgrade::Newer;
+    }
+    if (*version == known)
+        return SchemaUpgrade::Current;
+
+    // Tables, columns and the version row change together: PostgreSQL's DDL is transactional.
+    DbTransaction transaction(connection);
+    if (!transaction.isActive()) {
+        setError(error, transaction.errorText());
+        return SchemaUpgrade::Failed;
+    }
+    QSqlQuery query(connection.database());
+    // After a failed statement PostgreSQL refuses everything, even releasing the statement; rolling back
+    // first lets it go quietly.
+    const auto failed = [&](const QString& reason) {
+        setError(error, reason);
+        transaction.rollback();
+        return SchemaUpgrade::Failed;
+    };
+    query.prepare(QStringLiteral("select pg_advisory_xact_lock(?)"));
+    query.addBindValue(kUpgradeLockKey);
+    if (!query.exec())
+        return failed(query.lastError().text());
+    QString reason;
+    version = readServerVersion(connection, &reason);
+    if (!version)
+        return failed(reason);
+    if (*version > known) {
+        setError(error, NewerSchemaText(*version, known));
+        return SchemaUpgrade::Newer;
+    }
+    if (*version == known)
+        return SchemaUpgrade::Current;
+    QStringList statements;
+    for (const SchemaStep& step : steps) {
+        if (step.version > *version)
+            statements += step.postgresql;
+    }
+    statements << QStringLiteral("create table if not exists tb_SchemaVersion (Version integer not null)")
+               << QStringLiteral("delete from tb_SchemaVersion");
+    for (const QString& statement : statements) {
+        if (!query.exec(statement))
+            return failed(query.lastError().text());
+    }
+    query.prepare(QStringLiteral("insert into tb_SchemaVersion (Version) values (?)"));
+    query.addBindValue(known);
+    if (!query.exec())
+        return failed(query.lastError().text());
+    if (!transaction.commit()) {
+        setError(error, transaction.errorText());
+        return SchemaUpgrade::Failed;
+    }
+    return SchemaUpgrade::Upgraded;
+}

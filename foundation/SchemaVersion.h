@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+#include <vector>
+
+// The database carries the version of its schema: `PRAGMA user_version` in the embedded file, the one row of
+// tb_SchemaVersion on a server. A database from before versions were kept reads as version 0. An older
+// database is brought up to date step by step in one transaction; a newer one is refused and never written,
+// since this program would not know what its own changes leave undone there.
+
+// One change of the schema: the statements that take a database from the version before to `version`. A later
+// version that adds a table or a column is one more entry in SchemaSteps(), and the delivered schema files
+// then create that version directly.
+struct SchemaStep
+{
+    int version;
+    QStringList sqlite;
+    QStringList postgresql;
+};
+
+const std::vector<SchemaStep>& SchemaSteps();
+
+// The version this program writes: that of the last step.
+int KnownSchemaVersion(const std::vector<SchemaStep>& steps = SchemaSteps());
+
+enum class SchemaUpgrade {
+    Current,  // nothing to do
+    Upgraded, // every step applied and committed
+    Newer,    // written by a newer program; left untouched
+    Failed,   // could not be read or a step failed; nothing was changed
+};
+
+// The refusal a newer database gets.
+QString NewerSchemaText(int found, int known);
+
+// The version of an SQLite file, read without writing to it.
+std::optional<int> SqliteSchemaVersion(const QString& path, QString* error);
+// Brings an SQLite file up to the last of `steps`, all steps in one transaction.
+SchemaUpgrade UpgradeSqliteFile(const QString& path, QString* error,
+                                const std::vector<SchemaStep>& steps = SchemaSteps());
+
+// The same for the configured database: the embedded file or the PostgreSQL server. The ODBC servers keep
+// no version and always read as current.
+std::optional<int> ConfiguredSchemaVersion(QString* error);
+SchemaUpgrade UpgradeConfiguredDatabase(QString* error, const std::vector<SchemaStep>& steps = SchemaSteps());
