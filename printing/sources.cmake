@@ -38,7 +38,9 @@ target_sources(receiptdesk PRIVATE
 target_include_directories(receiptdesk PUBLIC ${CMAKE_CURRENT_LIST_DIR} ${CMAKE_CURRENT_LIST_DIR}/report)
 # Barcodes: QR through libqrencode, the 1D symbols through libzint (which ships no pkg-config file).
 pkg_check_modules(QRENCODE REQUIRED IMPORTED_TARGET libqrencode)
+# Fonts named in layouts resolve through fontconfig's substitutions.
+pkg_check_modules(FONTCONFIG REQUIRED IMPORTED_TARGET fontconfig)
 find_path(ZINT_INCLUDE_DIR zint.h REQUIRED)
 find_library(ZINT_LIBRARY zint REQUIRED)
 target_include_directories(receiptdesk PRIVATE ${ZINT_INCLUDE_DIR})
-target_link_libraries(receiptdesk PUBLIC PkgConfig::QRENCODE ${ZINT_LIBRARY})
+target_link_libraries(receiptdesk PUBLIC PkgConfig::QRENCODE PkgConfig::FONTCONFIG ${ZINT_LIBRARY})

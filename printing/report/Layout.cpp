@@ -10,6 +10,8 @@
 
 #include <algorithm>
 
+#include <fontconfig/fontconfig.h>
+
 namespace report {
 
 double ParseLayoutNumber(const QString& text, double fallback)
@@ -275,23 +277,91 @@ QString cjkFallbackFamily()
     return family;
 }
 
-bool isInstalled(const QString& family)
+// The installed family of that name. Families that several foundries ship are listed with the foundry
+// ("Nimbus Sans [urw]"); the name alone matches them too.
+QString installedFamily(const QString& family)
 {
-    static QHash<QString, bool> cache;
+    static QHash<QString, QString> cache;
     static QMutex mutex;
     QMutexLocker lock(&mutex);
-    const auto it = cache.constFind(family.toLower());
+    const QString key = family.toLower();
+    const auto it = cache.constFind(key);
     if (it != cache.constEnd())
         return *it;
-    bool found = false;
+    QString found;
     for (const QString& f : QFontDatabase::families()) {
         if (f.compare(family, Qt::CaseInsensitive) == 0) {
-            found = true;
+            found = f;
             break;
         }
+        const qsizetype bracket = f.indexOf(QStringLiteral(" ["));
+        if (found.isEmpty() && bracket > 0 && f.endsWith(u']') &&
+            QStringView(f).left(bracket).compare(family, Qt::CaseInsensitive) == 0)
+            found = f;
     }
-    cache.insert(family.toLower(), found);
+    cache.insert(key, found);
     return found;
+}
+
+bool isGenericFamily(const QString& family)
+{
+    static const QStringList generic = {QStringLiteral("sans-serif"), QStringLiteral("serif"),
+                                        QStringLiteral("monospace"),  QStringLiteral("sans"),
+                                        QStringLiteral("mono"),       QStringLiteral("system-ui"),
+                                        QStringLiteral("cursive"),    QStringLiteral("fantasy"),
+                                        QStringLiteral("emoji"),      QStringLiteral("math")};
+    return generic.contains(family, Qt::CaseInsensitive);
+}
+
+// The families fontconfig's configuration puts in place of `family` (the substitutions setup installs, the
+// metric aliases fontconfig ships), best first. Families it would give any name at all (its defaults) do not
+// count: a name without a substitute keeps the CJK fallback.
+QStringList fontconfigFamilies(const QString& family)
+{
+    QStringList out;
+    FcPattern* pattern = FcPatternCreate();
+    if (!pattern)
+        return out;
+    const QByteArray name = family.toUtf8();
+    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(name.constData()));
+    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+    FcChar8* value = nullptr;
+    for (int i = 0; FcPatternGetString(pattern, FC_FAMILY, i, &value) == FcResultMatch; ++i) {
+        const QString f = QString::fromUtf8(reinterpret_cast<const char*>(value));
+        if (isGenericFamily(f))
+            break;
+        if (f.compare(family, Qt::CaseInsensitive) != 0)
+            out << f;
+    }
+    FcPatternDestroy(pattern);
+    return out;
+}
+
+// The installed family that prints `family`: itself when installed, else the first installed substitute.
+QString substituteFamily(const QString& family)
+{
+    static QHash<QString, QString> cache;
+    static QMutex mutex;
+    {
+        QMutexLocker lock(&mutex);
+        const auto it = cache.constFind(family.toLower());
+        if (it != cache.constEnd())
+            return *it;
+    }
+    QString chosen = installedFamily(family);
+    if (chosen.isEmpty()) {
+        static const QStringList defaults = fontconfigFamilies(QStringLiteral("piaoantong no such family"));
+        for (const QString& f : fontconfigFamilies(family)) {
+            if (defaults.contains(f, Qt::CaseInsensitive))
+                break;
+            chosen = installedFamily(f);
+            if (!chosen.isEmpty())
+                break;
+        }
+    }
+    QMutexLocker lock(&mutex);
+    cache.insert(family.toLower(), chosen);
+    return chosen;
 }
 
 } // namespace
@@ -300,11 +370,12 @@ QFont MakeLayoutFont(const FontSpec& wanted)
 {
     QFont font;
     const QString name = wanted.name.trimmed();
-    // Windows names of Chinese faces (宋体, SimSun, 黑体 …) are not installed elsewhere; the CJK face stands
-    // in.
+    // Windows names (宋体, SimSun, 黑体, Arial …) are not installed elsewhere; fontconfig's substitutions
+    // name the faces that stand in, and the CJK face prints whatever they lack.
     QStringList families;
-    if (!name.isEmpty() && isInstalled(name))
-        families << name;
+    const QString family = name.isEmpty() ? QString() : substituteFamily(name);
+    if (!family.isEmpty())
+        families << family;
     families << cjkFallbackFamily();
     font.setFamilies(families);
     font.setPixelSize(std::max(1, std::abs(wanted.height)));

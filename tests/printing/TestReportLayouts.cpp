@@ -2,6 +2,8 @@
 #include "ReportEngine.h"
 #include "ReportRenderer.h"
 
+#include <QFontDatabase>
+#include <QFontInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -132,6 +134,9 @@ private slots:
     void frameSidesAndGradients();
     void barcodesDecode_data();
     void barcodesDecode();
+    void windowsFontsStandIn_data();
+    void windowsFontsStandIn();
+    void bandKeepsItsChildOnOnePage();
 
 private:
     QTemporaryDir m_dir;
@@ -541,6 +546,80 @@ void TestReportLayouts::barcodesDecode()
     QVERIFY(RenderPageToImage(engine.prepared().pages.front(), 200).save(png));
     const QString out = run(QStringLiteral("zbarimg"), {QStringLiteral("-q"), png}).trimmed();
     QCOMPARE(out, decoded);
+}
+
+void TestReportLayouts::windowsFontsStandIn_data()
+{
+    QTest::addColumn<QString>("family");
+    QTest::addColumn<QString>("printedWith");
+    QTest::newRow("宋体") << QStringLiteral("宋体") << QStringLiteral("Noto Serif CJK SC");
+    QTest::newRow("SimSun") << QStringLiteral("SimSun") << QStringLiteral("Noto Serif CJK SC");
+    QTest::newRow("黑体") << QStringLiteral("黑体") << QStringLiteral("WenQuanYi Micro Hei");
+    QTest::newRow("微软雅黑") << QStringLiteral("微软雅黑") << QStringLiteral("WenQuanYi Micro Hei");
+    QTest::newRow("楷体") << QStringLiteral("楷体") << QStringLiteral("AR PL UKai CN");
+    QTest::newRow("Arial") << QStringLiteral("Arial") << QStringLiteral("Liberation Sans");
+    QTest::newRow("Times New Roman") << QStringLiteral("Times New Roman")
+                                     << QStringLiteral("Liberation Serif");
+    QTest::newRow("Courier New") << QStringLiteral("Courier New") << QStringLiteral("Liberation Mono");
+    QTest::newRow("a family listed with its foundry")
+        << QStringLiteral("Nimbus Sans") << QStringLiteral("Nimbus Sans");
+}
+
+// Windows font names print in the packaged faces that setup maps them to (a serif face for 宋体, faces of the
+// same metrics for the Latin ones), and a family that the system lists with its foundry is found by its name.
+void TestReportLayouts::windowsFontsStandIn()
+{
+    QFETCH(QString, family);
+    QFETCH(QString, printedWith);
+    ReportEngine engine;
+    load(engine, layoutOf(pageOf(
+                     QStringLiteral("Page1"),
+                     QStringLiteral("<TfrxReportTitle Name=\"T\" Top=\"0\" Height=\"20\" Width=\"700\">\n") +
+                         memo(QStringLiteral("mmText"), 0, 0, QStringLiteral("收款收据 Receipt"),
+                              QStringLiteral("ParentFont=\"False\" Font.Name=\"%1\"").arg(family)) +
+                         QStringLiteral("</TfrxReportTitle>\n"))));
+    const ObjectDef* text = const_cast<Layout&>(engine.layout()).findObject(u"mmText");
+    QVERIFY(text);
+    if (printedWith == u"Nimbus Sans" &&
+        !QFontDatabase::families().contains(QStringLiteral("Nimbus Sans [urw]")))
+        QSKIP("Nimbus Sans is not listed with its foundry here");
+    const QString resolved = QFontInfo(text->font).family();
+    QVERIFY2(resolved.startsWith(printedWith), qPrintable(resolved));
+}
+
+// A band and its child print on one page: when both do not fit on the rest of a page, the band moves too.
+void TestReportLayouts::bandKeepsItsChildOnOnePage()
+{
+    // 277 mm of body = 1047 px, rows of 100 px with a note of 50 px: the seventh row fits (1000 px), its note
+    // does not.
+    ReportEngine engine;
+    load(engine,
+         layoutOf(pageOf(
+             QStringLiteral("Page1"),
+             QStringLiteral("<TfrxMasterData Name=\"MD\" Top=\"0\" Height=\"100\" Width=\"700\" "
+                            "DataSetName=\"Rows\" Child=\"CH\">\n") +
+                 memo(QStringLiteral("mmRow"), 0, 0, QStringLiteral("row [Rows.\"N\"]")) +
+                 QStringLiteral(
+                     "</TfrxMasterData>\n<TfrxChild Name=\"CH\" Top=\"200\" Height=\"50\" Width=\"700\">\n") +
+                 memo(QStringLiteral("mmChild"), 0, 0, QStringLiteral("note [Rows.\"N\"]")) +
+                 QStringLiteral("</TfrxChild>\n"))));
+    DataSet rows(QStringLiteral("Rows"), {QStringLiteral("N")});
+    for (int i = 1; i <= 12; ++i)
+        rows.addRow({i});
+    engine.addDataSet(rows);
+    engine.prepare();
+    QCOMPARE(int(engine.prepared().pages.size()), 2);
+    for (const PreparedPage& page : engine.prepared().pages) {
+        QStringList rowsHere;
+        QStringList notesHere;
+        for (const PreparedItem& item : page.items) {
+            if (item.object->name == u"mmRow")
+                rowsHere << item.text.mid(4);
+            else if (item.object->name == u"mmChild")
+                notesHere << item.text.mid(5);
+        }
+        QCOMPARE(notesHere, rowsHere);
+    }
 }
 
 QTEST_MAIN(TestReportLayouts)
