@@ -11,7 +11,7 @@ packages=(
   qt6-charts-dev libqt6opengl6-dev qt6-svg-dev libqt6svg6 qt6-translations-l10n
   libxlsxwriter-dev libzip-dev libsodium-dev libsqlite3-dev sqlite3
   libqrencode-dev libzint-dev zbar-tools
-  fonts-wqy-microhei fonts-noto-cjk fonts-arphic-ukai fonts-liberation2 libfontconfig-dev
+  fonts-wqy-microhei fonts-arphic-uming fonts-arphic-ukai fonts-liberation2 libfontconfig-dev
   xvfb xauth poppler-utils unzip
   postgresql tdsodbc unixodbc locales
 )

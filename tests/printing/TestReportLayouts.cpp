@@ -2,6 +2,7 @@
 #include "ReportEngine.h"
 #include "ReportRenderer.h"
 
+#include <QFileInfo>
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QProcess>
@@ -137,6 +138,8 @@ private slots:
     void windowsFontsStandIn_data();
     void windowsFontsStandIn();
     void bandKeepsItsChildOnOnePage();
+    void collectionPrintsFully_data();
+    void collectionPrintsFully();
 
 private:
     QTemporaryDir m_dir;
@@ -552,8 +555,8 @@ void TestReportLayouts::windowsFontsStandIn_data()
 {
     QTest::addColumn<QString>("family");
     QTest::addColumn<QString>("printedWith");
-    QTest::newRow("宋体") << QStringLiteral("宋体") << QStringLiteral("Noto Serif CJK SC");
-    QTest::newRow("SimSun") << QStringLiteral("SimSun") << QStringLiteral("Noto Serif CJK SC");
+    QTest::newRow("宋体") << QStringLiteral("宋体") << QStringLiteral("AR PL UMing CN");
+    QTest::newRow("SimSun") << QStringLiteral("SimSun") << QStringLiteral("AR PL UMing CN");
     QTest::newRow("黑体") << QStringLiteral("黑体") << QStringLiteral("WenQuanYi Micro Hei");
     QTest::newRow("微软雅黑") << QStringLiteral("微软雅黑") << QStringLiteral("WenQuanYi Micro Hei");
     QTest::newRow("楷体") << QStringLiteral("楷体") << QStringLiteral("AR PL UKai CN");
@@ -620,6 +623,114 @@ void TestReportLayouts::bandKeepsItsChildOnOnePage()
         }
         QCOMPARE(notesHere, rowsHere);
     }
+}
+
+void TestReportLayouts::collectionPrintsFully_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<int>("pages");
+    QTest::addColumn<QStringList>("texts"); // each found in the PDF's text
+    QTest::newRow("master/detail invoice") << QStringLiteral("invoice.fr3") << 2
+                                           << QStringList{QStringLiteral("启明培训学校 销售发票"),
+                                                          QStringLiteral("Printed by admin on 2016-06-23"),
+                                                          QStringLiteral("第 1 页 / 共 2 页"),
+                                                          QStringLiteral("订单号：SO-1"),
+                                                          QStringLiteral("客户：ACME LTD 已付款"),
+                                                          QStringLiteral("1. 教材"),
+                                                          QStringLiteral("12.50"),
+                                                          QStringLiteral("25.00"),
+                                                          QStringLiteral("共 2 项"),
+                                                          QStringLiteral("合计：1,225.00"),
+                                                          QStringLiteral("订单号：SO-2"),
+                                                          QStringLiteral("客户：BETA CO 未付款"),
+                                                          QStringLiteral("全部订单：8 张")};
+    QTest::newRow("grouped sales")
+        << QStringLiteral("grouped-sales.fr3") << 1
+        << QStringList{QStringLiteral("分区销售统计"),   QStringLiteral("区域：东区"),
+                       QStringLiteral("2016-06-01"),     QStringLiteral("1,200.00"),
+                       QStringLiteral("大单"),           QStringLiteral("东区 小计（2 笔）：1,500.00"),
+                       QStringLiteral("区域：西区"),     QStringLiteral("西区 小计（1 笔）：80.00"),
+                       QStringLiteral("总计：1,580.00"), QStringLiteral("平均 526.67，最大 1200，最小 80")};
+    QTest::newRow("form-style payment slip") << QStringLiteral("payment-slip.fr3") << 1
+                                             << QStringList{QStringLiteral("缴 费 单"),
+                                                            QStringLiteral("No.000123"),
+                                                            QStringLiteral("缴款人：张三"),
+                                                            QStringLiteral("项　目：会计培训（2016 年度）"),
+                                                            QStringLiteral("金额：￥1,280.00 （含税 6%）"),
+                                                            QStringLiteral("请于 2016年7月23日 前缴清"),
+                                                            QStringLiteral("收款人：李四")};
+    QTest::newRow("label sheet") << QStringLiteral("label-sheet.fr3") << 1
+                                 << QStringList{QStringLiteral("教材标签"),   QStringLiteral("A1"),
+                                                QStringLiteral("一楼阅览室"), QStringLiteral("《会计基础》"),
+                                                QStringLiteral("￥35.00"),    QStringLiteral("备注：第二版"),
+                                                QStringLiteral("共 7 张")};
+}
+
+// Layouts in the style of real files of this format, each using many of the features at once, print all they
+// hold (checked in the PDF's text; their look was checked by eye on the PDF's pages).
+void TestReportLayouts::collectionPrintsFully()
+{
+    QFETCH(QString, file);
+    QFETCH(int, pages);
+    QFETCH(QStringList, texts);
+    ReportEngine engine;
+    QString error;
+    QVERIFY2(
+        engine.loadFromFile(QStringLiteral(PIAOANTONG_SOURCE_DIR "/tests/fixtures/layouts/") + file, &error),
+        qPrintable(error));
+    engine.setVariable(QStringLiteral("CompanyName"), QStringLiteral("启明培训学校"));
+    engine.setVariable(QStringLiteral("UserName"), QStringLiteral("admin"));
+    engine.setVariable(QStringLiteral("RealName"), QStringLiteral("李四"));
+
+    DataSet orders(QStringLiteral("Orders"),
+                   {QStringLiteral("Id"), QStringLiteral("OrderNo"), QStringLiteral("Customer"),
+                    QStringLiteral("Address"), QStringLiteral("Paid"), QStringLiteral("OrderDate")});
+    DataSet lines(QStringLiteral("Lines"), {QStringLiteral("OrderId"), QStringLiteral("Item"),
+                                            QStringLiteral("Qty"), QStringLiteral("Price")});
+    for (int i = 1; i <= 8; ++i) {
+        orders.addRow({i, QStringLiteral("SO-%1").arg(i),
+                       i % 2 ? QStringLiteral("Acme Ltd") : QStringLiteral("Beta Co"),
+                       QStringLiteral("  上海市 %1 号  ").arg(i), i % 2,
+                       QStringLiteral("2016-06-23 09:30:00")});
+        lines.addRow({i, QStringLiteral("教材"), 2, 12.5});
+        lines.addRow({i, QStringLiteral("培训费"), 1, 1200.0});
+    }
+    lines.setMaster(QStringLiteral("Orders"), {QStringLiteral("Id")}, {QStringLiteral("OrderId")});
+    DataSet sales(QStringLiteral("Sales"), {QStringLiteral("Region"), QStringLiteral("SaleDate"),
+                                            QStringLiteral("Item"), QStringLiteral("Amount")});
+    sales.addRow({QStringLiteral("东区"), QStringLiteral("2016-06-01"), QStringLiteral("会计班"), 1200.0});
+    sales.addRow({QStringLiteral("东区"), QStringLiteral("2016-06-03"), QStringLiteral("电脑班"), 300.0});
+    sales.addRow({QStringLiteral("西区"), QStringLiteral("2016-06-02"), QStringLiteral("书本"), 80.0});
+    DataSet slip(QStringLiteral("Slip"),
+                 {QStringLiteral("No"), QStringLiteral("Payer"), QStringLiteral("Course"),
+                  QStringLiteral("Term"), QStringLiteral("Amount"), QStringLiteral("TaxRate"),
+                  QStringLiteral("IssueDate")});
+    slip.addRow({QStringLiteral("000123"), QStringLiteral("张三"), QStringLiteral("会计培训"),
+                 QStringLiteral("2016春"), 1280.0, 0.06, QStringLiteral("2016-06-23")});
+    DataSet books(QStringLiteral("Books"),
+                  {QStringLiteral("Title"), QStringLiteral("Price"), QStringLiteral("ISBN"),
+                   QStringLiteral("Shelf"), QStringLiteral("Note")});
+    for (int i = 0; i < 7; ++i)
+        books.addRow({i ? QStringLiteral("教材 %1").arg(i) : QStringLiteral("会计基础"), 35.0 + i,
+                      QStringLiteral("978711500%1").arg(i, 3, 10, QLatin1Char('0')),
+                      QStringLiteral("a%1").arg(i % 3 + 1), i == 0 ? QStringLiteral("第二版") : QString()});
+    DataSet shelves(QStringLiteral("Shelves"), {QStringLiteral("Code"), QStringLiteral("Room")});
+    shelves.addRow({QStringLiteral("A1"), QStringLiteral("一楼阅览室")});
+    shelves.addRow({QStringLiteral("A2"), QStringLiteral("二楼资料室")});
+    shelves.addRow({QStringLiteral("A3"), QStringLiteral("三楼教师室")});
+    for (DataSet* set : {&orders, &lines, &sales, &slip, &books, &shelves})
+        engine.addDataSet(*set);
+    engine.prepare();
+    QCOMPARE(int(engine.prepared().pages.size()), pages);
+
+    const QString pdf = m_dir.filePath(QFileInfo(file).completeBaseName() + QStringLiteral(".pdf"));
+    QVERIFY2(WritePdf(pdf, engine.prepared(), &error), qPrintable(error));
+    // The text extractor drops the spaces between Chinese characters; spaces do not count.
+    static const QRegularExpression space(QStringLiteral("[\\s\\x{3000}]+"));
+    const QString text = run(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")}).remove(space);
+    for (const QString& expected : texts)
+        QVERIFY2(text.contains(QString(expected).remove(space)),
+                 qPrintable(expected + QStringLiteral(" not in ") + text));
 }
 
 QTEST_MAIN(TestReportLayouts)
