@@ -138,6 +138,7 @@ private slots:
     void windowsFontsStandIn_data();
     void windowsFontsStandIn();
     void bandKeepsItsChildOnOnePage();
+    void groupKeptTogetherStartsOnANewPage();
     void collectionPrintsFully_data();
     void collectionPrintsFully();
 
@@ -623,6 +624,36 @@ void TestReportLayouts::bandKeepsItsChildOnOnePage()
         }
         QCOMPARE(notesHere, rowsHere);
     }
+}
+
+// A group whose header keeps it together starts on a new page when the rest of the page cannot hold the whole
+// group.
+void TestReportLayouts::groupKeptTogetherStartsOnANewPage()
+{
+    ReportEngine engine;
+    load(engine,
+         layoutOf(pageOf(
+             QStringLiteral("Page1"),
+             QStringLiteral("<TfrxGroupHeader Name=\"GH\" Top=\"0\" Height=\"20\" Width=\"700\" "
+                            "Condition=\"Rows.&#34;Group&#34;\" KeepTogether=\"True\">\n") +
+                 memo(QStringLiteral("mmGroup"), 0, 0, QStringLiteral("[Rows.\"Group\"]")) +
+                 QStringLiteral("</TfrxGroupHeader>\n<TfrxMasterData Name=\"MD\" Top=\"40\" Height=\"100\" "
+                                "Width=\"700\" DataSetName=\"Rows\">\n") +
+                 memo(QStringLiteral("mmRow"), 0, 0, QStringLiteral("[Rows.\"Group\"][Line#]")) +
+                 QStringLiteral("</TfrxMasterData>\n"))));
+    DataSet rows(QStringLiteral("Rows"), {QStringLiteral("Group")});
+    for (int i = 0; i < 8; ++i) // 20 + 800 px
+        rows.addRow({QStringLiteral("A")});
+    for (int i = 0; i < 3; ++i) // 20 + 300 px: does not fit below A in 1047 px
+        rows.addRow({QStringLiteral("B")});
+    engine.addDataSet(rows);
+    engine.prepare();
+    QCOMPARE(int(engine.prepared().pages.size()), 2);
+    QStringList second;
+    for (const PreparedItem& item : engine.prepared().pages[1].items)
+        second << item.text;
+    QCOMPARE(second, (QStringList{QStringLiteral("B"), QStringLiteral("B9"), QStringLiteral("B10"),
+                                  QStringLiteral("B11")}));
 }
 
 void TestReportLayouts::collectionPrintsFully_data()
