@@ -419,6 +419,22 @@ FrameSpec readFrame(const LayoutNode& node)
     return f;
 }
 
+void readFill(const LayoutNode& node, ObjectDef& o)
+{
+    o.fill = ParseLayoutColor(
+        node.has(u"Fill.BackColor") ? node.attr(u"Fill.BackColor") : node.attr(u"Color"), false);
+    if (node.attr(u"FillType").trimmed().compare(u"ftGradient", Qt::CaseInsensitive) == 0) {
+        o.gradient.enabled = true;
+        o.gradient.start = ParseLayoutColor(node.attr(u"Fill.StartColor", QStringLiteral("16777215")), false);
+        o.gradient.end = ParseLayoutColor(node.attr(u"Fill.EndColor", QStringLiteral("0")), false);
+        o.gradient.style = ParseLayoutEnum(node.attr(u"Fill.GradientStyle"),
+                                           {QStringLiteral("gsHorizontal"), QStringLiteral("gsVertical"),
+                                            QStringLiteral("gsElliptic"), QStringLiteral("gsRectangle"),
+                                            QStringLiteral("gsVertCenter"), QStringLiteral("gsHorizCenter")},
+                                           gsHorizontal);
+    }
+}
+
 ObjectDef compileObject(const LayoutNode& node, int index, const FontSpec& bandFont)
 {
     ObjectDef o;
@@ -432,26 +448,19 @@ ObjectDef compileObject(const LayoutNode& node, int index, const FontSpec& bandF
         o.rect = o.rect.normalized();
     o.visible = ParseLayoutBool(node.attr(u"Visible"), true);
     o.frame = readFrame(node);
-    o.fill = ParseLayoutColor(
-        node.has(u"Fill.BackColor") ? node.attr(u"Fill.BackColor") : node.attr(u"Color"), false);
-    if (node.attr(u"FillType").trimmed().compare(u"ftGradient", Qt::CaseInsensitive) == 0) {
-        o.gradient.enabled = true;
-        o.gradient.start = ParseLayoutColor(node.attr(u"Fill.StartColor", QStringLiteral("16777215")), false);
-        o.gradient.end = ParseLayoutColor(node.attr(u"Fill.EndColor", QStringLiteral("0")), false);
-        o.gradient.style = ParseLayoutEnum(node.attr(u"Fill.GradientStyle"),
-                                           {QStringLiteral("gsHorizontal"), QStringLiteral("gsVertical"),
-                                            QStringLiteral("gsElliptic"), QStringLiteral("gsRectangle"),
-                                            QStringLiteral("gsVertCenter"), QStringLiteral("gsHorizCenter")},
-                                           gsHorizontal);
-    }
+    readFill(node, o);
     switch (o.kind) {
     case ObjectKind::Memo:
         o.text = node.attr(MemoTextAttribute(node));
         o.segments = CompileText(o.text);
         o.hasPageVariables = std::any_of(o.segments.begin(), o.segments.end(), [](const TextSegment& s) {
-            if (s.kind == TextSegment::Expression)
-                return UsesVariable(*s.expression, QStringLiteral("page#")) ||
-                       UsesVariable(*s.expression, QStringLiteral("totalpages#"));
+            if (s.kind == TextSegment::Expression) {
+                for (const char* name : {"page#", "page", "totalpages#", "totalpages"}) {
+                    if (UsesVariable(*s.expression, QString::fromLatin1(name)))
+                        return true;
+                }
+                return false;
+            }
             return s.kind == TextSegment::PageNumber || s.kind == TextSegment::TotalPages;
         });
         o.dataSet = node.attr(u"DataSetName").trimmed().toLower();
@@ -550,6 +559,16 @@ BandDef compileBand(const LayoutNode& node, int index, const FontSpec& pageFont)
         b.condition = ParseExpression(condition);
     }
     b.fontSpec = ReadFontSpec(node, pageFont);
+    readFill(node, b.background);
+    b.background.frame = readFrame(node);
+    b.hasBackground =
+        b.background.fill.isValid() || b.background.gradient.enabled || b.background.frame.lines;
+    if (b.hasBackground) {
+        b.background.kind = ObjectKind::Memo;
+        b.background.tag = node.tag;
+        b.background.name = b.name;
+        b.background.rect = QRectF(0, 0, b.width, b.height);
+    }
     for (int i = 0; i < int(node.children.size()); ++i) {
         const LayoutNode& child = node.children.at(i);
         if (ObjectKindOf(child.tag) == ObjectKind::Other)

@@ -181,6 +181,9 @@ struct BandDef
     ExprPtr condition;      // a group header's: the group breaks when its value changes
     FontSpec fontSpec;
     std::vector<ObjectDef> objects;
+    // The band's own fill and frame, printed under its objects over the band's whole printed height.
+    bool hasBackground = false;
+    ObjectDef background;
 };
 
 struct PageDef

@@ -705,11 +705,17 @@ private:
         m_out.pages.back().items.push_back(std::move(item));
     }
 
-    void emitBand(const BandDef& band, double y, const std::vector<QString>& texts,
+    void emitBand(const BandDef& band, double y, double height, const std::vector<QString>& texts,
                   const std::vector<double>& heights, double xOffset = 0)
     {
         const double x0 = m_page->leftMargin * kPixelsPerMm + band.left + xOffset;
         const double y0 = m_page->topMargin * kPixelsPerMm + y;
+        if (band.hasBackground) {
+            PreparedItem item;
+            item.object = &band.background;
+            item.rect = QRectF(x0, y0, band.width, height);
+            m_out.pages.back().items.push_back(std::move(item));
+        }
         for (size_t i = 0; i < band.objects.size(); ++i)
             emitObject(band.objects[i], x0, y0, heights[i], texts[i]);
     }
@@ -718,8 +724,8 @@ private:
     {
         std::vector<QString> texts;
         std::vector<double> heights;
-        layoutBand(band, texts, heights);
-        emitBand(band, y, texts, heights);
+        const double h = layoutBand(band, texts, heights);
+        emitBand(band, y, h, texts, heights);
         resetAggregates(band);
     }
 
@@ -729,7 +735,7 @@ private:
         std::vector<double> heights;
         const double h = layoutBand(band, texts, heights);
         const double top = m_y;
-        emitBand(band, top, texts, heights);
+        emitBand(band, top, h, texts, heights);
         m_y += h;
         for (const ObjectDef& o : band.objects) {
             if (o.kind == ObjectKind::Subreport && o.visible)
@@ -767,7 +773,7 @@ private:
         else if (m_y + h > m_bottomLimit + 0.01 && m_y > m_bodyTop + 0.01)
             newPage();
         const double top = m_y;
-        emitBand(band, top, texts, heights, m_xOffset);
+        emitBand(band, top, h, texts, heights, m_xOffset);
         m_y += h;
         if (band.kind != BandKind::MasterData && band.kind != BandKind::DetailData &&
             band.kind != BandKind::SubdetailData)

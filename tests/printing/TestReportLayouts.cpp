@@ -476,7 +476,7 @@ void TestReportLayouts::htmlTagsFormatTheText()
     QVERIFY(red);
 }
 
-// Newer files give each side of a frame its own colour and width, and fill with gradients.
+// Newer files give each side of a frame its own colour and width, and fill objects and bands with gradients.
 void TestReportLayouts::frameSidesAndGradients()
 {
     ReportEngine engine;
@@ -484,7 +484,8 @@ void TestReportLayouts::frameSidesAndGradients()
          layoutOf(pageOf(
              QStringLiteral("Page1"),
              QStringLiteral(
-                 "<TfrxReportTitle Name=\"T\" Top=\"0\" Height=\"200\" Width=\"700\">\n"
+                 "<TfrxReportTitle Name=\"T\" Top=\"0\" Height=\"200\" Width=\"700\" FillType=\"ftGradient\" "
+                 "Fill.StartColor=\"65280\" Fill.EndColor=\"65280\" Fill.GradientStyle=\"gsVertical\">\n"
                  "<TfrxMemoView Name=\"mmFramed\" Left=\"20\" Top=\"20\" Width=\"200\" Height=\"60\" "
                  "Frame.Typ=\"15\" Frame.Width=\"4\" Frame.LeftLine.Color=\"255\" "
                  "Frame.TopLine.Color=\"16711680\" Frame.BottomLine.Width=\"8\" Text=\"\"/>\n"
@@ -501,7 +502,8 @@ void TestReportLayouts::frameSidesAndGradients()
     QCOMPARE(colorAt(x + 100, y).rgb(), QColor(Qt::blue).rgb());       // top side: blue
     QCOMPARE(colorAt(x + 200, y + 30).rgb(), QColor(Qt::black).rgb()); // right side: the frame's colour
     QCOMPARE(colorAt(x + 100, y + 63).rgb(), QColor(Qt::black).rgb()); // bottom side: 8 wide
-    QCOMPARE(colorAt(x + 100, y + 30).rgb(), QColor(Qt::white).rgb());
+    QCOMPARE(colorAt(x + 100, y + 30).rgb(), QColor(Qt::green).rgb()); // the band's own fill, under the memo
+    QCOMPARE(colorAt(x + 100, kMarginPx + 185).rgb(), QColor(Qt::green).rgb());
     const QColor left = colorAt(x + 5, kMarginPx + 130);
     const QColor right = colorAt(x + 195, kMarginPx + 130);
     QVERIFY(left.red() > 200 && left.blue() < 50);
