@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QLocale>
 #include <QMutex>
+#include <QRegularExpression>
 #include <QSet>
 #include <QtDebug>
 
@@ -135,13 +136,13 @@ public:
                 if (twoChar.contains(two)) {
                     t.text = two == u"!=" ? QStringLiteral("<>") : two == u"==" ? QStringLiteral("=") : two;
                     m_i += 2;
-                } else if (QStringLiteral("+-*/=<>(),.").contains(c)) {
+                } else if (QStringLiteral("+-*/=<>(),.[]").contains(c)) {
                     t.text = c;
                     ++m_i;
                 } else {
                     return false;
                 }
-                operandExpected = t.text != u")";
+                operandExpected = t.text != u")" && t.text != u"]";
             }
             out.push_back(t);
         }
@@ -351,6 +352,24 @@ private:
             return n;
         }
         case Token::Op:
+            if (t.text == u"[") {
+                // An array of values, as Format takes them: Format('%2.2f', [x]).
+                ++m_p;
+                auto n = makeNode(ExprNode::Call);
+                n->name = QStringLiteral("[]");
+                while (!isOp("]")) {
+                    ExprPtr item = parseOr();
+                    if (!item)
+                        return nullptr;
+                    n->args.push_back(item);
+                    if (isOp(","))
+                        ++m_p;
+                    else if (!isOp("]"))
+                        return nullptr;
+                }
+                ++m_p;
+                return n;
+            }
             if (t.text == u"(") {
                 ++m_p;
                 ExprPtr inner = parseOr();
@@ -496,6 +515,45 @@ QVariant evaluateBinary(const ExprNode& n, const ExprContext& ctx)
     return QVariant();
 }
 
+// Delphi's Format: %d %s %f %n %m %e %g %x with width and precision, the values taken in turn from the array.
+QString formatValues(const QString& format, const std::vector<QVariant>& values)
+{
+    static const QRegularExpression spec(QStringLiteral("%(-?\\d*(?:\\.\\d+)?)([dsfnmegxDSFNMEGX%])"));
+    QString out;
+    qsizetype at = 0;
+    size_t next = 0;
+    for (auto it = spec.globalMatch(format); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        out += format.mid(at, m.capturedStart() - at);
+        at = m.capturedEnd();
+        const QChar kind = m.captured(2).at(0).toLower();
+        if (kind == u'%') {
+            out += u'%';
+            continue;
+        }
+        const QVariant v = next < values.size() ? values[next++] : QVariant();
+        double x = 0;
+        const bool isNumber = ValueNumber(v, &x);
+        QString piece;
+        if (kind == u's' || !isNumber) {
+            piece = ValueText(v);
+        } else if (kind == u'd') {
+            piece = QString::number(qint64(std::trunc(x)));
+        } else if (kind == u'x') {
+            piece = QString::number(qint64(std::trunc(x)), 16).toUpper();
+        } else {
+            piece = FormatNumber(x, m.captured(0));
+        }
+        const QString width = m.captured(1).section(u'.', 0, 0);
+        const int w = width.toInt();
+        if (w != 0 && piece.size() < std::abs(w))
+            piece = w < 0 ? piece.leftJustified(-w) : piece.rightJustified(w);
+        out += piece;
+    }
+    out += format.mid(at);
+    return out;
+}
+
 QVariant evaluateCall(const ExprNode& n, const ExprContext& ctx)
 {
     const QString& f = n.name;
@@ -515,6 +573,20 @@ QVariant evaluateCall(const ExprNode& n, const ExprContext& ctx)
         double v = 0;
         return i < a.size() && ValueNumber(a[i], &v) ? v : 0.0;
     };
+    if (f == u"[]")
+        return a.empty() ? QVariant() : a.front();
+    if (f == u"format") {
+        if (n.args.size() < 2)
+            return text(0);
+        std::vector<QVariant> values;
+        if (n.args[1]->kind == ExprNode::Call && n.args[1]->name == u"[]") {
+            for (const ExprPtr& item : n.args[1]->args)
+                values.push_back(EvaluateExpression(*item, ctx));
+        } else {
+            values.push_back(a[1]);
+        }
+        return formatValues(text(0), values);
+    }
     if (f == u"uppercase")
         return text(0).toUpper();
     if (f == u"lowercase")

@@ -388,6 +388,9 @@ void TestReportLayouts::expressions_data()
                                     << QStringLiteral("2016年06月23日 10:20");
     QTest::newRow("date arithmetic") << QStringLiteral("[FormatDateTime('yyyy-mm-dd', <Main.\"Date\"> + 10)]")
                                      << QStringLiteral("2016-07-03");
+    QTest::newRow("Format") << QStringLiteral(
+                                   "[Format('%s: %2.2f / %d%%', [<Main.\"Name\">, <Main.\"Price\">, 7])]")
+                            << QStringLiteral("zhang san: 12.50 / 7%");
     QTest::newRow("Copy") << QStringLiteral("[Copy(<Main.\"No\">, 4, 3)]") << QStringLiteral("123");
     QTest::newRow("UpperCase") << QStringLiteral("[UpperCase(<Main.\"Name\">)]")
                                << QStringLiteral("ZHANG SAN");
