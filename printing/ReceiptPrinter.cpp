@@ -1,6 +1,7 @@
 #include "ReceiptPrinter.h"
 
 #include "ADOHelper.h"
+#include "CurrentUser.h"
 #include "IniHelper.h"
 #include "Money.h"
 #include "PrintSink.h"
@@ -150,6 +151,11 @@ bool PrepareReceipt(report::ReportEngine& engine, const QString& layoutPath, con
         if (!image.isNull())
             engine.setPicture(object, image);
     }
+    // Layouts made elsewhere name the school's settings and the person printing as report variables.
+    for (const QString& field : setting.fields())
+        engine.setVariable(field, setting.value(0, setting.fieldIndex(field.toLower())));
+    engine.setVariable(QStringLiteral("UserName"), CurrentUser.UserName);
+    engine.setVariable(QStringLiteral("RealName"), CurrentUser.RealName);
     for (report::DataSet& set : sets)
         engine.addDataSet(std::move(set));
     if (copies)
@@ -165,6 +171,21 @@ bool PrepareReceipt(report::ReportEngine& engine, const QString& layoutPath, con
     if (options.lian3) {
         engine.setMemoText(mmLian, options.lian3Label);
         engine.prepare(true);
+    }
+    return true;
+}
+
+bool LayoutIsFullSheet(const QString& layoutPath)
+{
+    const std::optional<report::LayoutDocument> doc = report::ReadLayoutFile(layoutPath, nullptr);
+    if (!doc)
+        return true;
+    const report::Layout layout = report::CompileLayout(*doc);
+    for (const report::PageDef& page : layout.pages) {
+        const double shortSide = std::min(page.paperWidth, page.paperHeight);
+        const double longSide = std::max(page.paperWidth, page.paperHeight);
+        if (shortSide < 200 || longSide < 287)
+            return false;
     }
     return true;
 }

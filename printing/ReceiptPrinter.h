@@ -39,6 +39,9 @@ bool PrepareReceipt(report::ReportEngine& engine, const QString& layoutPath, con
 // The layout the main window's drop-down currently names: ReceiptTemplateIndex among the names that
 // BindTemplateComboBox lists (the first when the index is out of range); empty when there is none.
 QString CurrentReceiptTemplateName();
+// Whether the layout fills a whole A4 sheet; a half or third sheet turned to landscape loses its right part.
+// A layout that cannot be read counts as whole (nothing to warn about).
+bool LayoutIsFullSheet(const QString& layoutPath);
 
 // Previews or prints the stored receipt `receiptNO` on the layout `templateName` (a name of Data/Template
 // without ".fr3"). When there is nothing to print (no receipt chosen, the receipt is gone, no layout, an

@@ -7,6 +7,10 @@ target_sources(receiptdesk PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/report/Layout.cpp
   ${CMAKE_CURRENT_LIST_DIR}/report/Expression.h
   ${CMAKE_CURRENT_LIST_DIR}/report/Expression.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/report/ScriptExpression.h
+  ${CMAKE_CURRENT_LIST_DIR}/report/ScriptExpression.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/report/Barcode.h
+  ${CMAKE_CURRENT_LIST_DIR}/report/Barcode.cpp
   ${CMAKE_CURRENT_LIST_DIR}/report/ReportEngine.h
   ${CMAKE_CURRENT_LIST_DIR}/report/ReportEngine.cpp
   ${CMAKE_CURRENT_LIST_DIR}/report/ReportRenderer.h
@@ -32,3 +36,11 @@ target_sources(receiptdesk PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/ufrmTemplate.ui
 )
 target_include_directories(receiptdesk PUBLIC ${CMAKE_CURRENT_LIST_DIR} ${CMAKE_CURRENT_LIST_DIR}/report)
+# Barcodes: QR through libqrencode, the 1D symbols through libzint (which ships no pkg-config file).
+pkg_check_modules(QRENCODE REQUIRED IMPORTED_TARGET libqrencode)
+# Fonts named in layouts resolve through fontconfig's substitutions.
+pkg_check_modules(FONTCONFIG REQUIRED IMPORTED_TARGET fontconfig)
+find_path(ZINT_INCLUDE_DIR zint.h REQUIRED)
+find_library(ZINT_LIBRARY zint REQUIRED)
+target_include_directories(receiptdesk PRIVATE ${ZINT_INCLUDE_DIR})
+target_link_libraries(receiptdesk PUBLIC PkgConfig::QRENCODE PkgConfig::FONTCONFIG ${ZINT_LIBRARY})

@@ -6,6 +6,7 @@
 #include "LanguageHelper.h"
 #include "Prompts.h"
 #include "ReceiptPrinter.h"
+#include "SearchFileHelper.h"
 #include "StatusCountdown.h"
 
 #include <QMouseEvent>
@@ -59,6 +60,7 @@ TfrmPrintSetting::TfrmPrintSetting(QWidget* parent) : QDialog(parent), m_ui(new 
     connect(m_ui->imgSelectQRCode, &QToolButton::clicked, this, &TfrmPrintSetting::imgSelectQRCodeClick);
     connect(m_ui->btnSaveBase, &QPushButton::clicked, this, &TfrmPrintSetting::btnSaveBaseClick);
     connect(m_ui->btnSaveLian, &QPushButton::clicked, this, &TfrmPrintSetting::btnSaveLianClick);
+    connect(m_ui->rbtnLandscape, &QRadioButton::toggled, this, &TfrmPrintSetting::updateLandscapeWarning);
     for (QCheckBox* box : {m_ui->chkLian1, m_ui->chkLian2, m_ui->chkLian3})
         connect(box, &QCheckBox::toggled, this, &TfrmPrintSetting::chkLianClick);
 
@@ -69,6 +71,11 @@ TfrmPrintSetting::TfrmPrintSetting(QWidget* parent) : QDialog(parent), m_ui(new 
 
 TfrmPrintSetting::~TfrmPrintSetting() = default;
 
+void TfrmPrintSetting::updateLandscapeWarning()
+{
+    m_ui->lblLandscapeWarning->setVisible(m_ui->rbtnLandscape->isChecked() && !m_fullSheet);
+}
+
 void TfrmPrintSetting::LoadPrintSetting()
 {
     m_ui->edtPrintCopies->setText(
@@ -76,6 +83,9 @@ void TfrmPrintSetting::LoadPrintSetting()
     const bool portrait = ReadIniBool(kMainSection, QStringLiteral("isPortrait"), true);
     m_ui->rbtnPortrait->setChecked(portrait);
     m_ui->rbtnLandscape->setChecked(!portrait);
+    const QString layoutName = CurrentReceiptTemplateName();
+    m_fullSheet = layoutName.isEmpty() || LayoutIsFullSheet(TemplateFilePath(layoutName));
+    updateLandscapeWarning();
     m_ui->chkLian2->setChecked(ReadIniBool(kMainSection, QStringLiteral("isLian2"), false));
     m_ui->chkLian3->setChecked(ReadIniBool(kMainSection, QStringLiteral("isLian3"), false));
     m_ui->edtLian1->setText(ReadIniString(kMainSection, QStringLiteral("Lian1"), QStringLiteral("①存根联")));

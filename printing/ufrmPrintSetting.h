@@ -26,6 +26,8 @@ public:
     void btnSaveBaseClick();
     void btnSaveLianClick();
     void chkLianClick();
+    // Shows the warning that landscape cuts off part of a receipt whose layout is not a full sheet.
+    void updateLandscapeWarning();
 
     QString logoPath() const { return m_logoPath; }
     QString qrCodePath() const { return m_qrCodePath; }
@@ -41,5 +43,6 @@ private:
     QScopedPointer<Ui::TfrmPrintSetting> m_ui;
     QString m_logoPath;
     QString m_qrCodePath;
+    bool m_fullSheet = true; // the current layout fills a whole sheet
     StatusCountdown* m_countdown = nullptr;
 };

@@ -10,7 +10,8 @@ packages=(
   libqt6sql6-sqlite libqt6sql6-psql libqt6sql6-odbc
   qt6-charts-dev libqt6opengl6-dev qt6-svg-dev libqt6svg6 qt6-translations-l10n
   libxlsxwriter-dev libzip-dev libsodium-dev libsqlite3-dev sqlite3
-  fonts-wqy-microhei
+  libqrencode-dev libzint-dev zbar-tools
+  fonts-wqy-microhei fonts-arphic-uming fonts-arphic-ukai fonts-liberation2 libfontconfig-dev
   xvfb xauth poppler-utils unzip
   postgresql tdsodbc unixodbc locales
   dpkg-dev file desktop-file-utils
@@ -23,13 +24,21 @@ for p in "${packages[@]}"; do
   fi
 done
 
-if [ ${#missing[@]} -eq 0 ]; then
-  echo "setup: all packages present"
-  exit 0
-fi
-
 sudo_cmd=()
 if [ "$(id -u)" -ne 0 ]; then sudo_cmd=(sudo); fi
-echo "setup: installing ${missing[*]}"
-"${sudo_cmd[@]}" apt-get update
-DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y --no-install-recommends "${missing[@]}"
+
+if [ ${#missing[@]} -eq 0 ]; then
+  echo "setup: all packages present"
+else
+  echo "setup: installing ${missing[*]}"
+  "${sudo_cmd[@]}" apt-get update
+  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y --no-install-recommends "${missing[@]}"
+fi
+
+# Layouts made on Windows name Windows fonts; fontconfig maps them to the packaged faces above.
+fontconf="$(dirname "$0")/fontconfig/35-piaoantong-windows-fonts.conf"
+if ! cmp -s "$fontconf" /etc/fonts/conf.d/35-piaoantong-windows-fonts.conf; then
+  echo "setup: installing the font substitutions"
+  "${sudo_cmd[@]}" install -m 644 "$fontconf" /etc/fonts/conf.d/35-piaoantong-windows-fonts.conf
+  "${sudo_cmd[@]}" fc-cache -f >/dev/null
+fi

@@ -9,11 +9,48 @@ namespace report {
 
 namespace {
 
+// "[<x> #n%2.2f]": a '#' outside quotes and references, after the expression, followed by the format's kind.
+qsizetype inlineFormatAt(const QString& e)
+{
+    QChar quote;
+    int angle = 0;
+    for (qsizetype i = 0; i + 1 < e.size(); ++i) {
+        const QChar c = e.at(i);
+        if (!quote.isNull()) {
+            if (c == quote)
+                quote = QChar();
+            continue;
+        }
+        if (c == u'"' || c == u'\'') {
+            quote = c;
+        } else if (c == u'<') {
+            ++angle;
+        } else if (c == u'>') {
+            angle = std::max(0, angle - 1);
+        } else if (c == u'#' && angle == 0 && i > 0) {
+            const QChar kind = e.at(i + 1).toLower();
+            const QChar before = e.at(i - 1);
+            if ((kind == u'n' || kind == u'd' || kind == u'b') &&
+                (before.isSpace() || before == u'>' || before == u')' || before == u'"' || before == u'\''))
+                return i;
+        }
+    }
+    return -1;
+}
+
 TextSegment compileExpression(const QString& inner)
 {
     TextSegment seg;
     seg.text = QStringLiteral("[") + inner + QStringLiteral("]");
     QString e = inner.trimmed();
+    const qsizetype format = inlineFormatAt(e);
+    if (format > 0) {
+        const QChar kind = e.at(format + 1).toLower();
+        seg.formatKind = kind == u'n' ? fkNumeric : kind == u'd' ? fkDateTime : fkBoolean;
+        seg.formatString = e.mid(format + 2);
+        e = e.left(format).trimmed();
+    }
+    const QString whole = e;
     if (e.startsWith(u'<') && e.endsWith(u'>'))
         e = e.mid(1, e.size() - 2).trimmed();
     static const QRegularExpression quotedField(QStringLiteral("^([A-Za-z_][\\w]*)\\s*\\.\\s*\"([^\"]*)\"$"));
@@ -39,6 +76,8 @@ TextSegment compileExpression(const QString& inner)
         seg.kind = TextSegment::Date;
     else if (word == u"time")
         seg.kind = TextSegment::Time;
+    else if ((seg.expression = ParseExpression(whole)))
+        seg.kind = TextSegment::Expression;
     else
         seg.kind = TextSegment::Unknown;
     return seg;
@@ -90,7 +129,7 @@ std::vector<TextSegment> CompileText(const QString& text)
             const qsizetype close = closingBracket(text, i);
             if (close > i) {
                 if (!literal.isEmpty()) {
-                    out.push_back({TextSegment::Literal, literal, {}, {}});
+                    out.push_back({TextSegment::Literal, literal, {}, {}, {}, -1, {}});
                     literal.clear();
                 }
                 out.push_back(compileExpression(text.mid(i + 1, close - i - 1)));
@@ -102,7 +141,7 @@ std::vector<TextSegment> CompileText(const QString& text)
         ++i;
     }
     if (!literal.isEmpty())
-        out.push_back({TextSegment::Literal, literal, {}, {}});
+        out.push_back({TextSegment::Literal, literal, {}, {}, {}, -1, {}});
     return out;
 }
 
@@ -260,7 +299,7 @@ QString FormatValue(const QVariant& value, int formatKind, const QString& format
     }
     if (isNumber && value.metaType().id() == QMetaType::Double)
         return QLocale::c().toString(number, 'g', 15);
-    return value.toString();
+    return ValueText(value);
 }
 
 } // namespace report

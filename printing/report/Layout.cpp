@@ -10,6 +10,8 @@
 
 #include <algorithm>
 
+#include <fontconfig/fontconfig.h>
+
 namespace report {
 
 double ParseLayoutNumber(const QString& text, double fallback)
@@ -151,6 +153,10 @@ BandKind BandKindOf(const QString& tag)
         {QStringLiteral("TfrxPageHeader"), BandKind::PageHeader},
         {QStringLiteral("TfrxHeader"), BandKind::Header},
         {QStringLiteral("TfrxMasterData"), BandKind::MasterData},
+        {QStringLiteral("TfrxDetailData"), BandKind::DetailData},
+        {QStringLiteral("TfrxSubdetailData"), BandKind::SubdetailData},
+        {QStringLiteral("TfrxGroupHeader"), BandKind::GroupHeader},
+        {QStringLiteral("TfrxGroupFooter"), BandKind::GroupFooter},
         {QStringLiteral("TfrxFooter"), BandKind::Footer},
         {QStringLiteral("TfrxReportSummary"), BandKind::ReportSummary},
         {QStringLiteral("TfrxPageFooter"), BandKind::PageFooter},
@@ -169,6 +175,10 @@ ObjectKind ObjectKindOf(const QString& tag)
         return ObjectKind::Line;
     if (tag == u"TfrxShapeView")
         return ObjectKind::Shape;
+    if (tag == u"TfrxBarCodeView" || tag == u"TfrxBarcode2DView")
+        return ObjectKind::Barcode;
+    if (tag == u"TfrxSubreport")
+        return ObjectKind::Subreport;
     return ObjectKind::Other;
 }
 
@@ -267,23 +277,91 @@ QString cjkFallbackFamily()
     return family;
 }
 
-bool isInstalled(const QString& family)
+// The installed family of that name. Families that several foundries ship are listed with the foundry
+// ("Nimbus Sans [urw]"); the name alone matches them too.
+QString installedFamily(const QString& family)
 {
-    static QHash<QString, bool> cache;
+    static QHash<QString, QString> cache;
     static QMutex mutex;
     QMutexLocker lock(&mutex);
-    const auto it = cache.constFind(family.toLower());
+    const QString key = family.toLower();
+    const auto it = cache.constFind(key);
     if (it != cache.constEnd())
         return *it;
-    bool found = false;
+    QString found;
     for (const QString& f : QFontDatabase::families()) {
         if (f.compare(family, Qt::CaseInsensitive) == 0) {
-            found = true;
+            found = f;
             break;
         }
+        const qsizetype bracket = f.indexOf(QStringLiteral(" ["));
+        if (found.isEmpty() && bracket > 0 && f.endsWith(u']') &&
+            QStringView(f).left(bracket).compare(family, Qt::CaseInsensitive) == 0)
+            found = f;
     }
-    cache.insert(family.toLower(), found);
+    cache.insert(key, found);
     return found;
+}
+
+bool isGenericFamily(const QString& family)
+{
+    static const QStringList generic = {QStringLiteral("sans-serif"), QStringLiteral("serif"),
+                                        QStringLiteral("monospace"),  QStringLiteral("sans"),
+                                        QStringLiteral("mono"),       QStringLiteral("system-ui"),
+                                        QStringLiteral("cursive"),    QStringLiteral("fantasy"),
+                                        QStringLiteral("emoji"),      QStringLiteral("math")};
+    return generic.contains(family, Qt::CaseInsensitive);
+}
+
+// The families fontconfig's configuration puts in place of `family` (the substitutions setup installs, the
+// metric aliases fontconfig ships), best first. Families it would give any name at all (its defaults) do not
+// count: a name without a substitute keeps the CJK fallback.
+QStringList fontconfigFamilies(const QString& family)
+{
+    QStringList out;
+    FcPattern* pattern = FcPatternCreate();
+    if (!pattern)
+        return out;
+    const QByteArray name = family.toUtf8();
+    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(name.constData()));
+    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+    FcChar8* value = nullptr;
+    for (int i = 0; FcPatternGetString(pattern, FC_FAMILY, i, &value) == FcResultMatch; ++i) {
+        const QString f = QString::fromUtf8(reinterpret_cast<const char*>(value));
+        if (isGenericFamily(f))
+            break;
+        if (f.compare(family, Qt::CaseInsensitive) != 0)
+            out << f;
+    }
+    FcPatternDestroy(pattern);
+    return out;
+}
+
+// The installed family that prints `family`: itself when installed, else the first installed substitute.
+QString substituteFamily(const QString& family)
+{
+    static QHash<QString, QString> cache;
+    static QMutex mutex;
+    {
+        QMutexLocker lock(&mutex);
+        const auto it = cache.constFind(family.toLower());
+        if (it != cache.constEnd())
+            return *it;
+    }
+    QString chosen = installedFamily(family);
+    if (chosen.isEmpty()) {
+        static const QStringList defaults = fontconfigFamilies(QStringLiteral("piaoantong no such family"));
+        for (const QString& f : fontconfigFamilies(family)) {
+            if (defaults.contains(f, Qt::CaseInsensitive))
+                break;
+            chosen = installedFamily(f);
+            if (!chosen.isEmpty())
+                break;
+        }
+    }
+    QMutexLocker lock(&mutex);
+    cache.insert(family.toLower(), chosen);
+    return chosen;
 }
 
 } // namespace
@@ -292,11 +370,12 @@ QFont MakeLayoutFont(const FontSpec& wanted)
 {
     QFont font;
     const QString name = wanted.name.trimmed();
-    // Windows names of Chinese faces (宋体, SimSun, 黑体 …) are not installed elsewhere; the CJK face stands
-    // in.
+    // Windows names (宋体, SimSun, 黑体, Arial …) are not installed elsewhere; fontconfig's substitutions
+    // name the faces that stand in, and the CJK face prints whatever they lack.
     QStringList families;
-    if (!name.isEmpty() && isInstalled(name))
-        families << name;
+    const QString family = name.isEmpty() ? QString() : substituteFamily(name);
+    if (!family.isEmpty())
+        families << family;
     families << cjkFallbackFamily();
     font.setFamilies(families);
     font.setPixelSize(std::max(1, std::abs(wanted.height)));
@@ -320,7 +399,40 @@ FrameSpec readFrame(const LayoutNode& node)
     f.width = std::clamp(ParseLayoutNumber(node.attr(u"Frame.Width"), 1), 0.1, 50.0);
     f.color = ParseLayoutColor(node.attr(u"Frame.Color", QStringLiteral("0")), true);
     f.style = ParseLayoutEnum(node.attr(u"Frame.Style"), FrameStyleNames(), fsSolid);
+    const std::pair<const char*, FrameSide*> sides[] = {{"Frame.LeftLine.", &f.left},
+                                                        {"Frame.RightLine.", &f.right},
+                                                        {"Frame.TopLine.", &f.top},
+                                                        {"Frame.BottomLine.", &f.bottom}};
+    for (const auto& [prefix, side] : sides) {
+        const QString p = QString::fromLatin1(prefix);
+        side->width = f.width;
+        side->color = f.color;
+        side->style = f.style;
+        if (node.has(p + QStringLiteral("Width")))
+            side->width =
+                std::clamp(ParseLayoutNumber(node.attr(p + QStringLiteral("Width")), f.width), 0.1, 50.0);
+        if (node.has(p + QStringLiteral("Color")))
+            side->color = ParseLayoutColor(node.attr(p + QStringLiteral("Color")), true);
+        if (node.has(p + QStringLiteral("Style")))
+            side->style = ParseLayoutEnum(node.attr(p + QStringLiteral("Style")), FrameStyleNames(), f.style);
+    }
     return f;
+}
+
+void readFill(const LayoutNode& node, ObjectDef& o)
+{
+    o.fill = ParseLayoutColor(
+        node.has(u"Fill.BackColor") ? node.attr(u"Fill.BackColor") : node.attr(u"Color"), false);
+    if (node.attr(u"FillType").trimmed().compare(u"ftGradient", Qt::CaseInsensitive) == 0) {
+        o.gradient.enabled = true;
+        o.gradient.start = ParseLayoutColor(node.attr(u"Fill.StartColor", QStringLiteral("16777215")), false);
+        o.gradient.end = ParseLayoutColor(node.attr(u"Fill.EndColor", QStringLiteral("0")), false);
+        o.gradient.style = ParseLayoutEnum(node.attr(u"Fill.GradientStyle"),
+                                           {QStringLiteral("gsHorizontal"), QStringLiteral("gsVertical"),
+                                            QStringLiteral("gsElliptic"), QStringLiteral("gsRectangle"),
+                                            QStringLiteral("gsVertCenter"), QStringLiteral("gsHorizCenter")},
+                                           gsHorizontal);
+    }
 }
 
 ObjectDef compileObject(const LayoutNode& node, int index, const FontSpec& bandFont)
@@ -331,17 +443,24 @@ ObjectDef compileObject(const LayoutNode& node, int index, const FontSpec& bandF
     o.tag = node.tag;
     o.name = node.attr(u"Name");
     o.rect = QRectF(ParseLayoutNumber(node.attr(u"Left"), 0), ParseLayoutNumber(node.attr(u"Top"), 0),
-                    std::max(0.0, ParseLayoutNumber(node.attr(u"Width"), 0)),
-                    std::max(0.0, ParseLayoutNumber(node.attr(u"Height"), 0)));
+                    ParseLayoutNumber(node.attr(u"Width"), 0), ParseLayoutNumber(node.attr(u"Height"), 0));
+    if (o.kind != ObjectKind::Line)
+        o.rect = o.rect.normalized();
     o.visible = ParseLayoutBool(node.attr(u"Visible"), true);
     o.frame = readFrame(node);
-    o.fill = ParseLayoutColor(
-        node.has(u"Fill.BackColor") ? node.attr(u"Fill.BackColor") : node.attr(u"Color"), false);
+    readFill(node, o);
     switch (o.kind) {
     case ObjectKind::Memo:
         o.text = node.attr(MemoTextAttribute(node));
         o.segments = CompileText(o.text);
         o.hasPageVariables = std::any_of(o.segments.begin(), o.segments.end(), [](const TextSegment& s) {
+            if (s.kind == TextSegment::Expression) {
+                for (const char* name : {"page#", "page", "totalpages#", "totalpages"}) {
+                    if (UsesVariable(*s.expression, QString::fromLatin1(name)))
+                        return true;
+                }
+                return false;
+            }
             return s.kind == TextSegment::PageNumber || s.kind == TextSegment::TotalPages;
         });
         o.dataSet = node.attr(u"DataSetName").trimmed().toLower();
@@ -364,6 +483,27 @@ ObjectDef compileObject(const LayoutNode& node, int index, const FontSpec& bandF
                                          QStringLiteral("smMaxHeight")},
                                         smDontStretch);
         o.hideZeros = ParseLayoutBool(node.attr(u"HideZeros"), false);
+        o.allowHtml = ParseLayoutBool(node.attr(u"AllowHTMLTags"), false);
+        break;
+    case ObjectKind::Barcode: {
+        o.barType = node.attr(u"BarType", node.tag == u"TfrxBarcode2DView" ? QStringLiteral("bcCodeQR")
+                                                                           : QStringLiteral("bcCode39"));
+        o.text = node.attr(u"Text");
+        o.segments = CompileText(o.text);
+        QString expression = node.attr(u"Expression").trimmed();
+        if (expression.startsWith(u'[') && expression.endsWith(u']'))
+            expression = expression.mid(1, expression.size() - 2);
+        if (!expression.isEmpty())
+            o.barExpression = ParseExpression(expression);
+        o.dataSet = node.attr(u"DataSetName").trimmed().toLower();
+        o.dataField = node.attr(u"DataField").trimmed().toLower();
+        o.showBarText = ParseLayoutBool(node.attr(u"ShowText"), true);
+        o.fontSpec = ReadFontSpec(node, bandFont);
+        o.font = MakeLayoutFont(o.fontSpec);
+        break;
+    }
+    case ObjectKind::Subreport:
+        o.subreportPage = node.attr(u"Page").trimmed().toLower();
         break;
     case ObjectKind::Picture:
         o.picture = DecodePictureData(node.attr(u"Picture.PropData"));
@@ -412,7 +552,23 @@ BandDef compileBand(const LayoutNode& node, int index, const FontSpec& pageFont)
     b.printOnLastPage = ParseLayoutBool(node.attr(u"PrintOnLastPage"), true);
     b.reprintOnNewPage = ParseLayoutBool(node.attr(u"ReprintOnNewPage"), false);
     b.child = node.attr(u"Child").trimmed();
+    if (b.kind == BandKind::GroupHeader) {
+        QString condition = node.attr(u"Condition").trimmed();
+        if (condition.startsWith(u'[') && condition.endsWith(u']'))
+            condition = condition.mid(1, condition.size() - 2);
+        b.condition = ParseExpression(condition);
+    }
     b.fontSpec = ReadFontSpec(node, pageFont);
+    readFill(node, b.background);
+    b.background.frame = readFrame(node);
+    b.hasBackground =
+        b.background.fill.isValid() || b.background.gradient.enabled || b.background.frame.lines;
+    if (b.hasBackground) {
+        b.background.kind = ObjectKind::Memo;
+        b.background.tag = node.tag;
+        b.background.name = b.name;
+        b.background.rect = QRectF(0, 0, b.width, b.height);
+    }
     for (int i = 0; i < int(node.children.size()); ++i) {
         const LayoutNode& child = node.children.at(i);
         if (ObjectKindOf(child.tag) == ObjectKind::Other)
@@ -448,13 +604,29 @@ Layout CompileLayout(const LayoutDocument& document)
         p.bottomMargin = std::max(0.0, ParseLayoutNumber(node.attr(u"BottomMargin"), 10));
         p.fontSpec = ReadFontSpec(node, FontSpec(), false);
         for (int j = 0; j < int(node.children.size()); ++j) {
-            const BandKind kind = BandKindOf(node.children.at(j).tag);
+            const LayoutNode& child = node.children.at(j);
+            const BandKind kind = BandKindOf(child.tag);
             if (kind != BandKind::Other)
-                p.bands.push_back(compileBand(node.children.at(j), j, p.fontSpec));
+                p.bands.push_back(compileBand(child, j, p.fontSpec));
+            else if (ObjectKindOf(child.tag) != ObjectKind::Other)
+                p.objects.push_back(compileObject(child, j, p.fontSpec));
         }
         std::stable_sort(p.bands.begin(), p.bands.end(),
                          [](const BandDef& a, const BandDef& b) { return a.top < b.top; });
         layout.pages.push_back(std::move(p));
+    }
+    // A page that a subreport object names prints only there.
+    for (const PageDef& page : layout.pages) {
+        for (const BandDef& band : page.bands) {
+            for (const ObjectDef& o : band.objects) {
+                if (o.kind != ObjectKind::Subreport)
+                    continue;
+                for (PageDef& target : layout.pages) {
+                    if (&target != &page && target.name.compare(o.subreportPage, Qt::CaseInsensitive) == 0)
+                        target.isSubreport = true;
+                }
+            }
+        }
     }
     return layout;
 }
@@ -462,6 +634,10 @@ Layout CompileLayout(const LayoutDocument& document)
 ObjectDef* Layout::findObject(QStringView name)
 {
     for (PageDef& p : pages) {
+        for (ObjectDef& o : p.objects) {
+            if (o.name.compare(name, Qt::CaseInsensitive) == 0)
+                return &o;
+        }
         for (BandDef& b : p.bands) {
             for (ObjectDef& o : b.objects) {
                 if (o.name.compare(name, Qt::CaseInsensitive) == 0)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "LayoutDocument.h"
+#include "ScriptExpression.h"
 
 #include <QColor>
 #include <QFont>
@@ -23,6 +24,10 @@ enum class BandKind {
     PageHeader,
     Header,
     MasterData,
+    DetailData,
+    SubdetailData,
+    GroupHeader,
+    GroupFooter,
     Footer,
     ReportSummary,
     PageFooter,
@@ -30,7 +35,7 @@ enum class BandKind {
     Overlay,
     Other
 };
-enum class ObjectKind { Memo, Picture, Line, Shape, Other };
+enum class ObjectKind { Memo, Picture, Line, Shape, Barcode, Subreport, Other };
 enum HAlign { haLeft = 0, haRight = 1, haCenter = 2, haBlock = 3 };
 enum VAlign { vaTop = 0, vaBottom = 1, vaCenter = 2 };
 enum FrameLine { ftLeft = 1, ftRight = 2, ftTop = 4, ftBottom = 8 };
@@ -57,22 +62,45 @@ struct FontSpec
     bool operator==(const FontSpec&) const = default;
 };
 
+struct FrameSide
+{
+    double width = 1;
+    QColor color = Qt::black;
+    int style = fsSolid;
+};
+
 struct FrameSpec
 {
     int lines = 0; // FrameLine bits
     double width = 1;
     QColor color = Qt::black;
     int style = fsSolid;
+    // Newer files give each side its own width, colour and style; without them every side is as above.
+    FrameSide left, right, top, bottom;
+};
+
+enum GradientStyle { gsHorizontal = 0, gsVertical, gsElliptic, gsRectangle, gsVertCenter, gsHorizCenter };
+
+struct GradientSpec
+{
+    bool enabled = false;
+    QColor start = Qt::white;
+    QColor end = Qt::black;
+    int style = gsHorizontal;
 };
 
 // One piece of a memo's text: plain text or one bracketed expression.
 struct TextSegment
 {
-    enum Kind { Literal, Field, PageNumber, TotalPages, LineNumber, Date, Time, Unknown };
+    enum Kind { Literal, Field, PageNumber, TotalPages, LineNumber, Date, Time, Expression, Unknown };
     Kind kind = Literal;
     QString text;    // the literal, or the expression as written
     QString dataSet; // lower case
     QString field;   // lower case
+    ExprPtr expression;
+    // A format written inside the brackets ("[<x> #n%2.2f]") replaces the object's display format.
+    int formatKind = -1;
+    QString formatString;
 };
 
 struct ObjectDef
@@ -81,10 +109,13 @@ struct ObjectDef
     int nodeIndex = -1; // index among the band element's children
     QString tag;
     QString name;
-    QRectF rect; // relative to the band
+    // Relative to the band. A line keeps its signed extent (one drawn upward or leftward has a negative
+    // height or width); every other object's rectangle is normalised.
+    QRectF rect;
     bool visible = true;
     FrameSpec frame;
     QColor fill; // invalid = transparent
+    GradientSpec gradient;
 
     // text
     QString text;
@@ -104,6 +135,15 @@ struct ObjectDef
     double gapY = 1;
     int stretchMode = smDontStretch;
     bool hideZeros = false;
+    bool allowHtml = false;
+
+    // barcode: the text comes from the field, else the expression, else the text with its brackets
+    QString barType;
+    ExprPtr barExpression;
+    bool showBarText = true;
+
+    // subreport: the page printed where this object stands
+    QString subreportPage; // lower case
 
     // picture
     QImage picture;
@@ -138,8 +178,12 @@ struct BandDef
     bool reprintOnNewPage = false;
     bool stretched = false; // has an object that grows with its text
     QString child;          // name of the child band printed after this one
+    ExprPtr condition;      // a group header's: the group breaks when its value changes
     FontSpec fontSpec;
     std::vector<ObjectDef> objects;
+    // The band's own fill and frame, printed under its objects over the band's whole printed height.
+    bool hasBackground = false;
+    ObjectDef background;
 };
 
 struct PageDef
@@ -156,6 +200,10 @@ struct PageDef
     double bottomMargin = 10;
     FontSpec fontSpec;
     std::vector<BandDef> bands; // in order of Top
+    // Objects placed on the page itself, outside every band (form-style layouts): on every page printed from
+    // this one, relative to the margins.
+    std::vector<ObjectDef> objects;
+    bool isSubreport = false; // printed only where a subreport object places it
 };
 
 struct Layout

@@ -53,8 +53,14 @@ QString decodeBytes(QByteArrayView raw)
     if (!utf8.hasError())
         return text;
     QStringDecoder gb("GB18030");
-    if (gb.isValid())
-        return gb.decode(raw);
+    if (gb.isValid()) {
+        // A value cut inside a character ends in a replacement character, like every other byte that does not
+        // decode, instead of losing the byte: the line break that follows it is no trail byte of any
+        // character.
+        QString decoded = gb.decode(raw.toByteArray() + '\n');
+        decoded.chop(1);
+        return decoded;
+    }
     return QString::fromLatin1(raw);
 }
 
@@ -127,7 +133,7 @@ bool isNumericAttribute(const QString& name)
 
 QString normaliseNumber(const QString& name, const QString& value)
 {
-    static const QRegularExpression commaNumber(QStringLiteral("^\\s*-?\\d+,\\d+\\s*$"));
+    static const QRegularExpression commaNumber(QStringLiteral("^\\s*[-+]?\\d+,\\d+(?:[eE][-+]?\\d+)?\\s*$"));
     if (isNumericAttribute(name) && commaNumber.match(value).hasMatch())
         return QString(value).replace(u',', u'.').trimmed();
     return value;

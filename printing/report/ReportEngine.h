@@ -26,11 +26,21 @@ public:
     // The value, or an invalid one when the row or the field does not exist (it prints empty).
     QVariant value(int row, int field) const;
 
+    // Makes this the detail of `master`: a detail band prints only the rows whose `detailFields` equal the
+    // master's current row's `masterFields`.
+    void setMaster(const QString& master, const QStringList& masterFields, const QStringList& detailFields);
+    QString masterName() const { return m_master; } // lower case; empty when not a detail
+    const QStringList& masterFields() const { return m_masterFields; }
+    const QStringList& detailFields() const { return m_detailFields; }
+
 private:
     QString m_name;
     QStringList m_fields;
     QHash<QString, int> m_index;
     std::vector<QVariantList> m_rows;
+    QString m_master;
+    QStringList m_masterFields; // lower case
+    QStringList m_detailFields; // lower case
 };
 
 struct PreparedItem
@@ -76,6 +86,9 @@ public:
     // Each returns false when the layout has no such object (then nothing is set).
     bool setMemoText(QStringView name, const QString& text);
     bool setPicture(QStringView name, const QImage& image);
+    // A report variable (`[UserName]` in a text); names are matched without regard to letter case and
+    // unknown ones print empty.
+    void setVariable(const QString& name, const QVariant& value);
 
     // Prepares the layout with the record sets; `append` keeps the pages prepared before.
     void prepare(bool append = false);
@@ -85,7 +98,8 @@ private:
     std::shared_ptr<Layout> mutableLayout();
 
     std::shared_ptr<Layout> m_layout;
-    QHash<QString, DataSet> m_dataSets; // by lower-case name
+    QHash<QString, DataSet> m_dataSets;   // by lower-case name
+    QHash<QString, QVariant> m_variables; // by lower-case name
     PreparedReport m_prepared;
 };
 

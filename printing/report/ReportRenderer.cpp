@@ -1,13 +1,17 @@
 #include "ReportRenderer.h"
 
+#include "Barcode.h"
 #include "SafeFile.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QBuffer>
 #include <QPageLayout>
 #include <QPagedPaintDevice>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPdfWriter>
+#include <QRegularExpression>
+#include <QTextDocument>
 #include <QTextOption>
 
 namespace report {
@@ -30,20 +34,26 @@ Qt::PenStyle penStyle(int style)
     }
 }
 
-QPen framePen(const FrameSpec& frame)
+QPen sidePen(const FrameSide& side)
 {
-    QPen pen(frame.color.isValid() ? frame.color : QColor(Qt::black));
-    pen.setWidthF(frame.style == fsDouble ? std::max(0.5, frame.width / 3) : frame.width);
-    pen.setStyle(penStyle(frame.style));
+    QPen pen(side.color.isValid() ? side.color : QColor(Qt::black));
+    pen.setWidthF(side.style == fsDouble ? std::max(0.5, side.width / 3) : side.width);
+    pen.setStyle(penStyle(side.style));
     pen.setCapStyle(Qt::SquareCap);
     return pen;
 }
 
-void drawSegment(QPainter& p, const FrameSpec& frame, QPointF a, QPointF b, QPointF inward)
+QPen framePen(const FrameSpec& frame)
 {
+    return sidePen({frame.width, frame.color, frame.style});
+}
+
+void drawSegment(QPainter& p, const FrameSide& side, QPointF a, QPointF b, QPointF inward)
+{
+    p.setPen(sidePen(side));
     p.drawLine(a, b);
-    if (frame.style == fsDouble) {
-        const QPointF shift = inward * (frame.width * 2.0 / 3.0);
+    if (side.style == fsDouble) {
+        const QPointF shift = inward * (side.width * 2.0 / 3.0);
         p.drawLine(a + shift, b + shift);
     }
 }
@@ -52,16 +62,133 @@ void drawFrame(QPainter& p, const FrameSpec& frame, const QRectF& r)
 {
     if (!frame.lines)
         return;
-    p.setPen(framePen(frame));
     p.setBrush(Qt::NoBrush);
     if (frame.lines & ftLeft)
-        drawSegment(p, frame, r.topLeft(), r.bottomLeft(), {1, 0});
+        drawSegment(p, frame.left, r.topLeft(), r.bottomLeft(), {1, 0});
     if (frame.lines & ftRight)
-        drawSegment(p, frame, r.topRight(), r.bottomRight(), {-1, 0});
+        drawSegment(p, frame.right, r.topRight(), r.bottomRight(), {-1, 0});
     if (frame.lines & ftTop)
-        drawSegment(p, frame, r.topLeft(), r.topRight(), {0, 1});
+        drawSegment(p, frame.top, r.topLeft(), r.topRight(), {0, 1});
     if (frame.lines & ftBottom)
-        drawSegment(p, frame, r.bottomLeft(), r.bottomRight(), {0, -1});
+        drawSegment(p, frame.bottom, r.bottomLeft(), r.bottomRight(), {0, -1});
+}
+
+QBrush gradientBrush(const GradientSpec& g, const QRectF& r)
+{
+    switch (g.style) {
+    case gsVertical: {
+        QLinearGradient lg(r.topLeft(), r.bottomLeft());
+        lg.setColorAt(0, g.start);
+        lg.setColorAt(1, g.end);
+        return lg;
+    }
+    case gsHorizCenter:
+    case gsVertCenter: {
+        QLinearGradient lg(r.topLeft(), g.style == gsHorizCenter ? r.topRight() : r.bottomLeft());
+        lg.setColorAt(0, g.start);
+        lg.setColorAt(0.5, g.end);
+        lg.setColorAt(1, g.start);
+        return lg;
+    }
+    case gsElliptic:
+    case gsRectangle: {
+        QRadialGradient rg(r.center(), std::max(r.width(), r.height()) / 2);
+        rg.setColorAt(0, g.end);
+        rg.setColorAt(1, g.start);
+        return rg;
+    }
+    default: {
+        QLinearGradient lg(r.topLeft(), r.topRight());
+        lg.setColorAt(0, g.start);
+        lg.setColorAt(1, g.end);
+        return lg;
+    }
+    }
+}
+
+void fillBackground(QPainter& p, const ObjectDef& o, const QRectF& r)
+{
+    if (o.gradient.enabled)
+        p.fillRect(r, gradientBrush(o.gradient, r));
+    else if (o.fill.isValid())
+        p.fillRect(r, o.fill);
+}
+
+// The tags a memo that allows them may use; everything else, tags included, prints as the text it is.
+QString safeHtml(const QString& text)
+{
+    static const QRegularExpression tag(QStringLiteral("<\\s*(/?)\\s*([A-Za-z]+)([^<>]*)>"));
+    static const QRegularExpression colorAttr(
+        QStringLiteral("color\\s*=\\s*[\"']?(#?[0-9A-Za-z]{1,20})[\"']?"),
+        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression sizeAttr(QStringLiteral("size\\s*=\\s*[\"']?([+-]?\\d{1,2})[\"']?"),
+                                             QRegularExpression::CaseInsensitiveOption);
+    QString out;
+    qsizetype at = 0;
+    auto plain = [&](qsizetype end) {
+        out += text.mid(at, end - at)
+                   .toHtmlEscaped()
+                   .replace(QStringLiteral("\r\n"), QStringLiteral("<br>"))
+                   .replace(u'\n', QStringLiteral("<br>"));
+    };
+    for (auto it = tag.globalMatch(text); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        const bool closing = !m.captured(1).isEmpty();
+        const QString name = m.captured(2).toLower();
+        QString replacement;
+        if (name == u"b" || name == u"i" || name == u"u" || name == u"sub" || name == u"sup") {
+            replacement = QStringLiteral("<%1%2>").arg(closing ? QStringLiteral("/") : QString(), name);
+        } else if (name == u"br") {
+            replacement = QStringLiteral("<br>");
+        } else if (name == u"font") {
+            if (closing) {
+                replacement = QStringLiteral("</font>");
+            } else {
+                replacement = QStringLiteral("<font");
+                const QRegularExpressionMatch c = colorAttr.match(m.captured(3));
+                if (c.hasMatch())
+                    replacement += QStringLiteral(" color=\"%1\"").arg(c.captured(1));
+                const QRegularExpressionMatch z = sizeAttr.match(m.captured(3));
+                if (z.hasMatch())
+                    replacement += QStringLiteral(" size=\"%1\"").arg(z.captured(1));
+                replacement += u'>';
+            }
+        } else {
+            continue;
+        }
+        plain(m.capturedStart());
+        out += replacement;
+        at = m.capturedEnd();
+    }
+    plain(text.size());
+    return out;
+}
+
+void drawHtml(QPainter& p, const ObjectDef& o, const QRectF& box, const QString& text)
+{
+    QTextDocument doc;
+    doc.setDocumentMargin(0);
+    doc.setDefaultFont(o.font);
+    QTextOption option;
+    option.setAlignment(o.hAlign == haRight    ? Qt::AlignRight
+                        : o.hAlign == haCenter ? Qt::AlignHCenter
+                        : o.hAlign == haBlock  ? Qt::AlignJustify
+                                               : Qt::AlignLeft);
+    option.setWrapMode(o.wordWrap ? QTextOption::WordWrap : QTextOption::NoWrap);
+    doc.setDefaultTextOption(option);
+    doc.setHtml(safeHtml(text));
+    doc.setTextWidth(box.width());
+    double y = box.top();
+    const double h = doc.size().height();
+    if (o.vAlign == vaBottom)
+        y = box.bottom() - h;
+    else if (o.vAlign == vaCenter)
+        y = box.top() + (box.height() - h) / 2;
+    p.translate(box.left(), y);
+    QAbstractTextDocumentLayout::PaintContext context;
+    context.palette.setColor(QPalette::Text, o.fontSpec.color);
+    context.clip = QRectF(0, box.top() - y, box.width(), box.height()).adjusted(-1, -1, 1, 1);
+    doc.documentLayout()->draw(&p, context);
 }
 
 Qt::Alignment alignmentOf(const ObjectDef& o)
@@ -97,8 +224,7 @@ void drawMemo(QPainter& p, const PreparedItem& item)
 {
     const ObjectDef& o = *item.object;
     const QRectF r = item.rect;
-    if (o.fill.isValid())
-        p.fillRect(r, o.fill);
+    fillBackground(p, o, r);
     if (!item.text.isEmpty()) {
         p.save();
         p.setFont(o.font);
@@ -119,7 +245,10 @@ void drawMemo(QPainter& p, const PreparedItem& item)
         }
         box.adjust(o.gapX, o.gapY, -o.gapX, -o.gapY);
         p.setClipRect(box.adjusted(-1, -1, 1, 1), Qt::IntersectClip);
-        p.drawText(box, flags, item.text);
+        if (o.allowHtml)
+            drawHtml(p, o, box, item.text);
+        else
+            p.drawText(box, flags, item.text);
         p.restore();
     }
     drawFrame(p, o.frame, r);
@@ -129,8 +258,7 @@ void drawPicture(QPainter& p, const PreparedItem& item)
 {
     const ObjectDef& o = *item.object;
     const QRectF r = item.rect;
-    if (o.fill.isValid())
-        p.fillRect(r, o.fill);
+    fillBackground(p, o, r);
     if (!item.image.isNull() && r.width() > 0 && r.height() > 0) {
         QRectF target = r;
         const QSizeF size = item.image.size();
@@ -151,12 +279,24 @@ void drawLine(QPainter& p, const PreparedItem& item)
     const ObjectDef& o = *item.object;
     const QRectF r = item.rect;
     p.setPen(framePen(o.frame));
+    // The extent is signed: a line drawn upward or leftward ends above or left of where it starts.
+    const QPointF start = r.topLeft();
     if (o.diagonal)
-        p.drawLine(r.topLeft(), r.bottomRight());
-    else if (r.width() > r.height())
-        p.drawLine(r.topLeft(), QPointF(r.right(), r.top()));
+        p.drawLine(start, start + QPointF(r.width(), r.height()));
+    else if (std::abs(r.width()) > std::abs(r.height()))
+        p.drawLine(start, start + QPointF(r.width(), 0));
     else
-        p.drawLine(r.topLeft(), QPointF(r.left(), r.bottom()));
+        p.drawLine(start, start + QPointF(0, r.height()));
+}
+
+void drawBarcode(QPainter& p, const PreparedItem& item)
+{
+    const ObjectDef& o = *item.object;
+    const QRectF r = item.rect;
+    fillBackground(p, o, r);
+    const BarcodeDrawing drawing = MakeBarcode(o.barType, item.text, o.showBarText);
+    DrawBarcode(p, drawing, r, IsTwoDimensional(o.barType));
+    drawFrame(p, o.frame, r);
 }
 
 void drawShape(QPainter& p, const PreparedItem& item)
@@ -164,7 +304,9 @@ void drawShape(QPainter& p, const PreparedItem& item)
     const ObjectDef& o = *item.object;
     const QRectF r = item.rect;
     p.setPen(framePen(o.frame));
-    p.setBrush(o.fill.isValid() ? QBrush(o.fill) : QBrush(Qt::NoBrush));
+    p.setBrush(o.gradient.enabled ? gradientBrush(o.gradient, r)
+               : o.fill.isValid() ? QBrush(o.fill)
+                                  : QBrush(Qt::NoBrush));
     switch (o.shape) {
     case skRoundRectangle: {
         const double radius = o.curve > 0 ? o.curve * 4 : std::min(r.width(), r.height()) / 8;
@@ -220,6 +362,10 @@ void RenderItem(QPainter& painter, const PreparedItem& item)
     case ObjectKind::Shape:
         drawShape(painter, item);
         break;
+    case ObjectKind::Barcode:
+        drawBarcode(painter, item);
+        break;
+    case ObjectKind::Subreport:
     case ObjectKind::Other:
         break;
     }
@@ -236,7 +382,8 @@ QPageLayout PageLayoutOf(const PreparedPage& page)
                        QPageLayout::Millimeter);
 }
 
-void RenderPages(QPainter& painter, QPagedPaintDevice& device, const PreparedReport& report, bool onDevicePaper)
+void RenderPages(QPainter& painter, QPagedPaintDevice& device, const PreparedReport& report,
+                 bool onDevicePaper)
 {
     for (size_t i = 0; i < report.pages.size(); ++i) {
         const PreparedPage& page = report.pages[i];

@@ -118,7 +118,8 @@ void TestLayoutFile::decimalCommaIsReadAndWrittenWithPoint()
         "<TfrxReport><TfrxReportPage Name=\"P\" LeftMargin=\"7,5\">"
         "<TfrxReportTitle Name=\"T\" Height=\"30,5\" Top=\"18,89765\" Width=\"700\">"
         "<TfrxMemoView Name=\"m\" Left=\"18,89765\" Top=\"3,5\" Width=\"100\" Height=\"20\""
-        " Text=\"1,5 元\"/></TfrxReportTitle></TfrxReportPage></TfrxReport>";
+        " Text=\"1,5 元\"/><TfrxLineView Name=\"l\" Left=\"0\" Top=\"0\" Width=\"100\" Height=\"-2,685E-5\"/>"
+        "</TfrxReportTitle></TfrxReportPage></TfrxReport>";
     QString error;
     const auto doc = ReadLayout(text, &error);
     QVERIFY2(doc, qPrintable(error));
@@ -132,6 +133,9 @@ void TestLayoutFile::decimalCommaIsReadAndWrittenWithPoint()
     QVERIFY(out.contains("Left=\"18.89765\""));
     QVERIFY(out.contains("LeftMargin=\"7.5\""));
     QVERIFY(out.contains("Text=\"1,5 元\"")); // a text is not a number
+    // Scientific notation too, and a line keeps the sign of its extent.
+    QCOMPARE(layout.findObject(u"l")->rect.height(), -2.685e-5);
+    QVERIFY(out.contains("Height=\"-2.685E-5\""));
 }
 
 void TestLayoutFile::gbkAttributesAreDecoded()
@@ -143,7 +147,8 @@ void TestLayoutFile::gbkAttributesAreDecoded()
     text += "\"><TfrxPageHeader Name=\"H\" Height=\"20\"><TfrxMemoView Name=\"m\" ParentFont=\"False\" "
             "Font.Name=\"";
     text += QByteArray(gbk.encode(QStringLiteral("黑体")));
-    text += "\" Text=\"";
+    // A value cut inside a character (a saving machine's truncated name) keeps a replacement character.
+    text += "\" Hint=\"\xD6\xD0\xCE\" Text=\"";
     text += QStringLiteral("收款收据").toUtf8();
     text += "\"/></TfrxPageHeader></TfrxReportPage></TfrxReport>";
     QString error;
@@ -154,6 +159,7 @@ void TestLayoutFile::gbkAttributesAreDecoded()
     const ObjectDef* memo = layout.findObject(u"m");
     QCOMPARE(memo->fontSpec.name, QStringLiteral("黑体"));
     QCOMPARE(memo->text, QStringLiteral("收款收据"));
+    QCOMPARE(doc->root.children[0].children[0].children[0].attr(u"Hint"), QStringLiteral("中\uFFFD"));
     // Written back in UTF-8 throughout.
     QVERIFY(WriteLayout(*doc).contains(QStringLiteral("Font.Name=\"黑体\"").toUtf8()));
 }

@@ -11,6 +11,7 @@
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QTabWidget>
 #include <QTest>
 
 namespace {
@@ -48,6 +49,8 @@ private slots:
     void savesThePartsPage();
     void copiesBoxTakesDigitsOnly();
     void captionIsResetByTheCountdown();
+    void landscapeWarnsWhenTheLayoutIsNotAFullSheet_data();
+    void landscapeWarnsWhenTheLayoutIsNotAFullSheet();
 
 private:
     std::unique_ptr<TempProgramFolder> m_folder;
@@ -206,6 +209,48 @@ void TestPrintSetting::captionIsResetByTheCountdown()
     for (int i = 0; i < 5; ++i)
         window.countdown()->tick();
     QCOMPARE(window.windowTitle(), QStringLiteral("打印设置"));
+}
+
+void TestPrintSetting::landscapeWarnsWhenTheLayoutIsNotAFullSheet_data()
+{
+    QTest::addColumn<QString>("paper");
+    QTest::addColumn<bool>("warns");
+    QTest::newRow("half sheet") << QStringLiteral(
+                                       "PaperWidth=\"210\" PaperHeight=\"148.5\" PaperSize=\"256\"")
+                                << true;
+    QTest::newRow("third sheet") << QStringLiteral("PaperWidth=\"210\" PaperHeight=\"99\" PaperSize=\"256\"")
+                                 << true;
+    QTest::newRow("A4") << QStringLiteral("PaperWidth=\"210\" PaperHeight=\"297\" PaperSize=\"9\"") << false;
+    QTest::newRow("A4 stored landscape")
+        << QStringLiteral(
+               "Orientation=\"poLandscape\" PaperWidth=\"297\" PaperHeight=\"210\" PaperSize=\"9\"")
+        << false;
+}
+
+// Turning a half or third sheet to landscape cuts off the right part of the receipt; the dialog says so while
+// landscape is chosen for such a layout.
+void TestPrintSetting::landscapeWarnsWhenTheLayoutIsNotAFullSheet()
+{
+    QFETCH(QString, paper);
+    QFETCH(bool, warns);
+    m_folder->writeFile(
+        QStringLiteral("Data/Template/收据.fr3"),
+        QStringLiteral("<TfrxReport><TfrxReportPage Name=\"Page1\" %1/></TfrxReport>").arg(paper).toUtf8());
+    WriteIniBool(kMainSection, QStringLiteral("isPortrait"), true);
+    TfrmPrintSetting window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    auto* tabs = window.findChild<QTabWidget*>(QStringLiteral("pcSetting"));
+    tabs->setCurrentIndex(1);
+    QLabel* warning = control<QLabel>(window, "lblLandscapeWarning");
+    QVERIFY(!warning->isVisible());
+    QRadioButton* landscape = control<QRadioButton>(window, "rbtnLandscape");
+    QTest::mouseClick(landscape, Qt::LeftButton, {}, QPoint(8, landscape->height() / 2));
+    QVERIFY(landscape->isChecked());
+    QCOMPARE(warning->isVisible(), warns);
+    QRadioButton* portrait = control<QRadioButton>(window, "rbtnPortrait");
+    QTest::mouseClick(portrait, Qt::LeftButton, {}, QPoint(8, portrait->height() / 2));
+    QVERIFY(!warning->isVisible());
 }
 
 QTEST_MAIN(TestPrintSetting)

@@ -1,5 +1,6 @@
 #include "TestSupport.h"
 
+#include "CurrentUser.h"
 #include "IniHelper.h"
 #include "Money.h"
 #include "PrintSink.h"
@@ -127,6 +128,7 @@ private slots:
     void landscapeSettingTurnsEveryPage();
     void logoOnlyFromAnExistingImage_data();
     void logoOnlyFromAnExistingImage();
+    void reportVariablesComeFromTheSettings();
     void everyDeliveredLayoutPrints_data();
     void everyDeliveredLayoutPrints();
     void previewThroughPdfSink();
@@ -150,6 +152,31 @@ void TestReceiptPrinting::init()
     m_folder = std::make_unique<TempProgramFolder>();
     m_prompts = std::make_unique<RecordingPrompts>();
     copyDeliveredLayouts(*m_folder);
+}
+
+// Layouts made elsewhere name the settings and the person printing as variables; an unknown one prints empty.
+void TestReceiptPrinting::reportVariablesComeFromTheSettings()
+{
+    ExecFixtureSql(QStringLiteral("update tb_PrintSetting set ReceiptTitle = ? where id = 1"),
+                   {QStringLiteral("实验培训学校")});
+    insertReceipt(QStringLiteral("000030"), 1);
+    const TCurrentUser saved = CurrentUser;
+    CurrentUser.UserName = QStringLiteral("cashier1");
+    CurrentUser.RealName = QStringLiteral("王出纳");
+    m_folder->writeFile(
+        QStringLiteral("Data/Template/variables.fr3"),
+        "<TfrxReport><TfrxReportPage Name=\"Page1\"><TfrxReportTitle Name=\"T\" Height=\"20\">"
+        "<TfrxMemoView Name=\"mmVars\" Width=\"600\" Height=\"20\" Text=\"[ReceiptTitle] "
+        "[UserName]/[RealName]/[NoSuchSetting]/[UpperCase(&#60;Main.&#34;StudentNO&#34;&#62;)]\"/>"
+        "</TfrxReportTitle></TfrxReportPage></TfrxReport>");
+    ReportEngine engine;
+    QString error;
+    const bool prepared = PrepareReceipt(engine, TemplateFilePath(QStringLiteral("variables")),
+                                         QStringLiteral("000030"), nullptr, &error);
+    CurrentUser = saved;
+    QVERIFY2(prepared, qPrintable(error));
+    QCOMPARE(textsOf(engine.prepared(), QStringLiteral("mmVars")).value(0),
+             QStringLiteral("实验培训学校 cashier1/王出纳//S001"));
 }
 
 void TestReceiptPrinting::cleanup()

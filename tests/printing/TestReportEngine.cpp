@@ -44,7 +44,7 @@ QByteArray layoutText(int fixedRows, const QString& orientation = QStringLiteral
                " DisplayFormat.FormatStr=\"%2.2n\" DisplayFormat.Kind=\"fkNumeric\" "
                "Text=\"[Detail.&#34;SubTotal&#34;]\"/>\n"
                "<TfrxMemoView Name=\"mmMissing\" Left=\"300\" Top=\"0\" Width=\"100\" Height=\"24\" "
-               "Text=\"[Detail.&#34;NoSuchField&#34;][IIF(1,2,3)]\"/>\n"
+               "Text=\"[Detail.&#34;NoSuchField&#34;][NoSuchFunction(1,2,3)]\"/>\n"
                "</TfrxMasterData>\n"
                "<TfrxFooter Name=\"F\" Height=\"30\" Top=\"160\" Width=\"718\">\n"
                "<TfrxMemoView Name=\"mmTotal\" Left=\"0\" Top=\"0\" Width=\"300\" Height=\"30\" "

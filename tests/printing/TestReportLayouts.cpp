@@ -1,0 +1,773 @@
+#include "Layout.h"
+#include "ReportEngine.h"
+#include "ReportRenderer.h"
+
+#include <QFileInfo>
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace report;
+
+// Layouts in the style of files made by other designers over the years: form-style pages, master/detail,
+// groups, subreports, script expressions, HTML texts, gradients, barcodes. Each fixture is written here,
+// small, for the one thing it shows.
+namespace {
+
+constexpr double kMarginPx = 10 * kPixelsPerMm; // every fixture page has 10 mm margins
+
+QByteArray layoutOf(const QString& pages)
+{
+    return (QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<TfrxReport Version=\"5.1\">\n") +
+            pages + QStringLiteral("</TfrxReport>\n"))
+        .toUtf8();
+}
+
+QString pageOf(const QString& name, const QString& body)
+{
+    return QStringLiteral(
+               "<TfrxReportPage Name=\"%1\" PaperWidth=\"210\" PaperHeight=\"297\" PaperSize=\"9\" "
+               "LeftMargin=\"10\" RightMargin=\"10\" TopMargin=\"10\" BottomMargin=\"10\">\n%2"
+               "</TfrxReportPage>\n")
+        .arg(name, body);
+}
+
+QString memo(const QString& name, double left, double top, const QString& text,
+             const QString& extra = QString())
+{
+    return QStringLiteral("<TfrxMemoView Name=\"%1\" Left=\"%2\" Top=\"%3\" Width=\"300\" Height=\"20\" "
+                          "Text=\"%4\"%5/>\n")
+        .arg(name)
+        .arg(left)
+        .arg(top)
+        .arg(text.toHtmlEscaped(), extra.isEmpty() ? QString() : QStringLiteral(" ") + extra);
+}
+
+void load(ReportEngine& engine, const QByteArray& layout)
+{
+    QString error;
+    const auto doc = ReadLayout(layout, &error);
+    QVERIFY2(doc, qPrintable(error));
+    engine.setDocument(*doc);
+}
+
+QStringList textsOf(const PreparedReport& report, const QString& objectName)
+{
+    QStringList texts;
+    for (const PreparedPage& page : report.pages) {
+        for (const PreparedItem& item : page.items) {
+            if (item.object->name == objectName)
+                texts << item.text;
+        }
+    }
+    return texts;
+}
+
+// The texts of the named memos in the order they stand on the pages, top to bottom, one line each.
+QString printedInOrder(const PreparedReport& report, const QStringList& names)
+{
+    QStringList out;
+    for (const PreparedPage& page : report.pages) {
+        std::vector<const PreparedItem*> items;
+        for (const PreparedItem& item : page.items) {
+            if (names.contains(item.object->name))
+                items.push_back(&item);
+        }
+        std::stable_sort(items.begin(), items.end(), [](const PreparedItem* a, const PreparedItem* b) {
+            return a->rect.y() < b->rect.y();
+        });
+        for (const PreparedItem* item : items)
+            out << item->text;
+    }
+    return out.join(u'\n');
+}
+
+const PreparedItem* itemNamed(const PreparedReport& report, const QString& name)
+{
+    for (const PreparedPage& page : report.pages) {
+        for (const PreparedItem& item : page.items) {
+            if (item.object->name == name)
+                return &item;
+        }
+    }
+    return nullptr;
+}
+
+QString run(const QString& program, const QStringList& arguments)
+{
+    QProcess process;
+    process.start(program, arguments);
+    process.waitForFinished(60000);
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+QString pdfText(const QString& pdf)
+{
+    return run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+}
+
+bool isDark(const QImage& image, int x, int y)
+{
+    return qGray(image.pixel(x, y)) < 128;
+}
+
+} // namespace
+
+class TestReportLayouts : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void linesKeepTheirDirection_data();
+    void linesKeepTheirDirection();
+    void pageLevelObjectsPrintOnEveryPage();
+    void subreportPrintsWhereItsObjectStands();
+    void masterDetailSubdetail();
+    void groupsBreakOnTheirCondition();
+    void expressions_data();
+    void expressions();
+    void unknownFunctionWarnsOnce();
+    void htmlTagsFormatTheText();
+    void frameSidesAndGradients();
+    void barcodesDecode_data();
+    void barcodesDecode();
+    void windowsFontsStandIn_data();
+    void windowsFontsStandIn();
+    void bandKeepsItsChildOnOnePage();
+    void groupKeptTogetherStartsOnANewPage();
+    void collectionPrintsFully_data();
+    void collectionPrintsFully();
+
+private:
+    QTemporaryDir m_dir;
+};
+
+void TestReportLayouts::linesKeepTheirDirection_data()
+{
+    QTest::addColumn<QString>("extent");
+    QTest::addColumn<QPointF>("inside");  // a point on the line, relative to its start
+    QTest::addColumn<QPointF>("outside"); // where the line would be had its extent been clamped
+    QTest::newRow("upward") << QStringLiteral("Width=\"0\" Height=\"-40\"") << QPointF(0, -30)
+                            << QPointF(0, 30);
+    QTest::newRow("leftward") << QStringLiteral("Width=\"-40\" Height=\"0\"") << QPointF(-30, 0)
+                              << QPointF(30, 0);
+    QTest::newRow("diagonal up") << QStringLiteral("Width=\"40\" Height=\"-40\" Diagonal=\"True\"")
+                                 << QPointF(30, -30) << QPointF(30, 30);
+}
+
+// Lines drawn upward or leftward are stored with a negative extent; they print where they were drawn.
+void TestReportLayouts::linesKeepTheirDirection()
+{
+    QFETCH(QString, extent);
+    QFETCH(QPointF, inside);
+    QFETCH(QPointF, outside);
+    ReportEngine engine;
+    load(engine,
+         layoutOf(pageOf(
+             QStringLiteral("Page1"),
+             QStringLiteral("<TfrxReportTitle Name=\"T\" Top=\"0\" Height=\"120\" Width=\"700\">\n"
+                            "<TfrxLineView Name=\"ln\" Left=\"100\" Top=\"60\" %1 Frame.Width=\"3\"/>\n"
+                            "</TfrxReportTitle>\n")
+                 .arg(extent))));
+    engine.prepare();
+    const PreparedItem* line = itemNamed(engine.prepared(), QStringLiteral("ln"));
+    QVERIFY(line);
+    QCOMPARE(line->rect.topLeft(), QPointF(kMarginPx + 100, kMarginPx + 60));
+    const QImage image = RenderPageToImage(engine.prepared().pages.front(), 96);
+    const QPointF start = line->rect.topLeft();
+    QVERIFY(isDark(image, int(start.x() + inside.x()), int(start.y() + inside.y())));
+    QVERIFY(!isDark(image, int(start.x() + outside.x()), int(start.y() + outside.y())));
+}
+
+// Form-style layouts put their objects on the page itself, outside every band: they print on every page,
+// placed from the margins.
+void TestReportLayouts::pageLevelObjectsPrintOnEveryPage()
+{
+    ReportEngine engine;
+    load(engine, layoutOf(pageOf(
+                     QStringLiteral("Page1"),
+                     memo(QStringLiteral("mmPayee"), 50, 400, QStringLiteral("收款人：[Main.\"Payee\"]")) +
+                         QStringLiteral("<TfrxMasterData Name=\"MD\" Top=\"0\" Height=\"30\" Width=\"700\" "
+                                        "DataSetName=\"Rows\" StartNewPage=\"True\">\n") +
+                         memo(QStringLiteral("mmRow"), 0, 0, QStringLiteral("[Rows.\"N\"]")) +
+                         QStringLiteral("</TfrxMasterData>\n"))));
+    DataSet main(QStringLiteral("Main"), {QStringLiteral("Payee")});
+    main.addRow({QStringLiteral("某某培训学校")});
+    DataSet rows(QStringLiteral("Rows"), {QStringLiteral("N")});
+    rows.addRow({1});
+    rows.addRow({2});
+    engine.addDataSet(main);
+    engine.addDataSet(rows);
+    engine.prepare();
+    QCOMPARE(int(engine.prepared().pages.size()), 2);
+    QCOMPARE(textsOf(engine.prepared(), QStringLiteral("mmPayee")),
+             QStringList(2, QStringLiteral("收款人：某某培训学校")));
+    const PreparedItem* payee = itemNamed(engine.prepared(), QStringLiteral("mmPayee"));
+    QCOMPARE(payee->rect.topLeft(), QPointF(kMarginPx + 50, kMarginPx + 400));
+
+    const QString pdf = m_dir.filePath(QStringLiteral("form.pdf"));
+    QString error;
+    QVERIFY2(WritePdf(pdf, engine.prepared(), &error), qPrintable(error));
+    QVERIFY(pdfText(pdf).contains(QStringLiteral("收款人：某某培训学校")));
+}
+
+// A subreport prints its page where its object stands in the band, not as pages of its own.
+void TestReportLayouts::subreportPrintsWhereItsObjectStands()
+{
+    const QString page1 = pageOf(
+        QStringLiteral("Page1"),
+        QStringLiteral("<TfrxReportTitle Name=\"T\" Top=\"0\" Height=\"40\" Width=\"700\">\n") +
+            memo(QStringLiteral("mmTitle"), 0, 0, QStringLiteral("Invoice")) +
+            QStringLiteral("<TfrxSubreport Name=\"Sub\" Left=\"200\" Top=\"20\" Width=\"300\" Height=\"20\" "
+                           "Page=\"Page2\"/>\n</TfrxReportTitle>\n<TfrxReportSummary Name=\"S\" Top=\"100\" "
+                           "Height=\"20\" Width=\"700\">\n") +
+            memo(QStringLiteral("mmEnd"), 0, 0, QStringLiteral("End")) +
+            QStringLiteral("</TfrxReportSummary>\n"));
+    const QString page2 =
+        pageOf(QStringLiteral("Page2"),
+               QStringLiteral("<TfrxMasterData Name=\"SubRows\" Top=\"0\" Height=\"20\" "
+                              "Width=\"300\" DataSetName=\"Items\">\n") +
+                   memo(QStringLiteral("mmItem"), 10, 0, QStringLiteral("[Items.\"Name\"]")) +
+                   QStringLiteral("</TfrxMasterData>\n"));
+    ReportEngine engine;
+    load(engine, layoutOf(page1 + page2));
+    DataSet items(QStringLiteral("Items"), {QStringLiteral("Name")});
+    for (const char* name : {"pen", "ink", "pad"})
+        items.addRow({QString::fromLatin1(name)});
+    engine.addDataSet(items);
+    engine.prepare();
+    QCOMPARE(int(engine.prepared().pages.size()), 1);
+    QCOMPARE(printedInOrder(engine.prepared(),
+                            {QStringLiteral("mmTitle"), QStringLiteral("mmItem"), QStringLiteral("mmEnd")}),
+             (QStringList{QStringLiteral("Invoice"), QStringLiteral("pen"), QStringLiteral("ink"),
+                          QStringLiteral("pad"), QStringLiteral("End")}
+                  .join(u'\n')));
+    const PreparedItem* first = itemNamed(engine.prepared(), QStringLiteral("mmItem"));
+    QCOMPARE(first->rect.topLeft(), QPointF(kMarginPx + 200 + 10, kMarginPx + 20));
+    const PreparedItem* end = itemNamed(engine.prepared(), QStringLiteral("mmEnd"));
+    QCOMPARE(end->rect.top(), kMarginPx + 20 + 3 * 20);
+}
+
+// Master → detail → sub-detail, each level's rows those of its parent's current row, with headers and footers
+// and a total per level; a footer belongs to the nearest data band above it that has none yet.
+void TestReportLayouts::masterDetailSubdetail()
+{
+    const QString body =
+        QStringLiteral("<TfrxMasterData Name=\"MasterData1\" Top=\"0\" Height=\"20\" Width=\"700\" "
+                       "DataSetName=\"Orders\">\n") +
+        memo(QStringLiteral("mmOrder"), 0, 0, QStringLiteral("Order [Orders.\"No\"]")) +
+        QStringLiteral(
+            "</TfrxMasterData>\n<TfrxHeader Name=\"DH\" Top=\"40\" Height=\"20\" Width=\"700\">\n") +
+        memo(QStringLiteral("mmDetailHead"), 0, 0, QStringLiteral("items of [Orders.\"No\"]")) +
+        QStringLiteral(
+            "</TfrxHeader>\n<TfrxDetailData Name=\"DetailData1\" Top=\"60\" Height=\"20\" Width=\"700\" "
+            "DataSetName=\"Lines\">\n") +
+        memo(QStringLiteral("mmLine"), 20, 0, QStringLiteral("[Lines.\"Item\"] [Lines.\"Qty\"]")) +
+        QStringLiteral(
+            "</TfrxDetailData>\n<TfrxSubdetailData Name=\"SubdetailData1\" Top=\"80\" Height=\"20\" "
+            "Width=\"700\" DataSetName=\"Parts\">\n") +
+        memo(QStringLiteral("mmPart"), 40, 0, QStringLiteral("- [Parts.\"Part\"]")) +
+        QStringLiteral(
+            "</TfrxSubdetailData>\n<TfrxFooter Name=\"SF\" Top=\"90\" Height=\"10\" Width=\"700\">\n") +
+        memo(QStringLiteral("mmParts"), 40, 0, QStringLiteral("parts [COUNT(SubdetailData1)]")) +
+        QStringLiteral("</TfrxFooter>\n<TfrxFooter Name=\"DF\" Top=\"100\" Height=\"20\" Width=\"700\">\n") +
+        memo(QStringLiteral("mmDetailSum"), 0, 0, QStringLiteral("qty [SUM(<Lines.\"Qty\">, DetailData1)]")) +
+        QStringLiteral("</TfrxFooter>\n<TfrxFooter Name=\"MF\" Top=\"140\" Height=\"20\" Width=\"700\">\n") +
+        memo(QStringLiteral("mmOrders"), 0, 0, QStringLiteral("[COUNT(MasterData1)] orders")) +
+        QStringLiteral("</TfrxFooter>\n");
+    ReportEngine engine;
+    load(engine, layoutOf(pageOf(QStringLiteral("Page1"), body)));
+    DataSet orders(QStringLiteral("Orders"), {QStringLiteral("Id"), QStringLiteral("No")});
+    orders.addRow({1, QStringLiteral("A-1")});
+    orders.addRow({2, QStringLiteral("A-2")});
+    orders.addRow({3, QStringLiteral("A-3")}); // no lines: its detail header and footer do not print
+    DataSet lines(QStringLiteral("Lines"), {QStringLiteral("Id"), QStringLiteral("OrderId"),
+                                            QStringLiteral("Item"), QStringLiteral("Qty")});
+    lines.addRow({10, 1, QStringLiteral("pen"), 2});
+    lines.addRow({11, 2, QStringLiteral("ink"), 5});
+    lines.addRow({12, 1, QStringLiteral("pad"), 3});
+    lines.setMaster(QStringLiteral("Orders"), {QStringLiteral("Id")}, {QStringLiteral("OrderId")});
+    DataSet parts(QStringLiteral("Parts"), {QStringLiteral("LineId"), QStringLiteral("Part")});
+    parts.addRow({10, QStringLiteral("cap")});
+    parts.addRow({12, QStringLiteral("sheet")});
+    parts.addRow({10, QStringLiteral("refill")});
+    parts.setMaster(QStringLiteral("Lines"), {QStringLiteral("Id")}, {QStringLiteral("LineId")});
+    engine.addDataSet(orders);
+    engine.addDataSet(lines);
+    engine.addDataSet(parts);
+    engine.prepare();
+    const QStringList names = {QStringLiteral("mmOrder"), QStringLiteral("mmDetailHead"),
+                               QStringLiteral("mmLine"),  QStringLiteral("mmPart"),
+                               QStringLiteral("mmParts"), QStringLiteral("mmDetailSum"),
+                               QStringLiteral("mmOrders")};
+    QCOMPARE(printedInOrder(engine.prepared(), names),
+             (QStringList{QStringLiteral("Order A-1"), QStringLiteral("items of A-1"),
+                          QStringLiteral("pen 2"), QStringLiteral("- cap"), QStringLiteral("- refill"),
+                          QStringLiteral("parts 2"), QStringLiteral("pad 3"), QStringLiteral("- sheet"),
+                          QStringLiteral("parts 1"), QStringLiteral("qty 5"), QStringLiteral("Order A-2"),
+                          QStringLiteral("items of A-2"), QStringLiteral("ink 5"), QStringLiteral("qty 5"),
+                          QStringLiteral("Order A-3"), QStringLiteral("3 orders")}
+                  .join(u'\n')));
+    const PreparedItem* part = itemNamed(engine.prepared(), QStringLiteral("mmPart"));
+    QCOMPARE(part->rect.left(), kMarginPx + 40);
+}
+
+// A grouped sales report: rows sorted by region, a header when the region changes, a footer with the region's
+// totals, a grand total at the end.
+void TestReportLayouts::groupsBreakOnTheirCondition()
+{
+    const QString body =
+        QStringLiteral("<TfrxGroupHeader Name=\"GH\" Top=\"0\" Height=\"20\" Width=\"700\" "
+                       "Condition=\"Sales.&#34;Region&#34;\">\n") +
+        memo(QStringLiteral("mmRegion"), 0, 0, QStringLiteral("[UpperCase(<Sales.\"Region\">)]")) +
+        QStringLiteral("</TfrxGroupHeader>\n<TfrxMasterData Name=\"MasterData1\" Top=\"30\" Height=\"20\" "
+                       "Width=\"700\" DataSetName=\"Sales\">\n") +
+        memo(QStringLiteral("mmSale"), 20, 0, QStringLiteral("[Sales.\"Item\"]")) +
+        QStringLiteral(
+            "</TfrxMasterData>\n<TfrxGroupFooter Name=\"GF\" Top=\"60\" Height=\"20\" Width=\"700\">\n") +
+        memo(QStringLiteral("mmRegionTotal"), 0, 0,
+             QStringLiteral("[<Sales.\"Region\">]: [COUNT(MasterData1)] sales, [SUM(<Sales.\"Amount\">, "
+                            "MasterData1) #n%2.2f], max [MAX(<Sales.\"Amount\">, MasterData1)]")) +
+        QStringLiteral(
+            "</TfrxGroupFooter>\n<TfrxReportSummary Name=\"S\" Top=\"100\" Height=\"20\" Width=\"700\">\n") +
+        memo(QStringLiteral("mmTotal"), 0, 0,
+             QStringLiteral(
+                 "avg [AVG(<Sales.\"Amount\">, MasterData1)] min [MIN(<Sales.\"Amount\">, MasterData1)]")) +
+        QStringLiteral("</TfrxReportSummary>\n");
+    ReportEngine engine;
+    load(engine, layoutOf(pageOf(QStringLiteral("Page1"), body)));
+    DataSet sales(QStringLiteral("Sales"),
+                  {QStringLiteral("Region"), QStringLiteral("Item"), QStringLiteral("Amount")});
+    sales.addRow({QStringLiteral("east"), QStringLiteral("e1"), 10.0});
+    sales.addRow({QStringLiteral("east"), QStringLiteral("e2"), 32.5});
+    sales.addRow({QStringLiteral("north"), QStringLiteral("n1"), 7.0});
+    sales.addRow({QStringLiteral("west"), QStringLiteral("w1"), 1.0});
+    sales.addRow({QStringLiteral("west"), QStringLiteral("w2"), 2.0});
+    sales.addRow({QStringLiteral("west"), QStringLiteral("w3"), 3.0});
+    engine.addDataSet(sales);
+    engine.prepare();
+    QCOMPARE(
+        printedInOrder(engine.prepared(), {QStringLiteral("mmRegion"), QStringLiteral("mmSale"),
+                                           QStringLiteral("mmRegionTotal"), QStringLiteral("mmTotal")}),
+        (QStringList{QStringLiteral("EAST"), QStringLiteral("e1"), QStringLiteral("e2"),
+                     QStringLiteral("east: 2 sales, 42.50, max 32.5"), QStringLiteral("NORTH"),
+                     QStringLiteral("n1"), QStringLiteral("north: 1 sales, 7.00, max 7"),
+                     QStringLiteral("WEST"), QStringLiteral("w1"), QStringLiteral("w2"), QStringLiteral("w3"),
+                     QStringLiteral("west: 3 sales, 6.00, max 3"), QStringLiteral("avg 9.25 min 1")}
+             .join(u'\n')));
+}
+
+void TestReportLayouts::expressions_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("printed");
+    QTest::newRow("field") << QStringLiteral("[<Main.\"Name\">]") << QStringLiteral("zhang san");
+    QTest::newRow("concatenation") << QStringLiteral("['No.' + <Main.\"No\">]")
+                                   << QStringLiteral("No.000123");
+    QTest::newRow("precedence") << QStringLiteral("[1 + 2 * 3]") << QStringLiteral("7");
+    QTest::newRow("parentheses") << QStringLiteral("[(1 + 2) * 3]") << QStringLiteral("9");
+    QTest::newRow("division") << QStringLiteral("[10 / 4]") << QStringLiteral("2.5");
+    QTest::newRow("mod and div") << QStringLiteral("[17 mod 5]-[17 div 5]") << QStringLiteral("2-3");
+    QTest::newRow("arithmetic on fields")
+        << QStringLiteral("[<Main.\"Qty\"> * <Main.\"Price\">]") << QStringLiteral("37.5");
+    QTest::newRow("unary minus") << QStringLiteral("[-<Main.\"Qty\"> + 1]") << QStringLiteral("-2");
+    QTest::newRow("comparison") << QStringLiteral("[<Main.\"Qty\"> >= 3]") << QStringLiteral("True");
+    QTest::newRow("IIF") << QStringLiteral("[IIF(<Main.\"Price\"> > 10, 'dear', 'cheap')]")
+                         << QStringLiteral("dear");
+    QTest::newRow("IIF with and") << QStringLiteral(
+                                         "[IIF((<Main.\"Qty\"> = 3) and (<Main.\"Name\"> <> ''), 'y', 'n')]")
+                                  << QStringLiteral("y");
+    QTest::newRow("FormatFloat") << QStringLiteral("[FormatFloat('#,##0.00', <Main.\"Amount\">)]")
+                                 << QStringLiteral("1,234,567.80");
+    QTest::newRow("FormatDateTime") << QStringLiteral(
+                                           "[FormatDateTime('yyyy年mm月dd日 hh:nn', <Main.\"Date\">)]")
+                                    << QStringLiteral("2016年06月23日 10:20");
+    QTest::newRow("date arithmetic") << QStringLiteral("[FormatDateTime('yyyy-mm-dd', <Main.\"Date\"> + 10)]")
+                                     << QStringLiteral("2016-07-03");
+    QTest::newRow("Format") << QStringLiteral(
+                                   "[Format('%s: %2.2f / %d%%', [<Main.\"Name\">, <Main.\"Price\">, 7])]")
+                            << QStringLiteral("zhang san: 12.50 / 7%");
+    QTest::newRow("Copy") << QStringLiteral("[Copy(<Main.\"No\">, 4, 3)]") << QStringLiteral("123");
+    QTest::newRow("UpperCase") << QStringLiteral("[UpperCase(<Main.\"Name\">)]")
+                               << QStringLiteral("ZHANG SAN");
+    QTest::newRow("Trim") << QStringLiteral("([Trim(<Main.\"Padded\">)])") << QStringLiteral("(x)");
+    QTest::newRow("quoted bracket") << QStringLiteral("[' ] ' + 'ok']") << QStringLiteral(" ] ok");
+    QTest::newRow("inline number format")
+        << QStringLiteral("[<Main.\"Price\"> #n%2.2f]") << QStringLiteral("12.50");
+    QTest::newRow("inline date format")
+        << QStringLiteral("[<Main.\"Date\"> #ddd.mm.yyyy]") << QStringLiteral("23.06.2016");
+    QTest::newRow("report variable") << QStringLiteral("by [UserName]") << QStringLiteral("by admin");
+    QTest::newRow("unknown variable") << QStringLiteral("<[NoSuchVariable]>") << QStringLiteral("<>");
+    QTest::newRow("page number") << QStringLiteral("[Page#] of [TotalPages#]") << QStringLiteral("1 of 1");
+}
+
+// Texts with script expressions print what the expressions compute.
+void TestReportLayouts::expressions()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, printed);
+    ReportEngine engine;
+    load(engine,
+         layoutOf(pageOf(
+             QStringLiteral("Page1"),
+             QStringLiteral("<TfrxReportTitle Name=\"T\" Top=\"0\" Height=\"20\" Width=\"700\">\n") +
+                 memo(QStringLiteral("mmExpr"), 0, 0, text) + QStringLiteral("</TfrxReportTitle>\n"))));
+    DataSet main(QStringLiteral("Main"), {QStringLiteral("No"), QStringLiteral("Name"), QStringLiteral("Qty"),
+                                          QStringLiteral("Price"), QStringLiteral("Amount"),
+                                          QStringLiteral("Date"), QStringLiteral("Padded")});
+    main.addRow({QStringLiteral("000123"), QStringLiteral("zhang san"), QStringLiteral("3"), 12.5, 1234567.8,
+                 QStringLiteral("2016-06-23 10:20:30"), QStringLiteral("  x  ")});
+    engine.addDataSet(main);
+    engine.setVariable(QStringLiteral("UserName"), QStringLiteral("admin"));
+    engine.prepare();
+    QCOMPARE(textsOf(engine.prepared(), QStringLiteral("mmExpr")), QStringList{printed});
+}
+
+// A function the engine does not know prints empty and is named once in the log, however often it prints.
+void TestReportLayouts::unknownFunctionWarnsOnce()
+{
+    ReportEngine engine;
+    load(engine,
+         layoutOf(pageOf(
+             QStringLiteral("Page1"),
+             QStringLiteral(
+                 "<TfrxMasterData Name=\"MD\" Top=\"0\" Height=\"20\" Width=\"700\" RowCount=\"3\">\n") +
+                 memo(QStringLiteral("mmOdd"), 0, 0, QStringLiteral("a[OddScriptFunction(1)]b")) +
+                 QStringLiteral("</TfrxMasterData>\n"))));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("oddscriptfunction")));
+    QTest::failOnWarning(QRegularExpression(QStringLiteral("oddscriptfunction")));
+    engine.prepare();
+    QCOMPARE(textsOf(engine.prepared(), QStringLiteral("mmOdd")), QStringList(3, QStringLiteral("ab")));
+}
+
+// Memos that allow HTML print the formatting of the tags they know and never the tags themselves.
+void TestReportLayouts::htmlTagsFormatTheText()
+{
+    ReportEngine engine;
+    load(engine,
+         layoutOf(pageOf(
+             QStringLiteral("Page1"),
+             QStringLiteral("<TfrxReportTitle Name=\"T\" Top=\"0\" Height=\"60\" Width=\"700\">\n") +
+                 memo(QStringLiteral("mmHtml"), 0, 0,
+                      QStringLiteral("<b>Bold</b> and <i>slanted</i> <font color=\"#ff0000\">Red</font>"
+                                     "<br>H<sub>2</sub>O x<sup>2</sup> <script>Kept</script>"),
+                      QStringLiteral("AllowHTMLTags=\"True\"")) +
+                 memo(QStringLiteral("mmPlain"), 0, 40, QStringLiteral("<b>literal</b>")) +
+                 QStringLiteral("</TfrxReportTitle>\n"))));
+    engine.prepare();
+    const QString pdf = m_dir.filePath(QStringLiteral("html.pdf"));
+    QString error;
+    QVERIFY2(WritePdf(pdf, engine.prepared(), &error), qPrintable(error));
+    const QString text = pdfText(pdf);
+    QVERIFY2(text.contains(QStringLiteral("Bold and slanted Red")), qPrintable(text));
+    QVERIFY2(!text.contains(QStringLiteral("<b>Bold")), qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("<script>Kept</script>")), qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("<b>literal</b>")), qPrintable(text));
+    // The red word is red.
+    const QImage image = RenderPageToImage(engine.prepared().pages.front(), 96);
+    bool red = false;
+    for (int y = int(kMarginPx); y < int(kMarginPx) + 20 && !red; ++y) {
+        for (int x = int(kMarginPx); x < int(kMarginPx) + 300 && !red; ++x) {
+            const QColor c = image.pixelColor(x, y);
+            red = c.red() > 200 && c.green() < 80 && c.blue() < 80;
+        }
+    }
+    QVERIFY(red);
+}
+
+// Newer files give each side of a frame its own colour and width, and fill objects and bands with gradients.
+void TestReportLayouts::frameSidesAndGradients()
+{
+    ReportEngine engine;
+    load(engine,
+         layoutOf(pageOf(
+             QStringLiteral("Page1"),
+             QStringLiteral(
+                 "<TfrxReportTitle Name=\"T\" Top=\"0\" Height=\"200\" Width=\"700\" FillType=\"ftGradient\" "
+                 "Fill.StartColor=\"65280\" Fill.EndColor=\"65280\" Fill.GradientStyle=\"gsVertical\">\n"
+                 "<TfrxMemoView Name=\"mmFramed\" Left=\"20\" Top=\"20\" Width=\"200\" Height=\"60\" "
+                 "Frame.Typ=\"15\" Frame.Width=\"4\" Frame.LeftLine.Color=\"255\" "
+                 "Frame.TopLine.Color=\"16711680\" Frame.BottomLine.Width=\"8\" Text=\"\"/>\n"
+                 "<TfrxMemoView Name=\"mmGradient\" Left=\"20\" Top=\"100\" Width=\"200\" Height=\"60\" "
+                 "FillType=\"ftGradient\" Fill.StartColor=\"255\" Fill.EndColor=\"16711680\" "
+                 "Fill.GradientStyle=\"gsHorizontal\" Font.Color=\"16777215\" Text=\"white\"/>\n"
+                 "</TfrxReportTitle>\n"))));
+    engine.prepare();
+    const QImage image = RenderPageToImage(engine.prepared().pages.front(), 96);
+    const double x = kMarginPx + 20;
+    const double y = kMarginPx + 20;
+    auto colorAt = [&](double px, double py) { return image.pixelColor(int(px), int(py)); };
+    QCOMPARE(colorAt(x, y + 30).rgb(), QColor(Qt::red).rgb());         // left side: red
+    QCOMPARE(colorAt(x + 100, y).rgb(), QColor(Qt::blue).rgb());       // top side: blue
+    QCOMPARE(colorAt(x + 200, y + 30).rgb(), QColor(Qt::black).rgb()); // right side: the frame's colour
+    QCOMPARE(colorAt(x + 100, y + 63).rgb(), QColor(Qt::black).rgb()); // bottom side: 8 wide
+    QCOMPARE(colorAt(x + 100, y + 30).rgb(), QColor(Qt::green).rgb()); // the band's own fill, under the memo
+    QCOMPARE(colorAt(x + 100, kMarginPx + 185).rgb(), QColor(Qt::green).rgb());
+    const QColor left = colorAt(x + 5, kMarginPx + 130);
+    const QColor right = colorAt(x + 195, kMarginPx + 130);
+    QVERIFY(left.red() > 200 && left.blue() < 50);
+    QVERIFY(right.blue() > 200 && right.red() < 50);
+}
+
+void TestReportLayouts::barcodesDecode_data()
+{
+    QTest::addColumn<QString>("object");
+    QTest::addColumn<QString>("data");
+    QTest::addColumn<QString>("decoded");
+    QTest::newRow("QR from a field")
+        << QStringLiteral(
+               "<TfrxBarcode2DView Name=\"bc\" Left=\"20\" Top=\"20\" Width=\"150\" Height=\"150\" "
+               "BarType=\"bcCodeQR\" DataSetName=\"Main\" DataField=\"Link\"/>")
+        << QStringLiteral("https://example.org/r?no=000123")
+        << QStringLiteral("QR-Code:https://example.org/r?no=000123");
+    QTest::newRow("EAN-13 from an expression")
+        << QStringLiteral("<TfrxBarCodeView Name=\"bc\" Left=\"20\" Top=\"20\" Width=\"250\" Height=\"100\" "
+                          "BarType=\"bcCodeEAN13\" Expression=\"&#60;Main.&#34;Link&#34;&#62;\"/>")
+        << QStringLiteral("590123412345") << QStringLiteral("EAN-13:5901234123457");
+    QTest::newRow("Code 128 from the text")
+        << QStringLiteral("<TfrxBarCodeView Name=\"bc\" Left=\"20\" Top=\"20\" Width=\"300\" Height=\"100\" "
+                          "BarType=\"bcCode128\" Text=\"NO-[Main.&#34;Link&#34;]\"/>")
+        << QStringLiteral("000123") << QStringLiteral("CODE-128:NO-000123");
+}
+
+// Barcodes print as symbols that a reader decodes back to the data.
+void TestReportLayouts::barcodesDecode()
+{
+    QFETCH(QString, object);
+    QFETCH(QString, data);
+    QFETCH(QString, decoded);
+    if (QStandardPaths::findExecutable(QStringLiteral("zbarimg")).isEmpty())
+        QSKIP("zbarimg (zbar-tools) is not installed");
+    ReportEngine engine;
+    load(engine, layoutOf(pageOf(
+                     QStringLiteral("Page1"),
+                     QStringLiteral("<TfrxReportTitle Name=\"T\" Top=\"0\" Height=\"200\" Width=\"700\">\n") +
+                         object + QStringLiteral("\n</TfrxReportTitle>\n"))));
+    DataSet main(QStringLiteral("Main"), {QStringLiteral("Link")});
+    main.addRow({data});
+    engine.addDataSet(main);
+    engine.prepare();
+    const QString png = m_dir.filePath(QStringLiteral("barcode.png"));
+    QVERIFY(RenderPageToImage(engine.prepared().pages.front(), 200).save(png));
+    const QString out = run(QStringLiteral("zbarimg"), {QStringLiteral("-q"), png}).trimmed();
+    QCOMPARE(out, decoded);
+}
+
+void TestReportLayouts::windowsFontsStandIn_data()
+{
+    QTest::addColumn<QString>("family");
+    QTest::addColumn<QString>("printedWith");
+    QTest::newRow("宋体") << QStringLiteral("宋体") << QStringLiteral("AR PL UMing CN");
+    QTest::newRow("SimSun") << QStringLiteral("SimSun") << QStringLiteral("AR PL UMing CN");
+    QTest::newRow("黑体") << QStringLiteral("黑体") << QStringLiteral("WenQuanYi Micro Hei");
+    QTest::newRow("微软雅黑") << QStringLiteral("微软雅黑") << QStringLiteral("WenQuanYi Micro Hei");
+    QTest::newRow("楷体") << QStringLiteral("楷体") << QStringLiteral("AR PL UKai CN");
+    QTest::newRow("Arial") << QStringLiteral("Arial") << QStringLiteral("Liberation Sans");
+    QTest::newRow("Times New Roman") << QStringLiteral("Times New Roman")
+                                     << QStringLiteral("Liberation Serif");
+    QTest::newRow("Courier New") << QStringLiteral("Courier New") << QStringLiteral("Liberation Mono");
+    QTest::newRow("a family listed with its foundry")
+        << QStringLiteral("Nimbus Sans") << QStringLiteral("Nimbus Sans");
+}
+
+// Windows font names print in the packaged faces that setup maps them to (a serif face for 宋体, faces of the
+// same metrics for the Latin ones), and a family that the system lists with its foundry is found by its name.
+void TestReportLayouts::windowsFontsStandIn()
+{
+    QFETCH(QString, family);
+    QFETCH(QString, printedWith);
+    ReportEngine engine;
+    load(engine, layoutOf(pageOf(
+                     QStringLiteral("Page1"),
+                     QStringLiteral("<TfrxReportTitle Name=\"T\" Top=\"0\" Height=\"20\" Width=\"700\">\n") +
+                         memo(QStringLiteral("mmText"), 0, 0, QStringLiteral("收款收据 Receipt"),
+                              QStringLiteral("ParentFont=\"False\" Font.Name=\"%1\"").arg(family)) +
+                         QStringLiteral("</TfrxReportTitle>\n"))));
+    const ObjectDef* text = const_cast<Layout&>(engine.layout()).findObject(u"mmText");
+    QVERIFY(text);
+    if (printedWith == u"Nimbus Sans" &&
+        !QFontDatabase::families().contains(QStringLiteral("Nimbus Sans [urw]")))
+        QSKIP("Nimbus Sans is not listed with its foundry here");
+    const QString resolved = QFontInfo(text->font).family();
+    QVERIFY2(resolved.startsWith(printedWith), qPrintable(resolved));
+}
+
+// A band and its child print on one page: when both do not fit on the rest of a page, the band moves too.
+void TestReportLayouts::bandKeepsItsChildOnOnePage()
+{
+    // 277 mm of body = 1047 px, rows of 100 px with a note of 50 px: the seventh row fits (1000 px), its note
+    // does not.
+    ReportEngine engine;
+    load(engine,
+         layoutOf(pageOf(
+             QStringLiteral("Page1"),
+             QStringLiteral("<TfrxMasterData Name=\"MD\" Top=\"0\" Height=\"100\" Width=\"700\" "
+                            "DataSetName=\"Rows\" Child=\"CH\">\n") +
+                 memo(QStringLiteral("mmRow"), 0, 0, QStringLiteral("row [Rows.\"N\"]")) +
+                 QStringLiteral(
+                     "</TfrxMasterData>\n<TfrxChild Name=\"CH\" Top=\"200\" Height=\"50\" Width=\"700\">\n") +
+                 memo(QStringLiteral("mmChild"), 0, 0, QStringLiteral("note [Rows.\"N\"]")) +
+                 QStringLiteral("</TfrxChild>\n"))));
+    DataSet rows(QStringLiteral("Rows"), {QStringLiteral("N")});
+    for (int i = 1; i <= 12; ++i)
+        rows.addRow({i});
+    engine.addDataSet(rows);
+    engine.prepare();
+    QCOMPARE(int(engine.prepared().pages.size()), 2);
+    for (const PreparedPage& page : engine.prepared().pages) {
+        QStringList rowsHere;
+        QStringList notesHere;
+        for (const PreparedItem& item : page.items) {
+            if (item.object->name == u"mmRow")
+                rowsHere << item.text.mid(4);
+            else if (item.object->name == u"mmChild")
+                notesHere << item.text.mid(5);
+        }
+        QCOMPARE(notesHere, rowsHere);
+    }
+}
+
+// A group whose header keeps it together starts on a new page when the rest of the page cannot hold the whole
+// group.
+void TestReportLayouts::groupKeptTogetherStartsOnANewPage()
+{
+    ReportEngine engine;
+    load(engine,
+         layoutOf(pageOf(
+             QStringLiteral("Page1"),
+             QStringLiteral("<TfrxGroupHeader Name=\"GH\" Top=\"0\" Height=\"20\" Width=\"700\" "
+                            "Condition=\"Rows.&#34;Group&#34;\" KeepTogether=\"True\">\n") +
+                 memo(QStringLiteral("mmGroup"), 0, 0, QStringLiteral("[Rows.\"Group\"]")) +
+                 QStringLiteral("</TfrxGroupHeader>\n<TfrxMasterData Name=\"MD\" Top=\"40\" Height=\"100\" "
+                                "Width=\"700\" DataSetName=\"Rows\">\n") +
+                 memo(QStringLiteral("mmRow"), 0, 0, QStringLiteral("[Rows.\"Group\"][Line#]")) +
+                 QStringLiteral("</TfrxMasterData>\n"))));
+    DataSet rows(QStringLiteral("Rows"), {QStringLiteral("Group")});
+    for (int i = 0; i < 8; ++i) // 20 + 800 px
+        rows.addRow({QStringLiteral("A")});
+    for (int i = 0; i < 3; ++i) // 20 + 300 px: does not fit below A in 1047 px
+        rows.addRow({QStringLiteral("B")});
+    engine.addDataSet(rows);
+    engine.prepare();
+    QCOMPARE(int(engine.prepared().pages.size()), 2);
+    QStringList second;
+    for (const PreparedItem& item : engine.prepared().pages[1].items)
+        second << item.text;
+    QCOMPARE(second, (QStringList{QStringLiteral("B"), QStringLiteral("B9"), QStringLiteral("B10"),
+                                  QStringLiteral("B11")}));
+}
+
+void TestReportLayouts::collectionPrintsFully_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<int>("pages");
+    QTest::addColumn<QStringList>("texts"); // each found in the PDF's text
+    QTest::newRow("master/detail invoice") << QStringLiteral("invoice.fr3") << 2
+                                           << QStringList{QStringLiteral("启明培训学校 销售发票"),
+                                                          QStringLiteral("Printed by admin on 2016-06-23"),
+                                                          QStringLiteral("第 1 页 / 共 2 页"),
+                                                          QStringLiteral("订单号：SO-1"),
+                                                          QStringLiteral("客户：ACME LTD 已付款"),
+                                                          QStringLiteral("1. 教材"),
+                                                          QStringLiteral("12.50"),
+                                                          QStringLiteral("25.00"),
+                                                          QStringLiteral("共 2 项"),
+                                                          QStringLiteral("合计：1,225.00"),
+                                                          QStringLiteral("订单号：SO-2"),
+                                                          QStringLiteral("客户：BETA CO 未付款"),
+                                                          QStringLiteral("全部订单：8 张")};
+    QTest::newRow("grouped sales")
+        << QStringLiteral("grouped-sales.fr3") << 1
+        << QStringList{QStringLiteral("分区销售统计"),   QStringLiteral("区域：东区"),
+                       QStringLiteral("2016-06-01"),     QStringLiteral("1,200.00"),
+                       QStringLiteral("大单"),           QStringLiteral("东区 小计（2 笔）：1,500.00"),
+                       QStringLiteral("区域：西区"),     QStringLiteral("西区 小计（1 笔）：80.00"),
+                       QStringLiteral("总计：1,580.00"), QStringLiteral("平均 526.67，最大 1200，最小 80")};
+    QTest::newRow("form-style payment slip") << QStringLiteral("payment-slip.fr3") << 1
+                                             << QStringList{QStringLiteral("缴 费 单"),
+                                                            QStringLiteral("No.000123"),
+                                                            QStringLiteral("缴款人：张三"),
+                                                            QStringLiteral("项　目：会计培训（2016 年度）"),
+                                                            QStringLiteral("金额：￥1,280.00 （含税 6%）"),
+                                                            QStringLiteral("请于 2016年7月23日 前缴清"),
+                                                            QStringLiteral("收款人：李四")};
+    QTest::newRow("label sheet") << QStringLiteral("label-sheet.fr3") << 1
+                                 << QStringList{QStringLiteral("教材标签"),   QStringLiteral("A1"),
+                                                QStringLiteral("一楼阅览室"), QStringLiteral("《会计基础》"),
+                                                QStringLiteral("￥35.00"),    QStringLiteral("备注：第二版"),
+                                                QStringLiteral("共 7 张")};
+}
+
+// Layouts in the style of real files of this format, each using many of the features at once, print all they
+// hold (checked in the PDF's text; their look was checked by eye on the PDF's pages).
+void TestReportLayouts::collectionPrintsFully()
+{
+    QFETCH(QString, file);
+    QFETCH(int, pages);
+    QFETCH(QStringList, texts);
+    ReportEngine engine;
+    QString error;
+    QVERIFY2(
+        engine.loadFromFile(QStringLiteral(PIAOANTONG_SOURCE_DIR "/tests/fixtures/layouts/") + file, &error),
+        qPrintable(error));
+    engine.setVariable(QStringLiteral("CompanyName"), QStringLiteral("启明培训学校"));
+    engine.setVariable(QStringLiteral("UserName"), QStringLiteral("admin"));
+    engine.setVariable(QStringLiteral("RealName"), QStringLiteral("李四"));
+
+    DataSet orders(QStringLiteral("Orders"),
+                   {QStringLiteral("Id"), QStringLiteral("OrderNo"), QStringLiteral("Customer"),
+                    QStringLiteral("Address"), QStringLiteral("Paid"), QStringLiteral("OrderDate")});
+    DataSet lines(QStringLiteral("Lines"), {QStringLiteral("OrderId"), QStringLiteral("Item"),
+                                            QStringLiteral("Qty"), QStringLiteral("Price")});
+    for (int i = 1; i <= 8; ++i) {
+        orders.addRow({i, QStringLiteral("SO-%1").arg(i),
+                       i % 2 ? QStringLiteral("Acme Ltd") : QStringLiteral("Beta Co"),
+                       QStringLiteral("  上海市 %1 号  ").arg(i), i % 2,
+                       QStringLiteral("2016-06-23 09:30:00")});
+        lines.addRow({i, QStringLiteral("教材"), 2, 12.5});
+        lines.addRow({i, QStringLiteral("培训费"), 1, 1200.0});
+    }
+    lines.setMaster(QStringLiteral("Orders"), {QStringLiteral("Id")}, {QStringLiteral("OrderId")});
+    DataSet sales(QStringLiteral("Sales"), {QStringLiteral("Region"), QStringLiteral("SaleDate"),
+                                            QStringLiteral("Item"), QStringLiteral("Amount")});
+    sales.addRow({QStringLiteral("东区"), QStringLiteral("2016-06-01"), QStringLiteral("会计班"), 1200.0});
+    sales.addRow({QStringLiteral("东区"), QStringLiteral("2016-06-03"), QStringLiteral("电脑班"), 300.0});
+    sales.addRow({QStringLiteral("西区"), QStringLiteral("2016-06-02"), QStringLiteral("书本"), 80.0});
+    DataSet slip(QStringLiteral("Slip"),
+                 {QStringLiteral("No"), QStringLiteral("Payer"), QStringLiteral("Course"),
+                  QStringLiteral("Term"), QStringLiteral("Amount"), QStringLiteral("TaxRate"),
+                  QStringLiteral("IssueDate")});
+    slip.addRow({QStringLiteral("000123"), QStringLiteral("张三"), QStringLiteral("会计培训"),
+                 QStringLiteral("2016春"), 1280.0, 0.06, QStringLiteral("2016-06-23")});
+    DataSet books(QStringLiteral("Books"),
+                  {QStringLiteral("Title"), QStringLiteral("Price"), QStringLiteral("ISBN"),
+                   QStringLiteral("Shelf"), QStringLiteral("Note")});
+    for (int i = 0; i < 7; ++i)
+        books.addRow({i ? QStringLiteral("教材 %1").arg(i) : QStringLiteral("会计基础"), 35.0 + i,
+                      QStringLiteral("978711500%1").arg(i, 3, 10, QLatin1Char('0')),
+                      QStringLiteral("a%1").arg(i % 3 + 1), i == 0 ? QStringLiteral("第二版") : QString()});
+    DataSet shelves(QStringLiteral("Shelves"), {QStringLiteral("Code"), QStringLiteral("Room")});
+    shelves.addRow({QStringLiteral("A1"), QStringLiteral("一楼阅览室")});
+    shelves.addRow({QStringLiteral("A2"), QStringLiteral("二楼资料室")});
+    shelves.addRow({QStringLiteral("A3"), QStringLiteral("三楼教师室")});
+    for (DataSet* set : {&orders, &lines, &sales, &slip, &books, &shelves})
+        engine.addDataSet(*set);
+    engine.prepare();
+    QCOMPARE(int(engine.prepared().pages.size()), pages);
+
+    const QString pdf = m_dir.filePath(QFileInfo(file).completeBaseName() + QStringLiteral(".pdf"));
+    QVERIFY2(WritePdf(pdf, engine.prepared(), &error), qPrintable(error));
+    // The text extractor drops the spaces between Chinese characters; spaces do not count.
+    static const QRegularExpression space(QStringLiteral("[\\s\\x{3000}]+"));
+    const QString text = run(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")}).remove(space);
+    for (const QString& expected : texts)
+        QVERIFY2(text.contains(QString(expected).remove(space)),
+                 qPrintable(expected + QStringLiteral(" not in ") + text));
+}
+
+QTEST_MAIN(TestReportLayouts)
+#include "TestReportLayouts.moc"
