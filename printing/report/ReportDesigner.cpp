@@ -1,22 +1,33 @@
 #include "ReportDesigner.h"
 
+#include "DesignerPanel.h"
 #include "DesignerScene.h"
 #include "LanguageHelper.h"
-#include "WindowPlacement.h"
 #include "Prompts.h"
+#include "WindowPlacement.h"
 
-#include <QCloseEvent>
-#include <QDoubleSpinBox>
+#include <QApplication>
+#include <QComboBox>
 #include <QFileInfo>
 #include <QGraphicsScene>
+#include <QGridLayout>
 #include <QImageReader>
 #include <QLabel>
+#include <QMainWindow>
 #include <QMenu>
+#include <QMessageBox>
+#include <QScrollBar>
 #include <QSet>
-#include <QTimer>
+#include <QStatusBar>
+#include <QTabBar>
 #include <QToolBar>
 #include <QToolButton>
+#include <QUndoCommand>
+#include <QUndoStack>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
 
 using namespace report;
 
@@ -24,398 +35,6 @@ namespace {
 
 constexpr double kBandTitleHeight = 18;
 constexpr double kBandGap = 6;
-constexpr int kUndoDepth = 30;
-
-} // namespace
-
-ReportDesigner::ReportDesigner(const QString& path, QWidget* parent) : QDialog(parent), m_path(path)
-{
-    setWindowTitle(TranslatePattern(QStringLiteral("模板设计器 - %1"), QFileInfo(path).completeBaseName()));
-    setWindowFlags(Qt::Dialog | Qt::WindowCloseButtonHint | Qt::WindowMaximizeButtonHint);
-    FitOnScreen(this, QSize(1100, 760));
-    if (QFileInfo(path).isFile()) {
-        const std::optional<LayoutDocument> doc = ReadLayoutFile(path, &m_loadError);
-        if (doc)
-            m_doc = *doc;
-    } else {
-        m_doc = NewLayoutDocument();
-    }
-    if (m_doc.root.tag.isEmpty())
-        m_doc = NewLayoutDocument();
-    buildUi();
-    rebuildScene();
-    TranslateForm(this);
-}
-
-ReportDesigner::~ReportDesigner()
-{
-    // The scene announces the removal of its selected items while this dialog is already half gone.
-    m_scene->blockSignals(true);
-    m_scene->clear();
-}
-
-int ReportDesigner::exec()
-{
-    if (!m_loadError.isEmpty()) {
-        ShowErrorBox(m_loadError);
-        return QDialog::Rejected;
-    }
-    return QDialog::exec();
-}
-
-QGraphicsView* ReportDesigner::view() const
-{
-    return m_view;
-}
-
-void ReportDesigner::buildUi()
-{
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    auto* bar = new QToolBar(this);
-    bar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    layout->addWidget(bar);
-
-    QAction* saveAction = bar->addAction(QIcon(QStringLiteral(":/icons/save.svg")), QStringLiteral("保存"),
-                                         this, [this] { save(); });
-    saveAction->setShortcut(QKeySequence::Save);
-    m_undoAction = bar->addAction(QStringLiteral("撤销"), this, [this] { undo(); });
-    m_undoAction->setShortcut(QKeySequence::Undo);
-    bar->addSeparator();
-
-    auto* addMenu = new QMenu(this);
-    addMenu->addAction(QStringLiteral("文本"), this, [this] { addObject(QStringLiteral("TfrxMemoView")); });
-    addMenu->addAction(QStringLiteral("线条"), this, [this] { addObject(QStringLiteral("TfrxLineView")); });
-    addMenu->addAction(QStringLiteral("矩形"), this, [this] { addObject(QStringLiteral("TfrxShapeView")); });
-    addMenu->addAction(QStringLiteral("图片"), this, [this] { addPicture(); });
-    addMenu->addSeparator();
-    for (const char* tag : {"TfrxReportTitle", "TfrxPageHeader", "TfrxHeader", "TfrxMasterData", "TfrxFooter",
-                            "TfrxReportSummary", "TfrxPageFooter"}) {
-        const QString t = QString::fromLatin1(tag);
-        addMenu->addAction(TranslatePattern(QStringLiteral("带区：%1"), BandTitle(t)), this, [this, t] { addBand(t); });
-    }
-    auto* addButton = new QToolButton(bar);
-    addButton->setText(QStringLiteral("添加"));
-    addButton->setIcon(QIcon(QStringLiteral(":/icons/add.svg")));
-    addButton->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    addButton->setPopupMode(QToolButton::InstantPopup);
-    addButton->setMenu(addMenu);
-    bar->addWidget(addButton);
-    QAction* remove = bar->addAction(QIcon(QStringLiteral(":/icons/delete.svg")), QStringLiteral("删除"),
-                                     this, [this] { deleteSelected(); });
-    remove->setShortcut(QKeySequence::Delete);
-    remove->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-    bar->addSeparator();
-    bar->addAction(QStringLiteral("文本..."), this, [this] { editSelectedText(); });
-    bar->addAction(QStringLiteral("字体..."), this, [this] { chooseFont(); });
-    bar->addAction(QStringLiteral("左对齐"), this, [this] { setSelectedHAlign(haLeft); });
-    bar->addAction(QStringLiteral("居中"), this, [this] { setSelectedHAlign(haCenter); });
-    bar->addAction(QStringLiteral("右对齐"), this, [this] { setSelectedHAlign(haRight); });
-
-    auto* frameMenu = new QMenu(this);
-    frameMenu->addAction(QStringLiteral("无边框"), this, [this] { setSelectedFrame(0); });
-    frameMenu->addAction(QStringLiteral("四周边框"), this, [this] { setSelectedFrame(15); });
-    const std::pair<const char*, int> sides[] = {
-        {"上边框", ftTop}, {"下边框", ftBottom}, {"左边框", ftLeft}, {"右边框", ftRight}};
-    for (const auto& [label, bit] : sides) {
-        const int b = bit;
-        frameMenu->addAction(QString::fromUtf8(label), this, [this, b] {
-            const LayoutNode* node = objectNode(m_selection);
-            if (node)
-                setSelectedFrame(ParseLayoutSet(node->attr(u"Frame.Typ"), {}, 0) ^ b);
-        });
-    }
-    auto* frameButton = new QToolButton(bar);
-    frameButton->setText(QStringLiteral("边框"));
-    frameButton->setPopupMode(QToolButton::InstantPopup);
-    frameButton->setMenu(frameMenu);
-    bar->addWidget(frameButton);
-    bar->addSeparator();
-    bar->addAction(QStringLiteral("页面设置..."), this, [this] { choosePage(); });
-    bar->addWidget(new QLabel(QStringLiteral("  带区高度(mm) "), bar));
-    m_bandHeight = new QDoubleSpinBox(bar);
-    m_bandHeight->setRange(0, 1000);
-    m_bandHeight->setDecimals(1);
-    m_bandHeight->setSingleStep(0.5);
-    m_bandHeight->setEnabled(false);
-    bar->addWidget(m_bandHeight);
-    connect(m_bandHeight, &QDoubleSpinBox::valueChanged, this, [this](double mm) {
-        if (!m_rebuilding)
-            setCurrentBandHeight(mm * kPixelsPerMm);
-    });
-
-    m_scene = new QGraphicsScene(this);
-    m_view = new DesignerView(this, m_scene);
-    layout->addWidget(m_view, 1);
-    m_status = new QLabel(this);
-    m_status->setProperty(kNoTranslateProperty, true);
-    m_status->setContentsMargins(8, 3, 8, 3);
-    layout->addWidget(m_status);
-    connect(m_scene, &QGraphicsScene::selectionChanged, this, [this] {
-        if (!m_rebuilding)
-            selectionFromScene();
-    });
-}
-
-LayoutNode* ReportDesigner::pageNode()
-{
-    for (LayoutNode& child : m_doc.root.children) {
-        if (child.tag == u"TfrxReportPage")
-            return &child;
-    }
-    return nullptr;
-}
-
-LayoutNode* ReportDesigner::bandNode(const Selection& s)
-{
-    LayoutNode* page = pageNode();
-    if (!page || s.band < 0 || s.band >= int(page->children.size()))
-        return nullptr;
-    return &page->children[s.band];
-}
-
-LayoutNode* ReportDesigner::objectNode(const Selection& s)
-{
-    LayoutNode* band = bandNode(s);
-    if (!band || s.object < 0 || s.object >= int(band->children.size()))
-        return nullptr;
-    return &band->children[s.object];
-}
-
-void ReportDesigner::rebuildScene()
-{
-    m_rebuilding = true;
-    m_scene->clear();
-    const Layout layout = CompileLayout(m_doc);
-    if (layout.pages.empty()) {
-        m_rebuilding = false;
-        return;
-    }
-    // The designer shows the first page; further pages are printed but rare in receipt layouts.
-    const PageDef& page = layout.pages.front();
-    const double paperW = page.paperWidth * kPixelsPerMm;
-    const double left = page.leftMargin * kPixelsPerMm;
-    double y = page.topMargin * kPixelsPerMm;
-    auto* paper = m_scene->addRect(0, 0, paperW, 10, QPen(Qt::NoPen), QBrush(QColor(250, 250, 250)));
-    paper->setZValue(-10);
-    QGraphicsItem* selected = nullptr;
-    const double bandWidth = paperW - left - page.rightMargin * kPixelsPerMm;
-    for (const BandDef& band : page.bands) {
-        auto* strip =
-            m_scene->addRect(left, y, bandWidth, kBandTitleHeight, QPen(Qt::NoPen), QColor(220, 228, 240));
-        auto* title = m_scene->addSimpleText(
-            TranslatePattern(QStringLiteral("%1：%2"), BandTitle(band.tag), band.name) +
-            (band.dataSet.isEmpty() ? QString() : QStringLiteral(" (") + band.dataSet + u')'));
-        title->setPos(left + 4, y + 2);
-        title->setBrush(QColor(60, 70, 90));
-        strip->setZValue(-5);
-        y += kBandTitleHeight;
-        auto* bandItem =
-            new BandItem(band.nodeIndex, QRectF(0, 0, std::max(bandWidth, band.width), band.height));
-        bandItem->setPos(left + band.left, y);
-        m_scene->addItem(bandItem);
-        if (m_selection.band == band.nodeIndex && m_selection.object < 0)
-            selected = bandItem;
-        for (const ObjectDef& o : band.objects) {
-            auto* item = new ObjectItem(this, band.nodeIndex, o);
-            item->setParentItem(bandItem);
-            if (m_selection.band == band.nodeIndex && m_selection.object == o.nodeIndex)
-                selected = item;
-        }
-        y += band.height + kBandGap;
-    }
-    const double paperH = std::max(page.paperHeight * kPixelsPerMm, y + page.bottomMargin * kPixelsPerMm);
-    paper->setRect(0, 0, paperW, paperH);
-    m_scene->setSceneRect(QRectF(-20, -20, paperW + 40, paperH + 40));
-    if (selected)
-        selected->setSelected(true);
-    m_rebuilding = false;
-    updateStatus();
-}
-
-void ReportDesigner::selectionFromScene()
-{
-    const QList<QGraphicsItem*> items = m_scene->selectedItems();
-    m_selection = Selection();
-    if (!items.isEmpty()) {
-        m_selection.page = 0;
-        if (auto* o = dynamic_cast<ObjectItem*>(items.first())) {
-            m_selection.band = o->bandIndex;
-            m_selection.object = o->def.nodeIndex;
-        } else if (auto* b = dynamic_cast<BandItem*>(items.first())) {
-            m_selection.band = b->bandIndex;
-        }
-    }
-    updateStatus();
-}
-
-void ReportDesigner::updateStatus()
-{
-    const LayoutNode* band = bandNode(m_selection);
-    m_rebuilding = true;
-    m_bandHeight->setEnabled(band != nullptr);
-    if (band)
-        m_bandHeight->setValue(ParseLayoutNumber(band->attr(u"Height"), 0) / kPixelsPerMm);
-    m_rebuilding = false;
-    const LayoutNode* object = objectNode(m_selection);
-    if (object) {
-        auto mm = [&](const char* a) {
-            return QString::number(ParseLayoutNumber(object->attr(QString::fromLatin1(a)), 0) / kPixelsPerMm,
-                                   'f', 1);
-        };
-        m_status->setText(TranslatePattern(QStringLiteral("%1  左 %2  上 %3  宽 %4  高 %5 (mm)"),
-                                           object->attr(u"Name"), mm("Left"), mm("Top"), mm("Width"),
-                                           mm("Height")));
-    } else if (band) {
-        m_status->setText(TranslatePattern(QStringLiteral("%1：%2"), BandTitle(band->tag), band->attr(u"Name")));
-    } else {
-        m_status->setText(
-            TranslateText(QStringLiteral("选择对象后可用 Ctrl+方向键移动，Shift+方向键改变大小，双击修改文本。")));
-    }
-}
-
-void ReportDesigner::pushUndo()
-{
-    m_undo.push_back(m_doc);
-    if (int(m_undo.size()) > kUndoDepth)
-        m_undo.erase(m_undo.begin());
-}
-
-void ReportDesigner::changed()
-{
-    m_modified = true;
-    // Items may be in the middle of their own mouse handler; the scene is rebuilt once control returns.
-    QTimer::singleShot(0, this, [this] { rebuildScene(); });
-    updateStatus();
-}
-
-void ReportDesigner::undo()
-{
-    if (m_undo.empty())
-        return;
-    m_doc = std::move(m_undo.back());
-    m_undo.pop_back();
-    m_selection = Selection();
-    changed();
-}
-
-bool ReportDesigner::selectObject(const QString& name)
-{
-    LayoutNode* page = pageNode();
-    if (!page)
-        return false;
-    for (int b = 0; b < int(page->children.size()); ++b) {
-        const LayoutNode& band = page->children[b];
-        for (int o = 0; o < int(band.children.size()); ++o) {
-            if (band.children[o].attr(u"Name").compare(name, Qt::CaseInsensitive) == 0) {
-                m_selection = {0, b, o};
-                rebuildScene();
-                return true;
-            }
-        }
-    }
-    return false;
-}
-
-QString ReportDesigner::selectedObjectName() const
-{
-    auto* self = const_cast<ReportDesigner*>(this);
-    const LayoutNode* node = self->objectNode(m_selection);
-    return node ? node->attr(u"Name") : QString();
-}
-
-void ReportDesigner::moveSelected(double dx, double dy)
-{
-    LayoutNode* node = objectNode(m_selection);
-    if (!node)
-        return;
-    pushUndo();
-    if (dx != 0)
-        node->setAttr(QStringLiteral("Left"),
-                      FormatLayoutNumber(ParseLayoutNumber(node->attr(u"Left"), 0) + dx));
-    if (dy != 0)
-        node->setAttr(QStringLiteral("Top"),
-                      FormatLayoutNumber(ParseLayoutNumber(node->attr(u"Top"), 0) + dy));
-    changed();
-}
-
-void ReportDesigner::resizeSelected(double dw, double dh)
-{
-    LayoutNode* node = objectNode(m_selection);
-    if (!node)
-        return;
-    pushUndo();
-    if (dw != 0)
-        node->setAttr(QStringLiteral("Width"),
-                      FormatLayoutNumber(std::max(0.0, ParseLayoutNumber(node->attr(u"Width"), 0) + dw)));
-    if (dh != 0)
-        node->setAttr(QStringLiteral("Height"),
-                      FormatLayoutNumber(std::max(0.0, ParseLayoutNumber(node->attr(u"Height"), 0) + dh)));
-    changed();
-}
-
-void ReportDesigner::setSelectedText(const QString& text)
-{
-    LayoutNode* node = objectNode(m_selection);
-    if (!node || ObjectKindOf(node->tag) != ObjectKind::Memo)
-        return;
-    pushUndo();
-    node->setAttr(MemoTextAttribute(*node), text);
-    changed();
-}
-
-void ReportDesigner::setSelectedFont(const FontSpec& font)
-{
-    LayoutNode* node = objectNode(m_selection);
-    if (!node || ObjectKindOf(node->tag) != ObjectKind::Memo)
-        return;
-    pushUndo();
-    node->setAttr(QStringLiteral("Font.Color"), LayoutColorText(font.color));
-    node->setAttr(QStringLiteral("Font.Height"), QString::number(font.height));
-    node->setAttr(QStringLiteral("Font.Name"), font.name);
-    node->setAttr(QStringLiteral("Font.Style"), QString::number(font.style));
-    node->setAttr(QStringLiteral("ParentFont"), QStringLiteral("False"));
-    changed();
-}
-
-void ReportDesigner::setSelectedHAlign(int align)
-{
-    LayoutNode* node = objectNode(m_selection);
-    if (!node || ObjectKindOf(node->tag) != ObjectKind::Memo)
-        return;
-    pushUndo();
-    node->setAttr(QStringLiteral("HAlign"), HAlignNames().value(align));
-    changed();
-}
-
-void ReportDesigner::setSelectedFrame(int lines)
-{
-    LayoutNode* node = objectNode(m_selection);
-    if (!node)
-        return;
-    pushUndo();
-    node->setAttr(QStringLiteral("Frame.Typ"), QString::number(lines & 15));
-    changed();
-}
-
-void ReportDesigner::deleteSelected()
-{
-    LayoutNode* band = bandNode(m_selection);
-    if (!band)
-        return;
-    pushUndo();
-    if (m_selection.object >= 0 && m_selection.object < int(band->children.size())) {
-        band->children.erase(band->children.begin() + m_selection.object);
-    } else {
-        LayoutNode* page = pageNode();
-        page->children.erase(page->children.begin() + m_selection.band);
-    }
-    m_selection = Selection();
-    changed();
-}
-
-namespace {
 
 QString uniqueName(const LayoutNode& root, const QString& prefix)
 {
@@ -433,29 +52,1032 @@ QString uniqueName(const LayoutNode& root, const QString& prefix)
     }
 }
 
+bool nameTaken(const LayoutNode& node, const QString& name)
+{
+    if (node.attr(u"Name").compare(name, Qt::CaseInsensitive) == 0)
+        return true;
+    return std::any_of(node.children.begin(), node.children.end(),
+                       [&](const LayoutNode& c) { return nameTaken(c, name); });
+}
+
+double number(const LayoutNode& node, QStringView name, double fallback = 0)
+{
+    return ParseLayoutNumber(node.attr(name), fallback);
+}
+
+// Geometry is stored with a few decimals only; the grid in millimetres gives long fractions.
+QString pixels(double value)
+{
+    return FormatLayoutNumber(std::round(value * 10000) / 10000);
+}
+
+// A page child the designer shows as a band: a band it knows, or an unknown element that holds objects or
+// has a height (group headers, detail bands and the like of other files).
+bool isBandLike(const LayoutNode& node)
+{
+    if (BandKindOf(node.tag) != BandKind::Other)
+        return true;
+    if (ObjectKindOf(node.tag) != ObjectKind::Other)
+        return false;
+    return !node.children.empty() || node.has(u"Height");
+}
+
 } // namespace
 
-bool ReportDesigner::addObject(const QString& tag)
+// One step of the undo stack: the whole document before and after. Layouts are small, and a snapshot cannot
+// get out of step with the edit it records.
+class DocumentStep : public QUndoCommand
 {
-    Selection target = m_selection;
-    LayoutNode* page = pageNode();
-    if (!page)
-        return false;
-    if (!bandNode(target) || BandKindOf(bandNode(target)->tag) == BandKind::Other) {
-        target = Selection();
-        for (int i = 0; i < int(page->children.size()); ++i) {
-            if (BandKindOf(page->children[i].tag) != BandKind::Other) {
-                target = {0, i, -1};
+public:
+    DocumentStep(ReportDesigner* designer, LayoutDocument before, LayoutDocument after, const QString& text)
+        : QUndoCommand(text), m_designer(designer), m_before(std::move(before)), m_after(std::move(after))
+    {
+    }
+    void undo() override { m_designer->applyDocument(m_before); }
+    void redo() override { m_designer->applyDocument(m_after); }
+
+private:
+    ReportDesigner* m_designer;
+    LayoutDocument m_before;
+    LayoutDocument m_after;
+};
+
+ReportDesigner::ReportDesigner(const QString& path, QWidget* parent) : QDialog(parent), m_path(path)
+{
+    setWindowTitle(TranslatePattern(QStringLiteral("模板设计器 - %1"), QFileInfo(path).completeBaseName()));
+    setWindowFlags(Qt::Dialog | Qt::WindowCloseButtonHint | Qt::WindowMaximizeButtonHint);
+    FitOnScreen(this, QSize(1280, 820));
+    if (QFileInfo(path).isFile()) {
+        const std::optional<LayoutDocument> doc = ReadLayoutFile(path, &m_loadError);
+        if (doc)
+            m_doc = *doc;
+    } else {
+        m_doc = NewLayoutDocument();
+    }
+    if (m_doc.root.tag.isEmpty())
+        m_doc = NewLayoutDocument();
+    for (int i = 0; i < int(m_doc.root.children.size()); ++i) {
+        if (m_doc.root.children[i].tag == u"TfrxReportPage") {
+            m_page = i;
+            break;
+        }
+    }
+    m_undo = new QUndoStack(this);
+    buildUi();
+    buildPanel();
+    buildFieldList();
+    refreshTabs();
+    rebuildScene();
+    refreshPanel();
+    TranslateForm(this);
+}
+
+ReportDesigner::~ReportDesigner()
+{
+    // The scene announces the removal of its selected items while this dialog is already half gone.
+    m_scene->blockSignals(true);
+    m_scene->clear();
+    m_undo->blockSignals(true);
+}
+
+int ReportDesigner::exec()
+{
+    if (!m_loadError.isEmpty()) {
+        ShowErrorBox(m_loadError);
+        return QDialog::Rejected;
+    }
+    return QDialog::exec();
+}
+
+bool ReportDesigner::isModified() const
+{
+    return !m_undo->isClean();
+}
+
+void ReportDesigner::done(int result)
+{
+    if (isModified() && !m_leaving) {
+        QMessageBox box(QMessageBox::Question, kProductTitle, TranslateText(QStringLiteral("模板已修改，是否保存？")),
+                        QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, this);
+        box.setDefaultButton(QMessageBox::Yes);
+        box.setEscapeButton(QMessageBox::Cancel);
+        box.setObjectName(QStringLiteral("designerLeaveQuestion"));
+        const int answer = box.exec();
+        if (answer == QMessageBox::Cancel)
+            return;
+        if (answer == QMessageBox::Yes && !save())
+            return;
+        if (answer == QMessageBox::No) {
+            // The file stays as it was; the edits are dropped with the dialog.
+            m_leaving = true;
+        }
+    }
+    QDialog::done(result);
+    m_leaving = false;
+}
+
+QGraphicsView* ReportDesigner::view() const
+{
+    return m_view;
+}
+
+void ReportDesigner::buildUi()
+{
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    m_window = new QMainWindow(this);
+    m_window->setWindowFlags(Qt::Widget);
+    m_window->setDockOptions(QMainWindow::AnimatedDocks | QMainWindow::AllowTabbedDocks);
+    outer->addWidget(m_window);
+
+    auto* bar = m_window->addToolBar(QStringLiteral("设计"));
+    bar->setObjectName(QStringLiteral("designerToolBar"));
+    bar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    bar->setMovable(false);
+
+    QAction* saveAction = bar->addAction(QIcon(QStringLiteral(":/icons/save.svg")), QStringLiteral("保存"),
+                                         this, [this] { save(); });
+    saveAction->setShortcut(QKeySequence::Save);
+    QAction* undoAction = m_undo->createUndoAction(this, QStringLiteral("撤销"));
+    undoAction->setShortcut(QKeySequence::Undo);
+    QAction* redoAction = m_undo->createRedoAction(this, QStringLiteral("重做"));
+    redoAction->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)});
+    bar->addAction(undoAction);
+    bar->addAction(redoAction);
+    bar->addSeparator();
+
+    auto* addMenu = new QMenu(this);
+    addMenu->addAction(QStringLiteral("文本"), this, [this] { addObject(QStringLiteral("TfrxMemoView")); });
+    addMenu->addAction(QStringLiteral("线条"), this, [this] { addObject(QStringLiteral("TfrxLineView")); });
+    addMenu->addAction(QStringLiteral("矩形"), this, [this] { addObject(QStringLiteral("TfrxShapeView")); });
+    addMenu->addAction(QStringLiteral("图片..."), this, [this] { addPicture(); });
+    addMenu->addSeparator();
+    addMenu->addAction(QStringLiteral("标志图片 (picLogo)"), this, [this] { addNamedObject(QStringLiteral("picLogo")); });
+    addMenu->addAction(QStringLiteral("二维码图片 (picQRCode)"), this,
+                       [this] { addNamedObject(QStringLiteral("picQRCode")); });
+    addMenu->addAction(QStringLiteral("联次标签 (mmLian)"), this, [this] { addNamedObject(QStringLiteral("mmLian")); });
+    addMenu->addSeparator();
+    for (const char* tag : {"TfrxReportTitle", "TfrxPageHeader", "TfrxHeader", "TfrxMasterData", "TfrxFooter",
+                            "TfrxReportSummary", "TfrxPageFooter", "TfrxChild"}) {
+        const QString t = QString::fromLatin1(tag);
+        addMenu->addAction(TranslatePattern(QStringLiteral("带区：%1"), BandTitle(t)), this, [this, t] { addBand(t); });
+    }
+    auto* addButton = new QToolButton(bar);
+    addButton->setText(QStringLiteral("添加"));
+    addButton->setObjectName(QStringLiteral("designerAdd"));
+    addButton->setIcon(QIcon(QStringLiteral(":/icons/add.svg")));
+    addButton->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    addButton->setPopupMode(QToolButton::InstantPopup);
+    addButton->setMenu(addMenu);
+    bar->addWidget(addButton);
+    QAction* remove = bar->addAction(QIcon(QStringLiteral(":/icons/delete.svg")), QStringLiteral("删除"),
+                                     this, [this] { deleteSelected(); });
+    remove->setShortcut(QKeySequence::Delete);
+    remove->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    bar->addSeparator();
+    bar->addAction(QStringLiteral("文本..."), this, [this] { editSelectedText(); });
+    bar->addAction(QStringLiteral("字体..."), this, [this] { chooseFont(); });
+
+    auto* arrange = new QMenu(this);
+    const std::pair<const char*, Align> aligns[] = {{"左边对齐", Align::Left},     {"右边对齐", Align::Right},
+                                                    {"顶端对齐", Align::Top},      {"底端对齐", Align::Bottom},
+                                                    {"水平居中对齐", Align::HCenter}, {"垂直居中对齐", Align::VCenter}};
+    for (const auto& [label, how] : aligns) {
+        const Align a = how;
+        arrange->addAction(QString::fromUtf8(label), this, [this, a] { alignSelected(a); });
+    }
+    arrange->addSeparator();
+    arrange->addAction(QStringLiteral("相同宽度"), this, [this] { sameSizeSelected(true, false); });
+    arrange->addAction(QStringLiteral("相同高度"), this, [this] { sameSizeSelected(false, true); });
+    arrange->addAction(QStringLiteral("相同大小"), this, [this] { sameSizeSelected(true, true); });
+    arrange->addSeparator();
+    arrange->addAction(QStringLiteral("水平等距分布"), this, [this] { distributeSelected(true); });
+    arrange->addAction(QStringLiteral("垂直等距分布"), this, [this] { distributeSelected(false); });
+    auto* arrangeButton = new QToolButton(bar);
+    arrangeButton->setText(QStringLiteral("排列"));
+    arrangeButton->setPopupMode(QToolButton::InstantPopup);
+    arrangeButton->setMenu(arrange);
+    bar->addWidget(arrangeButton);
+    bar->addSeparator();
+    bar->addAction(QStringLiteral("页面设置..."), this, [this] { choosePage(); });
+
+    bar->addWidget(new QLabel(QStringLiteral("  网格 "), bar));
+    auto* grid = new QComboBox(bar);
+    grid->setObjectName(QStringLiteral("designerGrid"));
+    for (const double mm : {0.5, 1.0, 2.0, 5.0})
+        grid->addItem(QStringLiteral("%1 mm").arg(mm), mm);
+    grid->addItem(QStringLiteral("无"), 0.0);
+    grid->setCurrentIndex(1);
+    connect(grid, &QComboBox::activated, this, [this, grid](int i) { setGridMm(grid->itemData(i).toDouble()); });
+    bar->addWidget(grid);
+
+    bar->addWidget(new QLabel(QStringLiteral("  缩放 "), bar));
+    m_zoomBox = new QComboBox(bar);
+    m_zoomBox->setObjectName(QStringLiteral("designerZoom"));
+    m_zoomBox->setProperty(kNoTranslateProperty, true);
+    for (const int percent : {50, 75, 100, 125, 150, 200, 300, 400})
+        m_zoomBox->addItem(QStringLiteral("%1%").arg(percent), percent / 100.0);
+    m_zoomBox->addItem(TranslateText(QStringLiteral("适合页面")), 0.0);
+    m_zoomBox->setCurrentIndex(2);
+    connect(m_zoomBox, &QComboBox::activated, this, [this](int i) {
+        const double z = m_zoomBox->itemData(i).toDouble();
+        if (z > 0)
+            setZoom(z);
+        else
+            zoomToFit();
+    });
+    bar->addWidget(m_zoomBox);
+    bar->addSeparator();
+    QAction* preview = bar->addAction(QIcon(QStringLiteral(":/icons/preview.svg")), QStringLiteral("预览"), this,
+                                      [this] { previewSample(); });
+    preview->setObjectName(QStringLiteral("designerPreview"));
+    bar->addAction(QStringLiteral("关闭"), this, [this] { reject(); });
+
+    auto* central = new QWidget(m_window);
+    auto* grid2 = new QGridLayout(central);
+    grid2->setContentsMargins(0, 0, 0, 0);
+    grid2->setSpacing(0);
+    m_pageTabs = new QTabBar(central);
+    m_pageTabs->setObjectName(QStringLiteral("designerPages"));
+    m_pageTabs->setProperty(kNoTranslateProperty, true);
+    m_pageTabs->setExpanding(false);
+    grid2->addWidget(m_pageTabs, 0, 0, 1, 2);
+    m_scene = new QGraphicsScene(this);
+    m_view = new DesignerView(this, m_scene);
+    m_view->setParent(central);
+    m_hRuler = new RulerWidget(Qt::Horizontal, m_view);
+    m_vRuler = new RulerWidget(Qt::Vertical, m_view);
+    auto* corner = new QWidget(central);
+    corner->setFixedSize(m_vRuler->sizeHint().width(), m_hRuler->sizeHint().height());
+    grid2->addWidget(corner, 1, 0);
+    m_hRuler->setFixedHeight(m_hRuler->sizeHint().height());
+    m_vRuler->setFixedWidth(m_vRuler->sizeHint().width());
+    grid2->addWidget(m_hRuler, 1, 1);
+    grid2->addWidget(m_vRuler, 2, 0);
+    grid2->addWidget(m_view, 2, 1);
+    grid2->setRowStretch(2, 1);
+    grid2->setColumnStretch(1, 1);
+    m_window->setCentralWidget(central);
+    for (QScrollBar* bar2 : {m_view->horizontalScrollBar(), m_view->verticalScrollBar()}) {
+        connect(bar2, &QScrollBar::valueChanged, m_hRuler, qOverload<>(&QWidget::update));
+        connect(bar2, &QScrollBar::valueChanged, m_vRuler, qOverload<>(&QWidget::update));
+    }
+    connect(m_pageTabs, &QTabBar::currentChanged, this, [this](int tab) {
+        if (!m_rebuilding)
+            setCurrentPage(tab);
+    });
+
+    m_status = new QLabel(this);
+    m_status->setProperty(kNoTranslateProperty, true);
+    m_window->statusBar()->addWidget(m_status, 1);
+    connect(m_scene, &QGraphicsScene::selectionChanged, this, [this] {
+        if (!m_rebuilding)
+            selectionFromScene();
+    });
+}
+
+double ReportDesigner::zoom() const
+{
+    return m_view->transform().m11();
+}
+
+void ReportDesigner::setZoom(double factor)
+{
+    factor = std::clamp(factor, 0.5, 4.0);
+    m_view->setTransform(QTransform::fromScale(factor, factor));
+    const int percent = int(std::lround(factor * 100));
+    const int index = m_zoomBox->findData(percent / 100.0);
+    if (index >= 0) {
+        m_zoomBox->setCurrentIndex(index);
+    } else {
+        m_zoomBox->setItemText(m_zoomBox->count() - 1, QStringLiteral("%1%").arg(percent));
+        m_zoomBox->setCurrentIndex(m_zoomBox->count() - 1);
+    }
+    m_hRuler->update();
+    m_vRuler->update();
+}
+
+void ReportDesigner::zoomToFit()
+{
+    const Layout layout = CompileLayout(m_doc);
+    double paperW = 210, paperH = 297;
+    for (const PageDef& p : layout.pages) {
+        if (p.nodeIndex == m_page) {
+            paperW = p.paperWidth;
+            paperH = p.paperHeight;
+        }
+    }
+    const QSize area = m_view->viewport()->size();
+    const double factor = std::min((area.width() - 20) / (paperW * kPixelsPerMm),
+                                   (area.height() - 20) / (paperH * kPixelsPerMm));
+    setZoom(factor);
+    m_zoomBox->setItemText(m_zoomBox->count() - 1, TranslateText(QStringLiteral("适合页面")));
+    m_zoomBox->setCurrentIndex(m_zoomBox->count() - 1);
+}
+
+void ReportDesigner::refreshTabs()
+{
+    m_rebuilding = true;
+    while (m_pageTabs->count() > 0)
+        m_pageTabs->removeTab(0);
+    int current = 0;
+    int number = 0;
+    for (int i = 0; i < int(m_doc.root.children.size()); ++i) {
+        const LayoutNode& node = m_doc.root.children[i];
+        if (node.tag != u"TfrxReportPage")
+            continue;
+        ++number;
+        const QString name = node.attr(u"Name");
+        const int tab = m_pageTabs->addTab(name.isEmpty() ? TranslatePattern(QStringLiteral("第 %1 页"),
+                                                                             QString::number(number))
+                                                          : name);
+        m_pageTabs->setTabData(tab, i);
+        if (i == m_page)
+            current = tab;
+    }
+    m_pageTabs->setCurrentIndex(current);
+    m_pageTabs->setVisible(m_pageTabs->count() > 0);
+    m_rebuilding = false;
+}
+
+void ReportDesigner::setCurrentPage(int tab)
+{
+    if (tab < 0 || tab >= m_pageTabs->count())
+        return;
+    const int node = m_pageTabs->tabData(tab).toInt();
+    if (node == m_page)
+        return;
+    m_page = node;
+    m_selection.clear();
+    if (m_pageTabs->currentIndex() != tab) {
+        m_rebuilding = true;
+        m_pageTabs->setCurrentIndex(tab);
+        m_rebuilding = false;
+    }
+    rebuildScene();
+    refreshPanel();
+}
+
+LayoutNode* ReportDesigner::pageNode()
+{
+    if (m_page < 0 || m_page >= int(m_doc.root.children.size()))
+        return nullptr;
+    return &m_doc.root.children[m_page];
+}
+
+const LayoutNode* ReportDesigner::pageNode() const
+{
+    return const_cast<ReportDesigner*>(this)->pageNode();
+}
+
+LayoutNode* ReportDesigner::nodeIn(LayoutDocument& doc, int page, const Selected& s)
+{
+    if (page < 0 || page >= int(doc.root.children.size()))
+        return nullptr;
+    LayoutNode& p = doc.root.children[page];
+    if (s.band < 0 || s.band >= int(p.children.size()))
+        return nullptr;
+    LayoutNode& band = p.children[s.band];
+    if (s.object < 0)
+        return &band;
+    if (s.object >= int(band.children.size()))
+        return nullptr;
+    return &band.children[s.object];
+}
+
+LayoutNode* ReportDesigner::bandNode(const Selected& s)
+{
+    return nodeIn(m_doc, m_page, {s.band, -1});
+}
+
+LayoutNode* ReportDesigner::objectNode(const Selected& s)
+{
+    if (s.object < 0)
+        return nullptr;
+    return nodeIn(m_doc, m_page, s);
+}
+
+QList<ReportDesigner::Selected> ReportDesigner::selectedObjects() const
+{
+    QList<Selected> objects;
+    for (const Selected& s : m_selection) {
+        if (s.object >= 0)
+            objects.append(s);
+    }
+    return objects;
+}
+
+int ReportDesigner::currentBand() const
+{
+    return m_selection.isEmpty() ? -1 : m_selection.first().band;
+}
+
+ObjectDef ReportDesigner::compiledObject(const Selected& s) const
+{
+    const Layout layout = CompileLayout(m_doc);
+    for (const PageDef& p : layout.pages) {
+        if (p.nodeIndex != m_page)
+            continue;
+        for (const BandDef& b : p.bands) {
+            if (b.nodeIndex != s.band)
+                continue;
+            for (const ObjectDef& o : b.objects) {
+                if (o.nodeIndex == s.object)
+                    return o;
+            }
+        }
+    }
+    return ObjectDef();
+}
+
+void ReportDesigner::rebuildScene()
+{
+    m_rebuilding = true;
+    m_scene->clear();
+    const LayoutNode* page = pageNode();
+    const Layout layout = CompileLayout(m_doc);
+    const PageDef* pageDef = nullptr;
+    for (const PageDef& p : layout.pages) {
+        if (p.nodeIndex == m_page)
+            pageDef = &p;
+    }
+    if (!page || !pageDef) {
+        m_rebuilding = false;
+        updateStatus();
+        return;
+    }
+    const double paperW = pageDef->paperWidth * kPixelsPerMm;
+    const double left = pageDef->leftMargin * kPixelsPerMm;
+    double y = pageDef->topMargin * kPixelsPerMm;
+    auto* paper = m_scene->addRect(0, 0, paperW, 10, QPen(Qt::NoPen), QBrush(QColor(250, 250, 250)));
+    paper->setZValue(-10);
+    const double bandWidth = paperW - left - pageDef->rightMargin * kPixelsPerMm;
+
+    // Bands in the order of their Top, as they print; unknown ones in between as placeholders.
+    std::vector<std::pair<double, int>> order;
+    for (int j = 0; j < int(page->children.size()); ++j) {
+        if (isBandLike(page->children[j]))
+            order.emplace_back(number(page->children[j], u"Top"), j);
+    }
+    std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+
+    for (const auto& [top, j] : order) {
+        const LayoutNode& bandNodeRef = page->children[j];
+        const bool understood = BandKindOf(bandNodeRef.tag) != BandKind::Other;
+        // Objects of an unknown band are compiled as if they sat in a child band, so they still look right.
+        const BandDef* bandDef = nullptr;
+        Layout foreign;
+        if (understood) {
+            for (const BandDef& b : pageDef->bands) {
+                if (b.nodeIndex == j)
+                    bandDef = &b;
+            }
+        } else {
+            LayoutDocument wrapper;
+            wrapper.root.tag = QStringLiteral("TfrxReport");
+            LayoutNode p = *page;
+            p.children.clear();
+            LayoutNode copy = bandNodeRef;
+            copy.tag = QStringLiteral("TfrxChild");
+            p.children.push_back(std::move(copy));
+            wrapper.root.children.push_back(std::move(p));
+            foreign = CompileLayout(wrapper);
+            if (!foreign.pages.empty() && !foreign.pages[0].bands.empty())
+                bandDef = &foreign.pages[0].bands[0];
+        }
+        const double height = std::max(0.0, number(bandNodeRef, u"Height"));
+        auto* strip = m_scene->addRect(left, y, bandWidth, kBandTitleHeight, QPen(Qt::NoPen),
+                                       understood ? QColor(220, 228, 240) : QColor(240, 225, 195));
+        QString caption = understood ? TranslatePattern(QStringLiteral("%1：%2"), BandTitle(bandNodeRef.tag),
+                                                        bandNodeRef.attr(u"Name"))
+                                     : TranslatePattern(QStringLiteral("未识别的带区 %1：%2（保留原样）"),
+                                                        bandNodeRef.tag, bandNodeRef.attr(u"Name"));
+        if (bandDef && !bandDef->dataSet.isEmpty())
+            caption += QStringLiteral("  [") + bandNodeRef.attr(u"DataSetName", bandNodeRef.attr(u"DataSet")) + u']';
+        if (bandDef && bandDef->fixedRows > 0)
+            caption += TranslatePattern(QStringLiteral("  每页 %1 行"), QString::number(bandDef->fixedRows));
+        auto* title = m_scene->addSimpleText(caption);
+        title->setPos(left + 4, y + 2);
+        title->setBrush(QColor(60, 70, 90));
+        strip->setZValue(-5);
+        y += kBandTitleHeight;
+        auto* bandItem = new BandItem(
+            j, QRectF(0, 0, std::max(bandWidth, number(bandNodeRef, u"Width")), height), understood);
+        bandItem->setPos(left + number(bandNodeRef, u"Left"), y);
+        m_scene->addItem(bandItem);
+        if (m_selection.contains(Selected{j, -1}))
+            bandItem->setSelected(true);
+        for (int k = 0; k < int(bandNodeRef.children.size()); ++k) {
+            const LayoutNode& o = bandNodeRef.children[k];
+            const QRectF geometry(number(o, u"Left"), number(o, u"Top"), number(o, u"Width"), number(o, u"Height"));
+            ObjectDef def;
+            QString placeholder;
+            if (ObjectKindOf(o.tag) == ObjectKind::Other) {
+                placeholder = o.tag + u' ' + o.attr(u"Name");
+            } else if (bandDef) {
+                for (const ObjectDef& d : bandDef->objects) {
+                    if (d.nodeIndex == k)
+                        def = d;
+                }
+            }
+            auto* item = new ObjectItem(j, k, geometry, def, placeholder);
+            item->setParentItem(bandItem);
+            if (m_selection.contains(Selected{j, k}))
+                item->setSelected(true);
+        }
+        y += height + kBandGap;
+    }
+    const double paperH = std::max(pageDef->paperHeight * kPixelsPerMm, y + pageDef->bottomMargin * kPixelsPerMm);
+    paper->setRect(0, 0, paperW, paperH);
+    m_scene->setSceneRect(QRectF(-20, -20, paperW + 40, paperH + 40));
+    m_rebuilding = false;
+    m_hRuler->update();
+    m_vRuler->update();
+    updateStatus();
+}
+
+ObjectItem* ReportDesigner::objectItem(int band, int object) const
+{
+    for (QGraphicsItem* item : m_scene->items()) {
+        auto* o = dynamic_cast<ObjectItem*>(item);
+        if (o && o->bandIndex == band && o->objectIndex == object)
+            return o;
+    }
+    return nullptr;
+}
+
+QList<ObjectItem*> ReportDesigner::selectedItems() const
+{
+    QList<ObjectItem*> items;
+    // In the order of the selection, so the first chosen object leads alignments.
+    for (const Selected& s : m_selection) {
+        if (ObjectItem* o = s.object >= 0 ? objectItem(s.band, s.object) : nullptr)
+            items.append(o);
+    }
+    for (QGraphicsItem* item : m_scene->selectedItems()) {
+        auto* o = dynamic_cast<ObjectItem*>(item);
+        if (o && !items.contains(o))
+            items.append(o);
+    }
+    return items;
+}
+
+void ReportDesigner::selectionFromScene()
+{
+    QList<Selected> now;
+    for (QGraphicsItem* item : m_scene->selectedItems()) {
+        if (auto* o = dynamic_cast<ObjectItem*>(item))
+            now.append({o->bandIndex, o->objectIndex});
+        else if (auto* b = dynamic_cast<BandItem*>(item))
+            now.append({b->bandIndex, -1});
+    }
+    QList<Selected> kept;
+    for (const Selected& s : m_selection) {
+        if (now.contains(s))
+            kept.append(s);
+    }
+    for (const Selected& s : now) {
+        if (!kept.contains(s))
+            kept.append(s);
+    }
+    m_selection = kept;
+    refreshPanel();
+    updateStatus();
+}
+
+void ReportDesigner::updateStatus()
+{
+    const QList<Selected> objects = selectedObjects();
+    if (objects.size() > 1) {
+        m_status->setText(TranslatePattern(QStringLiteral("已选择 %1 个对象"), QString::number(objects.size())));
+    } else if (const LayoutNode* object = objects.isEmpty() ? nullptr : objectNode(objects.first())) {
+        auto mm = [&](const char* a) {
+            return QString::number(number(*object, QString::fromLatin1(a)) / kPixelsPerMm, 'f', 1);
+        };
+        m_status->setText(TranslatePattern(QStringLiteral("%1  左 %2  上 %3  宽 %4  高 %5 (mm)"),
+                                           object->attr(u"Name"), mm("Left"), mm("Top"), mm("Width"),
+                                           mm("Height")));
+    } else if (const LayoutNode* band = m_selection.isEmpty() ? nullptr : bandNode(m_selection.first())) {
+        m_status->setText(TranslatePattern(QStringLiteral("%1：%2"), BandTitle(band->tag), band->attr(u"Name")));
+    } else {
+        m_status->setText(TranslateText(QStringLiteral(
+            "拖动对象移动，拖动控制点改变大小（按住 Alt 不对齐网格）；方向键移动，Shift+方向键改变大小；双击修改文本。")));
+    }
+}
+
+void ReportDesigner::applyDocument(const LayoutDocument& doc)
+{
+    const int pagesBefore = m_pageTabs->count();
+    m_doc = doc;
+    if (!pageNode() || pageNode()->tag != u"TfrxReportPage") {
+        m_page = -1;
+        for (int i = 0; i < int(m_doc.root.children.size()); ++i) {
+            if (m_doc.root.children[i].tag == u"TfrxReportPage") {
+                m_page = i;
                 break;
             }
         }
     }
-    LayoutNode* band = bandNode(target);
-    if (!band) {
+    QList<Selected> valid;
+    for (const Selected& s : m_selection) {
+        if (nodeIn(m_doc, m_page, s))
+            valid.append(s);
+    }
+    m_selection = valid;
+    int pages = 0;
+    for (const LayoutNode& c : m_doc.root.children)
+        pages += c.tag == u"TfrxReportPage";
+    if (pages != pagesBefore)
+        refreshTabs();
+    rebuildScene();
+    refreshPanel();
+}
+
+bool ReportDesigner::edit(const QString& stepText, const std::function<void(LayoutDocument&)>& change)
+{
+    LayoutDocument after = m_doc;
+    change(after);
+    if (after == m_doc)
+        return false;
+    m_undo->push(new DocumentStep(this, m_doc, std::move(after), stepText));
+    return true;
+}
+
+void ReportDesigner::undo()
+{
+    m_undo->undo();
+}
+
+void ReportDesigner::redo()
+{
+    m_undo->redo();
+}
+
+bool ReportDesigner::selectObject(const QString& name)
+{
+    LayoutNode* page = pageNode();
+    if (!page)
+        return false;
+    for (int b = 0; b < int(page->children.size()); ++b) {
+        const LayoutNode& band = page->children[b];
+        for (int o = 0; o < int(band.children.size()); ++o) {
+            if (band.children[o].attr(u"Name").compare(name, Qt::CaseInsensitive) == 0) {
+                m_selection = {{b, o}};
+                rebuildScene();
+                refreshPanel();
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+bool ReportDesigner::addToSelection(const QString& name)
+{
+    const QList<Selected> before = m_selection;
+    if (!selectObject(name))
+        return false;
+    const Selected added = m_selection.first();
+    m_selection = before;
+    if (!m_selection.contains(added))
+        m_selection.append(added);
+    rebuildScene();
+    refreshPanel();
+    return true;
+}
+
+bool ReportDesigner::selectBand(const QString& name)
+{
+    LayoutNode* page = pageNode();
+    if (!page)
+        return false;
+    for (int b = 0; b < int(page->children.size()); ++b) {
+        if (page->children[b].attr(u"Name").compare(name, Qt::CaseInsensitive) == 0) {
+            m_selection = {{b, -1}};
+            rebuildScene();
+            refreshPanel();
+            return true;
+        }
+    }
+    return false;
+}
+
+QString ReportDesigner::selectedObjectName() const
+{
+    const QList<Selected> objects = selectedObjects();
+    if (objects.isEmpty())
+        return QString();
+    const LayoutNode* node = const_cast<ReportDesigner*>(this)->objectNode(objects.first());
+    return node ? node->attr(u"Name") : QString();
+}
+
+QStringList ReportDesigner::selectedObjectNames() const
+{
+    QStringList names;
+    for (const Selected& s : selectedObjects()) {
+        if (const LayoutNode* node = const_cast<ReportDesigner*>(this)->objectNode(s))
+            names << node->attr(u"Name");
+    }
+    return names;
+}
+
+void ReportDesigner::commitItemGeometry(const QList<ObjectItem*>& items, const QString& stepText)
+{
+    QList<std::pair<Selected, QRectF>> geometries;
+    for (const ObjectItem* item : items)
+        geometries.append({{item->bandIndex, item->objectIndex}, item->geometry()});
+    const int page = m_page;
+    const bool changedSomething = edit(stepText, [&](LayoutDocument& doc) {
+        for (const auto& [s, g] : geometries) {
+            LayoutNode* node = nodeIn(doc, page, s);
+            if (!node)
+                continue;
+            const std::pair<const char*, double> values[] = {
+                {"Left", g.x()}, {"Top", g.y()}, {"Width", g.width()}, {"Height", g.height()}};
+            for (const auto& [name, value] : values) {
+                const QString attr = QString::fromLatin1(name);
+                if (std::abs(number(*node, attr) - value) > 1e-6)
+                    node->setAttr(attr, pixels(value));
+            }
+        }
+    });
+    if (!changedSomething)
+        rebuildScene();
+}
+
+void ReportDesigner::moveSelected(double dx, double dy)
+{
+    const QList<Selected> objects = selectedObjects();
+    const int page = m_page;
+    edit(QStringLiteral("移动"), [&](LayoutDocument& doc) {
+        for (const Selected& s : objects) {
+            LayoutNode* node = nodeIn(doc, page, s);
+            if (!node)
+                continue;
+            if (dx != 0)
+                node->setAttr(QStringLiteral("Left"), pixels(number(*node, u"Left") + dx));
+            if (dy != 0)
+                node->setAttr(QStringLiteral("Top"), pixels(number(*node, u"Top") + dy));
+        }
+    });
+}
+
+void ReportDesigner::resizeSelected(double dw, double dh)
+{
+    const QList<Selected> objects = selectedObjects();
+    const int page = m_page;
+    edit(QStringLiteral("改变大小"), [&](LayoutDocument& doc) {
+        for (const Selected& s : objects) {
+            LayoutNode* node = nodeIn(doc, page, s);
+            if (!node)
+                continue;
+            // A line's direction is in the sign of its size; other objects stop at zero.
+            const double floor = ObjectKindOf(node->tag) == ObjectKind::Line ? -1e9 : 0.0;
+            if (dw != 0)
+                node->setAttr(QStringLiteral("Width"), pixels(std::max(floor, number(*node, u"Width") + dw)));
+            if (dh != 0)
+                node->setAttr(QStringLiteral("Height"), pixels(std::max(floor, number(*node, u"Height") + dh)));
+        }
+    });
+}
+
+void ReportDesigner::setSelectedAttributes(const QList<std::pair<QString, QString>>& values, const QString& stepText)
+{
+    QList<Selected> targets = selectedObjects();
+    if (targets.isEmpty() && !m_selection.isEmpty())
+        targets = {m_selection.first()};
+    const int page = m_page;
+    edit(stepText, [&](LayoutDocument& doc) {
+        for (const Selected& s : targets) {
+            LayoutNode* node = nodeIn(doc, page, s);
+            if (!node)
+                continue;
+            for (const auto& [name, value] : values) {
+                if (value.isNull())
+                    node->removeAttr(name);
+                else
+                    node->setAttr(name, value);
+            }
+        }
+    });
+}
+
+void ReportDesigner::setSelectedAttribute(const QString& name, const QString& value, const QString& stepText)
+{
+    setSelectedAttributes({{name, value}}, stepText);
+}
+
+void ReportDesigner::setSelectedText(const QString& text)
+{
+    const QList<Selected> objects = selectedObjects();
+    const int page = m_page;
+    edit(QStringLiteral("修改文本"), [&](LayoutDocument& doc) {
+        for (const Selected& s : objects) {
+            LayoutNode* node = nodeIn(doc, page, s);
+            if (node && ObjectKindOf(node->tag) == ObjectKind::Memo)
+                node->setAttr(MemoTextAttribute(*node), text);
+        }
+    });
+}
+
+void ReportDesigner::setSelectedFont(const FontSpec& font)
+{
+    const QList<Selected> objects = selectedObjects();
+    const int page = m_page;
+    edit(QStringLiteral("字体"), [&](LayoutDocument& doc) {
+        for (const Selected& s : objects) {
+            LayoutNode* node = nodeIn(doc, page, s);
+            if (!node || ObjectKindOf(node->tag) != ObjectKind::Memo)
+                continue;
+            node->setAttr(QStringLiteral("Font.Color"), LayoutColorText(font.color));
+            node->setAttr(QStringLiteral("Font.Height"), QString::number(font.height));
+            node->setAttr(QStringLiteral("Font.Name"), font.name);
+            node->setAttr(QStringLiteral("Font.Style"), QString::number(font.style));
+            node->setAttr(QStringLiteral("ParentFont"), QStringLiteral("False"));
+        }
+    });
+}
+
+void ReportDesigner::setSelectedHAlign(int align)
+{
+    setSelectedAttribute(QStringLiteral("HAlign"), HAlignNames().value(align), QStringLiteral("对齐"));
+}
+
+void ReportDesigner::setSelectedFrame(int lines)
+{
+    setSelectedAttribute(QStringLiteral("Frame.Typ"), QString::number(lines & 15), QStringLiteral("边框"));
+}
+
+void ReportDesigner::alignSelected(Align how)
+{
+    const QList<Selected> objects = selectedObjects();
+    if (objects.size() < 2)
+        return;
+    QList<QRectF> rects;
+    for (const Selected& s : objects) {
+        const LayoutNode* n = objectNode(s);
+        rects.append(QRectF(number(*n, u"Left"), number(*n, u"Top"), number(*n, u"Width"), number(*n, u"Height"))
+                         .normalized());
+    }
+    double target = 0;
+    switch (how) {
+    case Align::Left:
+        target = std::min_element(rects.begin(), rects.end(), [](auto& a, auto& b) { return a.left() < b.left(); })->left();
+        break;
+    case Align::Right:
+        target = std::max_element(rects.begin(), rects.end(), [](auto& a, auto& b) { return a.right() < b.right(); })->right();
+        break;
+    case Align::Top:
+        target = std::min_element(rects.begin(), rects.end(), [](auto& a, auto& b) { return a.top() < b.top(); })->top();
+        break;
+    case Align::Bottom:
+        target = std::max_element(rects.begin(), rects.end(), [](auto& a, auto& b) { return a.bottom() < b.bottom(); })->bottom();
+        break;
+    case Align::HCenter:
+        target = rects.first().center().x();
+        break;
+    case Align::VCenter:
+        target = rects.first().center().y();
+        break;
+    }
+    const int page = m_page;
+    edit(QStringLiteral("对齐"), [&](LayoutDocument& doc) {
+        for (int i = 0; i < objects.size(); ++i) {
+            LayoutNode* node = nodeIn(doc, page, objects[i]);
+            const QRectF r = rects[i];
+            // The stored Left/Top may be the far corner of a reversed line: shift by the difference.
+            double dx = 0, dy = 0;
+            switch (how) {
+            case Align::Left:
+                dx = target - r.left();
+                break;
+            case Align::Right:
+                dx = target - r.right();
+                break;
+            case Align::Top:
+                dy = target - r.top();
+                break;
+            case Align::Bottom:
+                dy = target - r.bottom();
+                break;
+            case Align::HCenter:
+                dx = target - r.center().x();
+                break;
+            case Align::VCenter:
+                dy = target - r.center().y();
+                break;
+            }
+            if (std::abs(dx) > 1e-9)
+                node->setAttr(QStringLiteral("Left"), pixels(number(*node, u"Left") + dx));
+            if (std::abs(dy) > 1e-9)
+                node->setAttr(QStringLiteral("Top"), pixels(number(*node, u"Top") + dy));
+        }
+    });
+}
+
+void ReportDesigner::sameSizeSelected(bool width, bool height)
+{
+    const QList<Selected> objects = selectedObjects();
+    if (objects.size() < 2)
+        return;
+    const LayoutNode* first = objectNode(objects.first());
+    const QString w = first->attr(u"Width"), h = first->attr(u"Height");
+    const int page = m_page;
+    edit(QStringLiteral("相同大小"), [&](LayoutDocument& doc) {
+        for (int i = 1; i < objects.size(); ++i) {
+            LayoutNode* node = nodeIn(doc, page, objects[i]);
+            if (width)
+                node->setAttr(QStringLiteral("Width"), w);
+            if (height)
+                node->setAttr(QStringLiteral("Height"), h);
+        }
+    });
+}
+
+void ReportDesigner::distributeSelected(bool horizontally)
+{
+    QList<Selected> objects = selectedObjects();
+    if (objects.size() < 3)
+        return;
+    auto start = [&](const Selected& s) {
+        const LayoutNode* n = objectNode(s);
+        return horizontally ? number(*n, u"Left") : number(*n, u"Top");
+    };
+    auto extent = [&](const Selected& s) {
+        const LayoutNode* n = objectNode(s);
+        return std::abs(horizontally ? number(*n, u"Width") : number(*n, u"Height"));
+    };
+    std::stable_sort(objects.begin(), objects.end(),
+                     [&](const Selected& a, const Selected& b) { return start(a) < start(b); });
+    const double from = start(objects.first());
+    const double to = start(objects.last()) + extent(objects.last());
+    double total = 0;
+    for (const Selected& s : objects)
+        total += extent(s);
+    const double gap = (to - from - total) / (objects.size() - 1);
+    QList<double> positions;
+    double at = from;
+    for (const Selected& s : objects) {
+        positions.append(at);
+        at += extent(s) + gap;
+    }
+    const int page = m_page;
+    edit(QStringLiteral("等距分布"), [&](LayoutDocument& doc) {
+        for (int i = 1; i + 1 < objects.size(); ++i) {
+            LayoutNode* node = nodeIn(doc, page, objects[i]);
+            node->setAttr(horizontally ? QStringLiteral("Left") : QStringLiteral("Top"), pixels(positions[i]));
+        }
+    });
+}
+
+void ReportDesigner::deleteSelected()
+{
+    if (m_selection.isEmpty())
+        return;
+    QList<Selected> objects = selectedObjects();
+    const int page = m_page;
+    const Selected first = m_selection.first();
+    m_selection.clear();
+    edit(QStringLiteral("删除"), [&](LayoutDocument& doc) {
+        LayoutNode& p = doc.root.children[page];
+        if (!objects.isEmpty()) {
+            // From the back, so that the indices still to remove stay valid.
+            std::sort(objects.begin(), objects.end(), [](const Selected& a, const Selected& b) {
+                return a.band != b.band ? a.band > b.band : a.object > b.object;
+            });
+            for (const Selected& s : objects)
+                p.children[s.band].children.erase(p.children[s.band].children.begin() + s.object);
+        } else if (first.band >= 0 && first.band < int(p.children.size())) {
+            p.children.erase(p.children.begin() + first.band);
+        }
+    });
+}
+
+bool ReportDesigner::addObject(const QString& tag)
+{
+    return addObjectWith(tag, {}, QStringLiteral("添加对象"));
+}
+
+bool ReportDesigner::addObjectWith(const QString& tag, const QList<std::pair<QString, QString>>& values,
+                                   const QString& stepText)
+{
+    LayoutNode* page = pageNode();
+    if (!page)
+        return false;
+    int band = currentBand();
+    if (band < 0 || band >= int(page->children.size()) || BandKindOf(page->children[band].tag) == BandKind::Other) {
+        band = -1;
+        for (int i = 0; i < int(page->children.size()); ++i) {
+            if (BandKindOf(page->children[i].tag) != BandKind::Other) {
+                band = i;
+                break;
+            }
+        }
+    }
+    if (band < 0) {
         ShowNoticeBox(QStringLiteral("请先添加一个带区，再在带区中添加对象。"));
         return false;
     }
-    pushUndo();
     LayoutNode node;
     node.tag = tag;
     const ObjectKind kind = ObjectKindOf(tag);
@@ -463,12 +1085,13 @@ bool ReportDesigner::addObject(const QString& tag)
                            : kind == ObjectKind::Line    ? QStringLiteral("Line")
                            : kind == ObjectKind::Picture ? QStringLiteral("Picture")
                                                          : QStringLiteral("Shape");
-    const double h = kind == ObjectKind::Line ? 0 : kind == ObjectKind::Memo ? 22 : 40;
+    const double mm = kPixelsPerMm;
+    const double h = kind == ObjectKind::Line ? 0 : kind == ObjectKind::Memo ? 5 * mm : 10 * mm;
     node.attributes = {{QStringLiteral("Name"), uniqueName(m_doc.root, prefix)},
-                       {QStringLiteral("Left"), QStringLiteral("8")},
+                       {QStringLiteral("Left"), pixels(2 * mm)},
                        {QStringLiteral("Top"), QStringLiteral("0")},
-                       {QStringLiteral("Width"), QStringLiteral("120")},
-                       {QStringLiteral("Height"), FormatLayoutNumber(h)}};
+                       {QStringLiteral("Width"), pixels(30 * mm)},
+                       {QStringLiteral("Height"), pixels(h)}};
     if (kind == ObjectKind::Memo)
         node.attributes.append({QStringLiteral("Text"), QStringLiteral("文本")});
     if (kind == ObjectKind::Line)
@@ -476,10 +1099,34 @@ bool ReportDesigner::addObject(const QString& tag)
                                 {QStringLiteral("Diagonal"), QStringLiteral("False")}});
     if (kind == ObjectKind::Shape)
         node.attributes.append({QStringLiteral("Shape"), QStringLiteral("skRectangle")});
-    band->children.push_back(std::move(node));
-    m_selection = {0, target.band, int(band->children.size()) - 1};
-    changed();
+    for (const auto& [attr, value] : values)
+        node.setAttr(attr, value);
+    const int page_ = m_page;
+    const int index = int(page->children[band].children.size());
+    m_selection = {{band, index}};
+    edit(stepText,
+         [&](LayoutDocument& doc) { doc.root.children[page_].children[band].children.push_back(node); });
     return true;
+}
+
+bool ReportDesigner::addNamedObject(const QString& name)
+{
+    if (nameTaken(m_doc.root, name)) {
+        selectObject(name);
+        ShowNoticeBox(TranslatePattern(QStringLiteral("模板中已有对象 %1。"), name));
+        return false;
+    }
+    const bool picture = name != u"mmLian";
+    const double mm = kPixelsPerMm;
+    QList<std::pair<QString, QString>> values = {{QStringLiteral("Name"), name}};
+    if (name == u"picLogo")
+        values += {{QStringLiteral("Width"), pixels(47 * mm)}, {QStringLiteral("Height"), pixels(16 * mm)}};
+    else if (name == u"picQRCode")
+        values += {{QStringLiteral("Width"), pixels(15 * mm)}, {QStringLiteral("Height"), pixels(15 * mm)}};
+    else
+        values += {{QStringLiteral("Text"), QStringLiteral("① 存根联")}, {QStringLiteral("Width"), pixels(25 * mm)}};
+    return addObjectWith(picture ? QStringLiteral("TfrxPictureView") : QStringLiteral("TfrxMemoView"), values,
+                         TranslatePattern(QStringLiteral("添加 %1"), name));
 }
 
 void ReportDesigner::addPicture()
@@ -496,12 +1143,11 @@ void ReportDesigner::addPicture()
     }
     if (!addObject(QStringLiteral("TfrxPictureView")))
         return;
-    LayoutNode* node = objectNode(m_selection);
-    node->setAttr(QStringLiteral("Picture.PropData"), EncodePictureData(image));
     const QSizeF size = QSizeF(image.size()).scaled(QSizeF(150, 80), Qt::KeepAspectRatio);
-    node->setAttr(QStringLiteral("Width"), FormatLayoutNumber(std::round(size.width())));
-    node->setAttr(QStringLiteral("Height"), FormatLayoutNumber(std::round(size.height())));
-    changed();
+    setSelectedAttributes({{QStringLiteral("Picture.PropData"), EncodePictureData(image)},
+                           {QStringLiteral("Width"), pixels(std::round(size.width()))},
+                           {QStringLiteral("Height"), pixels(std::round(size.height()))}},
+                          QStringLiteral("图片"));
 }
 
 bool ReportDesigner::addBand(const QString& tag)
@@ -509,57 +1155,97 @@ bool ReportDesigner::addBand(const QString& tag)
     LayoutNode* page = pageNode();
     if (!page)
         return false;
-    pushUndo();
     double bottom = 0;
     for (const LayoutNode& c : page->children) {
-        if (BandKindOf(c.tag) != BandKind::Other)
-            bottom = std::max(bottom,
-                              ParseLayoutNumber(c.attr(u"Top"), 0) + ParseLayoutNumber(c.attr(u"Height"), 0));
+        if (isBandLike(c))
+            bottom = std::max(bottom, number(c, u"Top") + number(c, u"Height"));
     }
-    const double width = (ParseLayoutNumber(page->attr(u"PaperWidth"), 210) -
-                          ParseLayoutNumber(page->attr(u"LeftMargin"), 10) -
-                          ParseLayoutNumber(page->attr(u"RightMargin"), 10)) *
+    const double width = (number(*page, u"PaperWidth", 210) - number(*page, u"LeftMargin", 10) -
+                          number(*page, u"RightMargin", 10)) *
                          kPixelsPerMm;
     LayoutNode band;
     band.tag = tag;
     band.attributes = {{QStringLiteral("Name"), uniqueName(m_doc.root, tag.mid(4))},
-                       {QStringLiteral("Height"), QStringLiteral("60")},
-                       {QStringLiteral("Top"), FormatLayoutNumber(bottom + 20)},
-                       {QStringLiteral("Width"), FormatLayoutNumber(width)}};
-    page->children.push_back(std::move(band));
-    m_selection = {0, int(page->children.size()) - 1, -1};
-    changed();
+                       {QStringLiteral("Height"), pixels(15 * kPixelsPerMm)},
+                       {QStringLiteral("Left"), QStringLiteral("0")},
+                       {QStringLiteral("Top"), pixels(bottom + 20)},
+                       {QStringLiteral("Width"), pixels(width)}};
+    // A data band prints once per record of its data set: without one it would print nothing.
+    if (BandKindOf(tag) == BandKind::MasterData)
+        band.attributes.append({QStringLiteral("DataSetName"), QStringLiteral("Detail")});
+    const int pageIndex = m_page;
+    m_selection = {{int(page->children.size()), -1}};
+    edit(TranslatePattern(QStringLiteral("添加带区 %1"), BandTitle(tag)),
+         [&](LayoutDocument& doc) { doc.root.children[pageIndex].children.push_back(band); });
     return true;
 }
 
-void ReportDesigner::setCurrentBandHeight(double pixels)
+bool ReportDesigner::dropField(const QString& text, const QPointF& scenePos)
 {
-    LayoutNode* band = bandNode(m_selection);
-    if (!band)
+    if (text.trimmed().isEmpty())
+        return false;
+    BandItem* band = m_view->bandAt(scenePos);
+    if (!band || !band->understood)
+        return false;
+    const QPointF local = band->mapFromScene(scenePos);
+    const double step = gridStep();
+    auto onGrid = [&](double v) { return m_gridMm > 0 ? std::round(v / step) * step : v; };
+    auto upToGrid = [&](double v) { return m_gridMm > 0 ? std::ceil(v / step - 1e-9) * step : std::ceil(v); };
+    // Sized to the text in the band's font, with the memo's gaps.
+    const Layout layout = CompileLayout(m_doc);
+    FontSpec font;
+    for (const PageDef& p : layout.pages)
+        for (const BandDef& b : p.bands)
+            if (p.nodeIndex == m_page && b.nodeIndex == band->bandIndex)
+                font = b.fontSpec;
+    const QFontMetricsF metrics(MakeLayoutFont(font));
+    const double width = upToGrid(metrics.horizontalAdvance(text) + 2 * 2 + 2);
+    const double height = upToGrid(metrics.height() + 2 * 1 + 2);
+    LayoutNode node;
+    node.tag = QStringLiteral("TfrxMemoView");
+    node.attributes = {{QStringLiteral("Name"), uniqueName(m_doc.root, QStringLiteral("Memo"))},
+                       {QStringLiteral("Left"), pixels(std::max(0.0, onGrid(local.x())))},
+                       {QStringLiteral("Top"), pixels(std::max(0.0, onGrid(local.y())))},
+                       {QStringLiteral("Width"), pixels(width)},
+                       {QStringLiteral("Height"), pixels(height)},
+                       {QStringLiteral("Text"), text}};
+    const int page = m_page;
+    const int b = band->bandIndex;
+    m_selection = {{b, int(pageNode()->children[b].children.size())}};
+    edit(QStringLiteral("添加字段"), [&](LayoutDocument& doc) { doc.root.children[page].children[b].children.push_back(node); });
+    return true;
+}
+
+void ReportDesigner::setCurrentBandHeight(double pixelsHigh)
+{
+    if (m_selection.isEmpty())
         return;
-    pushUndo();
-    band->setAttr(QStringLiteral("Height"),
-                  FormatLayoutNumber(std::round(std::max(0.0, pixels) * 10000) / 10000));
-    changed();
+    const Selected band{m_selection.first().band, -1};
+    const int page = m_page;
+    edit(QStringLiteral("带区高度"), [&](LayoutDocument& doc) {
+        if (LayoutNode* node = nodeIn(doc, page, band))
+            node->setAttr(QStringLiteral("Height"), pixels(std::max(0.0, pixelsHigh)));
+    });
 }
 
 void ReportDesigner::setPage(double widthMm, double heightMm, bool landscape, int paperSize, double left,
                              double right, double top, double bottom)
 {
-    LayoutNode* page = pageNode();
-    if (!page)
-        return;
-    pushUndo();
-    page->setAttr(QStringLiteral("Orientation"),
-                  landscape ? QStringLiteral("poLandscape") : QStringLiteral("poPortrait"));
-    page->setAttr(QStringLiteral("PaperWidth"), FormatLayoutNumber(widthMm));
-    page->setAttr(QStringLiteral("PaperHeight"), FormatLayoutNumber(heightMm));
-    page->setAttr(QStringLiteral("PaperSize"), QString::number(paperSize));
-    page->setAttr(QStringLiteral("LeftMargin"), FormatLayoutNumber(left));
-    page->setAttr(QStringLiteral("RightMargin"), FormatLayoutNumber(right));
-    page->setAttr(QStringLiteral("TopMargin"), FormatLayoutNumber(top));
-    page->setAttr(QStringLiteral("BottomMargin"), FormatLayoutNumber(bottom));
-    changed();
+    const int page = m_page;
+    edit(QStringLiteral("页面设置"), [&](LayoutDocument& doc) {
+        LayoutNode* node = page >= 0 && page < int(doc.root.children.size()) ? &doc.root.children[page] : nullptr;
+        if (!node)
+            return;
+        node->setAttr(QStringLiteral("Orientation"),
+                      landscape ? QStringLiteral("poLandscape") : QStringLiteral("poPortrait"));
+        node->setAttr(QStringLiteral("PaperWidth"), FormatLayoutNumber(widthMm));
+        node->setAttr(QStringLiteral("PaperHeight"), FormatLayoutNumber(heightMm));
+        node->setAttr(QStringLiteral("PaperSize"), QString::number(paperSize));
+        node->setAttr(QStringLiteral("LeftMargin"), FormatLayoutNumber(left));
+        node->setAttr(QStringLiteral("RightMargin"), FormatLayoutNumber(right));
+        node->setAttr(QStringLiteral("TopMargin"), FormatLayoutNumber(top));
+        node->setAttr(QStringLiteral("BottomMargin"), FormatLayoutNumber(bottom));
+    });
 }
 
 bool ReportDesigner::save()
@@ -569,14 +1255,6 @@ bool ReportDesigner::save()
         ShowErrorBox(error);
         return false;
     }
-    m_modified = false;
+    m_undo->setClean();
     return true;
-}
-
-void ReportDesigner::closeEvent(QCloseEvent* event)
-{
-    if (m_modified && AskYesNo(QStringLiteral("模板已修改，是否保存？")))
-        save();
-    m_modified = false;
-    QDialog::closeEvent(event);
 }
