@@ -17,6 +17,7 @@
 #include <QFontComboBox>
 #include <QFormLayout>
 #include <QGroupBox>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -168,6 +169,7 @@ void ReportDesigner::buildPanel()
     dock->setFeatures(QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable);
     auto* scroll = new QScrollArea(dock);
     scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_panelWidget = new QWidget(scroll);
     m_panelWidget->setObjectName(QStringLiteral("designerProperties"));
     auto* column = new QVBoxLayout(m_panelWidget);
@@ -260,14 +262,16 @@ void ReportDesigner::buildPanel()
     textForm->addRow(QStringLiteral("字体"), p.fontName);
     textForm->addRow(QStringLiteral("字号"), p.fontSize);
     auto* styles = new QWidget(w);
-    auto* styleLayout = new QHBoxLayout(styles);
+    auto* styleLayout = new QGridLayout(styles);
     styleLayout->setContentsMargins(0, 0, 0, 0);
     p.bold = check(styles, QStringLiteral("propBold"), QStringLiteral("粗体"));
     p.italic = check(styles, QStringLiteral("propItalic"), QStringLiteral("斜体"));
     p.underline = check(styles, QStringLiteral("propUnderline"), QStringLiteral("下划线"));
     p.strike = check(styles, QStringLiteral("propStrike"), QStringLiteral("删除线"));
-    for (QCheckBox* c : {p.bold, p.italic, p.underline, p.strike})
-        styleLayout->addWidget(c);
+    styleLayout->addWidget(p.bold, 0, 0);
+    styleLayout->addWidget(p.italic, 0, 1);
+    styleLayout->addWidget(p.underline, 1, 0);
+    styleLayout->addWidget(p.strike, 1, 1);
     textForm->addRow(QStringLiteral("字形"), styles);
     p.fontColor = combo(w, QStringLiteral("propFontColor"), {});
     fillColorBox(p.fontColor, false);
@@ -391,13 +395,13 @@ void ReportDesigner::buildPanel()
     auto [frameBox, frameForm] = group(QStringLiteral("边框"));
     p.frameBox = frameBox;
     auto* sides = new QWidget(w);
-    auto* sideLayout = new QHBoxLayout(sides);
+    auto* sideLayout = new QGridLayout(sides);
     sideLayout->setContentsMargins(0, 0, 0, 0);
     const std::pair<const char*, const char*> sideNames[] = {
         {"propFrameLeft", "左"}, {"propFrameRight", "右"}, {"propFrameTop", "上"}, {"propFrameBottom", "下"}};
     for (int i = 0; i < 4; ++i) {
         p.frameSide[i] = check(sides, QString::fromLatin1(sideNames[i].first), QString::fromUtf8(sideNames[i].second));
-        sideLayout->addWidget(p.frameSide[i]);
+        sideLayout->addWidget(p.frameSide[i], i / 2, i % 2);
         connect(p.frameSide[i], &QCheckBox::clicked, this, [this, &p] {
             int lines = 0;
             for (int s = 0; s < 4; ++s)
@@ -467,6 +471,8 @@ void ReportDesigner::buildPanel()
     p.keepTogether = check(w, QStringLiteral("propKeepTogether"), QStringLiteral("保持在同一页"));
     p.printIfEmpty = check(w, QStringLiteral("propPrintIfEmpty"), QStringLiteral("无数据时也打印"));
     p.bandHeight = mmBox(w, QStringLiteral("propBandHeight"), 0, pageMax);
+    p.child = combo(w, QStringLiteral("propChild"), {});
+    p.child->setProperty(kNoTranslateProperty, true);
     bandForm->addRow(QStringLiteral("数据集"), p.dataSet);
     bandForm->addRow(QStringLiteral("打印行数"), p.rowCount);
     bandForm->addRow(QStringLiteral("每页固定行数"), p.fixedRows);
@@ -474,6 +480,10 @@ void ReportDesigner::buildPanel()
     bandForm->addRow(QString(), p.startNewPage);
     bandForm->addRow(QString(), p.keepTogether);
     bandForm->addRow(QString(), p.printIfEmpty);
+    bandForm->addRow(QStringLiteral("子带区"), p.child);
+    connect(p.child, &QComboBox::activated, this, [this, &p](int i) {
+        setSelectedAttribute(QStringLiteral("Child"), i == 0 ? QString() : p.child->itemText(i), QStringLiteral("子带区"));
+    });
     connect(p.dataSet, &QComboBox::activated, this, [this, &p](int i) {
         setSelectedAttribute(QStringLiteral("DataSetName"), i == 0 ? QString() : p.dataSet->itemText(i),
                              QStringLiteral("数据集"));
@@ -558,7 +568,7 @@ void ReportDesigner::buildPanel()
     column->addStretch(1);
     scroll->setWidget(m_panelWidget);
     dock->setWidget(scroll);
-    dock->setMinimumWidth(290);
+    dock->setMinimumWidth(300);
     m_window->addDockWidget(Qt::RightDockWidgetArea, dock);
 }
 
@@ -646,6 +656,18 @@ void ReportDesigner::refreshPanel()
         p.keepTogether->setChecked(ParseLayoutBool(band->attr(u"KeepTogether"), false));
         p.printIfEmpty->setChecked(ParseLayoutBool(band->attr(u"PrintIfDetailEmpty"), false));
         p.bandHeight->setValue(ParseLayoutNumber(band->attr(u"Height"), 0) / kPixelsPerMm);
+        // The child bands of this page that another band does not already print.
+        p.child->clear();
+        p.child->addItem(TranslateText(QStringLiteral("（无）")));
+        const QString child = band->attr(u"Child").trimmed();
+        for (const LayoutNode& other : pageNode()->children) {
+            if (BandKindOf(other.tag) == BandKind::Child && &other != band)
+                p.child->addItem(other.attr(u"Name"));
+        }
+        const int childIndex = child.isEmpty() ? 0 : p.child->findText(child, Qt::MatchFixedString);
+        if (childIndex < 0)
+            p.child->addItem(child);
+        p.child->setCurrentIndex(childIndex < 0 ? p.child->count() - 1 : childIndex);
         const bool data = BandKindOf(band->tag) == BandKind::MasterData;
         p.dataSet->setEnabled(data);
         p.rowCount->setEnabled(data);
@@ -712,8 +734,10 @@ void ReportDesigner::buildFieldList()
         }
     });
     dock->setWidget(tree);
-    dock->setMinimumWidth(170);
+    dock->setMinimumWidth(150);
     m_window->addDockWidget(Qt::LeftDockWidgetArea, dock);
+    if (auto* properties = m_window->findChild<QDockWidget*>(QStringLiteral("designerPropertiesDock")))
+        m_window->resizeDocks({dock, properties}, {180, 320}, Qt::Horizontal);
 }
 
 namespace {

@@ -55,6 +55,7 @@ struct ReportDesigner::Panel
     QCheckBox* keepTogether = nullptr;
     QCheckBox* printIfEmpty = nullptr;
     QDoubleSpinBox* bandHeight = nullptr;
+    QComboBox* child = nullptr;
     QComboBox* paper = nullptr;
     QComboBox* orientation = nullptr;
     QDoubleSpinBox* paperWidth = nullptr;

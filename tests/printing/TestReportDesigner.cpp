@@ -689,6 +689,7 @@ void TestReportDesigner::propertiesAreWrittenWithTheFormatNames_data()
     row("start new page", "band", "propStartNewPage", "click", "StartNewPage", "True");
     row("keep together", "band", "propKeepTogether", "click", "KeepTogether", "True");
     row("print if empty", "band", "propPrintIfEmpty", "click", "PrintIfDetailEmpty", "True");
+    row("child band", "band", "propChild", "choose:1", "Child", "Child1");
     row("band height", "band", "propBandHeight", "type:20", "Height", "75.5906");
     row("orientation", "page", "propOrientation", "choose:1", "Orientation", "poLandscape");
     row("landscape paper", "page", "propOrientation", "choose:1", "PaperWidth", "297");
@@ -707,6 +708,7 @@ void TestReportDesigner::propertiesAreWrittenWithTheFormatNames()
     ReportDesigner designer(path);
     buildBoard(designer, {{QStringLiteral("A"), QRectF(40, 20, 100, 40)}});
     QVERIFY(designer.addBand(QStringLiteral("TfrxMasterData")));
+    QVERIFY(designer.addBand(QStringLiteral("TfrxChild")));
     showDesigner(designer);
     if (target == u"band")
         QVERIFY(designer.selectBand(QStringLiteral("MasterData1")));
