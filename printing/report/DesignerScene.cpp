@@ -211,6 +211,22 @@ BandItem* DesignerView::bandAt(const QPointF& scenePos) const
     return nullptr;
 }
 
+BandItem* DesignerView::bandEdgeAt(const QPoint& viewportPos) const
+{
+    for (QGraphicsItem* item : scene()->items()) {
+        auto* band = dynamic_cast<BandItem*>(item);
+        if (!band)
+            continue;
+        const QRectF r = band->mapRectToScene(band->rect());
+        const QPointF bottomLeft = mapFromScene(r.bottomLeft());
+        const QPointF bottomRight = mapFromScene(r.bottomRight());
+        const double dy = viewportPos.y() - bottomLeft.y();
+        if (dy >= -1 && dy <= 4 && viewportPos.x() >= bottomLeft.x() && viewportPos.x() <= bottomRight.x())
+            return band;
+    }
+    return nullptr;
+}
+
 int DesignerView::handleAt(const QPoint& viewportPos, ObjectItem** found) const
 {
     for (ObjectItem* o : m_designer->selectedItems()) {
@@ -310,6 +326,12 @@ void DesignerView::mousePressEvent(QMouseEvent* event)
         m_start = {handleItem->geometry()};
         return;
     }
+    if (BandItem* band = bandEdgeAt(event->position().toPoint())) {
+        m_mode = Mode::BandHeight;
+        m_band = band;
+        m_bandStartHeight = band->rect().height();
+        return;
+    }
     ObjectItem* item = objectAt(event->position().toPoint());
     if (item) {
         if (event->modifiers() & Qt::ControlModifier) {
@@ -346,11 +368,20 @@ void DesignerView::mouseMoveEvent(QMouseEvent* event)
         const int handle = handleAt(event->position().toPoint(), nullptr);
         if (handle >= 0)
             viewport()->setCursor(HandleCursor(handle));
+        else if (bandEdgeAt(event->position().toPoint()))
+            viewport()->setCursor(Qt::SizeVerCursor);
         else if (objectAt(event->position().toPoint()))
             viewport()->setCursor(Qt::SizeAllCursor);
         else
             viewport()->setCursor(Qt::ArrowCursor);
         QGraphicsView::mouseMoveEvent(event);
+        return;
+    }
+    case Mode::BandHeight: {
+        bool onEdge = false;
+        const double height =
+            std::max(0.0, snap(m_bandStartHeight + (here - m_pressScene).y(), true, nullptr, {}, &onEdge));
+        m_band->setRect(QRectF(0, 0, m_band->rect().width(), height));
         return;
     }
     case Mode::Rubber:
@@ -426,6 +457,14 @@ void DesignerView::mouseReleaseEvent(QMouseEvent* event)
     clearGuides();
     if (event->button() != Qt::LeftButton) {
         QGraphicsView::mouseReleaseEvent(event);
+        return;
+    }
+    if (mode == Mode::BandHeight) {
+        const double height = m_band->rect().height();
+        const int band = m_band->bandIndex;
+        m_band = nullptr;
+        if (std::abs(height - m_bandStartHeight) > 1e-9)
+            m_designer->setBandHeight(band, height);
         return;
     }
     if (mode == Mode::Rubber) {

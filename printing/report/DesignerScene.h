@@ -58,6 +58,8 @@ public:
     int handleAt(const QPoint& viewportPos, ObjectItem** item) const;
     ObjectItem* objectAt(const QPoint& viewportPos) const;
     BandItem* bandAt(const QPointF& scenePos) const;
+    // The band whose lower edge (just below the band, in the gap to the next) is under a viewport point.
+    BandItem* bandEdgeAt(const QPoint& viewportPos) const;
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -72,7 +74,7 @@ protected:
     void scrollContentsBy(int dx, int dy) override;
 
 private:
-    enum class Mode { None, Move, Resize, Rubber };
+    enum class Mode { None, Move, Resize, Rubber, BandHeight };
     // Snaps one coordinate of a moving edge: other objects' edges of the same band first, else the grid.
     double snap(double value, bool vertical, const BandItem* band, const QList<ObjectItem*>& moving,
                 bool* onEdge) const;
@@ -88,6 +90,8 @@ private:
     QList<ObjectItem*> m_moving;
     QList<QRectF> m_start;
     QGraphicsRectItem* m_rubber = nullptr;
+    BandItem* m_band = nullptr;
+    double m_bandStartHeight = 0;
     QList<QGraphicsLineItem*> m_guides;
     bool m_addToSelection = false;
 };

@@ -1218,9 +1218,13 @@ bool ReportDesigner::dropField(const QString& text, const QPointF& scenePos)
 
 void ReportDesigner::setCurrentBandHeight(double pixelsHigh)
 {
-    if (m_selection.isEmpty())
-        return;
-    const Selected band{m_selection.first().band, -1};
+    if (!m_selection.isEmpty())
+        setBandHeight(m_selection.first().band, pixelsHigh);
+}
+
+void ReportDesigner::setBandHeight(int bandIndex, double pixelsHigh)
+{
+    const Selected band{bandIndex, -1};
     const int page = m_page;
     edit(QStringLiteral("带区高度"), [&](LayoutDocument& doc) {
         if (LayoutNode* node = nodeIn(doc, page, band))

@@ -97,6 +97,7 @@ public:
     // A memo showing `text` (a field such as [Main."StudentName"]) at a point of a band, sized to its content.
     bool dropField(const QString& text, const QPointF& scenePos);
     void setCurrentBandHeight(double pixels);
+    void setBandHeight(int band, double pixels); // band: index among the page's children
     void setPage(double widthMm, double heightMm, bool landscape, int paperSize, double left, double right,
                  double top, double bottom);
     void undo();

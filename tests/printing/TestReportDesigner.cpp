@@ -25,6 +25,7 @@
 #include <QTreeWidget>
 #include <QUndoStack>
 #include <QDir>
+#include <QWheelEvent>
 #include <QDockWidget>
 #include <QScrollBar>
 #include <QTimer>
@@ -240,6 +241,7 @@ private slots:
     void undoRedoSequences_data();
     void undoRedoSequences();
     void everyPageAndUnknownElements();
+    void bandHeightByItsEdgeAndZoom();
     void buildLineTableAndPrint();
 
 private:
@@ -875,6 +877,37 @@ void TestReportDesigner::everyPageAndUnknownElements()
     QCOMPARE(group->tag, QStringLiteral("TfrxGroupHeader"));
     QCOMPARE(group->attr(u"Condition"), QStringLiteral("Main.\"School\""));
     QCOMPARE(group->children.size(), size_t(1));
+}
+
+void TestReportDesigner::bandHeightByItsEdgeAndZoom()
+{
+    ReportDesigner designer(m_folder->dataPath() + QStringLiteral("/Template/新.fr3"));
+    buildBoard(designer, {{QStringLiteral("A"), QRectF(40, 20, 100, 40)}});
+    showDesigner(designer);
+    const int band = int(designer.document().root.children[1].children.size()) - 1;
+    QWidget* viewport = designer.view()->viewport();
+    const QPoint edge = bandPoint(designer, band, {300, 300}) + QPoint(0, 2);
+    QTest::mouseMove(viewport, edge);
+    QCOMPARE(viewport->cursor().shape(), Qt::SizeVerCursor);
+    drag(viewport, edge, edge + QPoint(0, 20), Qt::AltModifier);
+    QCOMPARE(ParseLayoutNumber(designer.document().root.children[1].children[band].attr(u"Height"), 0), 320.0);
+
+    // Ctrl+wheel zooms in steps, between 50 % and 400 %.
+    auto wheel = [&](int delta) {
+        const QPointF at(viewport->width() / 2.0, viewport->height() / 2.0);
+        QWheelEvent event(at, viewport->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton,
+                          Qt::ControlModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(viewport, &event);
+    };
+    wheel(120);
+    QCOMPARE(designer.zoom(), 1.25);
+    for (int i = 0; i < 12; ++i)
+        wheel(120);
+    QCOMPARE(designer.zoom(), 4.0);
+    for (int i = 0; i < 12; ++i)
+        wheel(-120);
+    QCOMPARE(designer.zoom(), 0.5);
+    designer.undoStack()->setClean();
 }
 
 void TestReportDesigner::buildLineTableAndPrint()
