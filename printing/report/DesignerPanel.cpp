@@ -164,7 +164,7 @@ void ReportDesigner::buildPanel()
 {
     m_panel = std::make_unique<Panel>();
     Panel& p = *m_panel;
-    auto* dock = new QDockWidget(QStringLiteral("属性"), m_window);
+    auto* dock = new QDockWidget(TranslateText(QStringLiteral("属性")), m_window);
     dock->setObjectName(QStringLiteral("designerPropertiesDock"));
     dock->setFeatures(QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable);
     auto* scroll = new QScrollArea(dock);
@@ -691,7 +691,7 @@ void ReportDesigner::refreshPanel()
 
 void ReportDesigner::buildFieldList()
 {
-    auto* dock = new QDockWidget(QStringLiteral("字段"), m_window);
+    auto* dock = new QDockWidget(TranslateText(QStringLiteral("字段")), m_window);
     dock->setObjectName(QStringLiteral("designerFieldsDock"));
     dock->setFeatures(QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable);
     auto* tree = new FieldListTree(dock);

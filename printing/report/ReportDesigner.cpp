@@ -198,12 +198,15 @@ void ReportDesigner::buildUi()
     QAction* saveAction = bar->addAction(QIcon(QStringLiteral(":/icons/save.svg")), QStringLiteral("保存"),
                                          this, [this] { save(); });
     saveAction->setShortcut(QKeySequence::Save);
-    QAction* undoAction = m_undo->createUndoAction(this, QStringLiteral("撤销"));
+    // Fixed captions: the stack's own actions would carry the untranslated name of each step.
+    QAction* undoAction = bar->addAction(QStringLiteral("撤销"), this, [this] { undo(); });
     undoAction->setShortcut(QKeySequence::Undo);
-    QAction* redoAction = m_undo->createRedoAction(this, QStringLiteral("重做"));
+    undoAction->setEnabled(false);
+    connect(m_undo, &QUndoStack::canUndoChanged, undoAction, &QAction::setEnabled);
+    QAction* redoAction = bar->addAction(QStringLiteral("重做"), this, [this] { redo(); });
     redoAction->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)});
-    bar->addAction(undoAction);
-    bar->addAction(redoAction);
+    redoAction->setEnabled(false);
+    connect(m_undo, &QUndoStack::canRedoChanged, redoAction, &QAction::setEnabled);
     bar->addSeparator();
 
     auto* addMenu = new QMenu(this);
@@ -261,7 +264,12 @@ void ReportDesigner::buildUi()
     bar->addSeparator();
     bar->addAction(QStringLiteral("页面设置..."), this, [this] { choosePage(); });
 
-    bar->addWidget(new QLabel(QStringLiteral("  网格 "), bar));
+    auto spaced = [bar](const QString& text) {
+        auto* label = new QLabel(text, bar);
+        label->setContentsMargins(10, 0, 4, 0);
+        return label;
+    };
+    bar->addWidget(spaced(QStringLiteral("网格")));
     auto* grid = new QComboBox(bar);
     grid->setObjectName(QStringLiteral("designerGrid"));
     for (const double mm : {0.5, 1.0, 2.0, 5.0})
@@ -271,7 +279,7 @@ void ReportDesigner::buildUi()
     connect(grid, &QComboBox::activated, this, [this, grid](int i) { setGridMm(grid->itemData(i).toDouble()); });
     bar->addWidget(grid);
 
-    bar->addWidget(new QLabel(QStringLiteral("  缩放 "), bar));
+    bar->addWidget(spaced(QStringLiteral("缩放")));
     m_zoomBox = new QComboBox(bar);
     m_zoomBox->setObjectName(QStringLiteral("designerZoom"));
     m_zoomBox->setProperty(kNoTranslateProperty, true);
