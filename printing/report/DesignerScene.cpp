@@ -599,33 +599,15 @@ QSize RulerWidget::sizeHint() const
     return m_orientation == Qt::Horizontal ? QSize(100, 20) : QSize(24, 100);
 }
 
-void RulerWidget::paintEvent(QPaintEvent*)
+void RulerWidget::drawScale(QPainter& painter, double originPx, double pxPerMm, int from, int to, bool horizontal)
 {
-    QPainter painter(this);
-    painter.fillRect(rect(), QColor(240, 240, 240));
-    painter.setPen(QColor(110, 110, 110));
-    QFont font = painter.font();
-    font.setPixelSize(9);
-    painter.setFont(font);
-    const bool horizontal = m_orientation == Qt::Horizontal;
-    // Millimetres from the paper's top-left corner (scene origin), placed where the view shows them.
-    const QPoint viewOrigin = m_view->mapTo(parentWidget(), m_view->viewport()->pos());
-    const QPoint selfOrigin = pos();
-    const double scale = m_view->transform().m11();
-    const QPointF zero = m_view->mapFromScene(QPointF(0, 0));
-    const double originPx =
-        horizontal ? zero.x() + viewOrigin.x() - selfOrigin.x() : zero.y() + viewOrigin.y() - selfOrigin.y();
-    const double pxPerMm = kPixelsPerMm * scale;
-    const int length = horizontal ? width() : height();
     const int thickness = horizontal ? height() : width();
-    const int first = int(std::floor(-originPx / pxPerMm));
-    const int last = int(std::ceil((length - originPx) / pxPerMm));
     const int labelEvery = pxPerMm >= 3 ? 10 : 20;
-    for (int mm = first; mm <= last; ++mm) {
-        const double at = originPx + mm * pxPerMm;
-        int tick = mm % 10 == 0 ? thickness - 2 : mm % 5 == 0 ? thickness / 2 : thickness / 4;
+    for (int mm = from; mm <= to; ++mm) {
         if (pxPerMm < 2 && mm % 5 != 0)
             continue;
+        const double at = originPx + mm * pxPerMm;
+        const int tick = mm % 10 == 0 ? thickness - 2 : mm % 5 == 0 ? thickness / 2 : thickness / 4;
         if (horizontal)
             painter.drawLine(QPointF(at, thickness), QPointF(at, thickness - tick));
         else
@@ -636,6 +618,44 @@ void RulerWidget::paintEvent(QPaintEvent*)
             else
                 painter.drawText(QPointF(1, at + 10), QString::number(mm));
         }
+    }
+}
+
+void RulerWidget::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), QColor(240, 240, 240));
+    painter.setPen(QColor(110, 110, 110));
+    QFont font = painter.font();
+    font.setPixelSize(9);
+    painter.setFont(font);
+    const bool horizontal = m_orientation == Qt::Horizontal;
+    // Where the view shows a scene point, in this ruler's coordinates.
+    const QPoint offset = m_view->viewport()->mapTo(parentWidget(), QPoint(0, 0)) - pos();
+    auto place = [&](const QPointF& scenePoint) {
+        const QPointF v = m_view->mapFromScene(scenePoint) + offset;
+        return horizontal ? v.x() : v.y();
+    };
+    const double pxPerMm = kPixelsPerMm * m_view->transform().m11();
+    const int length = horizontal ? width() : height();
+    if (horizontal) {
+        const double origin = place(QPointF(m_origin, 0));
+        drawScale(painter, origin, pxPerMm, int(std::floor(-origin / pxPerMm)),
+                  int(std::ceil((length - origin) / pxPerMm)), true);
+        return;
+    }
+    // Down: each band has its own scale from its top, as objects' Top is measured; bands are drawn apart.
+    for (QGraphicsItem* item : m_view->scene()->items()) {
+        auto* band = dynamic_cast<BandItem*>(item);
+        if (!band)
+            continue;
+        const QRectF r = band->mapRectToScene(band->rect());
+        const double top = place(r.topLeft());
+        const double bottom = place(r.bottomLeft());
+        if (bottom < 0 || top > length)
+            continue;
+        painter.fillRect(QRectF(0, top, width(), bottom - top), Qt::white);
+        drawScale(painter, top, pxPerMm, 0, int(std::floor(r.height() / kPixelsPerMm)), false);
     }
 }
 

@@ -102,13 +102,18 @@ class RulerWidget : public QWidget
 public:
     RulerWidget(Qt::Orientation orientation, QGraphicsView* view);
     QSize sizeHint() const override;
+    // Across: millimetres from the bands' left edge (the page margin), as objects' Left is measured.
+    void setOrigin(double sceneX) { m_origin = sceneX; update(); }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    void drawScale(QPainter& painter, double originPx, double pxPerMm, int from, int to, bool horizontal);
+
     Qt::Orientation m_orientation;
     QGraphicsView* m_view;
+    double m_origin = 0;
 };
 
 // The fields that a layout can show; an item dragged out carries its bracketed expression as text.

@@ -599,7 +599,7 @@ void ReportDesigner::rebuildScene()
     paper->setRect(0, 0, paperW, paperH);
     m_scene->setSceneRect(QRectF(-20, -20, paperW + 40, paperH + 40));
     m_rebuilding = false;
-    m_hRuler->update();
+    m_hRuler->setOrigin(left);
     m_vRuler->update();
     updateStatus();
 }

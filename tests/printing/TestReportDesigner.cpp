@@ -961,6 +961,17 @@ void TestReportDesigner::buildLineTableAndPrint()
         QCOMPARE(o.frame.lines, 15);
     QCOMPARE(table->objects[2].formatString, QStringLiteral("%2.2n"));
 
+    // With no receipt stored yet, the preview shows a sample of 12 lines: 8 on the first page, 4 on the second.
+    PdfFileSink sample(QDir(m_folder->path()).filePath(QStringLiteral("sample.pdf")));
+    SetDefaultPrintSink(&sample);
+    const bool sampled = designer.previewSample();
+    SetDefaultPrintSink(nullptr);
+    QVERIFY2(sampled, qPrintable(sample.error()));
+    QCOMPARE(sample.lastPageCount(), 2);
+    const QString sampleText =
+        runTool(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), sample.path(), QStringLiteral("-")});
+    QVERIFY(sampleText.contains(QStringLiteral("课程 12")));
+
     insertReceipt(QStringLiteral("000042"), 10);
     PdfFileSink sink(QDir(m_folder->path()).filePath(QStringLiteral("preview.pdf")));
     SetDefaultPrintSink(&sink);
