@@ -237,6 +237,12 @@ void ReportDesigner::buildUi()
                                      this, [this] { deleteSelected(); });
     remove->setShortcut(QKeySequence::Delete);
     remove->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    QAction* duplicate = bar->addAction(QStringLiteral("复制"), this, [this] { duplicateSelected(); });
+    duplicate->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_D));
+    auto* selectEverything = new QAction(this);
+    selectEverything->setShortcut(QKeySequence::SelectAll);
+    connect(selectEverything, &QAction::triggered, this, [this] { selectAll(); });
+    addAction(selectEverything);
     bar->addSeparator();
     bar->addAction(QStringLiteral("文本..."), this, [this] { editSelectedText(); });
     bar->addAction(QStringLiteral("字体..."), this, [this] { chooseFont(); });
@@ -1059,6 +1065,50 @@ void ReportDesigner::deleteSelected()
             p.children.erase(p.children.begin() + first.band);
         }
     });
+}
+
+void ReportDesigner::duplicateSelected()
+{
+    const QList<Selected> objects = selectedObjects();
+    if (objects.isEmpty())
+        return;
+    const int page = m_page;
+    const double offset = 2 * gridStep();
+    QList<Selected> copies;
+    edit(QStringLiteral("复制"), [&](LayoutDocument& doc) {
+        for (const Selected& s : objects) {
+            const LayoutNode* original = nodeIn(doc, page, s);
+            if (!original)
+                continue;
+            LayoutNode copy = *original;
+            QString prefix = copy.attr(u"Name");
+            while (!prefix.isEmpty() && prefix.back().isDigit())
+                prefix.chop(1);
+            copy.setAttr(QStringLiteral("Name"), uniqueName(doc.root, prefix.isEmpty() ? QStringLiteral("Memo") : prefix));
+            copy.setAttr(QStringLiteral("Left"), pixels(number(copy, u"Left") + offset));
+            copy.setAttr(QStringLiteral("Top"), pixels(number(copy, u"Top") + offset));
+            std::vector<LayoutNode>& siblings = doc.root.children[page].children[s.band].children;
+            siblings.push_back(std::move(copy));
+            copies.append({s.band, int(siblings.size()) - 1});
+        }
+        m_selection = copies;
+    });
+}
+
+void ReportDesigner::selectAll()
+{
+    const LayoutNode* page = pageNode();
+    if (!page)
+        return;
+    m_selection.clear();
+    for (int b = 0; b < int(page->children.size()); ++b) {
+        if (!isBandLike(page->children[b]))
+            continue;
+        for (int o = 0; o < int(page->children[b].children.size()); ++o)
+            m_selection.append({b, o});
+    }
+    rebuildScene();
+    refreshPanel();
 }
 
 bool ReportDesigner::addObject(const QString& tag)

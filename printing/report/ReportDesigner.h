@@ -88,6 +88,9 @@ public:
     void sameSizeSelected(bool width, bool height);
     void distributeSelected(bool horizontally);
     void deleteSelected();
+    // Copies of the selected objects in their bands, a little below and to the right, with names of their own.
+    void duplicateSelected();
+    void selectAll();
     // Adds an object of that element name (TfrxMemoView, TfrxLineView, TfrxShapeView, TfrxPictureView) to the
     // current band; returns false when the layout has no band.
     bool addObject(const QString& tag);

@@ -613,6 +613,18 @@ void TestReportDesigner::multiSelectionMovesEveryObject()
     QCOMPARE(numberOf(*saved, QStringLiteral("B"), QStringLiteral("Top")), 110.0);
     QCOMPARE(numberOf(*saved, QStringLiteral("C"), QStringLiteral("Left")), 60.0);
     QCOMPARE(numberOf(*saved, QStringLiteral("C"), QStringLiteral("Top")), 160.0);
+
+    // Ctrl+D copies the whole selection, one step, the copies selected and named apart.
+    designer.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&designer));
+    designer.view()->setFocus();
+    QTest::keyClick(designer.view(), Qt::Key_D, Qt::ControlModifier);
+    names = designer.selectedObjectNames();
+    names.sort();
+    QCOMPARE(names, (QStringList{QStringLiteral("A1"), QStringLiteral("B1"), QStringLiteral("C1")}));
+    QVERIFY(std::abs(numberOf(designer.document(), QStringLiteral("A1"), QStringLiteral("Left")) - (60 + 2 * kPixelsPerMm)) < 1e-3);
+    QCOMPARE(designer.undoStack()->count(), steps + 2);
+    designer.undoStack()->setClean();
 }
 
 void TestReportDesigner::alignAndDistribute()
