@@ -574,7 +574,7 @@ void ReportDesigner::buildPanel()
 
 void ReportDesigner::refreshPanel()
 {
-    if (!m_panel)
+    if (!m_panel || m_closing)
         return;
     Panel& p = *m_panel;
     const bool wasRebuilding = m_rebuilding;

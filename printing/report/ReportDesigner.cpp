@@ -6,7 +6,9 @@
 #include "Prompts.h"
 #include "WindowPlacement.h"
 
+#include <QAbstractSpinBox>
 #include <QApplication>
+#include <QLineEdit>
 #include <QComboBox>
 #include <QFileInfo>
 #include <QGraphicsScene>
@@ -134,6 +136,7 @@ ReportDesigner::ReportDesigner(const QString& path, QWidget* parent) : QDialog(p
 
 ReportDesigner::~ReportDesigner()
 {
+    m_closing = true;
     // The scene announces the removal of its selected items while this dialog is already half gone.
     m_scene->blockSignals(true);
     m_scene->clear();
@@ -156,6 +159,16 @@ bool ReportDesigner::isModified() const
 
 void ReportDesigner::done(int result)
 {
+    // A value typed into the panel but not yet confirmed is an edit too: it is taken as if its box were left.
+    if (QWidget* focus = focusWidget(); focus && m_panelWidget->isAncestorOf(focus)) {
+        QWidget* box = focus;
+        while (box && box != m_panelWidget && !qobject_cast<QAbstractSpinBox*>(box))
+            box = box->parentWidget();
+        if (auto* spin = qobject_cast<QAbstractSpinBox*>(box))
+            spin->interpretText();
+        else if (auto* line = qobject_cast<QLineEdit*>(focus))
+            emit line->editingFinished();
+    }
     if (isModified() && !m_leaving) {
         QMessageBox box(QMessageBox::Question, kProductTitle, TranslateText(QStringLiteral("模板已修改，是否保存？")),
                         QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, this);
@@ -709,6 +722,8 @@ void ReportDesigner::applyDocument(const LayoutDocument& doc)
 
 bool ReportDesigner::edit(const QString& stepText, const std::function<void(LayoutDocument&)>& change)
 {
+    if (m_closing)
+        return false;
     LayoutDocument after = m_doc;
     change(after);
     if (after == m_doc)

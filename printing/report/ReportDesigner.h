@@ -173,4 +173,5 @@ private:
     QLabel* m_status = nullptr;
     bool m_rebuilding = false;
     bool m_leaving = false;
+    bool m_closing = false; // the dialog is being destroyed: widgets that lose their focus change nothing
 };

@@ -407,22 +407,26 @@ void TestReportDesigner::addAndDeleteObjects()
 void TestReportDesigner::leavingWithChangesAsks_data()
 {
     QTest::addColumn<QString>("way");
-    QTest::addColumn<bool>("edited");
+    QTest::addColumn<QString>("edit"); // "move" by a key, "typed" into the panel without Enter, or nothing
     QTest::addColumn<int>("answer");
     const std::pair<const char*, QMessageBox::StandardButton> answers[] = {
         {"yes", QMessageBox::Yes}, {"no", QMessageBox::No}, {"cancel", QMessageBox::Cancel}};
     for (const char* way : {"esc", "close box", "close button"}) {
         for (const auto& [label, button] : answers)
-            QTest::addRow("%s, %s", way, label) << QString::fromLatin1(way) << true << int(button);
-        QTest::addRow("%s, unchanged", way) << QString::fromLatin1(way) << false << 0;
+            QTest::addRow("%s, %s", way, label) << QString::fromLatin1(way) << QStringLiteral("move") << int(button);
+        QTest::addRow("%s, unchanged", way) << QString::fromLatin1(way) << QString() << 0;
     }
+    for (const auto& [label, button] : answers)
+        QTest::addRow("esc in a panel box not yet confirmed, %s", label) << QStringLiteral("esc") << QStringLiteral("typed")
+                                                                          << int(button);
 }
 
 void TestReportDesigner::leavingWithChangesAsks()
 {
     QFETCH(QString, way);
-    QFETCH(bool, edited);
+    QFETCH(QString, edit);
     QFETCH(int, answer);
+    const bool edited = !edit.isEmpty();
     const QString path = copyLayout(QStringLiteral("三等分无明细"));
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
@@ -434,9 +438,19 @@ void TestReportDesigner::leavingWithChangesAsks()
     QVERIFY(designer.selectObject(QStringLiteral("mmTitle")));
     const double left = numberOf(designer.document(), QStringLiteral("mmTitle"), QStringLiteral("Left"));
     designer.view()->setFocus();
-    if (edited)
+    QWidget* keysTo = designer.view();
+    if (edit == u"move")
         QTest::keyClick(designer.view(), Qt::Key_Right);
-    QCOMPARE(designer.isModified(), edited);
+    if (edit == u"typed") {
+        // Docked, the panel's keys go on to the dialog.
+        designer.findChild<QDockWidget*>(QStringLiteral("designerPropertiesDock"))->setFloating(false);
+        auto* text = panelWidget<QLineEdit>(designer, QStringLiteral("propText"));
+        text->setFocus();
+        QTest::keyClick(text, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(text, "Tuition");
+        keysTo = text;
+        QVERIFY(!designer.isModified());
+    }
 
     QStringList asked;
     QTimer::singleShot(0, &designer, [&] {
@@ -447,7 +461,7 @@ void TestReportDesigner::leavingWithChangesAsks()
         box->button(QMessageBox::StandardButton(answer))->click();
     });
     if (way == u"esc") {
-        QTest::keyClick(designer.view(), Qt::Key_Escape);
+        QTest::keyClick(keysTo, Qt::Key_Escape);
     } else if (way == u"close box") {
         designer.close();
     } else {
@@ -477,6 +491,10 @@ void TestReportDesigner::leavingWithChangesAsks()
         QString error;
         const auto saved = ReadLayout(after, &error);
         QVERIFY(saved);
+        if (edit == u"typed") {
+            QCOMPARE(findNamed(saved->root, QStringLiteral("mmTitle"))->attr(u"Text"), QStringLiteral("Tuition"));
+            return;
+        }
         QCOMPARE(numberOf(*saved, QStringLiteral("mmTitle"), QStringLiteral("Left")),
                  ParseLayoutNumber(FormatLayoutNumber(std::round((left + designer.gridStep()) * 10000) / 10000), 0));
     } else {
