@@ -1,5 +1,5 @@
-#include "ReportDesigner.h"
 #include "DesignerPanel.h"
+#include "ReportDesigner.h"
 
 #include "ADOHelper.h"
 #include "DesignerScene.h"
@@ -16,8 +16,8 @@
 #include <QDoubleSpinBox>
 #include <QFontComboBox>
 #include <QFormLayout>
-#include <QGroupBox>
 #include <QGridLayout>
+#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -40,32 +40,36 @@ namespace {
 
 const QStringList& settingFields()
 {
-    static const QStringList f = {QStringLiteral("id"), QStringLiteral("Logo"), QStringLiteral("QRCode"),
-                                  QStringLiteral("ReceiptTitle"), QStringLiteral("BottomRemark"),
-                                  QStringLiteral("RightRemark")};
+    static const QStringList f = {QStringLiteral("id"),           QStringLiteral("Logo"),
+                                  QStringLiteral("QRCode"),       QStringLiteral("ReceiptTitle"),
+                                  QStringLiteral("BottomRemark"), QStringLiteral("RightRemark")};
     return f;
 }
 
 const QStringList& mainFields()
 {
-    static const QStringList f = {
-        QStringLiteral("ReceiptNO"), QStringLiteral("ReceiptDate"), QStringLiteral("PayType"),
-        QStringLiteral("Accountant"), QStringLiteral("Recheck"), QStringLiteral("Cashier"),
-        QStringLiteral("TotalMoney"), QStringLiteral("TotalMoneyBig"), QStringLiteral("Remark"),
-        QStringLiteral("StudentNO"), QStringLiteral("StudentName"), QStringLiteral("School"),
-        QStringLiteral("Major"), QStringLiteral("Teacher"), QStringLiteral("StudyTime"),
-        QStringLiteral("Phone"), QStringLiteral("QQ"), QStringLiteral("IDCard"), QStringLiteral("Address")};
+    static const QStringList f = {QStringLiteral("ReceiptNO"),   QStringLiteral("ReceiptDate"),
+                                  QStringLiteral("PayType"),     QStringLiteral("Accountant"),
+                                  QStringLiteral("Recheck"),     QStringLiteral("Cashier"),
+                                  QStringLiteral("TotalMoney"),  QStringLiteral("TotalMoneyBig"),
+                                  QStringLiteral("Remark"),      QStringLiteral("StudentNO"),
+                                  QStringLiteral("StudentName"), QStringLiteral("School"),
+                                  QStringLiteral("Major"),       QStringLiteral("Teacher"),
+                                  QStringLiteral("StudyTime"),   QStringLiteral("Phone"),
+                                  QStringLiteral("QQ"),          QStringLiteral("IDCard"),
+                                  QStringLiteral("Address")};
     return f;
 }
 
 const QStringList& detailFields()
 {
     static const QStringList f = {
-        QStringLiteral("ID"), QStringLiteral("index"), QStringLiteral("ReceiptNO"), QStringLiteral("Product"),
-        QStringLiteral("ProUnit"), QStringLiteral("Price"), QStringLiteral("Num"), QStringLiteral("SubTotal"),
-        QStringLiteral("Remark"), QStringLiteral("Money1"), QStringLiteral("Money2"), QStringLiteral("Money3"),
-        QStringLiteral("Money4"), QStringLiteral("Money5"), QStringLiteral("Money6"), QStringLiteral("Money7"),
-        QStringLiteral("Money8"), QStringLiteral("Money9")};
+        QStringLiteral("ID"),      QStringLiteral("index"),    QStringLiteral("ReceiptNO"),
+        QStringLiteral("Product"), QStringLiteral("ProUnit"),  QStringLiteral("Price"),
+        QStringLiteral("Num"),     QStringLiteral("SubTotal"), QStringLiteral("Remark"),
+        QStringLiteral("Money1"),  QStringLiteral("Money2"),   QStringLiteral("Money3"),
+        QStringLiteral("Money4"),  QStringLiteral("Money5"),   QStringLiteral("Money6"),
+        QStringLiteral("Money7"),  QStringLiteral("Money8"),   QStringLiteral("Money9")};
     return f;
 }
 
@@ -76,10 +80,14 @@ void fillColorBox(QComboBox* box, bool withNone)
     box->setProperty(kNoTranslateProperty, false);
     if (withNone)
         box->addItem(QStringLiteral("无"), QColor());
-    const std::pair<const char*, QColor> colors[] = {
-        {"黑色", Qt::black}, {"红色", QColor(255, 0, 0)}, {"蓝色", QColor(0, 0, 255)},
-        {"深蓝", QColor(0, 0, 128)}, {"绿色", QColor(0, 128, 0)}, {"灰色", QColor(128, 128, 128)},
-        {"浅灰", QColor(192, 192, 192)}, {"白色", Qt::white}};
+    const std::pair<const char*, QColor> colors[] = {{"黑色", Qt::black},
+                                                     {"红色", QColor(255, 0, 0)},
+                                                     {"蓝色", QColor(0, 0, 255)},
+                                                     {"深蓝", QColor(0, 0, 128)},
+                                                     {"绿色", QColor(0, 128, 0)},
+                                                     {"灰色", QColor(128, 128, 128)},
+                                                     {"浅灰", QColor(192, 192, 192)},
+                                                     {"白色", Qt::white}};
     for (const auto& [label, color] : colors) {
         QPixmap swatch(12, 12);
         swatch.fill(color);
@@ -111,7 +119,8 @@ QDoubleSpinBox* mmBox(QWidget* parent, const QString& name, double min, double m
     box->setDecimals(2);
     box->setSingleStep(0.5);
     box->setSuffix(QStringLiteral(" mm"));
-    // A value is taken when the user finishes typing (Enter, leaving the box) or steps it, one undo step each.
+    // A value is taken when the user finishes typing (Enter, leaving the box) or steps it, one undo step
+    // each.
     box->setKeyboardTracking(false);
     return box;
 }
@@ -277,14 +286,17 @@ void ReportDesigner::buildPanel()
     fillColorBox(p.fontColor, false);
     textForm->addRow(QStringLiteral("颜色"), p.fontColor);
     p.hAlign = combo(w, QStringLiteral("propHAlign"),
-                     {QStringLiteral("左对齐"), QStringLiteral("右对齐"), QStringLiteral("居中"), QStringLiteral("两端对齐")});
-    p.vAlign = combo(w, QStringLiteral("propVAlign"), {QStringLiteral("顶端"), QStringLiteral("底端"), QStringLiteral("居中")});
+                     {QStringLiteral("左对齐"), QStringLiteral("右对齐"), QStringLiteral("居中"),
+                      QStringLiteral("两端对齐")});
+    p.vAlign = combo(w, QStringLiteral("propVAlign"),
+                     {QStringLiteral("顶端"), QStringLiteral("底端"), QStringLiteral("居中")});
     textForm->addRow(QStringLiteral("水平对齐"), p.hAlign);
     textForm->addRow(QStringLiteral("垂直对齐"), p.vAlign);
     p.wordWrap = check(w, QStringLiteral("propWordWrap"), QStringLiteral("自动换行"));
     textForm->addRow(QString(), p.wordWrap);
-    p.rotation = combo(w, QStringLiteral("propRotation"),
-                       {QStringLiteral("0°"), QStringLiteral("90°"), QStringLiteral("180°"), QStringLiteral("270°")});
+    p.rotation =
+        combo(w, QStringLiteral("propRotation"),
+              {QStringLiteral("0°"), QStringLiteral("90°"), QStringLiteral("180°"), QStringLiteral("270°")});
     p.rotation->setProperty(kNoTranslateProperty, true);
     textForm->addRow(QStringLiteral("旋转"), p.rotation);
 
@@ -312,9 +324,8 @@ void ReportDesigner::buildPanel()
             }
         });
     };
-    connect(p.fontName, &QFontComboBox::currentFontChanged, this, [changeFont](const QFont& font) {
-        changeFont([&](FontSpec& f) { f.name = font.family(); });
-    });
+    connect(p.fontName, &QFontComboBox::currentFontChanged, this,
+            [changeFont](const QFont& font) { changeFont([&](FontSpec& f) { f.name = font.family(); }); });
     connect(p.fontSize, &QDoubleSpinBox::valueChanged, this, [changeFont](double pt) {
         changeFont([&](FontSpec& f) { f.height = -int(std::lround(pt * 96.0 / 72.0)); });
     });
@@ -355,8 +366,9 @@ void ReportDesigner::buildPanel()
     // How a value is shown.
     auto [formatBox, formatForm] = group(QStringLiteral("显示格式"));
     p.formatBox = formatBox;
-    p.formatKind = combo(w, QStringLiteral("propFormatKind"),
-                         {QStringLiteral("文本（原样）"), QStringLiteral("数字"), QStringLiteral("日期时间")});
+    p.formatKind =
+        combo(w, QStringLiteral("propFormatKind"),
+              {QStringLiteral("文本（原样）"), QStringLiteral("数字"), QStringLiteral("日期时间")});
     p.format = combo(w, QStringLiteral("propFormat"), {});
     p.format->setEditable(true);
     p.format->setProperty(kNoTranslateProperty, true);
@@ -369,10 +381,12 @@ void ReportDesigner::buildPanel()
     connect(p.formatKind, &QComboBox::activated, this, [this, &p](int kind) {
         static const QStringList kinds = {QStringLiteral("fkText"), QStringLiteral("fkNumeric"),
                                           QStringLiteral("fkDateTime")};
-        QList<std::pair<QString, QString>> values = {{QStringLiteral("DisplayFormat.Kind"), kinds.value(kind)}};
+        QList<std::pair<QString, QString>> values = {
+            {QStringLiteral("DisplayFormat.Kind"), kinds.value(kind)}};
         const QString current = p.format->currentText().trimmed();
         // A kind without a pattern shows nothing new: start from the usual one.
-        if (kind == fkNumeric && (current.isEmpty() || !current.contains(QRegularExpression(QStringLiteral("[%#0]")))))
+        if (kind == fkNumeric &&
+            (current.isEmpty() || !current.contains(QRegularExpression(QStringLiteral("[%#0]")))))
             values.append({QStringLiteral("DisplayFormat.FormatStr"), QStringLiteral("%2.2n")});
         if (kind == fkDateTime && (current.isEmpty() || current.contains(u'%') || current.contains(u'#')))
             values.append({QStringLiteral("DisplayFormat.FormatStr"), QStringLiteral("yyyy-mm-dd")});
@@ -400,7 +414,8 @@ void ReportDesigner::buildPanel()
     const std::pair<const char*, const char*> sideNames[] = {
         {"propFrameLeft", "左"}, {"propFrameRight", "右"}, {"propFrameTop", "上"}, {"propFrameBottom", "下"}};
     for (int i = 0; i < 4; ++i) {
-        p.frameSide[i] = check(sides, QString::fromLatin1(sideNames[i].first), QString::fromUtf8(sideNames[i].second));
+        p.frameSide[i] =
+            check(sides, QString::fromLatin1(sideNames[i].first), QString::fromUtf8(sideNames[i].second));
         sideLayout->addWidget(p.frameSide[i], i / 2, i % 2);
         connect(p.frameSide[i], &QCheckBox::clicked, this, [this, &p] {
             int lines = 0;
@@ -426,14 +441,17 @@ void ReportDesigner::buildPanel()
     frameForm->addRow(QStringLiteral("颜色"), p.frameColor);
     connect(p.frameWidth, &QDoubleSpinBox::valueChanged, this, [this](double width) {
         if (!m_rebuilding)
-            setSelectedAttribute(QStringLiteral("Frame.Width"), FormatLayoutNumber(width), QStringLiteral("线宽"));
+            setSelectedAttribute(QStringLiteral("Frame.Width"), FormatLayoutNumber(width),
+                                 QStringLiteral("线宽"));
     });
     connect(p.frameStyle, &QComboBox::activated, this, [this](int i) {
-        setSelectedAttribute(QStringLiteral("Frame.Style"), FrameStyleNames().value(i), QStringLiteral("线型"));
+        setSelectedAttribute(QStringLiteral("Frame.Style"), FrameStyleNames().value(i),
+                             QStringLiteral("线型"));
     });
     connect(p.frameColor, &QComboBox::activated, this, [this, colorChosen, &p](int i) {
         colorChosen(p.frameColor, i, [&](const QColor& c) {
-            setSelectedAttribute(QStringLiteral("Frame.Color"), LayoutColorText(c), QStringLiteral("边框颜色"));
+            setSelectedAttribute(QStringLiteral("Frame.Color"), LayoutColorText(c),
+                                 QStringLiteral("边框颜色"));
         });
     });
 
@@ -458,7 +476,8 @@ void ReportDesigner::buildPanel()
     auto [bandBox, bandForm] = group(QStringLiteral("带区"));
     p.bandBox = bandBox;
     p.dataSet = combo(w, QStringLiteral("propDataSet"),
-                      {QStringLiteral("（无）"), QStringLiteral("Setting"), QStringLiteral("Main"), QStringLiteral("Detail")});
+                      {QStringLiteral("（无）"), QStringLiteral("Setting"), QStringLiteral("Main"),
+                       QStringLiteral("Detail")});
     p.rowCount = new QSpinBox(w);
     p.rowCount->setObjectName(QStringLiteral("propRowCount"));
     p.rowCount->setRange(0, 1000);
@@ -482,7 +501,8 @@ void ReportDesigner::buildPanel()
     bandForm->addRow(QString(), p.printIfEmpty);
     bandForm->addRow(QStringLiteral("子带区"), p.child);
     connect(p.child, &QComboBox::activated, this, [this, &p](int i) {
-        setSelectedAttribute(QStringLiteral("Child"), i == 0 ? QString() : p.child->itemText(i), QStringLiteral("子带区"));
+        setSelectedAttribute(QStringLiteral("Child"), i == 0 ? QString() : p.child->itemText(i),
+                             QStringLiteral("子带区"));
     });
     connect(p.dataSet, &QComboBox::activated, this, [this, &p](int i) {
         setSelectedAttribute(QStringLiteral("DataSetName"), i == 0 ? QString() : p.dataSet->itemText(i),
@@ -516,7 +536,8 @@ void ReportDesigner::buildPanel()
     p.paper = combo(w, QStringLiteral("propPaper"), {});
     for (const PaperPreset& preset : kPapers)
         p.paper->addItem(QString::fromUtf8(preset.label), preset.size);
-    p.orientation = combo(w, QStringLiteral("propOrientation"), {QStringLiteral("纵向"), QStringLiteral("横向")});
+    p.orientation =
+        combo(w, QStringLiteral("propOrientation"), {QStringLiteral("纵向"), QStringLiteral("横向")});
     p.paperWidth = mmBox(w, QStringLiteral("propPaperWidth"), 10, 5000);
     p.paperHeight = mmBox(w, QStringLiteral("propPaperHeight"), 10, 5000);
     const char* marginNames[] = {"propMarginLeft", "propMarginRight", "propMarginTop", "propMarginBottom"};
@@ -544,8 +565,8 @@ void ReportDesigner::buildPanel()
             return;
         }
         // The file keeps a landscape page with its sides already swapped.
-        applyPage(preset.size, landscape ? preset.height : preset.width, landscape ? preset.width : preset.height,
-                  landscape);
+        applyPage(preset.size, landscape ? preset.height : preset.width,
+                  landscape ? preset.width : preset.height, landscape);
     });
     connect(p.orientation, &QComboBox::activated, this, [applyPage, &p](int i) {
         const double a = p.paperWidth->value(), b = p.paperHeight->value();
@@ -596,8 +617,9 @@ void ReportDesigner::refreshPanel()
     if (object || band) {
         const LayoutNode* node = object ? object : band;
         p.name->setText(node->attr(u"Name"));
-        p.kind->setText(objects.size() > 1 ? TranslatePattern(QStringLiteral("%1 个对象"), QString::number(objects.size()))
-                                           : node->tag);
+        p.kind->setText(objects.size() > 1
+                            ? TranslatePattern(QStringLiteral("%1 个对象"), QString::number(objects.size()))
+                            : node->tag);
     }
     if (object) {
         p.left->setValue(ParseLayoutNumber(object->attr(u"Left"), 0) / kPixelsPerMm);
@@ -631,7 +653,8 @@ void ReportDesigner::refreshPanel()
                 p.format->addItems({QStringLiteral("yyyy 年 MM 月 dd 日"), QStringLiteral("yyyy-mm-dd"),
                                     QStringLiteral("yyyy-mm-dd hh:nn:ss"), QStringLiteral("hh:nn")});
             p.format->setEditText(def.formatString);
-            p.formatPreview->setText(FormatValue(sampleValue(formatKind), formatKind, def.formatString, false));
+            p.formatPreview->setText(
+                FormatValue(sampleValue(formatKind), formatKind, def.formatString, false));
             showColor(p.fill, def.fill);
         }
         if (kind == ObjectKind::Shape)
@@ -678,8 +701,8 @@ void ReportDesigner::refreshPanel()
         const int size = int(ParseLayoutNumber(page->attr(u"PaperSize"), kPaperSizeA4));
         const int index = p.paper->findData(size);
         p.paper->setCurrentIndex(index >= 0 ? index : p.paper->count() - 1);
-        p.orientation->setCurrentIndex(
-            ParseLayoutEnum(page->attr(u"Orientation"), {QStringLiteral("poPortrait"), QStringLiteral("poLandscape")}, 0));
+        p.orientation->setCurrentIndex(ParseLayoutEnum(
+            page->attr(u"Orientation"), {QStringLiteral("poPortrait"), QStringLiteral("poLandscape")}, 0));
         p.paperWidth->setValue(ParseLayoutNumber(page->attr(u"PaperWidth"), 210));
         p.paperHeight->setValue(ParseLayoutNumber(page->attr(u"PaperHeight"), 297));
         const char* margins[] = {"LeftMargin", "RightMargin", "TopMargin", "BottomMargin"};
@@ -750,16 +773,24 @@ std::vector<DataSet> builtInSample(const DataSet& setting)
     DataSet main(QStringLiteral("Main"), mainFields());
     main.addRow({QStringLiteral("000001"), QStringLiteral("2016-06-23 10:20:30"), QStringLiteral("现金"),
                  QStringLiteral("李会计"), QStringLiteral("王复核"), QStringLiteral("赵出纳"), 1560.0,
-                 QStringLiteral("壹仟伍佰陆拾元整"), QString(), QStringLiteral("S001"), QStringLiteral("张小明"),
-                 QStringLiteral("实验中学"), QStringLiteral("初二（3）班"), QStringLiteral("陈老师"),
-                 QStringLiteral("2016 年暑期"), QStringLiteral("13800000000"), QStringLiteral("10000"),
-                 QStringLiteral("110101200201010011"), QStringLiteral("人民路 1 号")});
+                 QStringLiteral("壹仟伍佰陆拾元整"), QString(), QStringLiteral("S001"),
+                 QStringLiteral("张小明"), QStringLiteral("实验中学"), QStringLiteral("初二（3）班"),
+                 QStringLiteral("陈老师"), QStringLiteral("2016 年暑期"), QStringLiteral("13800000000"),
+                 QStringLiteral("10000"), QStringLiteral("110101200201010011"),
+                 QStringLiteral("人民路 1 号")});
     sets.push_back(main);
     DataSet detail(QStringLiteral("Detail"), detailFields());
     for (int i = 1; i <= 12; ++i) {
         const double subTotal = 130.0;
-        QVariantList row = {i, i, QStringLiteral("000001"), QStringLiteral("课程 %1").arg(i), QStringLiteral("期"),
-                            130.0, 1, subTotal, QString()};
+        QVariantList row = {i,
+                            i,
+                            QStringLiteral("000001"),
+                            QStringLiteral("课程 %1").arg(i),
+                            QStringLiteral("期"),
+                            130.0,
+                            1,
+                            subTotal,
+                            QString()};
         // The digit boxes, from the fen up: "13000" right-aligned with ￥ before the first digit.
         const QString digits = QStringLiteral("￥13000");
         for (int m = 1; m <= 9; ++m)
@@ -784,7 +815,9 @@ bool ReportDesigner::previewSample()
     QString newest;
     {
         Query query;
-        GetQuery(query, QStringLiteral(" select ReceiptNO from tb_ReceiptMain order by ReceiptDate desc, ReceiptNO desc "));
+        GetQuery(query,
+                 QStringLiteral(
+                     " select ReceiptNO from tb_ReceiptMain order by ReceiptDate desc, ReceiptNO desc "));
         if (query.next())
             newest = query.value(0).toString();
     }
@@ -805,8 +838,8 @@ bool ReportDesigner::previewSample()
         DataSet setting = LoadReceiptDataSets(QString()).front();
         if (setting.rowCount() == 0) {
             setting = DataSet(QStringLiteral("Setting"), settingFields());
-            setting.addRow({1, QString(), QString(), QStringLiteral("收 款 收 据"), QStringLiteral("地址：示例路 1 号"),
-                            QString()});
+            setting.addRow({1, QString(), QString(), QStringLiteral("收 款 收 据"),
+                            QStringLiteral("地址：示例路 1 号"), QString()});
         }
         for (DataSet& set : builtInSample(setting))
             engine.addDataSet(std::move(set));

@@ -62,4 +62,3 @@ struct ReportDesigner::Panel
     QDoubleSpinBox* paperHeight = nullptr;
     QDoubleSpinBox* margin[4] = {};
 };
-

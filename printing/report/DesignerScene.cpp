@@ -19,8 +19,8 @@ namespace report {
 
 namespace {
 
-constexpr double kHandleRadius = 5;    // viewport pixels around a handle that grab it
-constexpr double kEdgeAttraction = 5;  // viewport pixels within which another object's edge wins over the grid
+constexpr double kHandleRadius = 5;   // viewport pixels around a handle that grab it
+constexpr double kEdgeAttraction = 5; // viewport pixels within which another object's edge wins over the grid
 const QColor kSelectionColor(0, 120, 215);
 
 } // namespace
@@ -144,7 +144,8 @@ void ObjectItem::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidg
         item.rect = local;
         item.text = def.text;
         item.image = def.picture;
-        // Objects that print nothing visible by themselves get a faint outline, so they can be found and moved.
+        // Objects that print nothing visible by themselves get a faint outline, so they can be found and
+        // moved.
         if (def.kind == ObjectKind::Picture && def.picture.isNull()) {
             painter->setPen(QPen(QColor(160, 160, 160), 0, Qt::DotLine));
             painter->drawRect(local);
@@ -193,8 +194,9 @@ ObjectItem* DesignerView::objectAt(const QPoint& viewportPos) const
         if (auto* o = dynamic_cast<ObjectItem*>(item)) {
             // The bounding rectangle carries a margin for the handles; a click must hit the object itself.
             const QPointF p = o->mapFromScene(mapToScene(viewportPos));
-            const QRectF body =
-                QRectF(0, 0, o->geometry().width(), o->geometry().height()).normalized().adjusted(-2, -2, 2, 2);
+            const QRectF body = QRectF(0, 0, o->geometry().width(), o->geometry().height())
+                                    .normalized()
+                                    .adjusted(-2, -2, 2, 2);
             if (body.contains(p))
                 return o;
         }
@@ -483,7 +485,8 @@ void DesignerView::mouseReleaseEvent(QMouseEvent* event)
             scene()->clearSelection();
         for (QGraphicsItem* item : scene()->items(area, Qt::IntersectsItemBoundingRect)) {
             auto* o = dynamic_cast<ObjectItem*>(item);
-            if (o && area.intersects(o->mapRectToScene(QRectF(QPointF(0, 0), o->geometry().size()).normalized())))
+            if (o &&
+                area.intersects(o->mapRectToScene(QRectF(QPointF(0, 0), o->geometry().size()).normalized())))
                 o->setSelected(true);
         }
         return;
@@ -498,7 +501,7 @@ void DesignerView::mouseReleaseEvent(QMouseEvent* event)
         m_start.clear();
         if (changed)
             m_designer->commitItemGeometry(moved, mode == Mode::Move ? QStringLiteral("移动")
-                                                                    : QStringLiteral("改变大小"));
+                                                                     : QStringLiteral("改变大小"));
     }
 }
 
@@ -599,7 +602,8 @@ QSize RulerWidget::sizeHint() const
     return m_orientation == Qt::Horizontal ? QSize(100, 20) : QSize(24, 100);
 }
 
-void RulerWidget::drawScale(QPainter& painter, double originPx, double pxPerMm, int from, int to, bool horizontal)
+void RulerWidget::drawScale(QPainter& painter, double originPx, double pxPerMm, int from, int to,
+                            bool horizontal)
 {
     const int thickness = horizontal ? height() : width();
     const int labelEvery = pxPerMm >= 3 ? 10 : 20;

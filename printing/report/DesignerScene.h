@@ -8,8 +8,8 @@
 
 class ReportDesigner;
 
-// The designer's scene: a band as a rectangle holding its objects, each object painted by the renderer (or, when
-// the designer does not know the element, as a labelled placeholder), and a view that does the direct
+// The designer's scene: a band as a rectangle holding its objects, each object painted by the renderer (or,
+// when the designer does not know the element, as a labelled placeholder), and a view that does the direct
 // manipulation: moving and resizing with snapping, rubber-band selection, keys, zoom and dropped fields.
 namespace report {
 
@@ -27,14 +27,17 @@ public:
 class ObjectItem : public QGraphicsItem
 {
 public:
-    // `geometry` is Left/Top/Width/Height as written in the file (a line may have a negative width or height).
-    ObjectItem(int band, int object, const QRectF& geometry, const ObjectDef& def, const QString& placeholder);
+    // `geometry` is Left/Top/Width/Height as written in the file (a line may have a negative width or
+    // height).
+    ObjectItem(int band, int object, const QRectF& geometry, const ObjectDef& def,
+               const QString& placeholder);
     QRectF boundingRect() const override;
     void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
 
     void setGeometry(const QRectF& geometry);
     QRectF geometry() const { return m_geometry; }
-    // The eight handles: 0 top-left, 1 top, 2 top-right, 3 right, 4 bottom-right, 5 bottom, 6 bottom-left, 7 left.
+    // The eight handles: 0 top-left, 1 top, 2 top-right, 3 right, 4 bottom-right, 5 bottom, 6 bottom-left, 7
+    // left.
     QPointF handlePoint(int handle) const; // in the band's coordinates
     bool isLine() const { return def.kind == ObjectKind::Line; }
 
@@ -103,7 +106,11 @@ public:
     RulerWidget(Qt::Orientation orientation, QGraphicsView* view);
     QSize sizeHint() const override;
     // Across: millimetres from the bands' left edge (the page margin), as objects' Left is measured.
-    void setOrigin(double sceneX) { m_origin = sceneX; update(); }
+    void setOrigin(double sceneX)
+    {
+        m_origin = sceneX;
+        update();
+    }
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -8,13 +8,13 @@
 
 #include <QAbstractSpinBox>
 #include <QApplication>
-#include <QLineEdit>
 #include <QComboBox>
 #include <QFileInfo>
 #include <QGraphicsScene>
 #include <QGridLayout>
 #include <QImageReader>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMessageBox>
@@ -170,7 +170,8 @@ void ReportDesigner::done(int result)
             emit line->editingFinished();
     }
     if (isModified() && !m_leaving) {
-        QMessageBox box(QMessageBox::Question, kProductTitle, TranslateText(QStringLiteral("模板已修改，是否保存？")),
+        QMessageBox box(QMessageBox::Question, kProductTitle,
+                        TranslateText(QStringLiteral("模板已修改，是否保存？")),
                         QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, this);
         box.setDefaultButton(QMessageBox::Yes);
         box.setEscapeButton(QMessageBox::Cancel);
@@ -217,7 +218,8 @@ void ReportDesigner::buildUi()
     undoAction->setEnabled(false);
     connect(m_undo, &QUndoStack::canUndoChanged, undoAction, &QAction::setEnabled);
     QAction* redoAction = bar->addAction(QStringLiteral("重做"), this, [this] { redo(); });
-    redoAction->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)});
+    redoAction->setShortcuts(
+        {QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)});
     redoAction->setEnabled(false);
     connect(m_undo, &QUndoStack::canRedoChanged, redoAction, &QAction::setEnabled);
     bar->addSeparator();
@@ -228,15 +230,18 @@ void ReportDesigner::buildUi()
     addMenu->addAction(QStringLiteral("矩形"), this, [this] { addObject(QStringLiteral("TfrxShapeView")); });
     addMenu->addAction(QStringLiteral("图片..."), this, [this] { addPicture(); });
     addMenu->addSeparator();
-    addMenu->addAction(QStringLiteral("标志图片 (picLogo)"), this, [this] { addNamedObject(QStringLiteral("picLogo")); });
+    addMenu->addAction(QStringLiteral("标志图片 (picLogo)"), this,
+                       [this] { addNamedObject(QStringLiteral("picLogo")); });
     addMenu->addAction(QStringLiteral("二维码图片 (picQRCode)"), this,
                        [this] { addNamedObject(QStringLiteral("picQRCode")); });
-    addMenu->addAction(QStringLiteral("联次标签 (mmLian)"), this, [this] { addNamedObject(QStringLiteral("mmLian")); });
+    addMenu->addAction(QStringLiteral("联次标签 (mmLian)"), this,
+                       [this] { addNamedObject(QStringLiteral("mmLian")); });
     addMenu->addSeparator();
     for (const char* tag : {"TfrxReportTitle", "TfrxPageHeader", "TfrxHeader", "TfrxMasterData", "TfrxFooter",
                             "TfrxReportSummary", "TfrxPageFooter", "TfrxChild"}) {
         const QString t = QString::fromLatin1(tag);
-        addMenu->addAction(TranslatePattern(QStringLiteral("带区：%1"), BandTitle(t)), this, [this, t] { addBand(t); });
+        addMenu->addAction(TranslatePattern(QStringLiteral("带区：%1"), BandTitle(t)), this,
+                           [this, t] { addBand(t); });
     }
     auto* addButton = new QToolButton(bar);
     addButton->setText(QStringLiteral("添加"));
@@ -261,9 +266,9 @@ void ReportDesigner::buildUi()
     bar->addAction(QStringLiteral("字体..."), this, [this] { chooseFont(); });
 
     auto* arrange = new QMenu(this);
-    const std::pair<const char*, Align> aligns[] = {{"左边对齐", Align::Left},     {"右边对齐", Align::Right},
-                                                    {"顶端对齐", Align::Top},      {"底端对齐", Align::Bottom},
-                                                    {"水平居中对齐", Align::HCenter}, {"垂直居中对齐", Align::VCenter}};
+    const std::pair<const char*, Align> aligns[] = {
+        {"左边对齐", Align::Left},   {"右边对齐", Align::Right},       {"顶端对齐", Align::Top},
+        {"底端对齐", Align::Bottom}, {"水平居中对齐", Align::HCenter}, {"垂直居中对齐", Align::VCenter}};
     for (const auto& [label, how] : aligns) {
         const Align a = how;
         arrange->addAction(QString::fromUtf8(label), this, [this, a] { alignSelected(a); });
@@ -295,7 +300,8 @@ void ReportDesigner::buildUi()
         grid->addItem(QStringLiteral("%1 mm").arg(mm), mm);
     grid->addItem(QStringLiteral("无"), 0.0);
     grid->setCurrentIndex(1);
-    connect(grid, &QComboBox::activated, this, [this, grid](int i) { setGridMm(grid->itemData(i).toDouble()); });
+    connect(grid, &QComboBox::activated, this,
+            [this, grid](int i) { setGridMm(grid->itemData(i).toDouble()); });
     bar->addWidget(grid);
 
     bar->addWidget(spaced(QStringLiteral("缩放")));
@@ -315,8 +321,8 @@ void ReportDesigner::buildUi()
     });
     bar->addWidget(m_zoomBox);
     bar->addSeparator();
-    QAction* preview = bar->addAction(QIcon(QStringLiteral(":/icons/preview.svg")), QStringLiteral("预览"), this,
-                                      [this] { previewSample(); });
+    QAction* preview = bar->addAction(QIcon(QStringLiteral(":/icons/preview.svg")), QStringLiteral("预览"),
+                                      this, [this] { previewSample(); });
     preview->setObjectName(QStringLiteral("designerPreview"));
     bar->addAction(QStringLiteral("关闭"), this, [this] { reject(); });
 
@@ -415,9 +421,8 @@ void ReportDesigner::refreshTabs()
             continue;
         ++number;
         const QString name = node.attr(u"Name");
-        const int tab = m_pageTabs->addTab(name.isEmpty() ? TranslatePattern(QStringLiteral("第 %1 页"),
-                                                                             QString::number(number))
-                                                          : name);
+        const int tab = m_pageTabs->addTab(
+            name.isEmpty() ? TranslatePattern(QStringLiteral("第 %1 页"), QString::number(number)) : name);
         m_pageTabs->setTabData(tab, i);
         if (i == m_page)
             current = tab;
@@ -546,7 +551,8 @@ void ReportDesigner::rebuildScene()
         if (isBandLike(page->children[j]))
             order.emplace_back(number(page->children[j], u"Top"), j);
     }
-    std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::stable_sort(order.begin(), order.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
 
     for (const auto& [top, j] : order) {
         const LayoutNode& bandNodeRef = page->children[j];
@@ -580,7 +586,8 @@ void ReportDesigner::rebuildScene()
                                      : TranslatePattern(QStringLiteral("未识别的带区 %1：%2（保留原样）"),
                                                         bandNodeRef.tag, bandNodeRef.attr(u"Name"));
         if (bandDef && !bandDef->dataSet.isEmpty())
-            caption += QStringLiteral("  [") + bandNodeRef.attr(u"DataSetName", bandNodeRef.attr(u"DataSet")) + u']';
+            caption +=
+                QStringLiteral("  [") + bandNodeRef.attr(u"DataSetName", bandNodeRef.attr(u"DataSet")) + u']';
         if (bandDef && bandDef->fixedRows > 0)
             caption += TranslatePattern(QStringLiteral("  每页 %1 行"), QString::number(bandDef->fixedRows));
         auto* title = m_scene->addSimpleText(caption);
@@ -596,7 +603,8 @@ void ReportDesigner::rebuildScene()
             bandItem->setSelected(true);
         for (int k = 0; k < int(bandNodeRef.children.size()); ++k) {
             const LayoutNode& o = bandNodeRef.children[k];
-            const QRectF geometry(number(o, u"Left"), number(o, u"Top"), number(o, u"Width"), number(o, u"Height"));
+            const QRectF geometry(number(o, u"Left"), number(o, u"Top"), number(o, u"Width"),
+                                  number(o, u"Height"));
             ObjectDef def;
             QString placeholder;
             if (ObjectKindOf(o.tag) == ObjectKind::Other) {
@@ -614,7 +622,8 @@ void ReportDesigner::rebuildScene()
         }
         y += height + kBandGap;
     }
-    const double paperH = std::max(pageDef->paperHeight * kPixelsPerMm, y + pageDef->bottomMargin * kPixelsPerMm);
+    const double paperH =
+        std::max(pageDef->paperHeight * kPixelsPerMm, y + pageDef->bottomMargin * kPixelsPerMm);
     paper->setRect(0, 0, paperW, paperH);
     m_scene->setSceneRect(QRectF(-20, -20, paperW + 40, paperH + 40));
     m_rebuilding = false;
@@ -676,7 +685,8 @@ void ReportDesigner::updateStatus()
 {
     const QList<Selected> objects = selectedObjects();
     if (objects.size() > 1) {
-        m_status->setText(TranslatePattern(QStringLiteral("已选择 %1 个对象"), QString::number(objects.size())));
+        m_status->setText(
+            TranslatePattern(QStringLiteral("已选择 %1 个对象"), QString::number(objects.size())));
     } else if (const LayoutNode* object = objects.isEmpty() ? nullptr : objectNode(objects.first())) {
         auto mm = [&](const char* a) {
             return QString::number(number(*object, QString::fromLatin1(a)) / kPixelsPerMm, 'f', 1);
@@ -685,10 +695,12 @@ void ReportDesigner::updateStatus()
                                            object->attr(u"Name"), mm("Left"), mm("Top"), mm("Width"),
                                            mm("Height")));
     } else if (const LayoutNode* band = m_selection.isEmpty() ? nullptr : bandNode(m_selection.first())) {
-        m_status->setText(TranslatePattern(QStringLiteral("%1：%2"), BandTitle(band->tag), band->attr(u"Name")));
+        m_status->setText(
+            TranslatePattern(QStringLiteral("%1：%2"), BandTitle(band->tag), band->attr(u"Name")));
     } else {
-        m_status->setText(TranslateText(QStringLiteral(
-            "拖动对象移动，拖动控制点改变大小（按住 Alt 不对齐网格）；方向键移动，Shift+方向键改变大小；双击修改文本。")));
+        m_status->setText(
+            TranslateText(QStringLiteral("拖动对象移动，拖动控制点改变大小（按住 Alt "
+                                         "不对齐网格）；方向键移动，Shift+方向键改变大小；双击修改文本。")));
     }
 }
 
@@ -865,12 +877,14 @@ void ReportDesigner::resizeSelected(double dw, double dh)
             if (dw != 0)
                 node->setAttr(QStringLiteral("Width"), pixels(std::max(floor, number(*node, u"Width") + dw)));
             if (dh != 0)
-                node->setAttr(QStringLiteral("Height"), pixels(std::max(floor, number(*node, u"Height") + dh)));
+                node->setAttr(QStringLiteral("Height"),
+                              pixels(std::max(floor, number(*node, u"Height") + dh)));
         }
     });
 }
 
-void ReportDesigner::setSelectedAttributes(const QList<std::pair<QString, QString>>& values, const QString& stepText)
+void ReportDesigner::setSelectedAttributes(const QList<std::pair<QString, QString>>& values,
+                                           const QString& stepText)
 {
     QList<Selected> targets = selectedObjects();
     if (targets.isEmpty() && !m_selection.isEmpty())
@@ -945,22 +959,31 @@ void ReportDesigner::alignSelected(Align how)
     QList<QRectF> rects;
     for (const Selected& s : objects) {
         const LayoutNode* n = objectNode(s);
-        rects.append(QRectF(number(*n, u"Left"), number(*n, u"Top"), number(*n, u"Width"), number(*n, u"Height"))
-                         .normalized());
+        rects.append(
+            QRectF(number(*n, u"Left"), number(*n, u"Top"), number(*n, u"Width"), number(*n, u"Height"))
+                .normalized());
     }
     double target = 0;
     switch (how) {
     case Align::Left:
-        target = std::min_element(rects.begin(), rects.end(), [](auto& a, auto& b) { return a.left() < b.left(); })->left();
+        target = std::min_element(rects.begin(), rects.end(), [](auto& a, auto& b) {
+                     return a.left() < b.left();
+                 })->left();
         break;
     case Align::Right:
-        target = std::max_element(rects.begin(), rects.end(), [](auto& a, auto& b) { return a.right() < b.right(); })->right();
+        target = std::max_element(rects.begin(), rects.end(), [](auto& a, auto& b) {
+                     return a.right() < b.right();
+                 })->right();
         break;
     case Align::Top:
-        target = std::min_element(rects.begin(), rects.end(), [](auto& a, auto& b) { return a.top() < b.top(); })->top();
+        target = std::min_element(rects.begin(), rects.end(), [](auto& a, auto& b) {
+                     return a.top() < b.top();
+                 })->top();
         break;
     case Align::Bottom:
-        target = std::max_element(rects.begin(), rects.end(), [](auto& a, auto& b) { return a.bottom() < b.bottom(); })->bottom();
+        target = std::max_element(rects.begin(), rects.end(), [](auto& a, auto& b) {
+                     return a.bottom() < b.bottom();
+                 })->bottom();
         break;
     case Align::HCenter:
         target = rects.first().center().x();
@@ -1054,7 +1077,8 @@ void ReportDesigner::distributeSelected(bool horizontally)
     edit(QStringLiteral("等距分布"), [&](LayoutDocument& doc) {
         for (int i = 1; i + 1 < objects.size(); ++i) {
             LayoutNode* node = nodeIn(doc, page, objects[i]);
-            node->setAttr(horizontally ? QStringLiteral("Left") : QStringLiteral("Top"), pixels(positions[i]));
+            node->setAttr(horizontally ? QStringLiteral("Left") : QStringLiteral("Top"),
+                          pixels(positions[i]));
         }
     });
 }
@@ -1099,7 +1123,8 @@ void ReportDesigner::duplicateSelected()
             QString prefix = copy.attr(u"Name");
             while (!prefix.isEmpty() && prefix.back().isDigit())
                 prefix.chop(1);
-            copy.setAttr(QStringLiteral("Name"), uniqueName(doc.root, prefix.isEmpty() ? QStringLiteral("Memo") : prefix));
+            copy.setAttr(QStringLiteral("Name"),
+                         uniqueName(doc.root, prefix.isEmpty() ? QStringLiteral("Memo") : prefix));
             copy.setAttr(QStringLiteral("Left"), pixels(number(copy, u"Left") + offset));
             copy.setAttr(QStringLiteral("Top"), pixels(number(copy, u"Top") + offset));
             std::vector<LayoutNode>& siblings = doc.root.children[page].children[s.band].children;
@@ -1138,7 +1163,8 @@ bool ReportDesigner::addObjectWith(const QString& tag, const QList<std::pair<QSt
     if (!page)
         return false;
     int band = currentBand();
-    if (band < 0 || band >= int(page->children.size()) || BandKindOf(page->children[band].tag) == BandKind::Other) {
+    if (band < 0 || band >= int(page->children.size()) ||
+        BandKindOf(page->children[band].tag) == BandKind::Other) {
         band = -1;
         for (int i = 0; i < int(page->children.size()); ++i) {
             if (BandKindOf(page->children[i].tag) != BandKind::Other) {
@@ -1197,7 +1223,8 @@ bool ReportDesigner::addNamedObject(const QString& name)
     else if (name == u"picQRCode")
         values += {{QStringLiteral("Width"), pixels(15 * mm)}, {QStringLiteral("Height"), pixels(15 * mm)}};
     else
-        values += {{QStringLiteral("Text"), QStringLiteral("① 存根联")}, {QStringLiteral("Width"), pixels(25 * mm)}};
+        values += {{QStringLiteral("Text"), QStringLiteral("① 存根联")},
+                   {QStringLiteral("Width"), pixels(25 * mm)}};
     return addObjectWith(picture ? QStringLiteral("TfrxPictureView") : QStringLiteral("TfrxMemoView"), values,
                          TranslatePattern(QStringLiteral("添加 %1"), name));
 }
@@ -1285,7 +1312,8 @@ bool ReportDesigner::dropField(const QString& text, const QPointF& scenePos)
     const int page = m_page;
     const int b = band->bandIndex;
     m_selection = {{b, int(pageNode()->children[b].children.size())}};
-    edit(QStringLiteral("添加字段"), [&](LayoutDocument& doc) { doc.root.children[page].children[b].children.push_back(node); });
+    edit(QStringLiteral("添加字段"),
+         [&](LayoutDocument& doc) { doc.root.children[page].children[b].children.push_back(node); });
     return true;
 }
 
@@ -1310,7 +1338,8 @@ void ReportDesigner::setPage(double widthMm, double heightMm, bool landscape, in
 {
     const int page = m_page;
     edit(QStringLiteral("页面设置"), [&](LayoutDocument& doc) {
-        LayoutNode* node = page >= 0 && page < int(doc.root.children.size()) ? &doc.root.children[page] : nullptr;
+        LayoutNode* node =
+            page >= 0 && page < int(doc.root.children.size()) ? &doc.root.children[page] : nullptr;
         if (!node)
             return;
         node->setAttr(QStringLiteral("Orientation"),

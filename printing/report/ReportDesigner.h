@@ -88,7 +88,8 @@ public:
     void sameSizeSelected(bool width, bool height);
     void distributeSelected(bool horizontally);
     void deleteSelected();
-    // Copies of the selected objects in their bands, a little below and to the right, with names of their own.
+    // Copies of the selected objects in their bands, a little below and to the right, with names of their
+    // own.
     void duplicateSelected();
     void selectAll();
     // Adds an object of that element name (TfrxMemoView, TfrxLineView, TfrxShapeView, TfrxPictureView) to the
@@ -97,7 +98,8 @@ public:
     // The objects the program fills by name: picLogo, picQRCode (pictures) and mmLian (text).
     bool addNamedObject(const QString& name);
     bool addBand(const QString& tag);
-    // A memo showing `text` (a field such as [Main."StudentName"]) at a point of a band, sized to its content.
+    // A memo showing `text` (a field such as [Main."StudentName"]) at a point of a band, sized to its
+    // content.
     bool dropField(const QString& text, const QPointF& scenePos);
     void setCurrentBandHeight(double pixels);
     void setBandHeight(int band, double pixels); // band: index among the page's children

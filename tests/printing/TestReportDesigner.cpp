@@ -11,6 +11,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
+#include <QDockWidget>
 #include <QDoubleSpinBox>
 #include <QFile>
 #include <QGraphicsView>
@@ -18,18 +20,16 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QProcess>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QTabBar>
 #include <QTest>
+#include <QTimer>
 #include <QToolBar>
 #include <QTreeWidget>
-#include <QUndoStack>
-#include <QDir>
-#include <QWheelEvent>
-#include <QDockWidget>
-#include <QScrollBar>
-#include <QTimer>
 #include <QTreeWidgetItemIterator>
+#include <QUndoStack>
+#include <QWheelEvent>
 
 #include <cmath>
 
@@ -73,7 +73,8 @@ QPoint handlePoint(ReportDesigner& designer, ObjectItem* item, int handle)
 
 QPoint centreOf(ReportDesigner& designer, ObjectItem* item)
 {
-    return designer.view()->mapFromScene(item->mapToScene(item->geometry().width() / 2, item->geometry().height() / 2));
+    return designer.view()->mapFromScene(
+        item->mapToScene(item->geometry().width() / 2, item->geometry().height() / 2));
 }
 
 QPoint bandPoint(ReportDesigner& designer, int bandIndex, const QPointF& local)
@@ -150,8 +151,7 @@ bool dropFieldAt(ReportDesigner& designer, const QString& expression, const QPoi
     return accepted && drop.isAccepted();
 }
 
-template <typename T>
-T* panelWidget(ReportDesigner& designer, const QString& name)
+template <typename T> T* panelWidget(ReportDesigner& designer, const QString& name)
 {
     return designer.propertyPanel()->findChild<T*>(name);
 }
@@ -413,12 +413,13 @@ void TestReportDesigner::leavingWithChangesAsks_data()
         {"yes", QMessageBox::Yes}, {"no", QMessageBox::No}, {"cancel", QMessageBox::Cancel}};
     for (const char* way : {"esc", "close box", "close button"}) {
         for (const auto& [label, button] : answers)
-            QTest::addRow("%s, %s", way, label) << QString::fromLatin1(way) << QStringLiteral("move") << int(button);
+            QTest::addRow("%s, %s", way, label)
+                << QString::fromLatin1(way) << QStringLiteral("move") << int(button);
         QTest::addRow("%s, unchanged", way) << QString::fromLatin1(way) << QString() << 0;
     }
     for (const auto& [label, button] : answers)
-        QTest::addRow("esc in a panel box not yet confirmed, %s", label) << QStringLiteral("esc") << QStringLiteral("typed")
-                                                                          << int(button);
+        QTest::addRow("esc in a panel box not yet confirmed, %s", label)
+            << QStringLiteral("esc") << QStringLiteral("typed") << int(button);
 }
 
 void TestReportDesigner::leavingWithChangesAsks()
@@ -492,11 +493,13 @@ void TestReportDesigner::leavingWithChangesAsks()
         const auto saved = ReadLayout(after, &error);
         QVERIFY(saved);
         if (edit == u"typed") {
-            QCOMPARE(findNamed(saved->root, QStringLiteral("mmTitle"))->attr(u"Text"), QStringLiteral("Tuition"));
+            QCOMPARE(findNamed(saved->root, QStringLiteral("mmTitle"))->attr(u"Text"),
+                     QStringLiteral("Tuition"));
             return;
         }
         QCOMPARE(numberOf(*saved, QStringLiteral("mmTitle"), QStringLiteral("Left")),
-                 ParseLayoutNumber(FormatLayoutNumber(std::round((left + designer.gridStep()) * 10000) / 10000), 0));
+                 ParseLayoutNumber(
+                     FormatLayoutNumber(std::round((left + designer.gridStep()) * 10000) / 10000), 0));
     } else {
         QCOMPARE(after, before);
     }
@@ -590,8 +593,10 @@ void TestReportDesigner::movesSnap()
         guides += g->type() == QGraphicsLineItem::Type;
     QCOMPARE(guides > 0, guide);
     QTest::mouseRelease(viewport, Qt::LeftButton, modifiers, from + by);
-    QVERIFY2(std::abs(numberOf(designer.document(), QStringLiteral("A"), QStringLiteral("Left")) - left) < 1e-3,
-             qPrintable(QString::number(numberOf(designer.document(), QStringLiteral("A"), QStringLiteral("Left")))));
+    QVERIFY2(
+        std::abs(numberOf(designer.document(), QStringLiteral("A"), QStringLiteral("Left")) - left) < 1e-3,
+        qPrintable(
+            QString::number(numberOf(designer.document(), QStringLiteral("A"), QStringLiteral("Left")))));
     QVERIFY(std::abs(numberOf(designer.document(), QStringLiteral("A"), QStringLiteral("Top")) - top) < 1e-3);
     QCOMPARE(numberOf(designer.document(), QStringLiteral("B"), QStringLiteral("Left")), 200.0);
 }
@@ -608,7 +613,8 @@ void TestReportDesigner::multiSelectionMovesEveryObject()
     QWidget* viewport = designer.view()->viewport();
     const int band = designer.document().root.children[1].children.size() - 1;
     // A rubber band around A and B, then Ctrl+click on C.
-    drag(viewport, bandPoint(designer, band, {30, 10}), bandPoint(designer, band, {270, 140}), Qt::NoModifier);
+    drag(viewport, bandPoint(designer, band, {30, 10}), bandPoint(designer, band, {270, 140}),
+         Qt::NoModifier);
     QStringList names = designer.selectedObjectNames();
     names.sort();
     QCOMPARE(names, (QStringList{QStringLiteral("A"), QStringLiteral("B")}));
@@ -640,7 +646,8 @@ void TestReportDesigner::multiSelectionMovesEveryObject()
     names = designer.selectedObjectNames();
     names.sort();
     QCOMPARE(names, (QStringList{QStringLiteral("A1"), QStringLiteral("B1"), QStringLiteral("C1")}));
-    QVERIFY(std::abs(numberOf(designer.document(), QStringLiteral("A1"), QStringLiteral("Left")) - (60 + 2 * kPixelsPerMm)) < 1e-3);
+    QVERIFY(std::abs(numberOf(designer.document(), QStringLiteral("A1"), QStringLiteral("Left")) -
+                     (60 + 2 * kPixelsPerMm)) < 1e-3);
     QCOMPARE(designer.undoStack()->count(), steps + 2);
     designer.undoStack()->setClean();
 }
@@ -690,10 +697,11 @@ void TestReportDesigner::propertiesAreWrittenWithTheFormatNames_data()
     QTest::addColumn<QString>("action"); // "type:…", "choose:N" or "click"
     QTest::addColumn<QString>("attribute");
     QTest::addColumn<QString>("value");
-    auto row = [](const char* name, const char* target, const char* widget, const char* action, const char* attribute,
-                  const char* value) {
-        QTest::newRow(name) << QString::fromUtf8(target) << QString::fromLatin1(widget) << QString::fromUtf8(action)
-                            << QString::fromLatin1(attribute) << QString::fromUtf8(value);
+    auto row = [](const char* name, const char* target, const char* widget, const char* action,
+                  const char* attribute, const char* value) {
+        QTest::newRow(name) << QString::fromUtf8(target) << QString::fromLatin1(widget)
+                            << QString::fromUtf8(action) << QString::fromLatin1(attribute)
+                            << QString::fromUtf8(value);
     };
     row("name", "A", "propName", "type:mmStudent", "Name", "mmStudent");
     row("text", "A", "propText", "type:学员：[Main.\"StudentName\"]", "Text", "学员：[Main.\"StudentName\"]");
@@ -817,7 +825,8 @@ void TestReportDesigner::undoRedoSequences()
             edited();
             break;
         case 't':
-            typeInto(panelWidget<QLineEdit>(designer, QStringLiteral("propText")), QStringLiteral("学费收据"));
+            typeInto(panelWidget<QLineEdit>(designer, QStringLiteral("propText")),
+                     QStringLiteral("学费收据"));
             edited();
             break;
         case 'f':
@@ -849,9 +858,11 @@ void TestReportDesigner::everyPageAndUnknownElements()
         "<TfrxReportPage Name=\"Page1\" PaperWidth=\"210\" PaperHeight=\"297\" PaperSize=\"9\">\n"
         "<TfrxReportTitle Name=\"ReportTitle1\" Height=\"60\" Left=\"0\" Top=\"20\" Width=\"700\">\n"
         "<TfrxMemoView Name=\"mmOne\" Left=\"10\" Top=\"10\" Width=\"100\" Height=\"20\" Text=\"one\"/>\n"
-        "<TfrxBarCodeView Name=\"Bar1\" Left=\"200\" Top=\"5\" Width=\"80\" Height=\"40\" Text=\"12345\" Zoom=\"1.5\"/>\n"
+        "<TfrxBarCodeView Name=\"Bar1\" Left=\"200\" Top=\"5\" Width=\"80\" Height=\"40\" Text=\"12345\" "
+        "Zoom=\"1.5\"/>\n"
         "</TfrxReportTitle>\n"
-        "<TfrxGroupHeader Name=\"GroupHeader1\" Height=\"30\" Left=\"0\" Top=\"100\" Width=\"700\" Condition=\"Main.&#34;School&#34;\">\n"
+        "<TfrxGroupHeader Name=\"GroupHeader1\" Height=\"30\" Left=\"0\" Top=\"100\" Width=\"700\" "
+        "Condition=\"Main.&#34;School&#34;\">\n"
         "<TfrxMemoView Name=\"mmGroup\" Left=\"10\" Top=\"5\" Width=\"100\" Height=\"20\" Text=\"group\"/>\n"
         "</TfrxGroupHeader>\n"
         "</TfrxReportPage>\n"
@@ -887,7 +898,8 @@ void TestReportDesigner::everyPageAndUnknownElements()
     QCOMPARE(numberOf(designer.document(), QStringLiteral("Bar1"), QStringLiteral("Left")), 210.0);
 
     // The second page is edited in its own tab.
-    QTest::mouseClick(designer.pageTabs(), Qt::LeftButton, Qt::NoModifier, designer.pageTabs()->tabRect(1).center());
+    QTest::mouseClick(designer.pageTabs(), Qt::LeftButton, Qt::NoModifier,
+                      designer.pageTabs()->tabRect(1).center());
     QCOMPARE(designer.currentPageNode(), 1);
     QVERIFY(designer.selectObject(QStringLiteral("mmTwo")));
     designer.view()->setFocus();
@@ -920,7 +932,8 @@ void TestReportDesigner::bandHeightByItsEdgeAndZoom()
     QTest::mouseMove(viewport, edge);
     QCOMPARE(viewport->cursor().shape(), Qt::SizeVerCursor);
     drag(viewport, edge, edge + QPoint(0, 20), Qt::AltModifier);
-    QCOMPARE(ParseLayoutNumber(designer.document().root.children[1].children[band].attr(u"Height"), 0), 320.0);
+    QCOMPARE(ParseLayoutNumber(designer.document().root.children[1].children[band].attr(u"Height"), 0),
+             320.0);
 
     // Ctrl+wheel zooms in steps, between 50 % and 400 %.
     auto wheel = [&](int delta) {
@@ -954,7 +967,8 @@ void TestReportDesigner::buildLineTableAndPrint()
     const int title = int(designer.document().root.children[1].children.size()) - 1;
     QVERIFY(designer.addObject(QStringLiteral("TfrxMemoView")));
     typeInto(panelWidget<QLineEdit>(designer, QStringLiteral("propText")), QStringLiteral("学员收据"));
-    QVERIFY(dropFieldAt(designer, QStringLiteral("[Main.\"StudentName\"]"), bandPoint(designer, title, {60 * mm, 2 * mm})));
+    QVERIFY(dropFieldAt(designer, QStringLiteral("[Main.\"StudentName\"]"),
+                        bandPoint(designer, title, {60 * mm, 2 * mm})));
     QVERIFY(designer.selectedObjectName().startsWith(QStringLiteral("Memo")));
 
     // The line table: a data band on Detail, 8 rows a page, ruled cells.
@@ -965,17 +979,20 @@ void TestReportDesigner::buildLineTableAndPrint()
     const std::pair<const char*, double> cells[] = {
         {"[Detail.\"index\"]", 0}, {"[Detail.\"Product\"]", 20}, {"[Detail.\"SubTotal\"]", 110}};
     for (const auto& [field, x] : cells) {
-        QVERIFY(dropFieldAt(designer, QString::fromUtf8(field), bandPoint(designer, lines, {x * mm + 1, 1 * mm})));
+        QVERIFY(dropFieldAt(designer, QString::fromUtf8(field),
+                            bandPoint(designer, lines, {x * mm + 1, 1 * mm})));
         for (const char* side : {"propFrameLeft", "propFrameRight", "propFrameTop", "propFrameBottom"})
             clickCheck(panelWidget<QCheckBox>(designer, QString::fromLatin1(side)));
-        typeInto(panelWidget<QDoubleSpinBox>(designer, QStringLiteral("propWidth")), QStringLiteral("%1").arg(x == 0 ? 20 : 90));
+        typeInto(panelWidget<QDoubleSpinBox>(designer, QStringLiteral("propWidth")),
+                 QStringLiteral("%1").arg(x == 0 ? 20 : 90));
     }
     chooseIndex(panelWidget<QComboBox>(designer, QStringLiteral("propFormatKind")), 1);
 
     // The total in capitals and the part label.
     QVERIFY(designer.addBand(QStringLiteral("TfrxReportSummary")));
     const int summary = int(designer.document().root.children[1].children.size()) - 1;
-    QVERIFY(dropFieldAt(designer, QStringLiteral("[Main.\"TotalMoneyBig\"]"), bandPoint(designer, summary, {10 * mm, 2 * mm})));
+    QVERIFY(dropFieldAt(designer, QStringLiteral("[Main.\"TotalMoneyBig\"]"),
+                        bandPoint(designer, summary, {10 * mm, 2 * mm})));
     QVERIFY(designer.addNamedObject(QStringLiteral("mmLian")));
     QVERIFY(designer.save());
 
@@ -991,7 +1008,8 @@ void TestReportDesigner::buildLineTableAndPrint()
         QCOMPARE(o.frame.lines, 15);
     QCOMPARE(table->objects[2].formatString, QStringLiteral("%2.2n"));
 
-    // With no receipt stored yet, the preview shows a sample of 12 lines: 8 on the first page, 4 on the second.
+    // With no receipt stored yet, the preview shows a sample of 12 lines: 8 on the first page, 4 on the
+    // second.
     PdfFileSink sample(QDir(m_folder->path()).filePath(QStringLiteral("sample.pdf")));
     SetDefaultPrintSink(&sample);
     const bool sampled = designer.previewSample();
@@ -1010,16 +1028,18 @@ void TestReportDesigner::buildLineTableAndPrint()
     QVERIFY2(previewed, qPrintable(sink.error()));
     QVERIFY(sink.lastWasPreview());
     QCOMPARE(sink.lastPageCount(), 2);
-    const QString text = runTool(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), sink.path(), QStringLiteral("-")});
-    for (const char* expected : {"学员收据", "张小明", "钢琴课1", "钢琴课8", "钢琴课9", "钢琴课10", "1,234.50", "壹仟元整", "存根联"})
+    const QString text =
+        runTool(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), sink.path(), QStringLiteral("-")});
+    for (const char* expected : {"学员收据", "张小明", "钢琴课1", "钢琴课8", "钢琴课9", "钢琴课10",
+                                 "1,234.50", "壹仟元整", "存根联"})
         QVERIFY2(text.contains(QString::fromUtf8(expected)), expected);
 
     // The saved file prints the same through the receipt printing of the main window.
     PdfFileSink printed(QDir(m_folder->path()).filePath(QStringLiteral("printed.pdf")));
     QVERIFY(PrintReceiptWithTemplate(QStringLiteral("000042"), QStringLiteral("自建收据"), true, &printed));
     QCOMPARE(printed.lastPageCount(), 2);
-    const QString printedText =
-        runTool(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), printed.path(), QStringLiteral("-")});
+    const QString printedText = runTool(QStringLiteral("pdftotext"),
+                                        {QStringLiteral("-layout"), printed.path(), QStringLiteral("-")});
     QVERIFY(printedText.contains(QStringLiteral("钢琴课10")));
 }
 
