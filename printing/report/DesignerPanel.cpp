@@ -611,7 +611,8 @@ void ReportDesigner::refreshPanel()
     p.formatBox->setVisible(memo);
     p.frameBox->setVisible(object && kind != ObjectKind::Other);
     p.fillBox->setVisible(memo || kind == ObjectKind::Shape);
-    p.bandBox->setVisible(band);
+    // Only a band the engine prints has band properties; an object on the page or an unknown band has a name.
+    p.bandBox->setVisible(band && BandKindOf(band->tag) != BandKind::Other);
     for (QCheckBox* side : p.frameSide)
         side->setEnabled(kind != ObjectKind::Line);
     if (object || band) {
@@ -665,7 +666,7 @@ void ReportDesigner::refreshPanel()
         p.frameStyle->setCurrentIndex(std::clamp(def.frame.style, 0, 5));
         showColor(p.frameColor, def.frame.color);
     }
-    if (band) {
+    if (band && BandKindOf(band->tag) != BandKind::Other) {
         const QString dataSet = band->attr(u"DataSetName", band->attr(u"DataSet")).trimmed();
         int index = 0;
         for (int i = 1; i < p.dataSet->count(); ++i) {

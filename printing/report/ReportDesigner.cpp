@@ -499,6 +499,18 @@ QList<ReportDesigner::Selected> ReportDesigner::selectedObjects() const
     return objects;
 }
 
+QList<ReportDesigner::Selected> ReportDesigner::movableSelection() const
+{
+    QList<Selected> movable = selectedObjects();
+    const LayoutNode* page = pageNode();
+    for (const Selected& s : m_selection) {
+        if (s.object < 0 && page && s.band >= 0 && s.band < int(page->children.size()) &&
+            !isBandLike(page->children[s.band]))
+            movable.append(s);
+    }
+    return movable;
+}
+
 int ReportDesigner::currentBand() const
 {
     return m_selection.isEmpty() ? -1 : m_selection.first().band;
@@ -553,6 +565,59 @@ void ReportDesigner::rebuildScene()
     }
     std::stable_sort(order.begin(), order.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });
+
+    // Objects placed on the page itself, outside any band: shown above the bands, movable, kept as they are.
+    std::vector<int> loose;
+    for (int j = 0; j < int(page->children.size()); ++j) {
+        if (!isBandLike(page->children[j]) && page->children[j].has(u"Left"))
+            loose.push_back(j);
+    }
+    if (!loose.empty()) {
+        LayoutDocument wrapper;
+        wrapper.root.tag = QStringLiteral("TfrxReport");
+        LayoutNode p = *page;
+        p.children.clear();
+        LayoutNode holder;
+        holder.tag = QStringLiteral("TfrxChild");
+        double bottom = 0;
+        for (const int j : loose) {
+            holder.children.push_back(page->children[j]);
+            const LayoutNode& o = page->children[j];
+            bottom = std::max(bottom, number(o, u"Top") + std::max(0.0, number(o, u"Height")));
+        }
+        p.children.push_back(std::move(holder));
+        wrapper.root.children.push_back(std::move(p));
+        const Layout compiled = CompileLayout(wrapper);
+        auto* strip =
+            m_scene->addRect(left, y, bandWidth, kBandTitleHeight, QPen(Qt::NoPen), QColor(240, 225, 195));
+        strip->setZValue(-5);
+        auto* title =
+            m_scene->addSimpleText(TranslateText(QStringLiteral("页面上的对象（不在带区中，保留原样）")));
+        title->setPos(left + 4, y + 2);
+        title->setBrush(QColor(60, 70, 90));
+        y += kBandTitleHeight;
+        auto* holderItem = new BandItem(-1, QRectF(0, 0, bandWidth, std::max(20.0, bottom + 4)), false);
+        holderItem->setPos(left, y);
+        m_scene->addItem(holderItem);
+        for (int k = 0; k < int(loose.size()); ++k) {
+            const LayoutNode& o = page->children[loose[k]];
+            ObjectDef def;
+            QString placeholder;
+            if (ObjectKindOf(o.tag) == ObjectKind::Other)
+                placeholder = o.tag + u' ' + o.attr(u"Name");
+            else if (!compiled.pages.empty() && !compiled.pages[0].bands.empty())
+                for (const ObjectDef& d : compiled.pages[0].bands[0].objects)
+                    if (d.nodeIndex == k)
+                        def = d;
+            const QRectF geometry(number(o, u"Left"), number(o, u"Top"), number(o, u"Width"),
+                                  number(o, u"Height"));
+            auto* item = new ObjectItem(loose[k], -1, geometry, def, placeholder);
+            item->setParentItem(holderItem);
+            if (m_selection.contains(Selected{loose[k], -1}))
+                item->setSelected(true);
+        }
+        y += holderItem->rect().height() + kBandGap;
+    }
 
     for (const auto& [top, j] : order) {
         const LayoutNode& bandNodeRef = page->children[j];
@@ -647,7 +712,7 @@ QList<ObjectItem*> ReportDesigner::selectedItems() const
     QList<ObjectItem*> items;
     // In the order of the selection, so the first chosen object leads alignments.
     for (const Selected& s : m_selection) {
-        if (ObjectItem* o = s.object >= 0 ? objectItem(s.band, s.object) : nullptr)
+        if (ObjectItem* o = objectItem(s.band, s.object))
             items.append(o);
     }
     for (QGraphicsItem* item : m_scene->selectedItems()) {
@@ -848,7 +913,7 @@ void ReportDesigner::commitItemGeometry(const QList<ObjectItem*>& items, const Q
 
 void ReportDesigner::moveSelected(double dx, double dy)
 {
-    const QList<Selected> objects = selectedObjects();
+    const QList<Selected> objects = movableSelection();
     const int page = m_page;
     edit(QStringLiteral("移动"), [&](LayoutDocument& doc) {
         for (const Selected& s : objects) {
@@ -865,7 +930,7 @@ void ReportDesigner::moveSelected(double dx, double dy)
 
 void ReportDesigner::resizeSelected(double dw, double dh)
 {
-    const QList<Selected> objects = selectedObjects();
+    const QList<Selected> objects = movableSelection();
     const int page = m_page;
     edit(QStringLiteral("改变大小"), [&](LayoutDocument& doc) {
         for (const Selected& s : objects) {

@@ -147,6 +147,8 @@ private:
     report::LayoutNode* objectNode(const Selected& s);
     static report::LayoutNode* nodeIn(report::LayoutDocument& doc, int page, const Selected& s);
     QList<Selected> selectedObjects() const;
+    // The selected objects with those placed on the page outside any band.
+    QList<Selected> movableSelection() const;
     int currentBand() const;
     void chooseFont();
     void choosePage();

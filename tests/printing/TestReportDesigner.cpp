@@ -865,6 +865,7 @@ void TestReportDesigner::everyPageAndUnknownElements()
         "Condition=\"Main.&#34;School&#34;\">\n"
         "<TfrxMemoView Name=\"mmGroup\" Left=\"10\" Top=\"5\" Width=\"100\" Height=\"20\" Text=\"group\"/>\n"
         "</TfrxGroupHeader>\n"
+        "<TfrxMemoView Name=\"mmLoose\" Left=\"300\" Top=\"10\" Width=\"80\" Height=\"20\" Text=\"loose\"/>\n"
         "</TfrxReportPage>\n"
         "<TfrxReportPage Name=\"Page2\" PaperWidth=\"148\" PaperHeight=\"210\" PaperSize=\"11\">\n"
         "<TfrxReportTitle Name=\"ReportTitle2\" Height=\"60\" Left=\"0\" Top=\"20\" Width=\"500\">\n"
@@ -897,6 +898,16 @@ void TestReportDesigner::everyPageAndUnknownElements()
     drag(designer.view()->viewport(), from, from + QPoint(10, 0), Qt::AltModifier);
     QCOMPARE(numberOf(designer.document(), QStringLiteral("Bar1"), QStringLiteral("Left")), 210.0);
 
+    // An object on the page outside any band is shown too, and moves with the mouse and the keys.
+    ObjectItem* loose = designer.objectItem(2, -1);
+    QVERIFY(loose);
+    const QPoint looseAt = centreOf(designer, loose);
+    drag(designer.view()->viewport(), looseAt, looseAt + QPoint(0, 10), Qt::AltModifier);
+    QCOMPARE(numberOf(designer.document(), QStringLiteral("mmLoose"), QStringLiteral("Top")), 20.0);
+    designer.view()->setFocus();
+    QTest::keyClick(designer.view(), Qt::Key_Left, Qt::ControlModifier);
+    QCOMPARE(numberOf(designer.document(), QStringLiteral("mmLoose"), QStringLiteral("Left")), 299.0);
+
     // The second page is edited in its own tab.
     QTest::mouseClick(designer.pageTabs(), Qt::LeftButton, Qt::NoModifier,
                       designer.pageTabs()->tabRect(1).center());
@@ -919,6 +930,7 @@ void TestReportDesigner::everyPageAndUnknownElements()
     QCOMPARE(group->tag, QStringLiteral("TfrxGroupHeader"));
     QCOMPARE(group->attr(u"Condition"), QStringLiteral("Main.\"School\""));
     QCOMPARE(group->children.size(), size_t(1));
+    QCOMPARE(saved->root.children[0].children[2].attr(u"Name"), QStringLiteral("mmLoose"));
 }
 
 void TestReportDesigner::bandHeightByItsEdgeAndZoom()
