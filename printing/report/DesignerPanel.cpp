@@ -30,7 +30,9 @@
 #include <QUndoStack>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 
 // The property panel, the field list and the sample preview of the designer.
 
@@ -205,8 +207,22 @@ void ReportDesigner::buildPanel()
     objectForm->addRow(QStringLiteral("类型"), p.kind);
     connect(p.name, &QLineEdit::editingFinished, this, [this, &p] {
         const QString name = p.name->text().trimmed();
-        if (name.isEmpty() || m_rebuilding)
+        if (name.isEmpty() || m_rebuilding || m_selection.isEmpty())
             return;
+        const LayoutNode* current = nodeIn(m_doc, m_page, m_selection.first());
+        if (!current || current->attr(u"Name") == name)
+            return;
+        // The program finds picLogo, picQRCode and mmLian by name: a name must stay unique in the layout.
+        std::function<bool(const LayoutNode&)> taken = [&](const LayoutNode& n) {
+            if (&n != current && n.attr(u"Name").compare(name, Qt::CaseInsensitive) == 0)
+                return true;
+            return std::any_of(n.children.begin(), n.children.end(), taken);
+        };
+        if (taken(m_doc.root)) {
+            ShowNoticeBox(TranslatePattern(QStringLiteral("模板中已有对象 %1。"), name));
+            refreshPanel();
+            return;
+        }
         setSelectedAttribute(QStringLiteral("Name"), name, QStringLiteral("名称"));
     });
 

@@ -704,6 +704,7 @@ void TestReportDesigner::propertiesAreWrittenWithTheFormatNames_data()
                             << QString::fromUtf8(value);
     };
     row("name", "A", "propName", "type:mmStudent", "Name", "mmStudent");
+    row("a name already taken is refused", "A", "propName", "type:masterdata1", "Name", "A");
     row("text", "A", "propText", "type:学员：[Main.\"StudentName\"]", "Text", "学员：[Main.\"StudentName\"]");
     row("left in mm", "A", "propLeft", "type:20", "Left", "75.5906");
     row("height in mm", "A", "propHeight", "type:8", "Height", "30.2362");
@@ -770,7 +771,12 @@ void TestReportDesigner::propertiesAreWrittenWithTheFormatNames()
     } else {
         clickCheck(qobject_cast<QCheckBox*>(control));
     }
-    QVERIFY(designer.undoStack()->count() > steps);
+    if (attribute == u"Name" && value == u"A") {
+        QCOMPARE(designer.undoStack()->count(), steps);
+        QCOMPARE(m_prompts->lastText(), QStringLiteral("模板中已有对象 masterdata1。"));
+    } else {
+        QVERIFY(designer.undoStack()->count() > steps);
+    }
     QVERIFY(designer.save());
     QString error;
     const auto saved = ReadLayoutFile(path, &error);
