@@ -527,29 +527,36 @@ void DesignerView::wheelEvent(QWheelEvent* event)
     QGraphicsView::wheelEvent(event);
 }
 
+// A field is always copied out of the list: a move would take it out of the list.
 void DesignerView::dragEnterEvent(QDragEnterEvent* event)
 {
-    if (event->mimeData()->hasText())
-        event->acceptProposedAction();
-    else
+    if (event->mimeData()->hasText()) {
+        event->setDropAction(Qt::CopyAction);
+        event->accept();
+    } else {
         event->ignore();
+    }
 }
 
 void DesignerView::dragMoveEvent(QDragMoveEvent* event)
 {
-    if (event->mimeData()->hasText() && bandAt(mapToScene(event->position().toPoint())))
-        event->acceptProposedAction();
-    else
+    if (event->mimeData()->hasText() && bandAt(mapToScene(event->position().toPoint()))) {
+        event->setDropAction(Qt::CopyAction);
+        event->accept();
+    } else {
         event->ignore();
+    }
 }
 
 void DesignerView::dropEvent(QDropEvent* event)
 {
     const QString text = event->mimeData()->text();
-    if (m_designer->dropField(text, mapToScene(event->position().toPoint())))
-        event->acceptProposedAction();
-    else
+    if (m_designer->dropField(text, mapToScene(event->position().toPoint()))) {
+        event->setDropAction(Qt::CopyAction);
+        event->accept();
+    } else {
         event->ignore();
+    }
 }
 
 void DesignerView::scrollContentsBy(int dx, int dy)
@@ -668,6 +675,7 @@ FieldListTree::FieldListTree(QWidget* parent) : QTreeWidget(parent)
     setHeaderHidden(true);
     setDragEnabled(true);
     setDragDropMode(QAbstractItemView::DragOnly);
+    setDefaultDropAction(Qt::CopyAction);
     setSelectionMode(QAbstractItemView::SingleSelection);
 }
 

@@ -148,7 +148,9 @@ bool dropFieldAt(ReportDesigner& designer, const QString& expression, const QPoi
     QDropEvent drop(QPointF(at), Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(viewport, &drop);
     delete mime;
-    return accepted && drop.isAccepted();
+    // Copied, never moved: the field stays in the list for the next use.
+    return accepted && drop.isAccepted() && drop.dropAction() == Qt::CopyAction &&
+           tree->model()->supportedDragActions() == Qt::CopyAction;
 }
 
 template <typename T> T* panelWidget(ReportDesigner& designer, const QString& name)
