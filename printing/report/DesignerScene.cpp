@@ -73,6 +73,19 @@ void BandItem::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget
     painter->setPen(isSelected() ? QPen(kSelectionColor, 0, Qt::SolidLine) : pen());
     painter->setBrush(understood ? brush() : QBrush(QColor(245, 240, 225)));
     painter->drawRect(rect());
+    if (understood && gridStep > 0) {
+        // The grid that moves snap to, thinned out until its points lie at least 6 screen pixels apart.
+        const double scale = std::max(0.01, painter->worldTransform().m11());
+        double step = gridStep;
+        while (step * scale < 6)
+            step *= 5;
+        painter->setPen(QPen(QColor(200, 205, 215), 0));
+        QVector<QPointF> points;
+        for (double x = step; x < rect().width(); x += step)
+            for (double y = step; y < rect().height(); y += step)
+                points.append(QPointF(x, y));
+        painter->drawPoints(points.constData(), int(points.size()));
+    }
     if (!understood) {
         painter->setBrush(QBrush(QColor(220, 200, 160), Qt::BDiagPattern));
         painter->drawRect(rect());

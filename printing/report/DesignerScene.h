@@ -22,6 +22,7 @@ public:
     void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
     int bandIndex;
     bool understood;
+    double gridStep = 0; // pixels between grid points; 0 = no grid shown
 };
 
 class ObjectItem : public QGraphicsItem

@@ -256,8 +256,10 @@ void ReportDesigner::buildUi()
         grid->addItem(QStringLiteral("%1 mm").arg(mm), mm);
     grid->addItem(QStringLiteral("无"), 0.0);
     grid->setCurrentIndex(1);
-    connect(grid, &QComboBox::activated, this,
-            [this, grid](int i) { setGridMm(grid->itemData(i).toDouble()); });
+    connect(grid, &QComboBox::activated, this, [this, grid](int i) {
+        setGridMm(grid->itemData(i).toDouble());
+        rebuildScene();
+    });
     bar->addWidget(grid);
 
     bar->addWidget(spaced(QStringLiteral("缩放")));
@@ -618,6 +620,7 @@ void ReportDesigner::rebuildScene()
         y += kBandTitleHeight;
         auto* bandItem = new BandItem(
             j, QRectF(0, 0, std::max(bandWidth, number(bandNodeRef, u"Width")), height), understood);
+        bandItem->gridStep = m_gridMm > 0 ? gridStep() : 0;
         bandItem->setPos(left + number(bandNodeRef, u"Left"), y);
         m_scene->addItem(bandItem);
         if (m_selection.contains(Selected{j, -1}))
