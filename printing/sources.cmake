@@ -18,6 +18,10 @@ target_sources(receiptdesk PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/report/ReportDesigner.h
   ${CMAKE_CURRENT_LIST_DIR}/report/ReportDesigner.cpp
   ${CMAKE_CURRENT_LIST_DIR}/report/DesignerDialogs.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/report/DesignerSupport.h
+  ${CMAKE_CURRENT_LIST_DIR}/report/DesignerEdits.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/report/DesignerPanel.h
+  ${CMAKE_CURRENT_LIST_DIR}/report/DesignerPanel.cpp
   ${CMAKE_CURRENT_LIST_DIR}/report/DesignerScene.h
   ${CMAKE_CURRENT_LIST_DIR}/report/DesignerScene.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PrintBenchmark.h

@@ -15,7 +15,8 @@ using namespace report;
 
 void ReportDesigner::editSelectedText()
 {
-    const LayoutNode* node = objectNode(m_selection);
+    const QList<Selected> objects = selectedObjects();
+    const LayoutNode* node = objects.isEmpty() ? nullptr : objectNode(objects.first());
     if (!node || ObjectKindOf(node->tag) != ObjectKind::Memo)
         return;
     QDialog dialog(this);
@@ -38,17 +39,11 @@ void ReportDesigner::editSelectedText()
 
 void ReportDesigner::chooseFont()
 {
-    const LayoutNode* node = objectNode(m_selection);
+    const QList<Selected> objects = selectedObjects();
+    const LayoutNode* node = objects.isEmpty() ? nullptr : objectNode(objects.first());
     if (!node || ObjectKindOf(node->tag) != ObjectKind::Memo)
         return;
-    const Layout layout = CompileLayout(m_doc);
-    FontSpec wanted;
-    for (const PageDef& p : layout.pages)
-        for (const BandDef& b : p.bands)
-            if (b.nodeIndex == m_selection.band)
-                for (const ObjectDef& o : b.objects)
-                    if (o.nodeIndex == m_selection.object)
-                        wanted = o.fontSpec;
+    const FontSpec wanted = compiledObject(objects.first()).fontSpec;
     QFont initial(wanted.name);
     initial.setPointSizeF(std::abs(wanted.height) * 72.0 / 96.0);
     initial.setBold(wanted.style & kBold);

@@ -5,12 +5,25 @@
 #include "ReportDesigner.h"
 #include "ReportRenderer.h"
 
+#include <QDragEnterEvent>
 #include <QHash>
 #include <QKeyEvent>
+#include <QMimeData>
 #include <QPainter>
+#include <QScrollBar>
 #include <QTimer>
 
+#include <cmath>
+
 namespace report {
+
+namespace {
+
+constexpr double kHandleRadius = 5;   // viewport pixels around a handle that grab it
+constexpr double kEdgeAttraction = 5; // viewport pixels within which another object's edge wins over the grid
+const QColor kSelectionColor(0, 120, 215);
+
+} // namespace
 
 QString BandTitle(const QString& tag)
 {
@@ -27,71 +40,150 @@ QString BandTitle(const QString& tag)
     return TranslateText(titles.value(tag, tag));
 }
 
-BandItem::BandItem(int band, const QRectF& rect) : QGraphicsRectItem(rect), bandIndex(band)
+Qt::CursorShape HandleCursor(int handle)
+{
+    switch (handle) {
+    case 0:
+    case 4:
+        return Qt::SizeFDiagCursor;
+    case 2:
+    case 6:
+        return Qt::SizeBDiagCursor;
+    case 1:
+    case 5:
+        return Qt::SizeVerCursor;
+    case 3:
+    case 7:
+        return Qt::SizeHorCursor;
+    default:
+        return Qt::ArrowCursor;
+    }
+}
+
+BandItem::BandItem(int band, const QRectF& rect, bool understood)
+    : QGraphicsRectItem(rect), bandIndex(band), understood(understood)
 {
     setFlag(ItemIsSelectable);
     setPen(QPen(QColor(150, 170, 200), 0, Qt::DashLine));
     setBrush(Qt::white);
 }
 
-ObjectItem::ObjectItem(ReportDesigner* designer, int band, const ObjectDef& def)
-    : bandIndex(band), def(def), m_designer(designer)
+void BandItem::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*)
 {
-    setFlags(ItemIsSelectable | ItemIsMovable);
-    setPos(def.rect.topLeft());
+    painter->setPen(isSelected() ? QPen(kSelectionColor, 0, Qt::SolidLine) : pen());
+    painter->setBrush(understood ? brush() : QBrush(QColor(245, 240, 225)));
+    painter->drawRect(rect());
+    if (understood && gridStep > 0) {
+        // The grid that moves snap to, thinned out until its points lie at least 6 screen pixels apart.
+        const double scale = std::max(0.01, painter->worldTransform().m11());
+        double step = gridStep;
+        while (step * scale < 6)
+            step *= 5;
+        painter->setPen(QPen(QColor(200, 205, 215), 0));
+        QVector<QPointF> points;
+        for (double x = step; x < rect().width(); x += step)
+            for (double y = step; y < rect().height(); y += step)
+                points.append(QPointF(x, y));
+        painter->drawPoints(points.constData(), int(points.size()));
+    }
+    if (!understood) {
+        painter->setBrush(QBrush(QColor(220, 200, 160), Qt::BDiagPattern));
+        painter->drawRect(rect());
+    }
+}
+
+ObjectItem::ObjectItem(int band, int object, const QRectF& geometry, const ObjectDef& def,
+                       const QString& placeholder)
+    : bandIndex(band), objectIndex(object), def(def), placeholder(placeholder)
+{
+    setFlags(ItemIsSelectable);
+    setGeometry(geometry);
+}
+
+void ObjectItem::setGeometry(const QRectF& geometry)
+{
+    prepareGeometryChange();
+    m_geometry = geometry;
+    setPos(geometry.topLeft());
 }
 
 QRectF ObjectItem::boundingRect() const
 {
-    return QRectF(0, 0, def.rect.width(), def.rect.height()).adjusted(-3, -3, 3, 3);
+    return QRectF(0, 0, m_geometry.width(), m_geometry.height()).normalized().adjusted(-6, -6, 6, 6);
+}
+
+QPointF ObjectItem::handlePoint(int handle) const
+{
+    const double x1 = m_geometry.x(), y1 = m_geometry.y();
+    const double x2 = x1 + m_geometry.width(), y2 = y1 + m_geometry.height();
+    const double xm = (x1 + x2) / 2, ym = (y1 + y2) / 2;
+    switch (handle) {
+    case 0:
+        return {x1, y1};
+    case 1:
+        return {xm, y1};
+    case 2:
+        return {x2, y1};
+    case 3:
+        return {x2, ym};
+    case 4:
+        return {x2, y2};
+    case 5:
+        return {xm, y2};
+    case 6:
+        return {x1, y2};
+    default:
+        return {x1, ym};
+    }
 }
 
 void ObjectItem::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*)
 {
-    PreparedItem item;
-    item.object = &def;
-    item.rect = QRectF(0, 0, def.rect.width(), def.rect.height());
-    item.text = def.text;
-    item.image = def.picture;
+    const QRectF local = QRectF(0, 0, m_geometry.width(), m_geometry.height()).normalized();
     painter->save();
-    // Objects that print nothing visible by themselves get a faint outline, so they can be found and moved.
-    if (def.kind == ObjectKind::Picture && def.picture.isNull()) {
-        painter->setPen(QPen(QColor(160, 160, 160), 0, Qt::DotLine));
-        painter->drawRect(item.rect);
-        painter->drawText(item.rect, Qt::AlignCenter, def.name);
-    } else if (def.kind == ObjectKind::Memo && !def.frame.lines) {
-        painter->setPen(QPen(QColor(200, 200, 200), 0, Qt::DotLine));
-        painter->drawRect(item.rect);
+    if (!placeholder.isEmpty()) {
+        painter->setPen(QPen(QColor(170, 120, 40), 0, Qt::DashLine));
+        painter->setBrush(QBrush(QColor(255, 236, 200, 160)));
+        painter->drawRect(local);
+        QFont font = painter->font();
+        font.setPixelSize(10);
+        painter->setFont(font);
+        painter->setPen(QColor(120, 80, 20));
+        painter->drawText(local.adjusted(2, 1, -2, -1), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap,
+                          placeholder);
+    } else {
+        PreparedItem item;
+        item.object = &def;
+        item.rect = local;
+        item.text = def.text;
+        item.image = def.picture;
+        // Objects that print nothing visible by themselves get a faint outline, so they can be found and
+        // moved.
+        if (def.kind == ObjectKind::Picture && def.picture.isNull()) {
+            painter->setPen(QPen(QColor(160, 160, 160), 0, Qt::DotLine));
+            painter->drawRect(local);
+            painter->drawText(local, Qt::AlignCenter, def.name);
+        } else if (def.kind == ObjectKind::Memo && !def.frame.lines) {
+            painter->setPen(QPen(QColor(200, 200, 200), 0, Qt::DotLine));
+            painter->drawRect(local);
+        }
+        RenderItem(*painter, item);
     }
-    RenderItem(*painter, item);
     if (isSelected()) {
-        painter->setPen(QPen(QColor(0, 120, 215), 0, Qt::DashLine));
+        // Handles keep their size on screen whatever the zoom.
+        const double scale = std::max(0.01, painter->worldTransform().m11());
+        const double half = 3 / scale;
+        painter->setPen(QPen(kSelectionColor, 0, Qt::DashLine));
         painter->setBrush(Qt::NoBrush);
-        painter->drawRect(item.rect);
-        painter->setBrush(QColor(0, 120, 215));
-        for (const QPointF& corner :
-             {item.rect.topLeft(), item.rect.topRight(), item.rect.bottomLeft(), item.rect.bottomRight()})
-            painter->drawRect(QRectF(corner - QPointF(2, 2), QSizeF(4, 4)));
+        painter->drawRect(local);
+        painter->setPen(QPen(Qt::white, 0));
+        painter->setBrush(kSelectionColor);
+        for (int h = 0; h < 8; ++h) {
+            const QPointF p = handlePoint(h) - m_geometry.topLeft();
+            painter->drawRect(QRectF(p - QPointF(half, half), QSizeF(2 * half, 2 * half)));
+        }
     }
     painter->restore();
-}
-
-void ObjectItem::mouseReleaseEvent(QGraphicsSceneMouseEvent* event)
-{
-    QGraphicsItem::mouseReleaseEvent(event);
-    const QPointF delta = pos() - def.rect.topLeft();
-    if (!qFuzzyIsNull(delta.x()) || !qFuzzyIsNull(delta.y()))
-        m_designer->moveSelected(std::round(delta.x()), std::round(delta.y()));
-}
-
-void ObjectItem::mouseDoubleClickEvent(QGraphicsSceneMouseEvent* event)
-{
-    QGraphicsItem::mouseDoubleClickEvent(event);
-    if (def.kind != ObjectKind::Memo)
-        return;
-    // The editor is modal; it opens once the scene has finished with this event.
-    ReportDesigner* designer = m_designer;
-    QTimer::singleShot(0, designer, [designer] { designer->editSelectedText(); });
 }
 
 DesignerView::DesignerView(ReportDesigner* designer, QGraphicsScene* scene)
@@ -102,6 +194,389 @@ DesignerView::DesignerView(ReportDesigner* designer, QGraphicsScene* scene)
     setBackgroundBrush(QColor(128, 128, 128));
     setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     setDragMode(QGraphicsView::NoDrag);
+    setAcceptDrops(true);
+    viewport()->setAcceptDrops(true);
+    setMouseTracking(true);
+    viewport()->setMouseTracking(true);
+    setFocusPolicy(Qt::StrongFocus);
+}
+
+ObjectItem* DesignerView::objectAt(const QPoint& viewportPos) const
+{
+    for (QGraphicsItem* item : items(viewportPos)) {
+        if (auto* o = dynamic_cast<ObjectItem*>(item)) {
+            // The bounding rectangle carries a margin for the handles; a click must hit the object itself.
+            const QPointF p = o->mapFromScene(mapToScene(viewportPos));
+            const QRectF body = QRectF(0, 0, o->geometry().width(), o->geometry().height())
+                                    .normalized()
+                                    .adjusted(-2, -2, 2, 2);
+            if (body.contains(p))
+                return o;
+        }
+    }
+    return nullptr;
+}
+
+BandItem* DesignerView::bandAt(const QPointF& scenePos) const
+{
+    for (QGraphicsItem* item : scene()->items(scenePos)) {
+        if (auto* b = dynamic_cast<BandItem*>(item))
+            return b;
+    }
+    return nullptr;
+}
+
+BandItem* DesignerView::bandEdgeAt(const QPoint& viewportPos) const
+{
+    for (QGraphicsItem* item : scene()->items()) {
+        auto* band = dynamic_cast<BandItem*>(item);
+        if (!band)
+            continue;
+        const QRectF r = band->mapRectToScene(band->rect());
+        const QPointF bottomLeft = mapFromScene(r.bottomLeft());
+        const QPointF bottomRight = mapFromScene(r.bottomRight());
+        const double dy = viewportPos.y() - bottomLeft.y();
+        if (dy >= -1 && dy <= 4 && viewportPos.x() >= bottomLeft.x() && viewportPos.x() <= bottomRight.x())
+            return band;
+    }
+    return nullptr;
+}
+
+int DesignerView::handleAt(const QPoint& viewportPos, ObjectItem** found) const
+{
+    for (ObjectItem* o : m_designer->selectedItems()) {
+        for (int h = 0; h < 8; ++h) {
+            const QPointF scenePoint = o->parentItem()->mapToScene(o->handlePoint(h));
+            const QPointF v = mapFromScene(scenePoint);
+            if (std::abs(v.x() - viewportPos.x()) <= kHandleRadius &&
+                std::abs(v.y() - viewportPos.y()) <= kHandleRadius) {
+                if (found)
+                    *found = o;
+                return h;
+            }
+        }
+    }
+    return -1;
+}
+
+double DesignerView::snap(double value, bool vertical, const BandItem* band, const QList<ObjectItem*>& moving,
+                          bool* onEdge) const
+{
+    *onEdge = false;
+    if (m_noSnap)
+        return value;
+    const double reach = kEdgeAttraction / std::max(0.01, transform().m11());
+    double best = reach + 1;
+    double snapped = value;
+    auto consider = [&](double edge) {
+        if (std::abs(edge - value) < best) {
+            best = std::abs(edge - value);
+            snapped = edge;
+        }
+    };
+    if (band) {
+        for (QGraphicsItem* child : band->childItems()) {
+            auto* o = dynamic_cast<ObjectItem*>(child);
+            if (!o || moving.contains(o))
+                continue;
+            const QRectF g = o->geometry().normalized();
+            if (vertical) {
+                consider(g.top());
+                consider(g.bottom());
+            } else {
+                consider(g.left());
+                consider(g.right());
+            }
+        }
+        consider(0);
+        consider(vertical ? band->rect().height() : band->rect().width());
+    }
+    if (best <= reach) {
+        *onEdge = true;
+        return snapped;
+    }
+    const double step = m_designer->gridMm() > 0 ? m_designer->gridStep() : 0;
+    if (step <= 0)
+        return value;
+    return std::round(value / step) * step;
+}
+
+void DesignerView::showGuide(bool vertical, double at, const BandItem* band)
+{
+    if (!band)
+        return;
+    const QRectF r = band->mapRectToScene(band->rect());
+    QLineF line = vertical ? QLineF(r.left(), r.top() + at, r.right(), r.top() + at)
+                           : QLineF(r.left() + at, r.top(), r.left() + at, r.bottom());
+    auto* guide = scene()->addLine(line, QPen(QColor(230, 40, 160), 0, Qt::DashLine));
+    guide->setZValue(100);
+    m_guides.append(guide);
+}
+
+void DesignerView::clearGuides()
+{
+    for (QGraphicsLineItem* g : m_guides)
+        delete g;
+    m_guides.clear();
+}
+
+void DesignerView::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton) {
+        QGraphicsView::mousePressEvent(event);
+        return;
+    }
+    setFocus();
+    m_pressScene = mapToScene(event->position().toPoint());
+    m_noSnap = event->modifiers() & Qt::AltModifier;
+    m_moving.clear();
+    m_start.clear();
+    ObjectItem* handleItem = nullptr;
+    const int handle = handleAt(event->position().toPoint(), &handleItem);
+    if (handle >= 0) {
+        m_mode = Mode::Resize;
+        m_handle = handle;
+        m_primary = handleItem;
+        m_moving = {handleItem};
+        m_start = {handleItem->geometry()};
+        return;
+    }
+    if (BandItem* band = bandEdgeAt(event->position().toPoint())) {
+        m_mode = Mode::BandHeight;
+        m_band = band;
+        m_bandStartHeight = band->rect().height();
+        return;
+    }
+    ObjectItem* item = objectAt(event->position().toPoint());
+    if (item) {
+        if (event->modifiers() & Qt::ControlModifier) {
+            item->setSelected(!item->isSelected());
+            m_mode = Mode::None;
+            return;
+        }
+        if (!item->isSelected()) {
+            scene()->clearSelection();
+            item->setSelected(true);
+        }
+        m_mode = Mode::Move;
+        m_primary = item;
+        m_moving = m_designer->selectedItems();
+        for (ObjectItem* o : m_moving)
+            m_start.append(o->geometry());
+        viewport()->setCursor(Qt::SizeAllCursor);
+        return;
+    }
+    m_mode = Mode::Rubber;
+    m_addToSelection = event->modifiers() & Qt::ControlModifier;
+    m_rubber = scene()->addRect(QRectF(m_pressScene, QSizeF(0, 0)), QPen(kSelectionColor, 0, Qt::DashLine),
+                                QColor(0, 120, 215, 30));
+    m_rubber->setZValue(100);
+}
+
+void DesignerView::mouseMoveEvent(QMouseEvent* event)
+{
+    const QPointF here = mapToScene(event->position().toPoint());
+    if (event->modifiers() & Qt::AltModifier)
+        m_noSnap = true;
+    switch (m_mode) {
+    case Mode::None: {
+        const int handle = handleAt(event->position().toPoint(), nullptr);
+        if (handle >= 0)
+            viewport()->setCursor(HandleCursor(handle));
+        else if (bandEdgeAt(event->position().toPoint()))
+            viewport()->setCursor(Qt::SizeVerCursor);
+        else if (objectAt(event->position().toPoint()))
+            viewport()->setCursor(Qt::SizeAllCursor);
+        else
+            viewport()->setCursor(Qt::ArrowCursor);
+        QGraphicsView::mouseMoveEvent(event);
+        return;
+    }
+    case Mode::BandHeight: {
+        bool onEdge = false;
+        const double height =
+            std::max(0.0, snap(m_bandStartHeight + (here - m_pressScene).y(), true, nullptr, {}, &onEdge));
+        m_band->setRect(QRectF(0, 0, m_band->rect().width(), height));
+        return;
+    }
+    case Mode::Rubber:
+        if (m_rubber)
+            m_rubber->setRect(QRectF(m_pressScene, here).normalized());
+        return;
+    case Mode::Move: {
+        clearGuides();
+        const int primary = int(m_moving.indexOf(m_primary));
+        const QRectF start = m_start.at(primary).normalized();
+        const QPointF delta = here - m_pressScene;
+        const auto* band = static_cast<const BandItem*>(m_primary->parentItem());
+        // The dragged object decides the snap: whichever of its two edges lies nearer another edge.
+        auto snapAxis = [&](double lo, double hi, double d, bool vertical) {
+            bool loEdge = false, hiEdge = false;
+            const double sLo = snap(lo + d, vertical, band, m_moving, &loEdge);
+            const double sHi = snap(hi + d, vertical, band, m_moving, &hiEdge);
+            if (hiEdge && (!loEdge || std::abs(sHi - hi - d) < std::abs(sLo - lo - d))) {
+                showGuide(vertical, sHi, band);
+                return sHi - hi;
+            }
+            if (loEdge)
+                showGuide(vertical, sLo, band);
+            return sLo - lo;
+        };
+        const double dx = snapAxis(start.left(), start.right(), delta.x(), false);
+        const double dy = snapAxis(start.top(), start.bottom(), delta.y(), true);
+        for (int i = 0; i < m_moving.size(); ++i)
+            m_moving[i]->setGeometry(m_start.at(i).translated(dx, dy));
+        return;
+    }
+    case Mode::Resize: {
+        clearGuides();
+        const QRectF g = m_start.first();
+        const QPointF delta = here - m_pressScene;
+        const auto* band = static_cast<const BandItem*>(m_primary->parentItem());
+        double x1 = g.x(), y1 = g.y(), x2 = g.x() + g.width(), y2 = g.y() + g.height();
+        const bool left = m_handle == 0 || m_handle == 6 || m_handle == 7;
+        const bool right = m_handle == 2 || m_handle == 3 || m_handle == 4;
+        const bool top = m_handle == 0 || m_handle == 1 || m_handle == 2;
+        const bool bottom = m_handle == 4 || m_handle == 5 || m_handle == 6;
+        auto moveEdge = [&](double& edge, double d, bool vertical) {
+            bool onEdge = false;
+            edge = snap(edge + d, vertical, band, m_moving, &onEdge);
+            if (onEdge)
+                showGuide(vertical, edge, band);
+        };
+        if (left)
+            moveEdge(x1, delta.x(), false);
+        if (right)
+            moveEdge(x2, delta.x(), false);
+        if (top)
+            moveEdge(y1, delta.y(), true);
+        if (bottom)
+            moveEdge(y2, delta.y(), true);
+        // Only lines may turn over (their direction is in the sign); other objects stop at zero size.
+        if (!m_primary->isLine()) {
+            if (x2 < x1)
+                left ? x1 = x2 : x2 = x1;
+            if (y2 < y1)
+                top ? y1 = y2 : y2 = y1;
+        }
+        m_primary->setGeometry(QRectF(x1, y1, x2 - x1, y2 - y1));
+        return;
+    }
+    }
+}
+
+void DesignerView::mouseReleaseEvent(QMouseEvent* event)
+{
+    const Mode mode = m_mode;
+    m_mode = Mode::None;
+    clearGuides();
+    if (event->button() != Qt::LeftButton) {
+        QGraphicsView::mouseReleaseEvent(event);
+        return;
+    }
+    if (mode == Mode::BandHeight) {
+        const double height = m_band->rect().height();
+        const int band = m_band->bandIndex;
+        m_band = nullptr;
+        if (std::abs(height - m_bandStartHeight) > 1e-9)
+            m_designer->setBandHeight(band, height);
+        return;
+    }
+    if (mode == Mode::Rubber) {
+        const QRectF area = m_rubber ? m_rubber->rect() : QRectF();
+        delete m_rubber;
+        m_rubber = nullptr;
+        const QPoint a = mapFromScene(area.topLeft()), b = mapFromScene(area.bottomRight());
+        if ((b - a).manhattanLength() < 4) {
+            // A click on a band selects the band.
+            scene()->clearSelection();
+            if (BandItem* band = bandAt(m_pressScene))
+                band->setSelected(true);
+            return;
+        }
+        if (!m_addToSelection)
+            scene()->clearSelection();
+        for (QGraphicsItem* item : scene()->items(area, Qt::IntersectsItemBoundingRect)) {
+            auto* o = dynamic_cast<ObjectItem*>(item);
+            if (o &&
+                area.intersects(o->mapRectToScene(QRectF(QPointF(0, 0), o->geometry().size()).normalized())))
+                o->setSelected(true);
+        }
+        return;
+    }
+    if (mode == Mode::Move || mode == Mode::Resize) {
+        viewport()->setCursor(Qt::ArrowCursor);
+        bool changed = false;
+        for (int i = 0; i < m_moving.size(); ++i)
+            changed = changed || m_moving[i]->geometry() != m_start.at(i);
+        const QList<ObjectItem*> moved = m_moving;
+        m_moving.clear();
+        m_start.clear();
+        if (changed)
+            m_designer->commitItemGeometry(moved, mode == Mode::Move ? QStringLiteral("移动")
+                                                                     : QStringLiteral("改变大小"));
+    }
+}
+
+void DesignerView::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    ObjectItem* item = objectAt(event->position().toPoint());
+    if (!item || item->def.kind != ObjectKind::Memo || !item->placeholder.isEmpty())
+        return;
+    // The editor is modal; it opens once this event is finished with.
+    ReportDesigner* designer = m_designer;
+    QTimer::singleShot(0, designer, [designer] { designer->editSelectedText(); });
+}
+
+void DesignerView::wheelEvent(QWheelEvent* event)
+{
+    if (event->modifiers() & Qt::ControlModifier) {
+        const double factor = event->angleDelta().y() > 0 ? 1.25 : 0.8;
+        setTransformationAnchor(QGraphicsView::AnchorUnderMouse);
+        m_designer->setZoom(m_designer->zoom() * factor);
+        setTransformationAnchor(QGraphicsView::AnchorViewCenter);
+        return;
+    }
+    QGraphicsView::wheelEvent(event);
+}
+
+// A field is always copied out of the list: a move would take it out of the list.
+void DesignerView::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (event->mimeData()->hasText()) {
+        event->setDropAction(Qt::CopyAction);
+        event->accept();
+    } else {
+        event->ignore();
+    }
+}
+
+void DesignerView::dragMoveEvent(QDragMoveEvent* event)
+{
+    if (event->mimeData()->hasText() && bandAt(mapToScene(event->position().toPoint()))) {
+        event->setDropAction(Qt::CopyAction);
+        event->accept();
+    } else {
+        event->ignore();
+    }
+}
+
+void DesignerView::dropEvent(QDropEvent* event)
+{
+    const QString text = event->mimeData()->text();
+    if (m_designer->dropField(text, mapToScene(event->position().toPoint()))) {
+        event->setDropAction(Qt::CopyAction);
+        event->accept();
+    } else {
+        event->ignore();
+    }
+}
+
+void DesignerView::scrollContentsBy(int dx, int dy)
+{
+    QGraphicsView::scrollContentsBy(dx, dy);
+    if (parentWidget())
+        parentWidget()->update();
 }
 
 void DesignerView::keyPressEvent(QKeyEvent* event)
@@ -128,12 +603,112 @@ void DesignerView::keyPressEvent(QKeyEvent* event)
         QGraphicsView::keyPressEvent(event);
         return;
     }
-    if (event->modifiers() & Qt::ControlModifier)
-        m_designer->moveSelected(dx, dy);
-    else if (event->modifiers() & Qt::ShiftModifier)
-        m_designer->resizeSelected(dx, dy);
+    // Plain arrows go by the grid step; with Ctrl by one pixel for fine placing.
+    const double step = (event->modifiers() & Qt::ControlModifier) ? 1.0 : m_designer->gridStep();
+    if (event->modifiers() & Qt::ShiftModifier)
+        m_designer->resizeSelected(dx * step, dy * step);
     else
-        QGraphicsView::keyPressEvent(event);
+        m_designer->moveSelected(dx * step, dy * step);
+}
+
+RulerWidget::RulerWidget(Qt::Orientation orientation, QGraphicsView* view)
+    : QWidget(view->parentWidget()), m_orientation(orientation), m_view(view)
+{
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+QSize RulerWidget::sizeHint() const
+{
+    return m_orientation == Qt::Horizontal ? QSize(100, 20) : QSize(24, 100);
+}
+
+void RulerWidget::drawScale(QPainter& painter, double originPx, double pxPerMm, int from, int to,
+                            bool horizontal)
+{
+    const int thickness = horizontal ? height() : width();
+    const int labelEvery = pxPerMm >= 3 ? 10 : 20;
+    for (int mm = from; mm <= to; ++mm) {
+        if (pxPerMm < 2 && mm % 5 != 0)
+            continue;
+        const double at = originPx + mm * pxPerMm;
+        const int tick = mm % 10 == 0 ? thickness - 2 : mm % 5 == 0 ? thickness / 2 : thickness / 4;
+        if (horizontal)
+            painter.drawLine(QPointF(at, thickness), QPointF(at, thickness - tick));
+        else
+            painter.drawLine(QPointF(thickness, at), QPointF(thickness - tick, at));
+        if (mm % labelEvery == 0) {
+            if (horizontal)
+                painter.drawText(QPointF(at + 2, 9), QString::number(mm));
+            else
+                painter.drawText(QPointF(1, at + 10), QString::number(mm));
+        }
+    }
+}
+
+void RulerWidget::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), QColor(240, 240, 240));
+    painter.setPen(QColor(110, 110, 110));
+    QFont font = painter.font();
+    font.setPixelSize(9);
+    painter.setFont(font);
+    const bool horizontal = m_orientation == Qt::Horizontal;
+    // Where the view shows a scene point, in this ruler's coordinates.
+    const QPoint offset = m_view->viewport()->mapTo(parentWidget(), QPoint(0, 0)) - pos();
+    auto place = [&](const QPointF& scenePoint) {
+        const QPointF v = m_view->mapFromScene(scenePoint) + offset;
+        return horizontal ? v.x() : v.y();
+    };
+    const double pxPerMm = kPixelsPerMm * m_view->transform().m11();
+    const int length = horizontal ? width() : height();
+    if (horizontal) {
+        const double origin = place(QPointF(m_origin, 0));
+        drawScale(painter, origin, pxPerMm, int(std::floor(-origin / pxPerMm)),
+                  int(std::ceil((length - origin) / pxPerMm)), true);
+        return;
+    }
+    // Down: each band has its own scale from its top, as objects' Top is measured; bands are drawn apart.
+    for (QGraphicsItem* item : m_view->scene()->items()) {
+        auto* band = dynamic_cast<BandItem*>(item);
+        if (!band)
+            continue;
+        const QRectF r = band->mapRectToScene(band->rect());
+        const double top = place(r.topLeft());
+        const double bottom = place(r.bottomLeft());
+        if (bottom < 0 || top > length)
+            continue;
+        painter.fillRect(QRectF(0, top, width(), bottom - top), Qt::white);
+        drawScale(painter, top, pxPerMm, 0, int(std::floor(r.height() / kPixelsPerMm)), false);
+    }
+}
+
+FieldListTree::FieldListTree(QWidget* parent) : QTreeWidget(parent)
+{
+    setHeaderHidden(true);
+    setDragEnabled(true);
+    setDragDropMode(QAbstractItemView::DragOnly);
+    setDefaultDropAction(Qt::CopyAction);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+}
+
+QString FieldListTree::expressionOf(const QTreeWidgetItem* item)
+{
+    return item ? item->data(0, Qt::UserRole).toString() : QString();
+}
+
+QStringList FieldListTree::mimeTypes() const
+{
+    return {QStringLiteral("text/plain")};
+}
+
+QMimeData* FieldListTree::mimeData(const QList<QTreeWidgetItem*>& items) const
+{
+    if (items.isEmpty() || expressionOf(items.first()).isEmpty())
+        return nullptr;
+    auto* data = new QMimeData;
+    data->setText(expressionOf(items.first()));
+    return data;
 }
 
 } // namespace report

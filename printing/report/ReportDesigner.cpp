@@ -1,38 +1,70 @@
 #include "ReportDesigner.h"
 
+#include "DesignerPanel.h"
 #include "DesignerScene.h"
+#include "DesignerSupport.h"
 #include "LanguageHelper.h"
-#include "WindowPlacement.h"
 #include "Prompts.h"
+#include "WindowPlacement.h"
 
-#include <QCloseEvent>
-#include <QDoubleSpinBox>
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QComboBox>
 #include <QFileInfo>
 #include <QGraphicsScene>
+#include <QGridLayout>
 #include <QImageReader>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMainWindow>
 #include <QMenu>
+#include <QMessageBox>
+#include <QScrollBar>
 #include <QSet>
-#include <QTimer>
+#include <QStatusBar>
+#include <QTabBar>
 #include <QToolBar>
 #include <QToolButton>
+#include <QUndoCommand>
+#include <QUndoStack>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <cmath>
+
 using namespace report;
+using namespace report::designer;
 
 namespace {
 
 constexpr double kBandTitleHeight = 18;
 constexpr double kBandGap = 6;
-constexpr int kUndoDepth = 30;
 
 } // namespace
+
+// One step of the undo stack: the whole document before and after. Layouts are small, and a snapshot cannot
+// get out of step with the edit it records.
+class DocumentStep : public QUndoCommand
+{
+public:
+    DocumentStep(ReportDesigner* designer, LayoutDocument before, LayoutDocument after, const QString& text)
+        : QUndoCommand(text), m_designer(designer), m_before(std::move(before)), m_after(std::move(after))
+    {
+    }
+    void undo() override { m_designer->applyDocument(m_before); }
+    void redo() override { m_designer->applyDocument(m_after); }
+
+private:
+    ReportDesigner* m_designer;
+    LayoutDocument m_before;
+    LayoutDocument m_after;
+};
 
 ReportDesigner::ReportDesigner(const QString& path, QWidget* parent) : QDialog(parent), m_path(path)
 {
     setWindowTitle(TranslatePattern(QStringLiteral("模板设计器 - %1"), QFileInfo(path).completeBaseName()));
     setWindowFlags(Qt::Dialog | Qt::WindowCloseButtonHint | Qt::WindowMaximizeButtonHint);
-    FitOnScreen(this, QSize(1100, 760));
+    FitOnScreen(this, QSize(1280, 820));
     if (QFileInfo(path).isFile()) {
         const std::optional<LayoutDocument> doc = ReadLayoutFile(path, &m_loadError);
         if (doc)
@@ -42,16 +74,29 @@ ReportDesigner::ReportDesigner(const QString& path, QWidget* parent) : QDialog(p
     }
     if (m_doc.root.tag.isEmpty())
         m_doc = NewLayoutDocument();
+    for (int i = 0; i < int(m_doc.root.children.size()); ++i) {
+        if (m_doc.root.children[i].tag == u"TfrxReportPage") {
+            m_page = i;
+            break;
+        }
+    }
+    m_undo = new QUndoStack(this);
     buildUi();
+    buildPanel();
+    buildFieldList();
+    refreshTabs();
     rebuildScene();
+    refreshPanel();
     TranslateForm(this);
 }
 
 ReportDesigner::~ReportDesigner()
 {
+    m_closing = true;
     // The scene announces the removal of its selected items while this dialog is already half gone.
     m_scene->blockSignals(true);
     m_scene->clear();
+    m_undo->blockSignals(true);
 }
 
 int ReportDesigner::exec()
@@ -63,6 +108,44 @@ int ReportDesigner::exec()
     return QDialog::exec();
 }
 
+bool ReportDesigner::isModified() const
+{
+    return !m_undo->isClean();
+}
+
+void ReportDesigner::done(int result)
+{
+    // A value typed into the panel but not yet confirmed is an edit too: it is taken as if its box were left.
+    if (QWidget* focus = focusWidget(); focus && m_panelWidget->isAncestorOf(focus)) {
+        QWidget* box = focus;
+        while (box && box != m_panelWidget && !qobject_cast<QAbstractSpinBox*>(box))
+            box = box->parentWidget();
+        if (auto* spin = qobject_cast<QAbstractSpinBox*>(box))
+            spin->interpretText();
+        else if (auto* line = qobject_cast<QLineEdit*>(focus))
+            emit line->editingFinished();
+    }
+    if (isModified() && !m_leaving) {
+        QMessageBox box(QMessageBox::Question, kProductTitle,
+                        TranslateText(QStringLiteral("模板已修改，是否保存？")),
+                        QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, this);
+        box.setDefaultButton(QMessageBox::Yes);
+        box.setEscapeButton(QMessageBox::Cancel);
+        box.setObjectName(QStringLiteral("designerLeaveQuestion"));
+        const int answer = box.exec();
+        if (answer == QMessageBox::Cancel)
+            return;
+        if (answer == QMessageBox::Yes && !save())
+            return;
+        if (answer == QMessageBox::No) {
+            // The file stays as it was; the edits are dropped with the dialog.
+            m_leaving = true;
+        }
+    }
+    QDialog::done(result);
+    m_leaving = false;
+}
+
 QGraphicsView* ReportDesigner::view() const
 {
     return m_view;
@@ -70,33 +153,55 @@ QGraphicsView* ReportDesigner::view() const
 
 void ReportDesigner::buildUi()
 {
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    auto* bar = new QToolBar(this);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    m_window = new QMainWindow(this);
+    m_window->setWindowFlags(Qt::Widget);
+    m_window->setDockOptions(QMainWindow::AnimatedDocks | QMainWindow::AllowTabbedDocks);
+    outer->addWidget(m_window);
+
+    auto* bar = m_window->addToolBar(QStringLiteral("设计"));
+    bar->setObjectName(QStringLiteral("designerToolBar"));
     bar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    layout->addWidget(bar);
+    bar->setMovable(false);
 
     QAction* saveAction = bar->addAction(QIcon(QStringLiteral(":/icons/save.svg")), QStringLiteral("保存"),
                                          this, [this] { save(); });
     saveAction->setShortcut(QKeySequence::Save);
-    m_undoAction = bar->addAction(QStringLiteral("撤销"), this, [this] { undo(); });
-    m_undoAction->setShortcut(QKeySequence::Undo);
+    // Fixed captions: the stack's own actions would carry the untranslated name of each step.
+    QAction* undoAction = bar->addAction(QStringLiteral("撤销"), this, [this] { undo(); });
+    undoAction->setShortcut(QKeySequence::Undo);
+    undoAction->setEnabled(false);
+    connect(m_undo, &QUndoStack::canUndoChanged, undoAction, &QAction::setEnabled);
+    QAction* redoAction = bar->addAction(QStringLiteral("重做"), this, [this] { redo(); });
+    redoAction->setShortcuts(
+        {QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)});
+    redoAction->setEnabled(false);
+    connect(m_undo, &QUndoStack::canRedoChanged, redoAction, &QAction::setEnabled);
     bar->addSeparator();
 
     auto* addMenu = new QMenu(this);
     addMenu->addAction(QStringLiteral("文本"), this, [this] { addObject(QStringLiteral("TfrxMemoView")); });
     addMenu->addAction(QStringLiteral("线条"), this, [this] { addObject(QStringLiteral("TfrxLineView")); });
     addMenu->addAction(QStringLiteral("矩形"), this, [this] { addObject(QStringLiteral("TfrxShapeView")); });
-    addMenu->addAction(QStringLiteral("图片"), this, [this] { addPicture(); });
+    addMenu->addAction(QStringLiteral("图片..."), this, [this] { addPicture(); });
+    addMenu->addSeparator();
+    addMenu->addAction(QStringLiteral("标志图片 (picLogo)"), this,
+                       [this] { addNamedObject(QStringLiteral("picLogo")); });
+    addMenu->addAction(QStringLiteral("二维码图片 (picQRCode)"), this,
+                       [this] { addNamedObject(QStringLiteral("picQRCode")); });
+    addMenu->addAction(QStringLiteral("联次标签 (mmLian)"), this,
+                       [this] { addNamedObject(QStringLiteral("mmLian")); });
     addMenu->addSeparator();
     for (const char* tag : {"TfrxReportTitle", "TfrxPageHeader", "TfrxHeader", "TfrxMasterData", "TfrxFooter",
-                            "TfrxReportSummary", "TfrxPageFooter"}) {
+                            "TfrxReportSummary", "TfrxPageFooter", "TfrxChild"}) {
         const QString t = QString::fromLatin1(tag);
-        addMenu->addAction(TranslatePattern(QStringLiteral("带区：%1"), BandTitle(t)), this, [this, t] { addBand(t); });
+        addMenu->addAction(TranslatePattern(QStringLiteral("带区：%1"), BandTitle(t)), this,
+                           [this, t] { addBand(t); });
     }
     auto* addButton = new QToolButton(bar);
     addButton->setText(QStringLiteral("添加"));
+    addButton->setObjectName(QStringLiteral("designerAdd"));
     addButton->setIcon(QIcon(QStringLiteral(":/icons/add.svg")));
     addButton->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     addButton->setPopupMode(QToolButton::InstantPopup);
@@ -106,198 +211,571 @@ void ReportDesigner::buildUi()
                                      this, [this] { deleteSelected(); });
     remove->setShortcut(QKeySequence::Delete);
     remove->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    QAction* duplicate = bar->addAction(QStringLiteral("复制"), this, [this] { duplicateSelected(); });
+    duplicate->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_D));
+    auto* selectEverything = new QAction(this);
+    selectEverything->setShortcut(QKeySequence::SelectAll);
+    connect(selectEverything, &QAction::triggered, this, [this] { selectAll(); });
+    addAction(selectEverything);
     bar->addSeparator();
     bar->addAction(QStringLiteral("文本..."), this, [this] { editSelectedText(); });
     bar->addAction(QStringLiteral("字体..."), this, [this] { chooseFont(); });
-    bar->addAction(QStringLiteral("左对齐"), this, [this] { setSelectedHAlign(haLeft); });
-    bar->addAction(QStringLiteral("居中"), this, [this] { setSelectedHAlign(haCenter); });
-    bar->addAction(QStringLiteral("右对齐"), this, [this] { setSelectedHAlign(haRight); });
 
-    auto* frameMenu = new QMenu(this);
-    frameMenu->addAction(QStringLiteral("无边框"), this, [this] { setSelectedFrame(0); });
-    frameMenu->addAction(QStringLiteral("四周边框"), this, [this] { setSelectedFrame(15); });
-    const std::pair<const char*, int> sides[] = {
-        {"上边框", ftTop}, {"下边框", ftBottom}, {"左边框", ftLeft}, {"右边框", ftRight}};
-    for (const auto& [label, bit] : sides) {
-        const int b = bit;
-        frameMenu->addAction(QString::fromUtf8(label), this, [this, b] {
-            const LayoutNode* node = objectNode(m_selection);
-            if (node)
-                setSelectedFrame(ParseLayoutSet(node->attr(u"Frame.Typ"), {}, 0) ^ b);
-        });
+    auto* arrange = new QMenu(this);
+    const std::pair<const char*, Align> aligns[] = {
+        {"左边对齐", Align::Left},   {"右边对齐", Align::Right},       {"顶端对齐", Align::Top},
+        {"底端对齐", Align::Bottom}, {"水平居中对齐", Align::HCenter}, {"垂直居中对齐", Align::VCenter}};
+    for (const auto& [label, how] : aligns) {
+        const Align a = how;
+        arrange->addAction(QString::fromUtf8(label), this, [this, a] { alignSelected(a); });
     }
-    auto* frameButton = new QToolButton(bar);
-    frameButton->setText(QStringLiteral("边框"));
-    frameButton->setPopupMode(QToolButton::InstantPopup);
-    frameButton->setMenu(frameMenu);
-    bar->addWidget(frameButton);
+    arrange->addSeparator();
+    arrange->addAction(QStringLiteral("相同宽度"), this, [this] { sameSizeSelected(true, false); });
+    arrange->addAction(QStringLiteral("相同高度"), this, [this] { sameSizeSelected(false, true); });
+    arrange->addAction(QStringLiteral("相同大小"), this, [this] { sameSizeSelected(true, true); });
+    arrange->addSeparator();
+    arrange->addAction(QStringLiteral("水平等距分布"), this, [this] { distributeSelected(true); });
+    arrange->addAction(QStringLiteral("垂直等距分布"), this, [this] { distributeSelected(false); });
+    auto* arrangeButton = new QToolButton(bar);
+    arrangeButton->setText(QStringLiteral("排列"));
+    arrangeButton->setPopupMode(QToolButton::InstantPopup);
+    arrangeButton->setMenu(arrange);
+    bar->addWidget(arrangeButton);
     bar->addSeparator();
     bar->addAction(QStringLiteral("页面设置..."), this, [this] { choosePage(); });
-    bar->addWidget(new QLabel(QStringLiteral("  带区高度(mm) "), bar));
-    m_bandHeight = new QDoubleSpinBox(bar);
-    m_bandHeight->setRange(0, 1000);
-    m_bandHeight->setDecimals(1);
-    m_bandHeight->setSingleStep(0.5);
-    m_bandHeight->setEnabled(false);
-    bar->addWidget(m_bandHeight);
-    connect(m_bandHeight, &QDoubleSpinBox::valueChanged, this, [this](double mm) {
-        if (!m_rebuilding)
-            setCurrentBandHeight(mm * kPixelsPerMm);
-    });
 
+    auto spaced = [bar](const QString& text) {
+        auto* label = new QLabel(text, bar);
+        label->setContentsMargins(10, 0, 4, 0);
+        return label;
+    };
+    bar->addWidget(spaced(QStringLiteral("网格")));
+    auto* grid = new QComboBox(bar);
+    grid->setObjectName(QStringLiteral("designerGrid"));
+    for (const double mm : {0.5, 1.0, 2.0, 5.0})
+        grid->addItem(QStringLiteral("%1 mm").arg(mm), mm);
+    grid->addItem(QStringLiteral("无"), 0.0);
+    grid->setCurrentIndex(1);
+    connect(grid, &QComboBox::activated, this, [this, grid](int i) {
+        setGridMm(grid->itemData(i).toDouble());
+        rebuildScene();
+    });
+    bar->addWidget(grid);
+
+    bar->addWidget(spaced(QStringLiteral("缩放")));
+    m_zoomBox = new QComboBox(bar);
+    m_zoomBox->setObjectName(QStringLiteral("designerZoom"));
+    m_zoomBox->setProperty(kNoTranslateProperty, true);
+    for (const int percent : {50, 75, 100, 125, 150, 200, 300, 400})
+        m_zoomBox->addItem(QStringLiteral("%1%").arg(percent), percent / 100.0);
+    m_zoomBox->addItem(TranslateText(QStringLiteral("适合页面")), 0.0);
+    m_zoomBox->setCurrentIndex(2);
+    connect(m_zoomBox, &QComboBox::activated, this, [this](int i) {
+        const double z = m_zoomBox->itemData(i).toDouble();
+        if (z > 0)
+            setZoom(z);
+        else
+            zoomToFit();
+    });
+    bar->addWidget(m_zoomBox);
+    bar->addSeparator();
+    QAction* preview = bar->addAction(QIcon(QStringLiteral(":/icons/preview.svg")), QStringLiteral("预览"),
+                                      this, [this] { previewSample(); });
+    preview->setObjectName(QStringLiteral("designerPreview"));
+    bar->addAction(QStringLiteral("关闭"), this, [this] { reject(); });
+
+    auto* central = new QWidget(m_window);
+    auto* grid2 = new QGridLayout(central);
+    grid2->setContentsMargins(0, 0, 0, 0);
+    grid2->setSpacing(0);
+    m_pageTabs = new QTabBar(central);
+    m_pageTabs->setObjectName(QStringLiteral("designerPages"));
+    m_pageTabs->setProperty(kNoTranslateProperty, true);
+    m_pageTabs->setExpanding(false);
+    grid2->addWidget(m_pageTabs, 0, 0, 1, 2);
     m_scene = new QGraphicsScene(this);
     m_view = new DesignerView(this, m_scene);
-    layout->addWidget(m_view, 1);
+    m_view->setParent(central);
+    m_hRuler = new RulerWidget(Qt::Horizontal, m_view);
+    m_vRuler = new RulerWidget(Qt::Vertical, m_view);
+    auto* corner = new QWidget(central);
+    corner->setFixedSize(m_vRuler->sizeHint().width(), m_hRuler->sizeHint().height());
+    grid2->addWidget(corner, 1, 0);
+    m_hRuler->setFixedHeight(m_hRuler->sizeHint().height());
+    m_vRuler->setFixedWidth(m_vRuler->sizeHint().width());
+    grid2->addWidget(m_hRuler, 1, 1);
+    grid2->addWidget(m_vRuler, 2, 0);
+    grid2->addWidget(m_view, 2, 1);
+    grid2->setRowStretch(2, 1);
+    grid2->setColumnStretch(1, 1);
+    m_window->setCentralWidget(central);
+    for (QScrollBar* bar2 : {m_view->horizontalScrollBar(), m_view->verticalScrollBar()}) {
+        connect(bar2, &QScrollBar::valueChanged, m_hRuler, qOverload<>(&QWidget::update));
+        connect(bar2, &QScrollBar::valueChanged, m_vRuler, qOverload<>(&QWidget::update));
+    }
+    connect(m_pageTabs, &QTabBar::currentChanged, this, [this](int tab) {
+        if (!m_rebuilding)
+            setCurrentPage(tab);
+    });
+
     m_status = new QLabel(this);
     m_status->setProperty(kNoTranslateProperty, true);
-    m_status->setContentsMargins(8, 3, 8, 3);
-    layout->addWidget(m_status);
+    m_window->statusBar()->addWidget(m_status, 1);
     connect(m_scene, &QGraphicsScene::selectionChanged, this, [this] {
         if (!m_rebuilding)
             selectionFromScene();
     });
 }
 
+double ReportDesigner::zoom() const
+{
+    return m_view->transform().m11();
+}
+
+void ReportDesigner::setZoom(double factor)
+{
+    factor = std::clamp(factor, 0.5, 4.0);
+    m_view->setTransform(QTransform::fromScale(factor, factor));
+    const int percent = int(std::lround(factor * 100));
+    const int index = m_zoomBox->findData(percent / 100.0);
+    if (index >= 0) {
+        m_zoomBox->setCurrentIndex(index);
+    } else {
+        m_zoomBox->setItemText(m_zoomBox->count() - 1, QStringLiteral("%1%").arg(percent));
+        m_zoomBox->setCurrentIndex(m_zoomBox->count() - 1);
+    }
+    m_hRuler->update();
+    m_vRuler->update();
+}
+
+void ReportDesigner::zoomToFit()
+{
+    const Layout layout = CompileLayout(m_doc);
+    double paperW = 210, paperH = 297;
+    for (const PageDef& p : layout.pages) {
+        if (p.nodeIndex == m_page) {
+            paperW = p.paperWidth;
+            paperH = p.paperHeight;
+        }
+    }
+    const QSize area = m_view->viewport()->size();
+    const double factor = std::min((area.width() - 20) / (paperW * kPixelsPerMm),
+                                   (area.height() - 20) / (paperH * kPixelsPerMm));
+    setZoom(factor);
+    m_zoomBox->setItemText(m_zoomBox->count() - 1, TranslateText(QStringLiteral("适合页面")));
+    m_zoomBox->setCurrentIndex(m_zoomBox->count() - 1);
+}
+
+void ReportDesigner::refreshTabs()
+{
+    m_rebuilding = true;
+    while (m_pageTabs->count() > 0)
+        m_pageTabs->removeTab(0);
+    int current = 0;
+    int number = 0;
+    for (int i = 0; i < int(m_doc.root.children.size()); ++i) {
+        const LayoutNode& node = m_doc.root.children[i];
+        if (node.tag != u"TfrxReportPage")
+            continue;
+        ++number;
+        const QString name = node.attr(u"Name");
+        const int tab = m_pageTabs->addTab(
+            name.isEmpty() ? TranslatePattern(QStringLiteral("第 %1 页"), QString::number(number)) : name);
+        m_pageTabs->setTabData(tab, i);
+        if (i == m_page)
+            current = tab;
+    }
+    m_pageTabs->setCurrentIndex(current);
+    m_pageTabs->setVisible(m_pageTabs->count() > 0);
+    m_rebuilding = false;
+}
+
+void ReportDesigner::setCurrentPage(int tab)
+{
+    if (tab < 0 || tab >= m_pageTabs->count())
+        return;
+    const int node = m_pageTabs->tabData(tab).toInt();
+    if (node == m_page)
+        return;
+    m_page = node;
+    m_selection.clear();
+    if (m_pageTabs->currentIndex() != tab) {
+        m_rebuilding = true;
+        m_pageTabs->setCurrentIndex(tab);
+        m_rebuilding = false;
+    }
+    rebuildScene();
+    refreshPanel();
+}
+
 LayoutNode* ReportDesigner::pageNode()
 {
-    for (LayoutNode& child : m_doc.root.children) {
-        if (child.tag == u"TfrxReportPage")
-            return &child;
+    if (m_page < 0 || m_page >= int(m_doc.root.children.size()))
+        return nullptr;
+    return &m_doc.root.children[m_page];
+}
+
+const LayoutNode* ReportDesigner::pageNode() const
+{
+    return const_cast<ReportDesigner*>(this)->pageNode();
+}
+
+LayoutNode* ReportDesigner::nodeIn(LayoutDocument& doc, int page, const Selected& s)
+{
+    if (page < 0 || page >= int(doc.root.children.size()))
+        return nullptr;
+    LayoutNode& p = doc.root.children[page];
+    if (s.band < 0 || s.band >= int(p.children.size()))
+        return nullptr;
+    LayoutNode& band = p.children[s.band];
+    if (s.object < 0)
+        return &band;
+    if (s.object >= int(band.children.size()))
+        return nullptr;
+    return &band.children[s.object];
+}
+
+LayoutNode* ReportDesigner::bandNode(const Selected& s)
+{
+    return nodeIn(m_doc, m_page, {s.band, -1});
+}
+
+LayoutNode* ReportDesigner::objectNode(const Selected& s)
+{
+    if (s.object < 0)
+        return nullptr;
+    return nodeIn(m_doc, m_page, s);
+}
+
+QList<ReportDesigner::Selected> ReportDesigner::selectedObjects() const
+{
+    QList<Selected> objects;
+    for (const Selected& s : m_selection) {
+        if (s.object >= 0)
+            objects.append(s);
     }
-    return nullptr;
+    return objects;
 }
 
-LayoutNode* ReportDesigner::bandNode(const Selection& s)
+QList<ReportDesigner::Selected> ReportDesigner::movableSelection() const
 {
-    LayoutNode* page = pageNode();
-    if (!page || s.band < 0 || s.band >= int(page->children.size()))
-        return nullptr;
-    return &page->children[s.band];
+    QList<Selected> movable = selectedObjects();
+    const LayoutNode* page = pageNode();
+    for (const Selected& s : m_selection) {
+        if (s.object < 0 && page && s.band >= 0 && s.band < int(page->children.size()) &&
+            !isBandLike(page->children[s.band]))
+            movable.append(s);
+    }
+    return movable;
 }
 
-LayoutNode* ReportDesigner::objectNode(const Selection& s)
+int ReportDesigner::currentBand() const
 {
-    LayoutNode* band = bandNode(s);
-    if (!band || s.object < 0 || s.object >= int(band->children.size()))
-        return nullptr;
-    return &band->children[s.object];
+    return m_selection.isEmpty() ? -1 : m_selection.first().band;
+}
+
+ObjectDef ReportDesigner::compiledObject(const Selected& s) const
+{
+    const Layout layout = CompileLayout(m_doc);
+    for (const PageDef& p : layout.pages) {
+        if (p.nodeIndex != m_page)
+            continue;
+        for (const BandDef& b : p.bands) {
+            if (b.nodeIndex != s.band)
+                continue;
+            for (const ObjectDef& o : b.objects) {
+                if (o.nodeIndex == s.object)
+                    return o;
+            }
+        }
+    }
+    return ObjectDef();
 }
 
 void ReportDesigner::rebuildScene()
 {
     m_rebuilding = true;
     m_scene->clear();
+    const LayoutNode* page = pageNode();
     const Layout layout = CompileLayout(m_doc);
-    if (layout.pages.empty()) {
+    const PageDef* pageDef = nullptr;
+    for (const PageDef& p : layout.pages) {
+        if (p.nodeIndex == m_page)
+            pageDef = &p;
+    }
+    if (!page || !pageDef) {
         m_rebuilding = false;
+        updateStatus();
         return;
     }
-    // The designer shows the first page; further pages are printed but rare in receipt layouts.
-    const PageDef& page = layout.pages.front();
-    const double paperW = page.paperWidth * kPixelsPerMm;
-    const double left = page.leftMargin * kPixelsPerMm;
-    double y = page.topMargin * kPixelsPerMm;
+    const double paperW = pageDef->paperWidth * kPixelsPerMm;
+    const double left = pageDef->leftMargin * kPixelsPerMm;
+    double y = pageDef->topMargin * kPixelsPerMm;
     auto* paper = m_scene->addRect(0, 0, paperW, 10, QPen(Qt::NoPen), QBrush(QColor(250, 250, 250)));
     paper->setZValue(-10);
-    QGraphicsItem* selected = nullptr;
-    const double bandWidth = paperW - left - page.rightMargin * kPixelsPerMm;
-    for (const BandDef& band : page.bands) {
+    const double bandWidth = paperW - left - pageDef->rightMargin * kPixelsPerMm;
+
+    // Bands in the order of their Top, as they print; unknown ones in between as placeholders.
+    std::vector<std::pair<double, int>> order;
+    for (int j = 0; j < int(page->children.size()); ++j) {
+        if (isBandLike(page->children[j]))
+            order.emplace_back(number(page->children[j], u"Top"), j);
+    }
+    std::stable_sort(order.begin(), order.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+
+    // Objects placed on the page itself, outside any band: shown above the bands, movable, kept as they are.
+    std::vector<int> loose;
+    for (int j = 0; j < int(page->children.size()); ++j) {
+        if (!isBandLike(page->children[j]) && page->children[j].has(u"Left"))
+            loose.push_back(j);
+    }
+    if (!loose.empty()) {
+        LayoutDocument wrapper;
+        wrapper.root.tag = QStringLiteral("TfrxReport");
+        LayoutNode p = *page;
+        p.children.clear();
+        LayoutNode holder;
+        holder.tag = QStringLiteral("TfrxChild");
+        double bottom = 0;
+        for (const int j : loose) {
+            holder.children.push_back(page->children[j]);
+            const LayoutNode& o = page->children[j];
+            bottom = std::max(bottom, number(o, u"Top") + std::max(0.0, number(o, u"Height")));
+        }
+        p.children.push_back(std::move(holder));
+        wrapper.root.children.push_back(std::move(p));
+        const Layout compiled = CompileLayout(wrapper);
         auto* strip =
-            m_scene->addRect(left, y, bandWidth, kBandTitleHeight, QPen(Qt::NoPen), QColor(220, 228, 240));
-        auto* title = m_scene->addSimpleText(
-            TranslatePattern(QStringLiteral("%1：%2"), BandTitle(band.tag), band.name) +
-            (band.dataSet.isEmpty() ? QString() : QStringLiteral(" (") + band.dataSet + u')'));
+            m_scene->addRect(left, y, bandWidth, kBandTitleHeight, QPen(Qt::NoPen), QColor(240, 225, 195));
+        strip->setZValue(-5);
+        auto* title =
+            m_scene->addSimpleText(TranslateText(QStringLiteral("页面上的对象（不在带区中，保留原样）")));
+        title->setPos(left + 4, y + 2);
+        title->setBrush(QColor(60, 70, 90));
+        y += kBandTitleHeight;
+        auto* holderItem = new BandItem(-1, QRectF(0, 0, bandWidth, std::max(20.0, bottom + 4)), false);
+        holderItem->setPos(left, y);
+        m_scene->addItem(holderItem);
+        for (int k = 0; k < int(loose.size()); ++k) {
+            const LayoutNode& o = page->children[loose[k]];
+            ObjectDef def;
+            QString placeholder;
+            if (ObjectKindOf(o.tag) == ObjectKind::Other)
+                placeholder = o.tag + u' ' + o.attr(u"Name");
+            else if (!compiled.pages.empty() && !compiled.pages[0].bands.empty())
+                for (const ObjectDef& d : compiled.pages[0].bands[0].objects)
+                    if (d.nodeIndex == k)
+                        def = d;
+            const QRectF geometry(number(o, u"Left"), number(o, u"Top"), number(o, u"Width"),
+                                  number(o, u"Height"));
+            auto* item = new ObjectItem(loose[k], -1, geometry, def, placeholder);
+            item->setParentItem(holderItem);
+            if (m_selection.contains(Selected{loose[k], -1}))
+                item->setSelected(true);
+        }
+        y += holderItem->rect().height() + kBandGap;
+    }
+
+    for (const auto& [top, j] : order) {
+        const LayoutNode& bandNodeRef = page->children[j];
+        const bool understood = BandKindOf(bandNodeRef.tag) != BandKind::Other;
+        // Objects of an unknown band are compiled as if they sat in a child band, so they still look right.
+        const BandDef* bandDef = nullptr;
+        Layout foreign;
+        if (understood) {
+            for (const BandDef& b : pageDef->bands) {
+                if (b.nodeIndex == j)
+                    bandDef = &b;
+            }
+        } else {
+            LayoutDocument wrapper;
+            wrapper.root.tag = QStringLiteral("TfrxReport");
+            LayoutNode p = *page;
+            p.children.clear();
+            LayoutNode copy = bandNodeRef;
+            copy.tag = QStringLiteral("TfrxChild");
+            p.children.push_back(std::move(copy));
+            wrapper.root.children.push_back(std::move(p));
+            foreign = CompileLayout(wrapper);
+            if (!foreign.pages.empty() && !foreign.pages[0].bands.empty())
+                bandDef = &foreign.pages[0].bands[0];
+        }
+        const double height = std::max(0.0, number(bandNodeRef, u"Height"));
+        auto* strip = m_scene->addRect(left, y, bandWidth, kBandTitleHeight, QPen(Qt::NoPen),
+                                       understood ? QColor(220, 228, 240) : QColor(240, 225, 195));
+        QString caption = understood ? TranslatePattern(QStringLiteral("%1：%2"), BandTitle(bandNodeRef.tag),
+                                                        bandNodeRef.attr(u"Name"))
+                                     : TranslatePattern(QStringLiteral("未识别的带区 %1：%2（保留原样）"),
+                                                        bandNodeRef.tag, bandNodeRef.attr(u"Name"));
+        if (bandDef && !bandDef->dataSet.isEmpty())
+            caption +=
+                QStringLiteral("  [") + bandNodeRef.attr(u"DataSetName", bandNodeRef.attr(u"DataSet")) + u']';
+        if (bandDef && bandDef->fixedRows > 0)
+            caption += TranslatePattern(QStringLiteral("  每页 %1 行"), QString::number(bandDef->fixedRows));
+        auto* title = m_scene->addSimpleText(caption);
         title->setPos(left + 4, y + 2);
         title->setBrush(QColor(60, 70, 90));
         strip->setZValue(-5);
         y += kBandTitleHeight;
-        auto* bandItem =
-            new BandItem(band.nodeIndex, QRectF(0, 0, std::max(bandWidth, band.width), band.height));
-        bandItem->setPos(left + band.left, y);
+        auto* bandItem = new BandItem(
+            j, QRectF(0, 0, std::max(bandWidth, number(bandNodeRef, u"Width")), height), understood);
+        bandItem->gridStep = m_gridMm > 0 ? gridStep() : 0;
+        bandItem->setPos(left + number(bandNodeRef, u"Left"), y);
         m_scene->addItem(bandItem);
-        if (m_selection.band == band.nodeIndex && m_selection.object < 0)
-            selected = bandItem;
-        for (const ObjectDef& o : band.objects) {
-            auto* item = new ObjectItem(this, band.nodeIndex, o);
+        if (m_selection.contains(Selected{j, -1}))
+            bandItem->setSelected(true);
+        for (int k = 0; k < int(bandNodeRef.children.size()); ++k) {
+            const LayoutNode& o = bandNodeRef.children[k];
+            const QRectF geometry(number(o, u"Left"), number(o, u"Top"), number(o, u"Width"),
+                                  number(o, u"Height"));
+            ObjectDef def;
+            QString placeholder;
+            if (ObjectKindOf(o.tag) == ObjectKind::Other) {
+                placeholder = o.tag + u' ' + o.attr(u"Name");
+            } else if (bandDef) {
+                for (const ObjectDef& d : bandDef->objects) {
+                    if (d.nodeIndex == k)
+                        def = d;
+                }
+            }
+            auto* item = new ObjectItem(j, k, geometry, def, placeholder);
             item->setParentItem(bandItem);
-            if (m_selection.band == band.nodeIndex && m_selection.object == o.nodeIndex)
-                selected = item;
+            if (m_selection.contains(Selected{j, k}))
+                item->setSelected(true);
         }
-        y += band.height + kBandGap;
+        y += height + kBandGap;
     }
-    const double paperH = std::max(page.paperHeight * kPixelsPerMm, y + page.bottomMargin * kPixelsPerMm);
+    const double paperH =
+        std::max(pageDef->paperHeight * kPixelsPerMm, y + pageDef->bottomMargin * kPixelsPerMm);
     paper->setRect(0, 0, paperW, paperH);
     m_scene->setSceneRect(QRectF(-20, -20, paperW + 40, paperH + 40));
-    if (selected)
-        selected->setSelected(true);
     m_rebuilding = false;
+    m_hRuler->setOrigin(left);
+    m_vRuler->update();
     updateStatus();
+}
+
+ObjectItem* ReportDesigner::objectItem(int band, int object) const
+{
+    for (QGraphicsItem* item : m_scene->items()) {
+        auto* o = dynamic_cast<ObjectItem*>(item);
+        if (o && o->bandIndex == band && o->objectIndex == object)
+            return o;
+    }
+    return nullptr;
+}
+
+QList<ObjectItem*> ReportDesigner::selectedItems() const
+{
+    QList<ObjectItem*> items;
+    // In the order of the selection, so the first chosen object leads alignments.
+    for (const Selected& s : m_selection) {
+        if (ObjectItem* o = objectItem(s.band, s.object))
+            items.append(o);
+    }
+    for (QGraphicsItem* item : m_scene->selectedItems()) {
+        auto* o = dynamic_cast<ObjectItem*>(item);
+        if (o && !items.contains(o))
+            items.append(o);
+    }
+    return items;
 }
 
 void ReportDesigner::selectionFromScene()
 {
-    const QList<QGraphicsItem*> items = m_scene->selectedItems();
-    m_selection = Selection();
-    if (!items.isEmpty()) {
-        m_selection.page = 0;
-        if (auto* o = dynamic_cast<ObjectItem*>(items.first())) {
-            m_selection.band = o->bandIndex;
-            m_selection.object = o->def.nodeIndex;
-        } else if (auto* b = dynamic_cast<BandItem*>(items.first())) {
-            m_selection.band = b->bandIndex;
-        }
+    QList<Selected> now;
+    for (QGraphicsItem* item : m_scene->selectedItems()) {
+        if (auto* o = dynamic_cast<ObjectItem*>(item))
+            now.append({o->bandIndex, o->objectIndex});
+        else if (auto* b = dynamic_cast<BandItem*>(item))
+            now.append({b->bandIndex, -1});
     }
+    QList<Selected> kept;
+    for (const Selected& s : m_selection) {
+        if (now.contains(s))
+            kept.append(s);
+    }
+    for (const Selected& s : now) {
+        if (!kept.contains(s))
+            kept.append(s);
+    }
+    m_selection = kept;
+    refreshPanel();
     updateStatus();
 }
 
 void ReportDesigner::updateStatus()
 {
-    const LayoutNode* band = bandNode(m_selection);
-    m_rebuilding = true;
-    m_bandHeight->setEnabled(band != nullptr);
-    if (band)
-        m_bandHeight->setValue(ParseLayoutNumber(band->attr(u"Height"), 0) / kPixelsPerMm);
-    m_rebuilding = false;
-    const LayoutNode* object = objectNode(m_selection);
-    if (object) {
+    const QList<Selected> objects = selectedObjects();
+    if (objects.size() > 1) {
+        m_status->setText(
+            TranslatePattern(QStringLiteral("已选择 %1 个对象"), QString::number(objects.size())));
+    } else if (const LayoutNode* object = objects.isEmpty() ? nullptr : objectNode(objects.first())) {
         auto mm = [&](const char* a) {
-            return QString::number(ParseLayoutNumber(object->attr(QString::fromLatin1(a)), 0) / kPixelsPerMm,
-                                   'f', 1);
+            return QString::number(number(*object, QString::fromLatin1(a)) / kPixelsPerMm, 'f', 1);
         };
         m_status->setText(TranslatePattern(QStringLiteral("%1  左 %2  上 %3  宽 %4  高 %5 (mm)"),
                                            object->attr(u"Name"), mm("Left"), mm("Top"), mm("Width"),
                                            mm("Height")));
-    } else if (band) {
-        m_status->setText(TranslatePattern(QStringLiteral("%1：%2"), BandTitle(band->tag), band->attr(u"Name")));
+    } else if (const LayoutNode* band = m_selection.isEmpty() ? nullptr : bandNode(m_selection.first())) {
+        m_status->setText(
+            TranslatePattern(QStringLiteral("%1：%2"), BandTitle(band->tag), band->attr(u"Name")));
     } else {
         m_status->setText(
-            TranslateText(QStringLiteral("选择对象后可用 Ctrl+方向键移动，Shift+方向键改变大小，双击修改文本。")));
+            TranslateText(QStringLiteral("拖动对象移动，拖动控制点改变大小（按住 Alt "
+                                         "不对齐网格）；方向键移动，Shift+方向键改变大小；双击修改文本。")));
     }
 }
 
-void ReportDesigner::pushUndo()
+void ReportDesigner::applyDocument(const LayoutDocument& doc)
 {
-    m_undo.push_back(m_doc);
-    if (int(m_undo.size()) > kUndoDepth)
-        m_undo.erase(m_undo.begin());
+    const int pagesBefore = m_pageTabs->count();
+    m_doc = doc;
+    if (!pageNode() || pageNode()->tag != u"TfrxReportPage") {
+        m_page = -1;
+        for (int i = 0; i < int(m_doc.root.children.size()); ++i) {
+            if (m_doc.root.children[i].tag == u"TfrxReportPage") {
+                m_page = i;
+                break;
+            }
+        }
+    }
+    QList<Selected> valid;
+    for (const Selected& s : m_selection) {
+        if (nodeIn(m_doc, m_page, s))
+            valid.append(s);
+    }
+    m_selection = valid;
+    int pages = 0;
+    for (const LayoutNode& c : m_doc.root.children)
+        pages += c.tag == u"TfrxReportPage";
+    if (pages != pagesBefore)
+        refreshTabs();
+    rebuildScene();
+    refreshPanel();
 }
 
-void ReportDesigner::changed()
+bool ReportDesigner::edit(const QString& stepText, const std::function<void(LayoutDocument&)>& change)
 {
-    m_modified = true;
-    // Items may be in the middle of their own mouse handler; the scene is rebuilt once control returns.
-    QTimer::singleShot(0, this, [this] { rebuildScene(); });
-    updateStatus();
+    if (m_closing)
+        return false;
+    LayoutDocument after = m_doc;
+    change(after);
+    if (after == m_doc)
+        return false;
+    m_undo->push(new DocumentStep(this, m_doc, std::move(after), stepText));
+    return true;
 }
 
 void ReportDesigner::undo()
 {
-    if (m_undo.empty())
-        return;
-    m_doc = std::move(m_undo.back());
-    m_undo.pop_back();
-    m_selection = Selection();
-    changed();
+    m_undo->undo();
+}
+
+void ReportDesigner::redo()
+{
+    m_undo->redo();
 }
 
 bool ReportDesigner::selectObject(const QString& name)
@@ -309,8 +787,9 @@ bool ReportDesigner::selectObject(const QString& name)
         const LayoutNode& band = page->children[b];
         for (int o = 0; o < int(band.children.size()); ++o) {
             if (band.children[o].attr(u"Name").compare(name, Qt::CaseInsensitive) == 0) {
-                m_selection = {0, b, o};
+                m_selection = {{b, o}};
                 rebuildScene();
+                refreshPanel();
                 return true;
             }
         }
@@ -318,248 +797,53 @@ bool ReportDesigner::selectObject(const QString& name)
     return false;
 }
 
+bool ReportDesigner::addToSelection(const QString& name)
+{
+    const QList<Selected> before = m_selection;
+    if (!selectObject(name))
+        return false;
+    const Selected added = m_selection.first();
+    m_selection = before;
+    if (!m_selection.contains(added))
+        m_selection.append(added);
+    rebuildScene();
+    refreshPanel();
+    return true;
+}
+
+bool ReportDesigner::selectBand(const QString& name)
+{
+    LayoutNode* page = pageNode();
+    if (!page)
+        return false;
+    for (int b = 0; b < int(page->children.size()); ++b) {
+        if (page->children[b].attr(u"Name").compare(name, Qt::CaseInsensitive) == 0) {
+            m_selection = {{b, -1}};
+            rebuildScene();
+            refreshPanel();
+            return true;
+        }
+    }
+    return false;
+}
+
 QString ReportDesigner::selectedObjectName() const
 {
-    auto* self = const_cast<ReportDesigner*>(this);
-    const LayoutNode* node = self->objectNode(m_selection);
+    const QList<Selected> objects = selectedObjects();
+    if (objects.isEmpty())
+        return QString();
+    const LayoutNode* node = const_cast<ReportDesigner*>(this)->objectNode(objects.first());
     return node ? node->attr(u"Name") : QString();
 }
 
-void ReportDesigner::moveSelected(double dx, double dy)
+QStringList ReportDesigner::selectedObjectNames() const
 {
-    LayoutNode* node = objectNode(m_selection);
-    if (!node)
-        return;
-    pushUndo();
-    if (dx != 0)
-        node->setAttr(QStringLiteral("Left"),
-                      FormatLayoutNumber(ParseLayoutNumber(node->attr(u"Left"), 0) + dx));
-    if (dy != 0)
-        node->setAttr(QStringLiteral("Top"),
-                      FormatLayoutNumber(ParseLayoutNumber(node->attr(u"Top"), 0) + dy));
-    changed();
-}
-
-void ReportDesigner::resizeSelected(double dw, double dh)
-{
-    LayoutNode* node = objectNode(m_selection);
-    if (!node)
-        return;
-    pushUndo();
-    if (dw != 0)
-        node->setAttr(QStringLiteral("Width"),
-                      FormatLayoutNumber(std::max(0.0, ParseLayoutNumber(node->attr(u"Width"), 0) + dw)));
-    if (dh != 0)
-        node->setAttr(QStringLiteral("Height"),
-                      FormatLayoutNumber(std::max(0.0, ParseLayoutNumber(node->attr(u"Height"), 0) + dh)));
-    changed();
-}
-
-void ReportDesigner::setSelectedText(const QString& text)
-{
-    LayoutNode* node = objectNode(m_selection);
-    if (!node || ObjectKindOf(node->tag) != ObjectKind::Memo)
-        return;
-    pushUndo();
-    node->setAttr(MemoTextAttribute(*node), text);
-    changed();
-}
-
-void ReportDesigner::setSelectedFont(const FontSpec& font)
-{
-    LayoutNode* node = objectNode(m_selection);
-    if (!node || ObjectKindOf(node->tag) != ObjectKind::Memo)
-        return;
-    pushUndo();
-    node->setAttr(QStringLiteral("Font.Color"), LayoutColorText(font.color));
-    node->setAttr(QStringLiteral("Font.Height"), QString::number(font.height));
-    node->setAttr(QStringLiteral("Font.Name"), font.name);
-    node->setAttr(QStringLiteral("Font.Style"), QString::number(font.style));
-    node->setAttr(QStringLiteral("ParentFont"), QStringLiteral("False"));
-    changed();
-}
-
-void ReportDesigner::setSelectedHAlign(int align)
-{
-    LayoutNode* node = objectNode(m_selection);
-    if (!node || ObjectKindOf(node->tag) != ObjectKind::Memo)
-        return;
-    pushUndo();
-    node->setAttr(QStringLiteral("HAlign"), HAlignNames().value(align));
-    changed();
-}
-
-void ReportDesigner::setSelectedFrame(int lines)
-{
-    LayoutNode* node = objectNode(m_selection);
-    if (!node)
-        return;
-    pushUndo();
-    node->setAttr(QStringLiteral("Frame.Typ"), QString::number(lines & 15));
-    changed();
-}
-
-void ReportDesigner::deleteSelected()
-{
-    LayoutNode* band = bandNode(m_selection);
-    if (!band)
-        return;
-    pushUndo();
-    if (m_selection.object >= 0 && m_selection.object < int(band->children.size())) {
-        band->children.erase(band->children.begin() + m_selection.object);
-    } else {
-        LayoutNode* page = pageNode();
-        page->children.erase(page->children.begin() + m_selection.band);
+    QStringList names;
+    for (const Selected& s : selectedObjects()) {
+        if (const LayoutNode* node = const_cast<ReportDesigner*>(this)->objectNode(s))
+            names << node->attr(u"Name");
     }
-    m_selection = Selection();
-    changed();
-}
-
-namespace {
-
-QString uniqueName(const LayoutNode& root, const QString& prefix)
-{
-    QSet<QString> names;
-    std::function<void(const LayoutNode&)> collect = [&](const LayoutNode& n) {
-        names.insert(n.attr(u"Name").toLower());
-        for (const LayoutNode& c : n.children)
-            collect(c);
-    };
-    collect(root);
-    for (int i = 1;; ++i) {
-        const QString name = prefix + QString::number(i);
-        if (!names.contains(name.toLower()))
-            return name;
-    }
-}
-
-} // namespace
-
-bool ReportDesigner::addObject(const QString& tag)
-{
-    Selection target = m_selection;
-    LayoutNode* page = pageNode();
-    if (!page)
-        return false;
-    if (!bandNode(target) || BandKindOf(bandNode(target)->tag) == BandKind::Other) {
-        target = Selection();
-        for (int i = 0; i < int(page->children.size()); ++i) {
-            if (BandKindOf(page->children[i].tag) != BandKind::Other) {
-                target = {0, i, -1};
-                break;
-            }
-        }
-    }
-    LayoutNode* band = bandNode(target);
-    if (!band) {
-        ShowNoticeBox(QStringLiteral("请先添加一个带区，再在带区中添加对象。"));
-        return false;
-    }
-    pushUndo();
-    LayoutNode node;
-    node.tag = tag;
-    const ObjectKind kind = ObjectKindOf(tag);
-    const QString prefix = kind == ObjectKind::Memo      ? QStringLiteral("Memo")
-                           : kind == ObjectKind::Line    ? QStringLiteral("Line")
-                           : kind == ObjectKind::Picture ? QStringLiteral("Picture")
-                                                         : QStringLiteral("Shape");
-    const double h = kind == ObjectKind::Line ? 0 : kind == ObjectKind::Memo ? 22 : 40;
-    node.attributes = {{QStringLiteral("Name"), uniqueName(m_doc.root, prefix)},
-                       {QStringLiteral("Left"), QStringLiteral("8")},
-                       {QStringLiteral("Top"), QStringLiteral("0")},
-                       {QStringLiteral("Width"), QStringLiteral("120")},
-                       {QStringLiteral("Height"), FormatLayoutNumber(h)}};
-    if (kind == ObjectKind::Memo)
-        node.attributes.append({QStringLiteral("Text"), QStringLiteral("文本")});
-    if (kind == ObjectKind::Line)
-        node.attributes.append({{QStringLiteral("Frame.Typ"), QStringLiteral("4")},
-                                {QStringLiteral("Diagonal"), QStringLiteral("False")}});
-    if (kind == ObjectKind::Shape)
-        node.attributes.append({QStringLiteral("Shape"), QStringLiteral("skRectangle")});
-    band->children.push_back(std::move(node));
-    m_selection = {0, target.band, int(band->children.size()) - 1};
-    changed();
-    return true;
-}
-
-void ReportDesigner::addPicture()
-{
-    const QString path = Prompts::handler().chooseOpenFile(
-        QStringLiteral("选择图片"), QStringLiteral("图片 (*.png *.jpg *.jpeg *.bmp *.gif)"));
-    if (path.isEmpty())
-        return;
-    QImageReader reader(path);
-    const QImage image = reader.read();
-    if (image.isNull()) {
-        ShowNoticeBox(QStringLiteral("所选文件不是可以读取的图片。"));
-        return;
-    }
-    if (!addObject(QStringLiteral("TfrxPictureView")))
-        return;
-    LayoutNode* node = objectNode(m_selection);
-    node->setAttr(QStringLiteral("Picture.PropData"), EncodePictureData(image));
-    const QSizeF size = QSizeF(image.size()).scaled(QSizeF(150, 80), Qt::KeepAspectRatio);
-    node->setAttr(QStringLiteral("Width"), FormatLayoutNumber(std::round(size.width())));
-    node->setAttr(QStringLiteral("Height"), FormatLayoutNumber(std::round(size.height())));
-    changed();
-}
-
-bool ReportDesigner::addBand(const QString& tag)
-{
-    LayoutNode* page = pageNode();
-    if (!page)
-        return false;
-    pushUndo();
-    double bottom = 0;
-    for (const LayoutNode& c : page->children) {
-        if (BandKindOf(c.tag) != BandKind::Other)
-            bottom = std::max(bottom,
-                              ParseLayoutNumber(c.attr(u"Top"), 0) + ParseLayoutNumber(c.attr(u"Height"), 0));
-    }
-    const double width = (ParseLayoutNumber(page->attr(u"PaperWidth"), 210) -
-                          ParseLayoutNumber(page->attr(u"LeftMargin"), 10) -
-                          ParseLayoutNumber(page->attr(u"RightMargin"), 10)) *
-                         kPixelsPerMm;
-    LayoutNode band;
-    band.tag = tag;
-    band.attributes = {{QStringLiteral("Name"), uniqueName(m_doc.root, tag.mid(4))},
-                       {QStringLiteral("Height"), QStringLiteral("60")},
-                       {QStringLiteral("Top"), FormatLayoutNumber(bottom + 20)},
-                       {QStringLiteral("Width"), FormatLayoutNumber(width)}};
-    page->children.push_back(std::move(band));
-    m_selection = {0, int(page->children.size()) - 1, -1};
-    changed();
-    return true;
-}
-
-void ReportDesigner::setCurrentBandHeight(double pixels)
-{
-    LayoutNode* band = bandNode(m_selection);
-    if (!band)
-        return;
-    pushUndo();
-    band->setAttr(QStringLiteral("Height"),
-                  FormatLayoutNumber(std::round(std::max(0.0, pixels) * 10000) / 10000));
-    changed();
-}
-
-void ReportDesigner::setPage(double widthMm, double heightMm, bool landscape, int paperSize, double left,
-                             double right, double top, double bottom)
-{
-    LayoutNode* page = pageNode();
-    if (!page)
-        return;
-    pushUndo();
-    page->setAttr(QStringLiteral("Orientation"),
-                  landscape ? QStringLiteral("poLandscape") : QStringLiteral("poPortrait"));
-    page->setAttr(QStringLiteral("PaperWidth"), FormatLayoutNumber(widthMm));
-    page->setAttr(QStringLiteral("PaperHeight"), FormatLayoutNumber(heightMm));
-    page->setAttr(QStringLiteral("PaperSize"), QString::number(paperSize));
-    page->setAttr(QStringLiteral("LeftMargin"), FormatLayoutNumber(left));
-    page->setAttr(QStringLiteral("RightMargin"), FormatLayoutNumber(right));
-    page->setAttr(QStringLiteral("TopMargin"), FormatLayoutNumber(top));
-    page->setAttr(QStringLiteral("BottomMargin"), FormatLayoutNumber(bottom));
-    changed();
+    return names;
 }
 
 bool ReportDesigner::save()
@@ -569,14 +853,6 @@ bool ReportDesigner::save()
         ShowErrorBox(error);
         return false;
     }
-    m_modified = false;
+    m_undo->setClean();
     return true;
-}
-
-void ReportDesigner::closeEvent(QCloseEvent* event)
-{
-    if (m_modified && AskYesNo(QStringLiteral("模板已修改，是否保存？")))
-        save();
-    m_modified = false;
-    QDialog::closeEvent(event);
 }

@@ -3,23 +3,33 @@
 #include "Layout.h"
 
 #include <QDialog>
+#include <QList>
 
-#include <vector>
+#include <functional>
+#include <memory>
 
-class QDoubleSpinBox;
 class QGraphicsScene;
 class QGraphicsView;
 class QLabel;
-class QAction;
+class QMainWindow;
+class QTabBar;
+class QTreeWidget;
+class QUndoStack;
+class QComboBox;
+class QWidget;
 
 namespace report {
 class DesignerView;
-}
+class ObjectItem;
+class BandItem;
+class RulerWidget;
+} // namespace report
 
-// The layout designer: a modal dialog over one layout file. Objects are selected and moved with the mouse or
-// Ctrl+arrows (Shift+arrows resize), texts edited by a double-click; fonts, alignment, frames, band heights
-// and the page can be changed; objects added and deleted; the last steps undone. Saving writes the file back
-// in the compatible format, with everything the engine does not understand kept as it was.
+// The layout designer: a modal dialog over one layout file. Objects are placed with the mouse (move, eight
+// resize handles, snapping to a grid and to other objects' edges, rubber-band and Ctrl+click selection) or
+// the keyboard, edited in a property panel, and fields are dragged from a field list onto bands. Every change
+// is one step of an undo stack. Saving writes the file back in the compatible format, with everything the
+// designer does not understand kept as it was; leaving with unsaved changes always asks.
 class ReportDesigner : public QDialog
 {
     Q_OBJECT
@@ -29,71 +39,143 @@ public:
     ~ReportDesigner() override;
 
     int exec() override;
+    // Every way of leaving (Esc, the close box, the close button) comes here; unsaved changes ask first.
+    void done(int result) override;
 
     // A file that exists but cannot be read opens nothing: the message says why.
     QString loadError() const { return m_loadError; }
     const report::LayoutDocument& document() const { return m_doc; }
-    bool isModified() const { return m_modified; }
+    bool isModified() const;
     QGraphicsView* view() const;
+    QUndoStack* undoStack() const { return m_undo; }
+    QTabBar* pageTabs() const { return m_pageTabs; }
+    QTreeWidget* fieldList() const { return m_fieldList; }
+    QWidget* propertyPanel() const { return m_panelWidget; }
 
-    // Selection by the object's Name (tests and the find box); false when there is no such object.
+    // The page being edited: its index among the root element's children.
+    int currentPageNode() const { return m_page; }
+    void setCurrentPage(int tab);
+
+    // Selection by the object's Name on the current page (tests and the find box); false when there is none.
     bool selectObject(const QString& name);
+    // Adds an object to the selection; false when the current page has no such object.
+    bool addToSelection(const QString& name);
     QString selectedObjectName() const;
+    QStringList selectedObjectNames() const;
+    bool selectBand(const QString& name);
 
-    // The editing steps, each undoable.
+    // Snapping: grid step in mm (0 = no grid) and whether edges of other objects attract.
+    double gridMm() const { return m_gridMm; }
+    void setGridMm(double mm) { m_gridMm = mm; }
+    double gridStep() const { return m_gridMm > 0 ? m_gridMm * report::kPixelsPerMm : 1.0; }
+
+    double zoom() const;
+    void setZoom(double factor); // 0.5 … 4
+    void zoomToFit();
+
+    // The editing steps, each one undo step that covers every selected object.
     void moveSelected(double dx, double dy);
     void resizeSelected(double dw, double dh);
     void setSelectedText(const QString& text);
     void setSelectedFont(const report::FontSpec& font);
     void setSelectedHAlign(int align);
     void setSelectedFrame(int lines);
+    // Sets one attribute on every selected object (or on the selected band when no object is selected).
+    void setSelectedAttribute(const QString& name, const QString& value, const QString& stepText);
+    void setSelectedAttributes(const QList<std::pair<QString, QString>>& values, const QString& stepText);
+    enum class Align { Left, Right, Top, Bottom, HCenter, VCenter };
+    void alignSelected(Align how);
+    void sameSizeSelected(bool width, bool height);
+    void distributeSelected(bool horizontally);
     void deleteSelected();
+    // Copies of the selected objects in their bands, a little below and to the right, with names of their
+    // own.
+    void duplicateSelected();
+    void selectAll();
     // Adds an object of that element name (TfrxMemoView, TfrxLineView, TfrxShapeView, TfrxPictureView) to the
     // current band; returns false when the layout has no band.
     bool addObject(const QString& tag);
+    // The objects the program fills by name: picLogo, picQRCode (pictures) and mmLian (text).
+    bool addNamedObject(const QString& name);
     bool addBand(const QString& tag);
+    // A memo showing `text` (a field such as [Main."StudentName"]) at a point of a band, sized to its
+    // content.
+    bool dropField(const QString& text, const QPointF& scenePos);
     void setCurrentBandHeight(double pixels);
+    void setBandHeight(int band, double pixels); // band: index among the page's children
     void setPage(double widthMm, double heightMm, bool landscape, int paperSize, double left, double right,
                  double top, double bottom);
     void undo();
+    void redo();
     bool save();
     // The modal text editor on the selected text object.
     void editSelectedText();
+    // Prints the layout as it is now with a sample receipt (the newest stored one, else a built-in one of 12
+    // lines) through the print path, to the default print sink or the preview window.
+    bool previewSample();
 
-protected:
-    void closeEvent(QCloseEvent* event) override;
+    // Scene queries for the view.
+    report::ObjectItem* objectItem(int band, int object) const;
+    QList<report::ObjectItem*> selectedItems() const;
+    // Commits a finished mouse move or resize of scene items.
+    void commitItemGeometry(const QList<report::ObjectItem*>& items, const QString& stepText);
+    void selectionFromScene();
 
 private:
-    struct Selection
+    struct Selected
     {
-        int page = -1;   // index among the root's children
         int band = -1;   // index among the page's children
         int object = -1; // index among the band's children; -1 = the band itself
+        bool operator==(const Selected&) const = default;
     };
+    struct Panel;
+    friend class DocumentStep;
 
     void buildUi();
+    void buildPanel();
+    void buildFieldList();
+    void refreshPanel();
     void rebuildScene();
-    void pushUndo();
-    void changed();
+    void applyDocument(const report::LayoutDocument& doc);
+    // One undo step: `change` edits a copy of the document; nothing is recorded when it changed nothing.
+    bool edit(const QString& stepText, const std::function<void(report::LayoutDocument&)>& change);
+    bool addObjectWith(const QString& tag, const QList<std::pair<QString, QString>>& values,
+                       const QString& stepText);
     report::LayoutNode* pageNode();
-    report::LayoutNode* bandNode(const Selection& s);
-    report::LayoutNode* objectNode(const Selection& s);
-    void selectionFromScene();
+    const report::LayoutNode* pageNode() const;
+    report::LayoutNode* bandNode(const Selected& s);
+    report::LayoutNode* objectNode(const Selected& s);
+    static report::LayoutNode* nodeIn(report::LayoutDocument& doc, int page, const Selected& s);
+    QList<Selected> selectedObjects() const;
+    // The selected objects with those placed on the page outside any band.
+    QList<Selected> movableSelection() const;
+    int currentBand() const;
     void chooseFont();
     void choosePage();
     void addPicture();
     void updateStatus();
+    void refreshTabs();
+    report::ObjectDef compiledObject(const Selected& s) const;
 
     QString m_path;
     QString m_loadError;
     report::LayoutDocument m_doc;
-    std::vector<report::LayoutDocument> m_undo;
-    bool m_modified = false;
-    Selection m_selection;
+    QUndoStack* m_undo = nullptr;
+    QList<Selected> m_selection;
+    int m_page = -1;
+    double m_gridMm = 1.0;
+    QMainWindow* m_window = nullptr;
     QGraphicsScene* m_scene = nullptr;
     report::DesignerView* m_view = nullptr;
-    QDoubleSpinBox* m_bandHeight = nullptr;
+    report::RulerWidget* m_hRuler = nullptr;
+    report::RulerWidget* m_vRuler = nullptr;
+    QTabBar* m_pageTabs = nullptr;
+    QTreeWidget* m_fieldList = nullptr;
+    QWidget* m_panelWidget = nullptr;
+    QComboBox* m_zoomBox = nullptr;
+    std::unique_ptr<Panel> m_panel;
     QLabel* m_status = nullptr;
-    QAction* m_undoAction = nullptr;
     bool m_rebuilding = false;
+    bool m_leaving = false;
+    bool m_closing = false; // the dialog is being destroyed: widgets that lose their focus change nothing
 };

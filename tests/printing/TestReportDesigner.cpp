@@ -1,11 +1,37 @@
 #include "TestSupport.h"
 
+#include "DesignerScene.h"
 #include "LayoutDocument.h"
+#include "PrintSink.h"
+#include "ReceiptPrinter.h"
 #include "ReportDesigner.h"
+#include "SearchFileHelper.h"
 
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QDockWidget>
+#include <QDoubleSpinBox>
 #include <QFile>
 #include <QGraphicsView>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QProcess>
+#include <QScrollBar>
+#include <QSpinBox>
+#include <QTabBar>
 #include <QTest>
+#include <QTimer>
+#include <QToolBar>
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
+#include <QUndoStack>
+#include <QWheelEvent>
+
+#include <cmath>
 
 using namespace report;
 
@@ -14,6 +40,180 @@ namespace {
 QList<QByteArray> lines(const QByteArray& bytes)
 {
     return bytes.split('\n');
+}
+
+const LayoutNode* findNamed(const LayoutNode& node, const QString& name)
+{
+    if (node.attr(u"Name") == name)
+        return &node;
+    for (const LayoutNode& child : node.children) {
+        if (const LayoutNode* found = findNamed(child, name))
+            return found;
+    }
+    return nullptr;
+}
+
+double numberOf(const LayoutDocument& doc, const QString& name, const QString& attr)
+{
+    const LayoutNode* node = findNamed(doc.root, name);
+    return node ? ParseLayoutNumber(node->attr(attr), -99999) : -99999;
+}
+
+ObjectItem* itemNamed(ReportDesigner& designer, const QString& name)
+{
+    if (!designer.selectObject(name))
+        return nullptr;
+    return designer.selectedItems().value(0);
+}
+
+QPoint handlePoint(ReportDesigner& designer, ObjectItem* item, int handle)
+{
+    return designer.view()->mapFromScene(item->parentItem()->mapToScene(item->handlePoint(handle)));
+}
+
+QPoint centreOf(ReportDesigner& designer, ObjectItem* item)
+{
+    return designer.view()->mapFromScene(
+        item->mapToScene(item->geometry().width() / 2, item->geometry().height() / 2));
+}
+
+QPoint bandPoint(ReportDesigner& designer, int bandIndex, const QPointF& local)
+{
+    for (QGraphicsItem* item : designer.view()->scene()->items()) {
+        auto* band = dynamic_cast<BandItem*>(item);
+        if (band && band->bandIndex == bandIndex)
+            return designer.view()->mapFromScene(band->mapToScene(local));
+    }
+    return QPoint(-1, -1);
+}
+
+void drag(QWidget* viewport, const QPoint& from, const QPoint& to, Qt::KeyboardModifiers modifiers)
+{
+    QTest::mouseMove(viewport, from);
+    QTest::mousePress(viewport, Qt::LeftButton, modifiers, from);
+    QTest::mouseMove(viewport, (from + to) / 2);
+    QTest::mouseMove(viewport, to);
+    QTest::mouseRelease(viewport, Qt::LeftButton, modifiers, to);
+}
+
+// A new layout with a title band of 300 px and the named memos at the given places (pixels).
+void buildBoard(ReportDesigner& designer, const QList<std::pair<QString, QRectF>>& memos)
+{
+    designer.addBand(QStringLiteral("TfrxReportTitle"));
+    designer.setCurrentBandHeight(300);
+    for (const auto& [name, r] : memos) {
+        designer.addObject(QStringLiteral("TfrxMemoView"));
+        designer.setSelectedAttributes({{QStringLiteral("Name"), name},
+                                        {QStringLiteral("Left"), FormatLayoutNumber(r.x())},
+                                        {QStringLiteral("Top"), FormatLayoutNumber(r.y())},
+                                        {QStringLiteral("Width"), FormatLayoutNumber(r.width())},
+                                        {QStringLiteral("Height"), FormatLayoutNumber(r.height())}},
+                                       QStringLiteral("setup"));
+    }
+}
+
+void showDesigner(ReportDesigner& designer)
+{
+    designer.resize(1280, 900);
+    designer.show();
+    // The test screen is small: the docks float, as a user may make them, and the page gets the window.
+    for (QDockWidget* dock : designer.findChildren<QDockWidget*>())
+        dock->setFloating(true);
+    QVERIFY(QTest::qWaitForWindowExposed(&designer));
+    designer.setZoom(1.0);
+    designer.view()->horizontalScrollBar()->setValue(0);
+    designer.view()->verticalScrollBar()->setValue(0);
+}
+
+// What dragging a field from the field list and dropping it on a point of the view does.
+bool dropFieldAt(ReportDesigner& designer, const QString& expression, const QPoint& at)
+{
+    QTreeWidget* tree = designer.fieldList();
+    QTreeWidgetItem* found = nullptr;
+    for (QTreeWidgetItemIterator it(tree); *it; ++it) {
+        if (FieldListTree::expressionOf(*it) == expression)
+            found = *it;
+    }
+    if (!found)
+        return false;
+    QMimeData* mime = tree->model()->mimeData({tree->indexFromItem(found)});
+    if (!mime)
+        return false;
+    QWidget* viewport = designer.view()->viewport();
+    QDragEnterEvent enter(at, Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &enter);
+    QDragMoveEvent move(at, Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &move);
+    const bool accepted = move.isAccepted();
+    QDropEvent drop(QPointF(at), Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &drop);
+    delete mime;
+    // Copied, never moved: the field stays in the list for the next use.
+    return accepted && drop.isAccepted() && drop.dropAction() == Qt::CopyAction &&
+           tree->model()->supportedDragActions() == Qt::CopyAction;
+}
+
+template <typename T> T* panelWidget(ReportDesigner& designer, const QString& name)
+{
+    return designer.propertyPanel()->findChild<T*>(name);
+}
+
+void typeInto(QWidget* box, const QString& text)
+{
+    box->setFocus();
+    QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+    for (const QChar c : text) {
+        if (c.unicode() < 128) {
+            QTest::keyClick(box, char(c.unicode()));
+            continue;
+        }
+        // What an input method delivers: the character without a key of its own.
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(box, &press);
+        QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(box, &release);
+    }
+    QTest::keyClick(box, Qt::Key_Return);
+}
+
+void chooseIndex(QComboBox* box, int index)
+{
+    box->setFocus();
+    if (box->currentIndex() != 0)
+        QTest::keyClick(box, Qt::Key_Home);
+    for (int i = 0; i < index; ++i)
+        QTest::keyClick(box, Qt::Key_Down);
+}
+
+void clickCheck(QCheckBox* box)
+{
+    QTest::mouseClick(box, Qt::LeftButton, Qt::NoModifier, QPoint(8, box->height() / 2));
+}
+
+void insertReceipt(const QString& receiptNO, int lines)
+{
+    ExecFixtureSql(
+        QStringLiteral("insert into tb_ReceiptMain (ReceiptNO, ReceiptDate, PayType, Accountant, Recheck,"
+                       " Cashier, TotalMoney, TotalMoneyBig, StudentNO, StudentName, School)"
+                       " values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+        {receiptNO, QStringLiteral("2016-06-23 10:20:30"), QStringLiteral("微信"), QStringLiteral("李会计"),
+         QStringLiteral("王复核"), QStringLiteral("赵出纳"), 100.0 * lines, QStringLiteral("壹仟元整"),
+         QStringLiteral("S001"), QStringLiteral("张小明"), QStringLiteral("实验中学")});
+    for (int i = 1; i <= lines; ++i) {
+        ExecFixtureSql(
+            QStringLiteral("insert into tb_ReceiptDetail ([index], ReceiptNO, Product, ProUnit, Price, Num,"
+                           " SubTotal) values (?, ?, ?, ?, ?, ?, ?)"),
+            {i, receiptNO, QStringLiteral("钢琴课%1").arg(i), QStringLiteral("期"), 1234.5, 1, 1234.5});
+    }
+}
+
+QString runTool(const QString& program, const QStringList& arguments)
+{
+    QProcess process;
+    process.start(program, arguments);
+    if (!process.waitForFinished(30000))
+        return QString();
+    return QString::fromUtf8(process.readAllStandardOutput());
 }
 
 } // namespace
@@ -30,6 +230,21 @@ private slots:
     void missingFileOpensAnEmptyLayout();
     void unreadableFileIsRefused();
     void addAndDeleteObjects();
+    void leavingWithChangesAsks_data();
+    void leavingWithChangesAsks();
+    void handleDragChangesOnlyItsAttributes_data();
+    void handleDragChangesOnlyItsAttributes();
+    void movesSnap_data();
+    void movesSnap();
+    void multiSelectionMovesEveryObject();
+    void alignAndDistribute();
+    void propertiesAreWrittenWithTheFormatNames_data();
+    void propertiesAreWrittenWithTheFormatNames();
+    void undoRedoSequences_data();
+    void undoRedoSequences();
+    void everyPageAndUnknownElements();
+    void bandHeightByItsEdgeAndZoom();
+    void buildLineTableAndPrint();
 
 private:
     QString copyLayout(const QString& name);
@@ -189,6 +404,663 @@ void TestReportDesigner::addAndDeleteObjects()
     Layout layout = CompileLayout(designer.document());
     QVERIFY(!layout.findObject(u"mmLian"));
     QCOMPARE(int(layout.pages[0].bands[0].objects.size()), before + 1);
+}
+
+void TestReportDesigner::leavingWithChangesAsks_data()
+{
+    QTest::addColumn<QString>("way");
+    QTest::addColumn<QString>("edit"); // "move" by a key, "typed" into the panel without Enter, or nothing
+    QTest::addColumn<int>("answer");
+    const std::pair<const char*, QMessageBox::StandardButton> answers[] = {
+        {"yes", QMessageBox::Yes}, {"no", QMessageBox::No}, {"cancel", QMessageBox::Cancel}};
+    for (const char* way : {"esc", "close box", "close button"}) {
+        for (const auto& [label, button] : answers)
+            QTest::addRow("%s, %s", way, label)
+                << QString::fromLatin1(way) << QStringLiteral("move") << int(button);
+        QTest::addRow("%s, unchanged", way) << QString::fromLatin1(way) << QString() << 0;
+    }
+    for (const auto& [label, button] : answers)
+        QTest::addRow("esc in a panel box not yet confirmed, %s", label)
+            << QStringLiteral("esc") << QStringLiteral("typed") << int(button);
+}
+
+void TestReportDesigner::leavingWithChangesAsks()
+{
+    QFETCH(QString, way);
+    QFETCH(QString, edit);
+    QFETCH(int, answer);
+    const bool edited = !edit.isEmpty();
+    const QString path = copyLayout(QStringLiteral("三等分无明细"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray before = file.readAll();
+    file.close();
+
+    ReportDesigner designer(path);
+    showDesigner(designer);
+    QVERIFY(designer.selectObject(QStringLiteral("mmTitle")));
+    const double left = numberOf(designer.document(), QStringLiteral("mmTitle"), QStringLiteral("Left"));
+    designer.view()->setFocus();
+    QWidget* keysTo = designer.view();
+    if (edit == u"move")
+        QTest::keyClick(designer.view(), Qt::Key_Right);
+    if (edit == u"typed") {
+        // Docked, the panel's keys go on to the dialog.
+        designer.findChild<QDockWidget*>(QStringLiteral("designerPropertiesDock"))->setFloating(false);
+        auto* text = panelWidget<QLineEdit>(designer, QStringLiteral("propText"));
+        text->setFocus();
+        QTest::keyClick(text, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(text, "Tuition");
+        keysTo = text;
+        QVERIFY(!designer.isModified());
+    }
+
+    QStringList asked;
+    QTimer::singleShot(0, &designer, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        asked << box->text();
+        box->button(QMessageBox::StandardButton(answer))->click();
+    });
+    if (way == u"esc") {
+        QTest::keyClick(keysTo, Qt::Key_Escape);
+    } else if (way == u"close box") {
+        designer.close();
+    } else {
+        QAction* close = nullptr;
+        for (QAction* action : designer.findChildren<QToolBar*>().first()->actions()) {
+            if (action->text() == u"关闭")
+                close = action;
+        }
+        QVERIFY(close);
+        close->trigger();
+    }
+    QCoreApplication::processEvents();
+
+    QCOMPARE(asked, edited ? QStringList{QStringLiteral("模板已修改，是否保存？")} : QStringList());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray after = file.readAll();
+    file.close();
+    if (edited && answer == QMessageBox::Cancel) {
+        QVERIFY(designer.isVisible());
+        QVERIFY(designer.isModified());
+        QCOMPARE(after, before);
+        designer.undo(); // lets the test end without another question
+        return;
+    }
+    QVERIFY(!designer.isVisible());
+    if (edited && answer == QMessageBox::Yes) {
+        QString error;
+        const auto saved = ReadLayout(after, &error);
+        QVERIFY(saved);
+        if (edit == u"typed") {
+            QCOMPARE(findNamed(saved->root, QStringLiteral("mmTitle"))->attr(u"Text"),
+                     QStringLiteral("Tuition"));
+            return;
+        }
+        QCOMPARE(numberOf(*saved, QStringLiteral("mmTitle"), QStringLiteral("Left")),
+                 ParseLayoutNumber(
+                     FormatLayoutNumber(std::round((left + designer.gridStep()) * 10000) / 10000), 0));
+    } else {
+        QCOMPARE(after, before);
+    }
+}
+
+void TestReportDesigner::handleDragChangesOnlyItsAttributes_data()
+{
+    QTest::addColumn<int>("handle");
+    QTest::addColumn<int>("cursor");
+    QTest::addColumn<QList<double>>("expected"); // Left, Top, Width, Height after a drag by (10, 6)
+    QTest::newRow("top left") << 0 << int(Qt::SizeFDiagCursor) << QList<double>{50, 26, 90, 34};
+    QTest::newRow("top") << 1 << int(Qt::SizeVerCursor) << QList<double>{40, 26, 100, 34};
+    QTest::newRow("top right") << 2 << int(Qt::SizeBDiagCursor) << QList<double>{40, 26, 110, 34};
+    QTest::newRow("right") << 3 << int(Qt::SizeHorCursor) << QList<double>{40, 20, 110, 40};
+    QTest::newRow("bottom right") << 4 << int(Qt::SizeFDiagCursor) << QList<double>{40, 20, 110, 46};
+    QTest::newRow("bottom") << 5 << int(Qt::SizeVerCursor) << QList<double>{40, 20, 100, 46};
+    QTest::newRow("bottom left") << 6 << int(Qt::SizeBDiagCursor) << QList<double>{50, 20, 90, 46};
+    QTest::newRow("left") << 7 << int(Qt::SizeHorCursor) << QList<double>{50, 20, 90, 40};
+}
+
+void TestReportDesigner::handleDragChangesOnlyItsAttributes()
+{
+    QFETCH(int, handle);
+    QFETCH(int, cursor);
+    QFETCH(QList<double>, expected);
+    ReportDesigner designer(m_folder->dataPath() + QStringLiteral("/Template/新.fr3"));
+    buildBoard(designer, {{QStringLiteral("A"), QRectF(40, 20, 100, 40)}});
+    showDesigner(designer);
+    ObjectItem* item = itemNamed(designer, QStringLiteral("A"));
+    QVERIFY(item);
+    const LayoutNode before = *findNamed(designer.document().root, QStringLiteral("A"));
+    const int steps = designer.undoStack()->count();
+    QWidget* viewport = designer.view()->viewport();
+    const QPoint at = handlePoint(designer, item, handle);
+    QTest::mouseMove(viewport, at);
+    QCOMPARE(int(viewport->cursor().shape()), cursor);
+    // Alt: no snapping, the edges go exactly where the mouse takes them.
+    drag(viewport, at, at + QPoint(10, 6), Qt::AltModifier);
+
+    const LayoutNode after = *findNamed(designer.document().root, QStringLiteral("A"));
+    const char* names[] = {"Left", "Top", "Width", "Height"};
+    LayoutNode restBefore = before, restAfter = after;
+    for (int i = 0; i < 4; ++i) {
+        const QString name = QString::fromLatin1(names[i]);
+        QVERIFY2(std::abs(ParseLayoutNumber(after.attr(name), 0) - expected[i]) < 1e-6,
+                 qPrintable(name + u' ' + after.attr(name)));
+        if (expected[i] == ParseLayoutNumber(before.attr(name), 0))
+            QCOMPARE(after.attr(name), before.attr(name)); // untouched, not rewritten
+        restBefore.removeAttr(name);
+        restAfter.removeAttr(name);
+    }
+    QCOMPARE(restAfter, restBefore);
+    QCOMPARE(designer.undoStack()->count(), steps + 1);
+}
+
+void TestReportDesigner::movesSnap_data()
+{
+    const double step = kPixelsPerMm; // the default grid of 1 mm
+    QTest::addColumn<QPoint>("by");
+    QTest::addColumn<bool>("alt");
+    QTest::addColumn<double>("left");
+    QTest::addColumn<double>("top");
+    QTest::addColumn<bool>("guide");
+    // A starts on the grid at (10 mm, 5 mm), 100 × 40 px; B's left edge is at 200 px.
+    QTest::newRow("to the grid") << QPoint(11, 7) << false << 13 * step << 7 * step << false;
+    QTest::newRow("to the edge of another object") << QPoint(60, 0) << false << 100.0 << 5 * step << true;
+    QTest::newRow("Alt: no snapping") << QPoint(11, 7) << true << 10 * step + 11 << 5 * step + 7 << false;
+}
+
+void TestReportDesigner::movesSnap()
+{
+    QFETCH(QPoint, by);
+    QFETCH(bool, alt);
+    QFETCH(double, left);
+    QFETCH(double, top);
+    QFETCH(bool, guide);
+    const double step = kPixelsPerMm;
+    ReportDesigner designer(m_folder->dataPath() + QStringLiteral("/Template/新.fr3"));
+    buildBoard(designer, {{QStringLiteral("A"), QRectF(10 * step, 5 * step, 100, 40)},
+                          {QStringLiteral("B"), QRectF(200, 100, 60, 30)}});
+    showDesigner(designer);
+    ObjectItem* item = itemNamed(designer, QStringLiteral("A"));
+    QWidget* viewport = designer.view()->viewport();
+    const QPoint from = centreOf(designer, item);
+    const Qt::KeyboardModifiers modifiers = alt ? Qt::AltModifier : Qt::NoModifier;
+    QTest::mouseMove(viewport, from);
+    QTest::mousePress(viewport, Qt::LeftButton, modifiers, from);
+    QTest::mouseMove(viewport, from + by);
+    int guides = 0;
+    for (QGraphicsItem* g : designer.view()->scene()->items())
+        guides += g->type() == QGraphicsLineItem::Type;
+    QCOMPARE(guides > 0, guide);
+    QTest::mouseRelease(viewport, Qt::LeftButton, modifiers, from + by);
+    QVERIFY2(
+        std::abs(numberOf(designer.document(), QStringLiteral("A"), QStringLiteral("Left")) - left) < 1e-3,
+        qPrintable(
+            QString::number(numberOf(designer.document(), QStringLiteral("A"), QStringLiteral("Left")))));
+    QVERIFY(std::abs(numberOf(designer.document(), QStringLiteral("A"), QStringLiteral("Top")) - top) < 1e-3);
+    QCOMPARE(numberOf(designer.document(), QStringLiteral("B"), QStringLiteral("Left")), 200.0);
+}
+
+void TestReportDesigner::multiSelectionMovesEveryObject()
+{
+    const QString path = m_folder->dataPath() + QStringLiteral("/Template/新.fr3");
+    ReportDesigner designer(path);
+    buildBoard(designer, {{QStringLiteral("A"), QRectF(40, 20, 100, 40)},
+                          {QStringLiteral("B"), QRectF(200, 100, 60, 30)},
+                          {QStringLiteral("C"), QRectF(40, 150, 50, 20)}});
+    showDesigner(designer);
+    designer.view()->scene()->clearSelection();
+    QWidget* viewport = designer.view()->viewport();
+    const int band = designer.document().root.children[1].children.size() - 1;
+    // A rubber band around A and B, then Ctrl+click on C.
+    drag(viewport, bandPoint(designer, band, {30, 10}), bandPoint(designer, band, {270, 140}),
+         Qt::NoModifier);
+    QStringList names = designer.selectedObjectNames();
+    names.sort();
+    QCOMPARE(names, (QStringList{QStringLiteral("A"), QStringLiteral("B")}));
+    QTest::mouseClick(viewport, Qt::LeftButton, Qt::ControlModifier, bandPoint(designer, band, {60, 160}));
+    names = designer.selectedObjectNames();
+    names.sort();
+    QCOMPARE(names, (QStringList{QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")}));
+
+    const int steps = designer.undoStack()->count();
+    const QPoint from = bandPoint(designer, band, {220, 110});
+    drag(viewport, from, from + QPoint(20, 10), Qt::AltModifier);
+    QCOMPARE(designer.undoStack()->count(), steps + 1);
+    QVERIFY(designer.save());
+    QString error;
+    const auto saved = ReadLayoutFile(path, &error);
+    QVERIFY(saved);
+    QCOMPARE(numberOf(*saved, QStringLiteral("A"), QStringLiteral("Left")), 60.0);
+    QCOMPARE(numberOf(*saved, QStringLiteral("A"), QStringLiteral("Top")), 30.0);
+    QCOMPARE(numberOf(*saved, QStringLiteral("B"), QStringLiteral("Left")), 220.0);
+    QCOMPARE(numberOf(*saved, QStringLiteral("B"), QStringLiteral("Top")), 110.0);
+    QCOMPARE(numberOf(*saved, QStringLiteral("C"), QStringLiteral("Left")), 60.0);
+    QCOMPARE(numberOf(*saved, QStringLiteral("C"), QStringLiteral("Top")), 160.0);
+
+    // Ctrl+D copies the whole selection, one step, the copies selected and named apart.
+    designer.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&designer));
+    designer.view()->setFocus();
+    QTest::keyClick(designer.view(), Qt::Key_D, Qt::ControlModifier);
+    names = designer.selectedObjectNames();
+    names.sort();
+    QCOMPARE(names, (QStringList{QStringLiteral("A1"), QStringLiteral("B1"), QStringLiteral("C1")}));
+    QVERIFY(std::abs(numberOf(designer.document(), QStringLiteral("A1"), QStringLiteral("Left")) -
+                     (60 + 2 * kPixelsPerMm)) < 1e-3);
+    QCOMPARE(designer.undoStack()->count(), steps + 2);
+    designer.undoStack()->setClean();
+}
+
+void TestReportDesigner::alignAndDistribute()
+{
+    ReportDesigner designer(m_folder->dataPath() + QStringLiteral("/Template/新.fr3"));
+    buildBoard(designer, {{QStringLiteral("A"), QRectF(40, 20, 100, 40)},
+                          {QStringLiteral("B"), QRectF(200, 100, 60, 30)},
+                          {QStringLiteral("C"), QRectF(70, 150, 50, 20)}});
+    QVERIFY(designer.selectObject(QStringLiteral("A")));
+    QVERIFY(designer.addToSelection(QStringLiteral("B")));
+    QVERIFY(designer.addToSelection(QStringLiteral("C")));
+    designer.alignSelected(ReportDesigner::Align::Left);
+    for (const char* n : {"A", "B", "C"})
+        QCOMPARE(numberOf(designer.document(), QString::fromLatin1(n), QStringLiteral("Left")), 40.0);
+    designer.sameSizeSelected(true, false);
+    QCOMPARE(numberOf(designer.document(), QStringLiteral("C"), QStringLiteral("Width")), 100.0);
+    designer.distributeSelected(false); // A 20–60, B at 100 (30 high), C 150–170: gaps of 30
+    QCOMPARE(numberOf(designer.document(), QStringLiteral("B"), QStringLiteral("Top")), 90.0);
+    designer.alignSelected(ReportDesigner::Align::Bottom);
+    for (const char* n : {"A", "B", "C"}) {
+        const QString name = QString::fromLatin1(n);
+        QCOMPARE(numberOf(designer.document(), name, QStringLiteral("Top")) +
+                     numberOf(designer.document(), name, QStringLiteral("Height")),
+                 170.0);
+    }
+    // Arrow keys move every selected object by the grid step, Shift+arrows resize.
+    designer.show();
+    designer.view()->setFocus();
+    const double before = numberOf(designer.document(), QStringLiteral("B"), QStringLiteral("Left"));
+    QTest::keyClick(designer.view(), Qt::Key_Right);
+    QTest::keyClick(designer.view(), Qt::Key_Right, Qt::ShiftModifier);
+    for (const char* n : {"A", "B", "C"}) {
+        QVERIFY(std::abs(numberOf(designer.document(), QString::fromLatin1(n), QStringLiteral("Left")) -
+                         (before + kPixelsPerMm)) < 1e-3);
+        QVERIFY(std::abs(numberOf(designer.document(), QString::fromLatin1(n), QStringLiteral("Width")) -
+                         (100 + kPixelsPerMm)) < 1e-3);
+    }
+    designer.undoStack()->setClean();
+}
+
+void TestReportDesigner::propertiesAreWrittenWithTheFormatNames_data()
+{
+    QTest::addColumn<QString>("target"); // an object's name, "band" or "page"
+    QTest::addColumn<QString>("widget");
+    QTest::addColumn<QString>("action"); // "type:…", "choose:N" or "click"
+    QTest::addColumn<QString>("attribute");
+    QTest::addColumn<QString>("value");
+    auto row = [](const char* name, const char* target, const char* widget, const char* action,
+                  const char* attribute, const char* value) {
+        QTest::newRow(name) << QString::fromUtf8(target) << QString::fromLatin1(widget)
+                            << QString::fromUtf8(action) << QString::fromLatin1(attribute)
+                            << QString::fromUtf8(value);
+    };
+    row("name", "A", "propName", "type:mmStudent", "Name", "mmStudent");
+    row("a name already taken is refused", "A", "propName", "type:masterdata1", "Name", "A");
+    row("text", "A", "propText", "type:学员：[Main.\"StudentName\"]", "Text", "学员：[Main.\"StudentName\"]");
+    row("left in mm", "A", "propLeft", "type:20", "Left", "75.5906");
+    row("height in mm", "A", "propHeight", "type:8", "Height", "30.2362");
+    row("font size", "A", "propFontSize", "type:12", "Font.Height", "-16");
+    row("bold", "A", "propBold", "click", "Font.Style", "1");
+    row("font colour", "A", "propFontColor", "choose:1", "Font.Color", "255");
+    row("own font", "A", "propItalic", "click", "ParentFont", "False");
+    row("horizontal alignment", "A", "propHAlign", "choose:2", "HAlign", "haCenter");
+    row("vertical alignment", "A", "propVAlign", "choose:2", "VAlign", "vaCenter");
+    row("word wrap", "A", "propWordWrap", "click", "WordWrap", "False");
+    row("rotation", "A", "propRotation", "choose:3", "Rotation", "270");
+    row("format kind", "A", "propFormatKind", "choose:1", "DisplayFormat.Kind", "fkNumeric");
+    row("format kind's pattern", "A", "propFormatKind", "choose:1", "DisplayFormat.FormatStr", "%2.2n");
+    row("format pattern", "A", "propFormat", "type:#,##0.00", "DisplayFormat.FormatStr", "#,##0.00");
+    row("frame side", "A", "propFrameTop", "click", "Frame.Typ", "4");
+    row("frame width", "A", "propFrameWidth", "type:2", "Frame.Width", "2");
+    row("frame style", "A", "propFrameStyle", "choose:5", "Frame.Style", "fsDouble");
+    row("frame colour", "A", "propFrameColor", "choose:2", "Frame.Color", "16711680");
+    row("fill", "A", "propFill", "choose:2", "Color", "255");
+    row("data set", "band", "propDataSet", "choose:2", "DataSetName", "Main");
+    row("rows", "band", "propRowCount", "type:3", "RowCount", "3");
+    row("fixed rows", "band", "propFixedRows", "type:8", "FixedRows", "8");
+    row("start new page", "band", "propStartNewPage", "click", "StartNewPage", "True");
+    row("keep together", "band", "propKeepTogether", "click", "KeepTogether", "True");
+    row("print if empty", "band", "propPrintIfEmpty", "click", "PrintIfDetailEmpty", "True");
+    row("child band", "band", "propChild", "choose:1", "Child", "Child1");
+    row("band height", "band", "propBandHeight", "type:20", "Height", "75.5906");
+    row("orientation", "page", "propOrientation", "choose:1", "Orientation", "poLandscape");
+    row("landscape paper", "page", "propOrientation", "choose:1", "PaperWidth", "297");
+    row("paper", "page", "propPaper", "choose:1", "PaperSize", "11");
+    row("margin", "page", "propMarginLeft", "type:15", "LeftMargin", "15");
+}
+
+void TestReportDesigner::propertiesAreWrittenWithTheFormatNames()
+{
+    QFETCH(QString, target);
+    QFETCH(QString, widget);
+    QFETCH(QString, action);
+    QFETCH(QString, attribute);
+    QFETCH(QString, value);
+    const QString path = m_folder->dataPath() + QStringLiteral("/Template/新.fr3");
+    ReportDesigner designer(path);
+    buildBoard(designer, {{QStringLiteral("A"), QRectF(40, 20, 100, 40)}});
+    QVERIFY(designer.addBand(QStringLiteral("TfrxMasterData")));
+    QVERIFY(designer.addBand(QStringLiteral("TfrxChild")));
+    showDesigner(designer);
+    if (target == u"band")
+        QVERIFY(designer.selectBand(QStringLiteral("MasterData1")));
+    else if (target == u"page")
+        designer.view()->scene()->clearSelection();
+    else
+        QVERIFY(designer.selectObject(target));
+    QWidget* control = designer.propertyPanel()->findChild<QWidget*>(widget);
+    QVERIFY2(control, qPrintable(widget));
+    QVERIFY(control->isVisibleTo(designer.propertyPanel()));
+    const int steps = designer.undoStack()->count();
+    if (action.startsWith(u"type:")) {
+        QWidget* box = control;
+        if (auto* c = qobject_cast<QComboBox*>(control))
+            box = c->lineEdit();
+        typeInto(box, action.mid(5));
+    } else if (action.startsWith(u"choose:")) {
+        chooseIndex(qobject_cast<QComboBox*>(control), action.mid(7).toInt());
+    } else {
+        clickCheck(qobject_cast<QCheckBox*>(control));
+    }
+    if (attribute == u"Name" && value == u"A") {
+        QCOMPARE(designer.undoStack()->count(), steps);
+        QCOMPARE(m_prompts->lastText(), QStringLiteral("模板中已有对象 masterdata1。"));
+    } else {
+        QVERIFY(designer.undoStack()->count() > steps);
+    }
+    QVERIFY(designer.save());
+    QString error;
+    const auto saved = ReadLayoutFile(path, &error);
+    QVERIFY2(saved, qPrintable(error));
+    const LayoutNode* node = nullptr;
+    if (target == u"page")
+        node = &saved->root.children[1];
+    else if (target == u"band")
+        node = findNamed(saved->root, QStringLiteral("MasterData1"));
+    else
+        node = &saved->root.children[1].children[0].children[0];
+    QVERIFY(node);
+    QCOMPARE(node->attr(attribute), value);
+}
+
+void TestReportDesigner::undoRedoSequences_data()
+{
+    QTest::addColumn<QString>("steps"); // m move, s size, t text, f frame, u undo (Ctrl+Z), r redo (Ctrl+Y)
+    QTest::newRow("one edit undone") << QStringLiteral("mu");
+    QTest::newRow("undo and redo") << QStringLiteral("msuur");
+    QTest::newRow("everything redone") << QStringLiteral("mtfuuurrr");
+    QTest::newRow("a new edit drops the redo") << QStringLiteral("msutr");
+    QTest::newRow("undo past the start") << QStringLiteral("muuu");
+    QTest::newRow("redo past the end") << QStringLiteral("mtrr");
+}
+
+void TestReportDesigner::undoRedoSequences()
+{
+    QFETCH(QString, steps);
+    ReportDesigner designer(copyLayout(QStringLiteral("三等分无明细")));
+    showDesigner(designer);
+    designer.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&designer));
+    QVERIFY(designer.selectObject(QStringLiteral("mmTitle")));
+    designer.view()->setFocus();
+    std::vector<LayoutDocument> history = {designer.document()};
+    size_t at = 0;
+    auto edited = [&] {
+        history.resize(at + 1);
+        history.push_back(designer.document());
+        at = history.size() - 1;
+    };
+    QCheckBox* frameTop = panelWidget<QCheckBox>(designer, QStringLiteral("propFrameTop"));
+    for (const QChar step : steps) {
+        switch (step.unicode()) {
+        case 'm':
+            QTest::keyClick(designer.view(), Qt::Key_Down);
+            edited();
+            break;
+        case 's':
+            QTest::keyClick(designer.view(), Qt::Key_Right, Qt::ShiftModifier);
+            edited();
+            break;
+        case 't':
+            typeInto(panelWidget<QLineEdit>(designer, QStringLiteral("propText")),
+                     QStringLiteral("学费收据"));
+            edited();
+            break;
+        case 'f':
+            clickCheck(frameTop);
+            edited();
+            break;
+        case 'u':
+            QTest::keyClick(designer.view(), Qt::Key_Z, Qt::ControlModifier);
+            at = at > 0 ? at - 1 : 0;
+            break;
+        case 'r':
+            QTest::keyClick(designer.view(), Qt::Key_Y, Qt::ControlModifier);
+            at = std::min(at + 1, history.size() - 1);
+            break;
+        }
+        QVERIFY2(designer.document() == history[at], qPrintable(QStringLiteral("after step %1").arg(step)));
+        QCOMPARE(designer.isModified(), at != 0);
+        // Each edit is one step; the scene shows the document after every step.
+        QCOMPARE(designer.undoStack()->index(), int(at));
+    }
+    designer.undoStack()->setClean();
+}
+
+void TestReportDesigner::everyPageAndUnknownElements()
+{
+    const QByteArray layout =
+        "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+        "<TfrxReport Version=\"4.0\">\n"
+        "<TfrxReportPage Name=\"Page1\" PaperWidth=\"210\" PaperHeight=\"297\" PaperSize=\"9\">\n"
+        "<TfrxReportTitle Name=\"ReportTitle1\" Height=\"60\" Left=\"0\" Top=\"20\" Width=\"700\">\n"
+        "<TfrxMemoView Name=\"mmOne\" Left=\"10\" Top=\"10\" Width=\"100\" Height=\"20\" Text=\"one\"/>\n"
+        "<TfrxBarCodeView Name=\"Bar1\" Left=\"200\" Top=\"5\" Width=\"80\" Height=\"40\" Text=\"12345\" "
+        "Zoom=\"1.5\"/>\n"
+        "</TfrxReportTitle>\n"
+        "<TfrxGroupHeader Name=\"GroupHeader1\" Height=\"30\" Left=\"0\" Top=\"100\" Width=\"700\" "
+        "Condition=\"Main.&#34;School&#34;\">\n"
+        "<TfrxMemoView Name=\"mmGroup\" Left=\"10\" Top=\"5\" Width=\"100\" Height=\"20\" Text=\"group\"/>\n"
+        "</TfrxGroupHeader>\n"
+        "<TfrxMemoView Name=\"mmLoose\" Left=\"300\" Top=\"10\" Width=\"80\" Height=\"20\" Text=\"loose\"/>\n"
+        "</TfrxReportPage>\n"
+        "<TfrxReportPage Name=\"Page2\" PaperWidth=\"148\" PaperHeight=\"210\" PaperSize=\"11\">\n"
+        "<TfrxReportTitle Name=\"ReportTitle2\" Height=\"60\" Left=\"0\" Top=\"20\" Width=\"500\">\n"
+        "<TfrxMemoView Name=\"mmTwo\" Left=\"10\" Top=\"10\" Width=\"100\" Height=\"20\" Text=\"two\"/>\n"
+        "</TfrxReportTitle>\n"
+        "</TfrxReportPage>\n"
+        "</TfrxReport>\n";
+    m_folder->writeFile(QStringLiteral("Data/Template/多页.fr3"), layout);
+    const QString path = m_folder->dataPath() + QStringLiteral("/Template/多页.fr3");
+    ReportDesigner designer(path);
+    QVERIFY(designer.loadError().isEmpty());
+    showDesigner(designer);
+    QCOMPARE(designer.pageTabs()->count(), 2);
+    QCOMPARE(designer.pageTabs()->tabText(1), QStringLiteral("Page2"));
+
+    // The unknown band and the unknown object are on the first page as placeholders, and can be moved.
+    QVERIFY(designer.selectObject(QStringLiteral("Bar1")));
+    ObjectItem* bar = designer.selectedItems().value(0);
+    QVERIFY(bar && !bar->placeholder.isEmpty());
+    QVERIFY(designer.selectObject(QStringLiteral("mmGroup")));
+    QVERIFY(designer.selectedItems().value(0));
+    bool placeholderBand = false;
+    for (QGraphicsItem* item : designer.view()->scene()->items()) {
+        if (auto* b = dynamic_cast<BandItem*>(item))
+            placeholderBand = placeholderBand || !b->understood;
+    }
+    QVERIFY(placeholderBand);
+    bar = itemNamed(designer, QStringLiteral("Bar1"));
+    const QPoint from = centreOf(designer, bar);
+    drag(designer.view()->viewport(), from, from + QPoint(10, 0), Qt::AltModifier);
+    QCOMPARE(numberOf(designer.document(), QStringLiteral("Bar1"), QStringLiteral("Left")), 210.0);
+
+    // An object on the page outside any band is shown too, and moves with the mouse and the keys.
+    ObjectItem* loose = designer.objectItem(2, -1);
+    QVERIFY(loose);
+    const QPoint looseAt = centreOf(designer, loose);
+    drag(designer.view()->viewport(), looseAt, looseAt + QPoint(0, 10), Qt::AltModifier);
+    QCOMPARE(numberOf(designer.document(), QStringLiteral("mmLoose"), QStringLiteral("Top")), 20.0);
+    designer.view()->setFocus();
+    QTest::keyClick(designer.view(), Qt::Key_Left, Qt::ControlModifier);
+    QCOMPARE(numberOf(designer.document(), QStringLiteral("mmLoose"), QStringLiteral("Left")), 299.0);
+
+    // The second page is edited in its own tab.
+    QTest::mouseClick(designer.pageTabs(), Qt::LeftButton, Qt::NoModifier,
+                      designer.pageTabs()->tabRect(1).center());
+    QCOMPARE(designer.currentPageNode(), 1);
+    QVERIFY(designer.selectObject(QStringLiteral("mmTwo")));
+    designer.view()->setFocus();
+    QTest::keyClick(designer.view(), Qt::Key_Right, Qt::ControlModifier);
+    QCOMPARE(numberOf(designer.document(), QStringLiteral("mmTwo"), QStringLiteral("Left")), 11.0);
+    QVERIFY(designer.save());
+
+    // Everything not understood is written back as it was.
+    QString error;
+    const auto saved = ReadLayoutFile(path, &error);
+    QVERIFY(saved);
+    const LayoutNode* barNode = findNamed(saved->root, QStringLiteral("Bar1"));
+    QCOMPARE(barNode->tag, QStringLiteral("TfrxBarCodeView"));
+    QCOMPARE(barNode->attr(u"Zoom"), QStringLiteral("1.5"));
+    QCOMPARE(barNode->attr(u"Text"), QStringLiteral("12345"));
+    const LayoutNode* group = findNamed(saved->root, QStringLiteral("GroupHeader1"));
+    QCOMPARE(group->tag, QStringLiteral("TfrxGroupHeader"));
+    QCOMPARE(group->attr(u"Condition"), QStringLiteral("Main.\"School\""));
+    QCOMPARE(group->children.size(), size_t(1));
+    QCOMPARE(saved->root.children[0].children[2].attr(u"Name"), QStringLiteral("mmLoose"));
+}
+
+void TestReportDesigner::bandHeightByItsEdgeAndZoom()
+{
+    ReportDesigner designer(m_folder->dataPath() + QStringLiteral("/Template/新.fr3"));
+    buildBoard(designer, {{QStringLiteral("A"), QRectF(40, 20, 100, 40)}});
+    showDesigner(designer);
+    const int band = int(designer.document().root.children[1].children.size()) - 1;
+    QWidget* viewport = designer.view()->viewport();
+    const QPoint edge = bandPoint(designer, band, {300, 300}) + QPoint(0, 2);
+    QTest::mouseMove(viewport, edge);
+    QCOMPARE(viewport->cursor().shape(), Qt::SizeVerCursor);
+    drag(viewport, edge, edge + QPoint(0, 20), Qt::AltModifier);
+    QCOMPARE(ParseLayoutNumber(designer.document().root.children[1].children[band].attr(u"Height"), 0),
+             320.0);
+
+    // Ctrl+wheel zooms in steps, between 50 % and 400 %.
+    auto wheel = [&](int delta) {
+        const QPointF at(viewport->width() / 2.0, viewport->height() / 2.0);
+        QWheelEvent event(at, viewport->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton,
+                          Qt::ControlModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(viewport, &event);
+    };
+    wheel(120);
+    QCOMPARE(designer.zoom(), 1.25);
+    for (int i = 0; i < 12; ++i)
+        wheel(120);
+    QCOMPARE(designer.zoom(), 4.0);
+    for (int i = 0; i < 12; ++i)
+        wheel(-120);
+    QCOMPARE(designer.zoom(), 0.5);
+    designer.undoStack()->setClean();
+}
+
+void TestReportDesigner::buildLineTableAndPrint()
+{
+    m_folder.reset();
+    m_folder = std::make_unique<TempProgramFolder>(true);
+    const QString path = TemplateFilePath(QStringLiteral("自建收据"));
+    ReportDesigner designer(path);
+    showDesigner(designer);
+    const double mm = kPixelsPerMm;
+
+    // Title: a caption typed into the panel and the student's name from the field list.
+    QVERIFY(designer.addBand(QStringLiteral("TfrxReportTitle")));
+    const int title = int(designer.document().root.children[1].children.size()) - 1;
+    QVERIFY(designer.addObject(QStringLiteral("TfrxMemoView")));
+    typeInto(panelWidget<QLineEdit>(designer, QStringLiteral("propText")), QStringLiteral("学员收据"));
+    QVERIFY(dropFieldAt(designer, QStringLiteral("[Main.\"StudentName\"]"),
+                        bandPoint(designer, title, {60 * mm, 2 * mm})));
+    QVERIFY(designer.selectedObjectName().startsWith(QStringLiteral("Memo")));
+
+    // The line table: a data band on Detail, 8 rows a page, ruled cells.
+    QVERIFY(designer.addBand(QStringLiteral("TfrxMasterData")));
+    const int lines = int(designer.document().root.children[1].children.size()) - 1;
+    typeInto(panelWidget<QSpinBox>(designer, QStringLiteral("propFixedRows")), QStringLiteral("8"));
+    typeInto(panelWidget<QDoubleSpinBox>(designer, QStringLiteral("propBandHeight")), QStringLiteral("7"));
+    const std::pair<const char*, double> cells[] = {
+        {"[Detail.\"index\"]", 0}, {"[Detail.\"Product\"]", 20}, {"[Detail.\"SubTotal\"]", 110}};
+    for (const auto& [field, x] : cells) {
+        QVERIFY(dropFieldAt(designer, QString::fromUtf8(field),
+                            bandPoint(designer, lines, {x * mm + 1, 1 * mm})));
+        for (const char* side : {"propFrameLeft", "propFrameRight", "propFrameTop", "propFrameBottom"})
+            clickCheck(panelWidget<QCheckBox>(designer, QString::fromLatin1(side)));
+        typeInto(panelWidget<QDoubleSpinBox>(designer, QStringLiteral("propWidth")),
+                 QStringLiteral("%1").arg(x == 0 ? 20 : 90));
+    }
+    chooseIndex(panelWidget<QComboBox>(designer, QStringLiteral("propFormatKind")), 1);
+
+    // The total in capitals and the part label.
+    QVERIFY(designer.addBand(QStringLiteral("TfrxReportSummary")));
+    const int summary = int(designer.document().root.children[1].children.size()) - 1;
+    QVERIFY(dropFieldAt(designer, QStringLiteral("[Main.\"TotalMoneyBig\"]"),
+                        bandPoint(designer, summary, {10 * mm, 2 * mm})));
+    QVERIFY(designer.addNamedObject(QStringLiteral("mmLian")));
+    QVERIFY(designer.save());
+
+    Layout layout = CompileLayout(designer.document());
+    const BandDef* table = nullptr;
+    for (const BandDef& b : layout.pages[0].bands)
+        table = b.kind == BandKind::MasterData ? &b : table;
+    QVERIFY(table);
+    QCOMPARE(table->dataSet, QStringLiteral("detail"));
+    QCOMPARE(table->fixedRows, 8);
+    QCOMPARE(int(table->objects.size()), 3);
+    for (const ObjectDef& o : table->objects)
+        QCOMPARE(o.frame.lines, 15);
+    QCOMPARE(table->objects[2].formatString, QStringLiteral("%2.2n"));
+
+    // With no receipt stored yet, the preview shows a sample of 12 lines: 8 on the first page, 4 on the
+    // second.
+    PdfFileSink sample(QDir(m_folder->path()).filePath(QStringLiteral("sample.pdf")));
+    SetDefaultPrintSink(&sample);
+    const bool sampled = designer.previewSample();
+    SetDefaultPrintSink(nullptr);
+    QVERIFY2(sampled, qPrintable(sample.error()));
+    QCOMPARE(sample.lastPageCount(), 2);
+    const QString sampleText =
+        runTool(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), sample.path(), QStringLiteral("-")});
+    QVERIFY(sampleText.contains(QStringLiteral("课程 12")));
+
+    insertReceipt(QStringLiteral("000042"), 10);
+    PdfFileSink sink(QDir(m_folder->path()).filePath(QStringLiteral("preview.pdf")));
+    SetDefaultPrintSink(&sink);
+    const bool previewed = designer.previewSample();
+    SetDefaultPrintSink(nullptr);
+    QVERIFY2(previewed, qPrintable(sink.error()));
+    QVERIFY(sink.lastWasPreview());
+    QCOMPARE(sink.lastPageCount(), 2);
+    const QString text =
+        runTool(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), sink.path(), QStringLiteral("-")});
+    for (const char* expected : {"学员收据", "张小明", "钢琴课1", "钢琴课8", "钢琴课9", "钢琴课10",
+                                 "1,234.50", "壹仟元整", "存根联"})
+        QVERIFY2(text.contains(QString::fromUtf8(expected)), expected);
+
+    // The saved file prints the same through the receipt printing of the main window.
+    PdfFileSink printed(QDir(m_folder->path()).filePath(QStringLiteral("printed.pdf")));
+    QVERIFY(PrintReceiptWithTemplate(QStringLiteral("000042"), QStringLiteral("自建收据"), true, &printed));
+    QCOMPARE(printed.lastPageCount(), 2);
+    const QString printedText = runTool(QStringLiteral("pdftotext"),
+                                        {QStringLiteral("-layout"), printed.path(), QStringLiteral("-")});
+    QVERIFY(printedText.contains(QStringLiteral("钢琴课10")));
 }
 
 QTEST_MAIN(TestReportDesigner)

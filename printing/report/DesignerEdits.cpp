@@ -1,0 +1,550 @@
+#include "ReportDesigner.h"
+
+#include "DesignerScene.h"
+#include "DesignerSupport.h"
+#include "LanguageHelper.h"
+#include "Prompts.h"
+
+#include <QGraphicsView>
+#include <QImageReader>
+#include <QUndoStack>
+
+#include <algorithm>
+#include <cmath>
+
+// The editing steps of the designer: each is one change of the document, recorded on the undo stack.
+
+using namespace report;
+using namespace report::designer;
+
+void ReportDesigner::commitItemGeometry(const QList<ObjectItem*>& items, const QString& stepText)
+{
+    QList<std::pair<Selected, QRectF>> geometries;
+    for (const ObjectItem* item : items)
+        geometries.append({{item->bandIndex, item->objectIndex}, item->geometry()});
+    const int page = m_page;
+    const bool changedSomething = edit(stepText, [&](LayoutDocument& doc) {
+        for (const auto& [s, g] : geometries) {
+            LayoutNode* node = nodeIn(doc, page, s);
+            if (!node)
+                continue;
+            const std::pair<const char*, double> values[] = {
+                {"Left", g.x()}, {"Top", g.y()}, {"Width", g.width()}, {"Height", g.height()}};
+            for (const auto& [name, value] : values) {
+                const QString attr = QString::fromLatin1(name);
+                if (std::abs(number(*node, attr) - value) > 1e-6)
+                    node->setAttr(attr, pixels(value));
+            }
+        }
+    });
+    if (!changedSomething)
+        rebuildScene();
+}
+
+void ReportDesigner::moveSelected(double dx, double dy)
+{
+    const QList<Selected> objects = movableSelection();
+    const int page = m_page;
+    edit(QStringLiteral("移动"), [&](LayoutDocument& doc) {
+        for (const Selected& s : objects) {
+            LayoutNode* node = nodeIn(doc, page, s);
+            if (!node)
+                continue;
+            if (dx != 0)
+                node->setAttr(QStringLiteral("Left"), pixels(number(*node, u"Left") + dx));
+            if (dy != 0)
+                node->setAttr(QStringLiteral("Top"), pixels(number(*node, u"Top") + dy));
+        }
+    });
+}
+
+void ReportDesigner::resizeSelected(double dw, double dh)
+{
+    const QList<Selected> objects = movableSelection();
+    const int page = m_page;
+    edit(QStringLiteral("改变大小"), [&](LayoutDocument& doc) {
+        for (const Selected& s : objects) {
+            LayoutNode* node = nodeIn(doc, page, s);
+            if (!node)
+                continue;
+            // A line's direction is in the sign of its size; other objects stop at zero.
+            const double floor = ObjectKindOf(node->tag) == ObjectKind::Line ? -1e9 : 0.0;
+            if (dw != 0)
+                node->setAttr(QStringLiteral("Width"), pixels(std::max(floor, number(*node, u"Width") + dw)));
+            if (dh != 0)
+                node->setAttr(QStringLiteral("Height"),
+                              pixels(std::max(floor, number(*node, u"Height") + dh)));
+        }
+    });
+}
+
+void ReportDesigner::setSelectedAttributes(const QList<std::pair<QString, QString>>& values,
+                                           const QString& stepText)
+{
+    QList<Selected> targets = selectedObjects();
+    if (targets.isEmpty() && !m_selection.isEmpty())
+        targets = {m_selection.first()};
+    const int page = m_page;
+    edit(stepText, [&](LayoutDocument& doc) {
+        for (const Selected& s : targets) {
+            LayoutNode* node = nodeIn(doc, page, s);
+            if (!node)
+                continue;
+            for (const auto& [name, value] : values) {
+                if (value.isNull())
+                    node->removeAttr(name);
+                else
+                    node->setAttr(name, value);
+            }
+        }
+    });
+}
+
+void ReportDesigner::setSelectedAttribute(const QString& name, const QString& value, const QString& stepText)
+{
+    setSelectedAttributes({{name, value}}, stepText);
+}
+
+void ReportDesigner::setSelectedText(const QString& text)
+{
+    const QList<Selected> objects = selectedObjects();
+    const int page = m_page;
+    edit(QStringLiteral("修改文本"), [&](LayoutDocument& doc) {
+        for (const Selected& s : objects) {
+            LayoutNode* node = nodeIn(doc, page, s);
+            if (node && ObjectKindOf(node->tag) == ObjectKind::Memo)
+                node->setAttr(MemoTextAttribute(*node), text);
+        }
+    });
+}
+
+void ReportDesigner::setSelectedFont(const FontSpec& font)
+{
+    const QList<Selected> objects = selectedObjects();
+    const int page = m_page;
+    edit(QStringLiteral("字体"), [&](LayoutDocument& doc) {
+        for (const Selected& s : objects) {
+            LayoutNode* node = nodeIn(doc, page, s);
+            if (!node || ObjectKindOf(node->tag) != ObjectKind::Memo)
+                continue;
+            node->setAttr(QStringLiteral("Font.Color"), LayoutColorText(font.color));
+            node->setAttr(QStringLiteral("Font.Height"), QString::number(font.height));
+            node->setAttr(QStringLiteral("Font.Name"), font.name);
+            node->setAttr(QStringLiteral("Font.Style"), QString::number(font.style));
+            node->setAttr(QStringLiteral("ParentFont"), QStringLiteral("False"));
+        }
+    });
+}
+
+void ReportDesigner::setSelectedHAlign(int align)
+{
+    setSelectedAttribute(QStringLiteral("HAlign"), HAlignNames().value(align), QStringLiteral("对齐"));
+}
+
+void ReportDesigner::setSelectedFrame(int lines)
+{
+    setSelectedAttribute(QStringLiteral("Frame.Typ"), QString::number(lines & 15), QStringLiteral("边框"));
+}
+
+void ReportDesigner::alignSelected(Align how)
+{
+    const QList<Selected> objects = selectedObjects();
+    if (objects.size() < 2)
+        return;
+    QList<QRectF> rects;
+    for (const Selected& s : objects) {
+        const LayoutNode* n = objectNode(s);
+        rects.append(
+            QRectF(number(*n, u"Left"), number(*n, u"Top"), number(*n, u"Width"), number(*n, u"Height"))
+                .normalized());
+    }
+    double target = 0;
+    switch (how) {
+    case Align::Left:
+        target = std::min_element(rects.begin(), rects.end(), [](auto& a, auto& b) {
+                     return a.left() < b.left();
+                 })->left();
+        break;
+    case Align::Right:
+        target = std::max_element(rects.begin(), rects.end(), [](auto& a, auto& b) {
+                     return a.right() < b.right();
+                 })->right();
+        break;
+    case Align::Top:
+        target = std::min_element(rects.begin(), rects.end(), [](auto& a, auto& b) {
+                     return a.top() < b.top();
+                 })->top();
+        break;
+    case Align::Bottom:
+        target = std::max_element(rects.begin(), rects.end(), [](auto& a, auto& b) {
+                     return a.bottom() < b.bottom();
+                 })->bottom();
+        break;
+    case Align::HCenter:
+        target = rects.first().center().x();
+        break;
+    case Align::VCenter:
+        target = rects.first().center().y();
+        break;
+    }
+    const int page = m_page;
+    edit(QStringLiteral("对齐"), [&](LayoutDocument& doc) {
+        for (int i = 0; i < objects.size(); ++i) {
+            LayoutNode* node = nodeIn(doc, page, objects[i]);
+            const QRectF r = rects[i];
+            // The stored Left/Top may be the far corner of a reversed line: shift by the difference.
+            double dx = 0, dy = 0;
+            switch (how) {
+            case Align::Left:
+                dx = target - r.left();
+                break;
+            case Align::Right:
+                dx = target - r.right();
+                break;
+            case Align::Top:
+                dy = target - r.top();
+                break;
+            case Align::Bottom:
+                dy = target - r.bottom();
+                break;
+            case Align::HCenter:
+                dx = target - r.center().x();
+                break;
+            case Align::VCenter:
+                dy = target - r.center().y();
+                break;
+            }
+            if (std::abs(dx) > 1e-9)
+                node->setAttr(QStringLiteral("Left"), pixels(number(*node, u"Left") + dx));
+            if (std::abs(dy) > 1e-9)
+                node->setAttr(QStringLiteral("Top"), pixels(number(*node, u"Top") + dy));
+        }
+    });
+}
+
+void ReportDesigner::sameSizeSelected(bool width, bool height)
+{
+    const QList<Selected> objects = selectedObjects();
+    if (objects.size() < 2)
+        return;
+    const LayoutNode* first = objectNode(objects.first());
+    const QString w = first->attr(u"Width"), h = first->attr(u"Height");
+    const int page = m_page;
+    edit(QStringLiteral("相同大小"), [&](LayoutDocument& doc) {
+        for (int i = 1; i < objects.size(); ++i) {
+            LayoutNode* node = nodeIn(doc, page, objects[i]);
+            if (width)
+                node->setAttr(QStringLiteral("Width"), w);
+            if (height)
+                node->setAttr(QStringLiteral("Height"), h);
+        }
+    });
+}
+
+void ReportDesigner::distributeSelected(bool horizontally)
+{
+    QList<Selected> objects = selectedObjects();
+    if (objects.size() < 3)
+        return;
+    auto start = [&](const Selected& s) {
+        const LayoutNode* n = objectNode(s);
+        return horizontally ? number(*n, u"Left") : number(*n, u"Top");
+    };
+    auto extent = [&](const Selected& s) {
+        const LayoutNode* n = objectNode(s);
+        return std::abs(horizontally ? number(*n, u"Width") : number(*n, u"Height"));
+    };
+    std::stable_sort(objects.begin(), objects.end(),
+                     [&](const Selected& a, const Selected& b) { return start(a) < start(b); });
+    const double from = start(objects.first());
+    const double to = start(objects.last()) + extent(objects.last());
+    double total = 0;
+    for (const Selected& s : objects)
+        total += extent(s);
+    const double gap = (to - from - total) / (objects.size() - 1);
+    QList<double> positions;
+    double at = from;
+    for (const Selected& s : objects) {
+        positions.append(at);
+        at += extent(s) + gap;
+    }
+    const int page = m_page;
+    edit(QStringLiteral("等距分布"), [&](LayoutDocument& doc) {
+        for (int i = 1; i + 1 < objects.size(); ++i) {
+            LayoutNode* node = nodeIn(doc, page, objects[i]);
+            node->setAttr(horizontally ? QStringLiteral("Left") : QStringLiteral("Top"),
+                          pixels(positions[i]));
+        }
+    });
+}
+
+void ReportDesigner::deleteSelected()
+{
+    if (m_selection.isEmpty())
+        return;
+    QList<Selected> objects = selectedObjects();
+    const int page = m_page;
+    const Selected first = m_selection.first();
+    m_selection.clear();
+    edit(QStringLiteral("删除"), [&](LayoutDocument& doc) {
+        LayoutNode& p = doc.root.children[page];
+        if (!objects.isEmpty()) {
+            // From the back, so that the indices still to remove stay valid.
+            std::sort(objects.begin(), objects.end(), [](const Selected& a, const Selected& b) {
+                return a.band != b.band ? a.band > b.band : a.object > b.object;
+            });
+            for (const Selected& s : objects)
+                p.children[s.band].children.erase(p.children[s.band].children.begin() + s.object);
+        } else if (first.band >= 0 && first.band < int(p.children.size())) {
+            p.children.erase(p.children.begin() + first.band);
+        }
+    });
+}
+
+void ReportDesigner::duplicateSelected()
+{
+    const QList<Selected> objects = selectedObjects();
+    if (objects.isEmpty())
+        return;
+    const int page = m_page;
+    const double offset = 2 * gridStep();
+    QList<Selected> copies;
+    edit(QStringLiteral("复制"), [&](LayoutDocument& doc) {
+        for (const Selected& s : objects) {
+            const LayoutNode* original = nodeIn(doc, page, s);
+            if (!original)
+                continue;
+            LayoutNode copy = *original;
+            QString prefix = copy.attr(u"Name");
+            while (!prefix.isEmpty() && prefix.back().isDigit())
+                prefix.chop(1);
+            copy.setAttr(QStringLiteral("Name"),
+                         uniqueName(doc.root, prefix.isEmpty() ? QStringLiteral("Memo") : prefix));
+            copy.setAttr(QStringLiteral("Left"), pixels(number(copy, u"Left") + offset));
+            copy.setAttr(QStringLiteral("Top"), pixels(number(copy, u"Top") + offset));
+            std::vector<LayoutNode>& siblings = doc.root.children[page].children[s.band].children;
+            siblings.push_back(std::move(copy));
+            copies.append({s.band, int(siblings.size()) - 1});
+        }
+        m_selection = copies;
+    });
+}
+
+void ReportDesigner::selectAll()
+{
+    const LayoutNode* page = pageNode();
+    if (!page)
+        return;
+    m_selection.clear();
+    for (int b = 0; b < int(page->children.size()); ++b) {
+        if (!isBandLike(page->children[b]))
+            continue;
+        for (int o = 0; o < int(page->children[b].children.size()); ++o)
+            m_selection.append({b, o});
+    }
+    rebuildScene();
+    refreshPanel();
+}
+
+bool ReportDesigner::addObject(const QString& tag)
+{
+    return addObjectWith(tag, {}, QStringLiteral("添加对象"));
+}
+
+bool ReportDesigner::addObjectWith(const QString& tag, const QList<std::pair<QString, QString>>& values,
+                                   const QString& stepText)
+{
+    LayoutNode* page = pageNode();
+    if (!page)
+        return false;
+    int band = currentBand();
+    if (band < 0 || band >= int(page->children.size()) ||
+        BandKindOf(page->children[band].tag) == BandKind::Other) {
+        band = -1;
+        for (int i = 0; i < int(page->children.size()); ++i) {
+            if (BandKindOf(page->children[i].tag) != BandKind::Other) {
+                band = i;
+                break;
+            }
+        }
+    }
+    if (band < 0) {
+        ShowNoticeBox(QStringLiteral("请先添加一个带区，再在带区中添加对象。"));
+        return false;
+    }
+    LayoutNode node;
+    node.tag = tag;
+    const ObjectKind kind = ObjectKindOf(tag);
+    const QString prefix = kind == ObjectKind::Memo      ? QStringLiteral("Memo")
+                           : kind == ObjectKind::Line    ? QStringLiteral("Line")
+                           : kind == ObjectKind::Picture ? QStringLiteral("Picture")
+                                                         : QStringLiteral("Shape");
+    const double mm = kPixelsPerMm;
+    const double h = kind == ObjectKind::Line ? 0 : kind == ObjectKind::Memo ? 5 * mm : 10 * mm;
+    node.attributes = {{QStringLiteral("Name"), uniqueName(m_doc.root, prefix)},
+                       {QStringLiteral("Left"), pixels(2 * mm)},
+                       {QStringLiteral("Top"), QStringLiteral("0")},
+                       {QStringLiteral("Width"), pixels(30 * mm)},
+                       {QStringLiteral("Height"), pixels(h)}};
+    if (kind == ObjectKind::Memo)
+        node.attributes.append({QStringLiteral("Text"), QStringLiteral("文本")});
+    if (kind == ObjectKind::Line)
+        node.attributes.append({{QStringLiteral("Frame.Typ"), QStringLiteral("4")},
+                                {QStringLiteral("Diagonal"), QStringLiteral("False")}});
+    if (kind == ObjectKind::Shape)
+        node.attributes.append({QStringLiteral("Shape"), QStringLiteral("skRectangle")});
+    for (const auto& [attr, value] : values)
+        node.setAttr(attr, value);
+    const int page_ = m_page;
+    const int index = int(page->children[band].children.size());
+    m_selection = {{band, index}};
+    edit(stepText,
+         [&](LayoutDocument& doc) { doc.root.children[page_].children[band].children.push_back(node); });
+    return true;
+}
+
+bool ReportDesigner::addNamedObject(const QString& name)
+{
+    if (nameTaken(m_doc.root, name)) {
+        selectObject(name);
+        ShowNoticeBox(TranslatePattern(QStringLiteral("模板中已有对象 %1。"), name));
+        return false;
+    }
+    const bool picture = name != u"mmLian";
+    const double mm = kPixelsPerMm;
+    QList<std::pair<QString, QString>> values = {{QStringLiteral("Name"), name}};
+    if (name == u"picLogo")
+        values += {{QStringLiteral("Width"), pixels(47 * mm)}, {QStringLiteral("Height"), pixels(16 * mm)}};
+    else if (name == u"picQRCode")
+        values += {{QStringLiteral("Width"), pixels(15 * mm)}, {QStringLiteral("Height"), pixels(15 * mm)}};
+    else
+        values += {{QStringLiteral("Text"), QStringLiteral("① 存根联")},
+                   {QStringLiteral("Width"), pixels(25 * mm)}};
+    return addObjectWith(picture ? QStringLiteral("TfrxPictureView") : QStringLiteral("TfrxMemoView"), values,
+                         TranslatePattern(QStringLiteral("添加 %1"), name));
+}
+
+void ReportDesigner::addPicture()
+{
+    const QString path = Prompts::handler().chooseOpenFile(
+        QStringLiteral("选择图片"), QStringLiteral("图片 (*.png *.jpg *.jpeg *.bmp *.gif)"));
+    if (path.isEmpty())
+        return;
+    QImageReader reader(path);
+    const QImage image = reader.read();
+    if (image.isNull()) {
+        ShowNoticeBox(QStringLiteral("所选文件不是可以读取的图片。"));
+        return;
+    }
+    if (!addObject(QStringLiteral("TfrxPictureView")))
+        return;
+    const QSizeF size = QSizeF(image.size()).scaled(QSizeF(150, 80), Qt::KeepAspectRatio);
+    setSelectedAttributes({{QStringLiteral("Picture.PropData"), EncodePictureData(image)},
+                           {QStringLiteral("Width"), pixels(std::round(size.width()))},
+                           {QStringLiteral("Height"), pixels(std::round(size.height()))}},
+                          QStringLiteral("图片"));
+}
+
+bool ReportDesigner::addBand(const QString& tag)
+{
+    LayoutNode* page = pageNode();
+    if (!page)
+        return false;
+    double bottom = 0;
+    for (const LayoutNode& c : page->children) {
+        if (isBandLike(c))
+            bottom = std::max(bottom, number(c, u"Top") + number(c, u"Height"));
+    }
+    const double width = (number(*page, u"PaperWidth", 210) - number(*page, u"LeftMargin", 10) -
+                          number(*page, u"RightMargin", 10)) *
+                         kPixelsPerMm;
+    LayoutNode band;
+    band.tag = tag;
+    band.attributes = {{QStringLiteral("Name"), uniqueName(m_doc.root, tag.mid(4))},
+                       {QStringLiteral("Height"), pixels(15 * kPixelsPerMm)},
+                       {QStringLiteral("Left"), QStringLiteral("0")},
+                       {QStringLiteral("Top"), pixels(bottom + 20)},
+                       {QStringLiteral("Width"), pixels(width)}};
+    // A data band prints once per record of its data set: without one it would print nothing.
+    if (BandKindOf(tag) == BandKind::MasterData)
+        band.attributes.append({QStringLiteral("DataSetName"), QStringLiteral("Detail")});
+    const int pageIndex = m_page;
+    m_selection = {{int(page->children.size()), -1}};
+    edit(TranslatePattern(QStringLiteral("添加带区 %1"), BandTitle(tag)),
+         [&](LayoutDocument& doc) { doc.root.children[pageIndex].children.push_back(band); });
+    return true;
+}
+
+bool ReportDesigner::dropField(const QString& text, const QPointF& scenePos)
+{
+    if (text.trimmed().isEmpty())
+        return false;
+    BandItem* band = m_view->bandAt(scenePos);
+    if (!band || !band->understood)
+        return false;
+    const QPointF local = band->mapFromScene(scenePos);
+    const double step = gridStep();
+    auto onGrid = [&](double v) { return m_gridMm > 0 ? std::round(v / step) * step : v; };
+    auto upToGrid = [&](double v) { return m_gridMm > 0 ? std::ceil(v / step - 1e-9) * step : std::ceil(v); };
+    // Sized to the text in the band's font, with the memo's gaps.
+    const Layout layout = CompileLayout(m_doc);
+    FontSpec font;
+    for (const PageDef& p : layout.pages)
+        for (const BandDef& b : p.bands)
+            if (p.nodeIndex == m_page && b.nodeIndex == band->bandIndex)
+                font = b.fontSpec;
+    const QFontMetricsF metrics(MakeLayoutFont(font));
+    const double width = upToGrid(metrics.horizontalAdvance(text) + 2 * 2 + 2);
+    const double height = upToGrid(metrics.height() + 2 * 1 + 2);
+    LayoutNode node;
+    node.tag = QStringLiteral("TfrxMemoView");
+    node.attributes = {{QStringLiteral("Name"), uniqueName(m_doc.root, QStringLiteral("Memo"))},
+                       {QStringLiteral("Left"), pixels(std::max(0.0, onGrid(local.x())))},
+                       {QStringLiteral("Top"), pixels(std::max(0.0, onGrid(local.y())))},
+                       {QStringLiteral("Width"), pixels(width)},
+                       {QStringLiteral("Height"), pixels(height)},
+                       {QStringLiteral("Text"), text}};
+    const int page = m_page;
+    const int b = band->bandIndex;
+    m_selection = {{b, int(pageNode()->children[b].children.size())}};
+    edit(QStringLiteral("添加字段"),
+         [&](LayoutDocument& doc) { doc.root.children[page].children[b].children.push_back(node); });
+    return true;
+}
+
+void ReportDesigner::setCurrentBandHeight(double pixelsHigh)
+{
+    if (!m_selection.isEmpty())
+        setBandHeight(m_selection.first().band, pixelsHigh);
+}
+
+void ReportDesigner::setBandHeight(int bandIndex, double pixelsHigh)
+{
+    const Selected band{bandIndex, -1};
+    const int page = m_page;
+    edit(QStringLiteral("带区高度"), [&](LayoutDocument& doc) {
+        if (LayoutNode* node = nodeIn(doc, page, band))
+            node->setAttr(QStringLiteral("Height"), pixels(std::max(0.0, pixelsHigh)));
+    });
+}
+
+void ReportDesigner::setPage(double widthMm, double heightMm, bool landscape, int paperSize, double left,
+                             double right, double top, double bottom)
+{
+    const int page = m_page;
+    edit(QStringLiteral("页面设置"), [&](LayoutDocument& doc) {
+        LayoutNode* node =
+            page >= 0 && page < int(doc.root.children.size()) ? &doc.root.children[page] : nullptr;
+        if (!node)
+            return;
+        node->setAttr(QStringLiteral("Orientation"),
+                      landscape ? QStringLiteral("poLandscape") : QStringLiteral("poPortrait"));
+        node->setAttr(QStringLiteral("PaperWidth"), FormatLayoutNumber(widthMm));
+        node->setAttr(QStringLiteral("PaperHeight"), FormatLayoutNumber(heightMm));
+        node->setAttr(QStringLiteral("PaperSize"), QString::number(paperSize));
+        node->setAttr(QStringLiteral("LeftMargin"), FormatLayoutNumber(left));
+        node->setAttr(QStringLiteral("RightMargin"), FormatLayoutNumber(right));
+        node->setAttr(QStringLiteral("TopMargin"), FormatLayoutNumber(top));
+        node->setAttr(QStringLiteral("BottomMargin"), FormatLayoutNumber(bottom));
+    });
+}
