@@ -3,37 +3,37 @@
 // products; --keep FOLDER keeps the database there and reuses it on the next run.
 // Prints one line per work: name ours_ms floor_ms ratio cpu_ratio; then the peak memory of the program.
 #include "AppPaths.h"
+#include "AppWindows.h"
+#include "CurrentUser.h"
 #include "DatabaseFile.h"
 #include "IniHelper.h"
+#include "Login.h"
 #include "Money.h"
 #include "MoneyCapitals.h"
 #include "PrintBenchmark.h"
-#include "Prompts.h"
-#include "AppWindows.h"
-#include "CurrentUser.h"
-#include "Login.h"
 #include "PrintSink.h"
+#include "Prompts.h"
 #include "ReceiptEditor.h"
 #include "ReceiptList.h"
 #include "ReceiptListModel.h"
-#include "ReceiptPrinter.h"
-#include "StatConditionPanel.h"
-#include "ufrmMain.h"
-#include "ufrmStatReceipt.h"
 #include "ReceiptNumbering.h"
+#include "ReceiptPrinter.h"
 #include "ReceiptStore.h"
 #include "RowTableModel.h"
+#include "StatConditionPanel.h"
 #include "StatQueries.h"
+#include "ufrmMain.h"
+#include "ufrmStatReceipt.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QCollator>
+#include <QDir>
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QPushButton>
 #include <QTableView>
 #include <QTableWidget>
-#include <QDir>
-#include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QTextStream>
 
@@ -257,16 +257,19 @@ PairResult runPairs(const char* name, int pairs, const std::function<void()>& ou
         ratios.push_back(o.wallMs / std::max(f.wallMs, 1e-3));
         cpuRatios.push_back(o.cpuMs / std::max(f.cpuMs, 1e-3));
     }
-    const PairResult result{median(oursMs), median(floorMs), median(ratios), median(cpuRatios), median(oursCpu)};
-    std::printf("%s %.2f %.2f %.2f %.2f\n", name, result.oursMs, result.floorMs, result.ratio, result.cpuRatio);
+    const PairResult result{median(oursMs), median(floorMs), median(ratios), median(cpuRatios),
+                            median(oursCpu)};
+    std::printf("%s %.2f %.2f %.2f %.2f\n", name, result.oursMs, result.floorMs, result.ratio,
+                result.cpuRatio);
     std::fflush(stdout);
     return result;
 }
 
 constexpr int kScreenRows = 30;
-const char* const kListColumns = "ReceiptNO, ReceiptDate, TotalMoney, StudentNO, StudentName, School, Major, "
-                                 "Teacher, StudyTime, Phone, QQ, IDCard, Address, PayType, Accountant, Recheck, "
-                                 "Cashier, Remark";
+const char* const kListColumns =
+    "ReceiptNO, ReceiptDate, TotalMoney, StudentNO, StudentName, School, Major, "
+    "Teacher, StudyTime, Phone, QQ, IDCard, Address, PayType, Accountant, Recheck, "
+    "Cashier, Remark";
 
 // What the view asks of the model to paint its first screen.
 void readFirstScreen(const QAbstractItemModel& model)
@@ -505,7 +508,8 @@ int main(int argc, char* argv[])
     // Receipts a crashed or earlier run saved would shift every count; only the generated ones stay.
     removeSavedReceipts(database);
     QDir().mkpath(folderPath + QStringLiteral("/Data/Template"));
-    for (const QString& name : QDir(QStringLiteral(PIAOANTONG_SOURCE_DIR "/Data/Template")).entryList(QDir::Files))
+    for (const QString& name :
+         QDir(QStringLiteral(PIAOANTONG_SOURCE_DIR "/Data/Template")).entryList(QDir::Files))
         QFile::copy(QStringLiteral(PIAOANTONG_SOURCE_DIR "/Data/Template/") + name,
                     folderPath + QStringLiteral("/Data/Template/") + name);
 
@@ -515,38 +519,41 @@ int main(int argc, char* argv[])
     const QStringList headings(19, QStringLiteral("列"));
     {
         ReceiptListModel model(headings);
-        runPairs("list", 9,
-                 [&] {
-                     model.load(std::nullopt);
-                     readFirstScreen(model);
-                 },
-                 [&] { rawFirstScreen(database, "ReceiptNO desc"); });
+        runPairs(
+            "list", 9,
+            [&] {
+                model.load(std::nullopt);
+                readFirstScreen(model);
+            },
+            [&] { rawFirstScreen(database, "ReceiptNO desc"); });
         if (wanted("list") && model.rowCount() != kReceipts)
             qFatal("list counts %d receipts", model.rowCount());
-        runPairs("sort", 5,
-                 [&] {
-                     model.sort(5, Qt::AscendingOrder);
-                     readFirstScreen(model);
-                 },
-                 [&] {
-                     rawFirstScreen(database, "coalesce(StudentName, '') collate floororder, ReceiptNO desc",
-                                    "floororder", floorCompare);
-                 },
-                 [&] { model.load(std::nullopt); });
+        runPairs(
+            "sort", 5,
+            [&] {
+                model.sort(5, Qt::AscendingOrder);
+                readFirstScreen(model);
+            },
+            [&] {
+                rawFirstScreen(database, "coalesce(StudentName, '') collate floororder, ReceiptNO desc",
+                               "floororder", floorCompare);
+            },
+            [&] { model.load(std::nullopt); });
     }
 
     const Receipt receipt = benchReceipt();
     int ourNumber = 0;
     int rawNumber = 0;
     Db raw(database);
-    runPairs("save", 15,
-             [&] {
-                 Receipt r = receipt;
-                 r.ReceiptNO = QStringLiteral("OURS%1").arg(++ourNumber);
-                 if (!AddReceipt(r).saved)
-                     qFatal("save failed");
-             },
-             [&] { rawSave(raw, ++rawNumber); });
+    runPairs(
+        "save", 15,
+        [&] {
+            Receipt r = receipt;
+            r.ReceiptNO = QStringLiteral("OURS%1").arg(++ourNumber);
+            if (!AddReceipt(r).saved)
+                qFatal("save failed");
+        },
+        [&] { rawSave(raw, ++rawNumber); });
 
     {
         TReceiptList list(nullptr);
@@ -570,54 +577,56 @@ int main(int argc, char* argv[])
     }
 
     StatConditions everything;
-    runPairs("receipt_stats", 5,
-             [&] {
-                 const auto rows = QueryReceiptStatistics(everything);
-                 if (!rows || rows->receipts == 0)
-                     qFatal("no receipt statistics");
-             },
-             [&] {
-                 Db db(database);
-                 sqlite3_stmt* s = db.prepare("select ReceiptNO, ReceiptDate, PayType, Accountant, Recheck, "
-                                              "Cashier, TotalMoney, Remark from tb_ReceiptMain "
-                                              "order by ReceiptDate, ID");
-                 size_t bytes = 0;
-                 while (sqlite3_step(s) == SQLITE_ROW) {
-                     for (int c = 0; c < 8; ++c) {
-                         sqlite3_column_text(s, c);
-                         bytes += size_t(sqlite3_column_bytes(s, c));
-                     }
-                 }
-                 sqlite3_finalize(s);
-                 if (bytes == 0)
-                     qFatal("no rows");
-             });
+    runPairs(
+        "receipt_stats", 5,
+        [&] {
+            const auto rows = QueryReceiptStatistics(everything);
+            if (!rows || rows->receipts == 0)
+                qFatal("no receipt statistics");
+        },
+        [&] {
+            Db db(database);
+            sqlite3_stmt* s = db.prepare("select ReceiptNO, ReceiptDate, PayType, Accountant, Recheck, "
+                                         "Cashier, TotalMoney, Remark from tb_ReceiptMain "
+                                         "order by ReceiptDate, ID");
+            size_t bytes = 0;
+            while (sqlite3_step(s) == SQLITE_ROW) {
+                for (int c = 0; c < 8; ++c) {
+                    sqlite3_column_text(s, c);
+                    bytes += size_t(sqlite3_column_bytes(s, c));
+                }
+            }
+            sqlite3_finalize(s);
+            if (bytes == 0)
+                qFatal("no rows");
+        });
 
     RowTableModel statModel(QStringList(6, QStringLiteral("列")));
-    runPairs("sales_stats", 5,
-             [&] {
-                 const auto rows = QuerySaleStatistics(everything);
-                 if (!rows || rows->empty())
-                     qFatal("no sales statistics");
-                 std::vector<QByteArray> packed;
-                 for (const QStringList& row : SaleStatGridRows(*rows))
-                     packed.push_back(RowTableModel::packRow(row));
-                 statModel.setRows(std::move(packed));
-             },
-             [&] {
-                 // Product by product over every receipt's lines, summed in hundredths.
-                 Db db(database);
-                 sqlite3_stmt* s = db.prepare(
-                     "select lower(Product), lower(ProUnit), sum(round(Num * 100)), sum(round(SubTotal * 100)) "
-                     "from tb_ReceiptDetail where ReceiptNO in (select ReceiptNO from tb_ReceiptMain) "
-                     "group by 1, 2 order by 4 desc");
-                 int rows = 0;
-                 while (sqlite3_step(s) == SQLITE_ROW)
-                     ++rows;
-                 sqlite3_finalize(s);
-                 if (rows == 0)
-                     qFatal("no aggregate rows");
-             });
+    runPairs(
+        "sales_stats", 5,
+        [&] {
+            const auto rows = QuerySaleStatistics(everything);
+            if (!rows || rows->empty())
+                qFatal("no sales statistics");
+            std::vector<QByteArray> packed;
+            for (const QStringList& row : SaleStatGridRows(*rows))
+                packed.push_back(RowTableModel::packRow(row));
+            statModel.setRows(std::move(packed));
+        },
+        [&] {
+            // Product by product over every receipt's lines, summed in hundredths.
+            Db db(database);
+            sqlite3_stmt* s = db.prepare(
+                "select lower(Product), lower(ProUnit), sum(round(Num * 100)), sum(round(SubTotal * 100)) "
+                "from tb_ReceiptDetail where ReceiptNO in (select ReceiptNO from tb_ReceiptMain) "
+                "group by 1, 2 order by 4 desc");
+            int rows = 0;
+            while (sqlite3_step(s) == SQLITE_ROW)
+                ++rows;
+            sqlite3_finalize(s);
+            if (rows == 0)
+                qFatal("no aggregate rows");
+        });
 
     const QString printed = QStringLiteral("PDF1");
     {
@@ -627,15 +636,16 @@ int main(int argc, char* argv[])
             qFatal("save failed");
     }
     PdfFileSink sink(folderPath + QStringLiteral("/bench-ours.pdf"));
-    runPairs("pdf", 5,
-             [&] {
-                 if (!PrintReceiptWithTemplate(printed, QStringLiteral("二等分（固定行数）"), false, &sink))
-                     qFatal("printing failed");
-             },
-             [&] {
-                 if (!PrintReceiptTableWithQt(folderPath + QStringLiteral("/bench-floor.pdf"), 50))
-                     qFatal("the floor printed nothing");
-             });
+    runPairs(
+        "pdf", 5,
+        [&] {
+            if (!PrintReceiptWithTemplate(printed, QStringLiteral("二等分（固定行数）"), false, &sink))
+                qFatal("printing failed");
+        },
+        [&] {
+            if (!PrintReceiptTableWithQt(folderPath + QStringLiteral("/bench-floor.pdf"), 50))
+                qFatal("the floor printed nothing");
+        });
 
     // Each run saved receipts; a kept database goes back to what was generated.
     removeSavedReceipts(database);
@@ -644,9 +654,9 @@ int main(int argc, char* argv[])
         return 0;
     QProcess peakProcess;
     peakProcess.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    peakProcess.start(QCoreApplication::applicationFilePath(),
-                      {QStringLiteral("--peak"), folderPath, QStringLiteral("--receipts"),
-                       QString::number(kReceipts)});
+    peakProcess.start(
+        QCoreApplication::applicationFilePath(),
+        {QStringLiteral("--peak"), folderPath, QStringLiteral("--receipts"), QString::number(kReceipts)});
     peakProcess.waitForFinished(-1);
     std::printf("%s", peakProcess.readAllStandardOutput().constData());
     removeSavedReceipts(database);

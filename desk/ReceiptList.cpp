@@ -15,6 +15,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QScrollBar>
+#include <QStyle>
 #include <QTimer>
 
 namespace {
@@ -133,6 +134,12 @@ QString TReceiptList::LoadReceiptList()
 
 void TReceiptList::showCount()
 {
+    // The running number of the last row must show whole: a million receipts need seven digits.
+    QTableView* view = m_ui->sgList;
+    const int needed =
+        view->fontMetrics().horizontalAdvance(QString::number(m_model->rowCount())) + 2 * view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 12;
+    if (view->columnWidth(0) < needed)
+        view->setColumnWidth(0, needed);
     if (m_captionBox)
         m_captionBox->setTitle(TranslatePattern(QStringLiteral(" 收据总数：%1"), m_model->rowCount()));
 }

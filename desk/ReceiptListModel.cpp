@@ -14,9 +14,10 @@ namespace {
 constexpr int kHeldPages = 12;
 
 // The receipt columns of the list, in list order from column 1.
-const char* const kColumns[] = {"ReceiptNO", "ReceiptDate", "TotalMoney", "StudentNO", "StudentName", "School",
-                                "Major",     "Teacher",     "StudyTime",  "Phone",     "QQ",          "IDCard",
-                                "Address",   "PayType",     "Accountant", "Recheck",   "Cashier",     "Remark"};
+const char* const kColumns[] = {"ReceiptNO", "ReceiptDate", "TotalMoney", "StudentNO", "StudentName",
+                                "School",    "Major",       "Teacher",    "StudyTime", "Phone",
+                                "QQ",        "IDCard",      "Address",    "PayType",   "Accountant",
+                                "Recheck",   "Cashier",     "Remark"};
 constexpr int kReceiptColumns = int(std::size(kColumns));
 constexpr int kDateColumn = 2;
 constexpr int kMoneyColumn = 3;
@@ -41,8 +42,8 @@ QString textCollation()
         for (const QString& name : {kListCollation, QStringLiteral("zh-x-icu"), QStringLiteral("C")}) {
             if (!known.isEmpty())
                 break;
-            const auto found =
-                GetStringList(QStringLiteral(" select collname from pg_collation where collname = ?"), {name});
+            const auto found = GetStringList(
+                QStringLiteral(" select collname from pg_collation where collname = ?"), {name});
             if (name == QLatin1String("C") || (found && !found->isEmpty()))
                 known = name;
         }
@@ -57,7 +58,8 @@ QString textCollation()
 } // namespace
 
 ReceiptListModel::ReceiptListModel(const QStringList& headings, QObject* parent)
-    : QAbstractTableModel(parent), m_headings(headings), m_alignments(size_t(headings.size()), Qt::AlignCenter)
+    : QAbstractTableModel(parent), m_headings(headings),
+      m_alignments(size_t(headings.size()), Qt::AlignCenter)
 {
 }
 
@@ -96,16 +98,17 @@ ReceiptListModel::Order ReceiptListModel::currentOrder() const
     return {key, descending};
 }
 
-QString ReceiptListModel::orderBy(const Order& order) const
+QString ReceiptListModel::orderBy(const Order& order, bool reversed) const
 {
-    // NULLs first going up and last going down, as SQLite puts them anyway: the date index still serves.
+    // NULLs first going up and last going down, as SQLite puts them anyway: the date index still serves, and
+    // the same order read from its other end is the exact reverse.
     QString clause = QStringLiteral(" order by ") + order.key +
                      (order.descending ? QStringLiteral(" desc") : QStringLiteral(" asc"));
     if (order.nullable)
         clause += order.descending ? QStringLiteral(" nulls last") : QStringLiteral(" nulls first");
     // Every order ends on the unique receipt number, so a page boundary can never split or repeat a tie.
     if (order.key != QLatin1String("ReceiptNO"))
-        clause += QStringLiteral(", ReceiptNO desc");
+        clause += reversed ? QStringLiteral(", ReceiptNO asc") : QStringLiteral(", ReceiptNO desc");
     return clause;
 }
 
@@ -156,8 +159,21 @@ bool ReceiptListModel::fetchPage(int page) const
     const QString where = periodClause(&params);
     if (!where.isEmpty())
         sql += QStringLiteral(" where ") + where;
-    sql += orderBy(currentOrder()) + QStringLiteral(" limit ? offset ?");
-    params << kPageRows << qint64(page) * kPageRows;
+    // A page in the back half is read from the other end: the database then sorts only the rows up to it,
+    // so the end of a million receipts in a name order costs what the start does.
+    Order order = currentOrder();
+    const qint64 first = qint64(page) * kPageRows;
+    const bool fromTheEnd = first > m_count / 2;
+    qint64 offset = first;
+    qint64 limit = kPageRows;
+    if (fromTheEnd) {
+        order.descending = !order.descending;
+        const qint64 last = std::min<qint64>(first + kPageRows, m_count); // one past the page's last row
+        offset = m_count - last;
+        limit = last - first;
+    }
+    sql += orderBy(order, fromTheEnd) + QStringLiteral(" limit ? offset ?");
+    params << limit << offset;
 
     QString error;
     RowReader reader(sql, params, &error);
@@ -184,6 +200,8 @@ bool ReceiptListModel::fetchPage(int page) const
         reportLater(error);
         return false;
     }
+    if (fromTheEnd)
+        std::reverse(rows.begin(), rows.end());
     m_pages[page] = std::move(rows);
     m_recent.push_front(page);
     while (m_recent.size() > size_t(kHeldPages)) {
@@ -243,7 +261,8 @@ int ReceiptListModel::rowOfReceipt(const QString& receiptNO) const
         return -1;
     const Order order = currentOrder();
     QVariantList params{receiptNO};
-    QString sql = QStringLiteral(" select ") + order.key + QStringLiteral(" from tb_ReceiptMain where ReceiptNO = ? ");
+    QString sql =
+        QStringLiteral(" select ") + order.key + QStringLiteral(" from tb_ReceiptMain where ReceiptNO = ? ");
     const QString where = periodClause(&params);
     if (!where.isEmpty())
         sql += QStringLiteral(" and ") + where;
@@ -332,12 +351,14 @@ QVariant ReceiptListModel::data(const QModelIndex& index, int role) const
 
 QVariant ReceiptListModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
-    if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < m_headings.size())
+    if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 &&
+        section < m_headings.size())
         return m_headings.at(section);
     return QAbstractTableModel::headerData(section, orientation, role);
 }
 
-bool ReceiptListModel::setHeaderData(int section, Qt::Orientation orientation, const QVariant& value, int role)
+bool ReceiptListModel::setHeaderData(int section, Qt::Orientation orientation, const QVariant& value,
+                                     int role)
 {
     if (orientation != Qt::Horizontal || section < 0 || section >= m_headings.size() ||
         (role != Qt::DisplayRole && role != Qt::EditRole))

@@ -27,8 +27,8 @@ public:
 
     void setColumnAlignment(int column, Qt::Alignment alignment);
 
-    // Counts the period's receipts and forgets every page read so far (one reset for the view). False when the
-    // database could not be asked (the error report has been shown); the list is then empty.
+    // Counts the period's receipts and forgets every page read so far (one reset for the view). False when
+    // the database could not be asked (the error report has been shown); the list is then empty.
     bool load(const Period& period);
     void clear();
 
@@ -38,8 +38,8 @@ public:
     // Where the stored receipt stands in the current order; -1 when the period leaves it out or it is not
     // stored.
     int rowOfReceipt(const QString& receiptNO) const;
-    // The program itself has just stored `receiptNO`: its row appears where the order puts it, when the period
-    // admits it. Returns that row, or -1.
+    // The program itself has just stored `receiptNO`: its row appears where the order puts it, when the
+    // period admits it. Returns that row, or -1.
     int insertStoredReceipt(const QString& receiptNO);
     // The receipt at `row` is gone (deleted, or changed and about to be inserted again where it now belongs).
     void removeListedRow(int row);
@@ -64,14 +64,15 @@ private:
     // The database order of the list: the key column, its direction, then the receipt number.
     struct Order
     {
-        QString key;     // an SQL expression over tb_ReceiptMain
+        QString key; // an SQL expression over tb_ReceiptMain
         bool descending = false;
         bool nullable = false; // only a bare, indexed column can hold NULL here
         bool keyIsNumber = false;
     };
     Order currentOrder() const;
     QString periodClause(QVariantList* params) const;
-    QString orderBy(const Order& order) const;
+    // `reversed`: the order read from its other end (`order` already turned round).
+    QString orderBy(const Order& order, bool reversed = false) const;
     const Row* rowAt(int row) const;
     bool fetchPage(int page) const;
     void forgetPagesFrom(int row);

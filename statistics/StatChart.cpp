@@ -17,6 +17,7 @@
 #include <QValueAxis>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -25,6 +26,8 @@ namespace {
 constexpr int kMostColouredBars = 40;
 // Beyond this many points the value marks would cover each other.
 constexpr int kMostMarkedPoints = 40;
+// Marks of a line lie side by side, not upright as in bars: beyond this many they run into each other.
+constexpr int kMostMarkedLinePoints = 12;
 
 double yuan(qint64 cents)
 {
@@ -153,7 +156,11 @@ void addXY(QChart* chart, ShowStyle style, const std::vector<ChartPoint>& points
                                                   : static_cast<QXYSeries*>(new QLineSeries);
     for (size_t i = 0; i < points.size(); ++i)
         line->append(double(i), yuan(points[i].cents));
-    const bool marked = int(points.size()) <= kMostMarkedPoints;
+    // The marks are the toolkit's number text, which turns to "1.2e+06" from a million on: the axis then tells
+    // the amounts better.
+    const bool anyLarge = std::any_of(points.begin(), points.end(),
+                                      [](const ChartPoint& p) { return std::abs(p.cents) >= 100000000; });
+    const bool marked = int(points.size()) <= kMostMarkedLinePoints && !anyLarge;
 
     QAbstractSeries* series = line;
     if (style == ShowStyle::Area) {

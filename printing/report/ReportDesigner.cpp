@@ -37,6 +37,14 @@ using namespace report::designer;
 
 namespace {
 
+// Objects the engine prints but the designer cannot edit (barcodes, subreports) are shown, like the ones nobody
+// here understands, as labelled boxes that can be moved and keep their content.
+bool shownAsPlaceholder(const QString& tag)
+{
+    const ObjectKind kind = ObjectKindOf(tag);
+    return kind == ObjectKind::Other || kind == ObjectKind::Barcode || kind == ObjectKind::Subreport;
+}
+
 constexpr double kBandTitleHeight = 18;
 constexpr double kBandGap = 6;
 
@@ -561,7 +569,7 @@ void ReportDesigner::rebuildScene()
             const LayoutNode& o = page->children[loose[k]];
             ObjectDef def;
             QString placeholder;
-            if (ObjectKindOf(o.tag) == ObjectKind::Other)
+            if (shownAsPlaceholder(o.tag))
                 placeholder = o.tag + u' ' + o.attr(u"Name");
             else if (!compiled.pages.empty() && !compiled.pages[0].bands.empty())
                 for (const ObjectDef& d : compiled.pages[0].bands[0].objects)
@@ -631,7 +639,7 @@ void ReportDesigner::rebuildScene()
                                   number(o, u"Height"));
             ObjectDef def;
             QString placeholder;
-            if (ObjectKindOf(o.tag) == ObjectKind::Other) {
+            if (shownAsPlaceholder(o.tag)) {
                 placeholder = o.tag + u' ' + o.attr(u"Name");
             } else if (bandDef) {
                 for (const ObjectDef& d : bandDef->objects) {

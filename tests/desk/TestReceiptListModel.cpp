@@ -71,13 +71,16 @@ void TestReceiptListModel::addReceipts(int count)
         QVariantList params;
         for (int i = first; i <= std::min(count, first + 499); ++i) {
             rows << "(?, ?, ?, ?, ?)";
-            params << QString("R%1").arg(i, 5, 10, QChar('0')) << start.addSecs(60 * i).toString("yyyy-MM-dd HH:mm:ss")
-                   << 10.5 + i % 7 << QString("S%1").arg(i) << names.at(i % names.size());
+            params << QString("R%1").arg(i, 5, 10, QChar('0'))
+                   << start.addSecs(60 * i).toString("yyyy-MM-dd HH:mm:ss") << 10.5 + i % 7
+                   << QString("S%1").arg(i) << names.at(i % names.size());
         }
-        ExecFixtureSql(connection,
-                       "insert into tb_ReceiptMain (ReceiptNO, ReceiptDate, TotalMoney, StudentNO, StudentName) "
-                       "values " + rows.join(", "),
-                       params);
+        ExecFixtureSql(
+            connection,
+            "insert into tb_ReceiptMain (ReceiptNO, ReceiptDate, TotalMoney, StudentNO, StudentName) "
+            "values " +
+                rows.join(", "),
+            params);
     }
     QVERIFY(transaction.commit());
 }
@@ -97,11 +100,21 @@ void TestReceiptListModel::rowsAcrossTheWholeList_data()
     QTest::addColumn<QString>("date");
     QTest::addColumn<QString>("total");
     // Newest number first.
-    QTest::newRow("top") << 0 << "R10000" << "2024-01-08 06:40:00" << "14.50";
-    QTest::newRow("last of the first page") << 99 << "R09901" << "2024-01-08 05:01:00" << "13.50";
-    QTest::newRow("first of the second page") << 100 << "R09900" << "2024-01-08 05:00:00" << "12.50";
-    QTest::newRow("middle") << 5000 << "R05000" << "2024-01-04 19:20:00" << "12.50";
-    QTest::newRow("end") << 9999 << "R00001" << "2024-01-01 08:01:00" << "11.50";
+    QTest::newRow("top") << 0 << "R10000"
+                         << "2024-01-08 06:40:00"
+                         << "14.50";
+    QTest::newRow("last of the first page") << 99 << "R09901"
+                                            << "2024-01-08 05:01:00"
+                                            << "13.50";
+    QTest::newRow("first of the second page") << 100 << "R09900"
+                                              << "2024-01-08 05:00:00"
+                                              << "12.50";
+    QTest::newRow("middle") << 5000 << "R05000"
+                            << "2024-01-04 19:20:00"
+                            << "12.50";
+    QTest::newRow("end") << 9999 << "R00001"
+                         << "2024-01-01 08:01:00"
+                         << "11.50";
 }
 
 void TestReceiptListModel::rowsAcrossTheWholeList()
@@ -145,9 +158,10 @@ void TestReceiptListModel::headingClickOrdersOnTheDatabase()
                                           {"N3", 100.0, "S100", "阿明"},
                                           {"N4", -5.0, "", "王五"}};
     for (const QVariantList& r : receipts)
-        ExecFixtureSql("insert into tb_ReceiptMain (ReceiptNO, ReceiptDate, TotalMoney, StudentNO, StudentName) "
-                       "values (?, '2024-05-01 10:00:00', ?, ?, ?)",
-                       r);
+        ExecFixtureSql(
+            "insert into tb_ReceiptMain (ReceiptNO, ReceiptDate, TotalMoney, StudentNO, StudentName) "
+            "values (?, '2024-05-01 10:00:00', ?, ?, ?)",
+            r);
     ReceiptListModel model(kHeadings);
     QVERIFY(model.load(std::nullopt));
     QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
