@@ -58,15 +58,8 @@ QString textCollation()
 } // namespace
 
 ReceiptListModel::ReceiptListModel(const QStringList& headings, QObject* parent)
-    : QAbstractTableModel(parent), m_headings(headings),
-      m_alignments(size_t(headings.size()), Qt::AlignCenter)
+    : TextTableModel(headings, parent)
 {
-}
-
-void ReceiptListModel::setColumnAlignment(int column, Qt::Alignment alignment)
-{
-    if (column >= 0 && size_t(column) < m_alignments.size())
-        m_alignments[size_t(column)] = alignment;
 }
 
 QString ReceiptListModel::periodClause(QVariantList* params) const
@@ -329,48 +322,9 @@ int ReceiptListModel::rowCount(const QModelIndex& parent) const
     return parent.isValid() ? 0 : m_count;
 }
 
-int ReceiptListModel::columnCount(const QModelIndex& parent) const
-{
-    return parent.isValid() ? 0 : int(m_headings.size());
-}
-
-QVariant ReceiptListModel::data(const QModelIndex& index, int role) const
-{
-    if (!index.isValid())
-        return QVariant();
-    switch (role) {
-    case Qt::DisplayRole:
-    case Qt::ToolTipRole: // the whole text, for cells too narrow to show it
-        return cell(index.row(), index.column());
-    case Qt::TextAlignmentRole:
-        return QVariant::fromValue(m_alignments[size_t(index.column())] | Qt::AlignVCenter);
-    default:
-        return QVariant();
-    }
-}
-
-QVariant ReceiptListModel::headerData(int section, Qt::Orientation orientation, int role) const
-{
-    if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 &&
-        section < m_headings.size())
-        return m_headings.at(section);
-    return QAbstractTableModel::headerData(section, orientation, role);
-}
-
-bool ReceiptListModel::setHeaderData(int section, Qt::Orientation orientation, const QVariant& value,
-                                     int role)
-{
-    if (orientation != Qt::Horizontal || section < 0 || section >= m_headings.size() ||
-        (role != Qt::DisplayRole && role != Qt::EditRole))
-        return false;
-    m_headings[section] = value.toString();
-    emit headerDataChanged(orientation, section, section);
-    return true;
-}
-
 void ReceiptListModel::sort(int column, Qt::SortOrder order)
 {
-    if (column < 0 || column >= m_headings.size())
+    if (column < 0 || column >= columnCount())
         return;
     if (column == m_sortColumn && order == m_sortOrder)
         return;

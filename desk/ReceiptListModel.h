@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QAbstractTableModel>
+#include "TextTableModel.h"
+
 #include <QStringList>
 
 #include <list>
@@ -15,7 +16,7 @@
 // thousand does.
 //
 // Column 0 is the running number of the row in the current order; columns 1 to 18 are the receipt's.
-class ReceiptListModel : public QAbstractTableModel
+class ReceiptListModel : public TextTableModel
 {
     Q_OBJECT
 
@@ -25,14 +26,12 @@ public:
 
     explicit ReceiptListModel(const QStringList& headings, QObject* parent = nullptr);
 
-    void setColumnAlignment(int column, Qt::Alignment alignment);
-
     // Counts the period's receipts and forgets every page read so far (one reset for the view). False when
     // the database could not be asked (the error report has been shown); the list is then empty.
     bool load(const Period& period);
     void clear();
 
-    QString cell(int row, int column) const;
+    QString cell(int row, int column) const override;
     QStringList rowCells(int row) const;
 
     // Where the stored receipt stands in the current order; -1 when the period leaves it out or it is not
@@ -45,11 +44,6 @@ public:
     void removeListedRow(int row);
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
-    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
-    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
-    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
-    bool setHeaderData(int section, Qt::Orientation orientation, const QVariant& value,
-                       int role = Qt::EditRole) override;
     // Asks the database for the new order; the rows selected before stay selected where they now stand.
     void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
 
@@ -78,8 +72,6 @@ private:
     void forgetPagesFrom(int row);
     void reportLater(const QString& error) const;
 
-    QStringList m_headings;
-    std::vector<Qt::Alignment> m_alignments;
     Period m_period;
     int m_count = 0;
     int m_sortColumn = 0;

@@ -92,16 +92,8 @@ QByteArrayView PackedRows::at(size_t index) const
     return QByteArrayView(m_blocks[ref.block].constData() + ref.offset, ref.length);
 }
 
-RowTableModel::RowTableModel(const QStringList& headings, QObject* parent)
-    : QAbstractTableModel(parent), m_headings(headings),
-      m_alignments(size_t(headings.size()), Qt::AlignCenter)
+RowTableModel::RowTableModel(const QStringList& headings, QObject* parent) : TextTableModel(headings, parent)
 {
-}
-
-void RowTableModel::setColumnAlignment(int column, Qt::Alignment alignment)
-{
-    if (column >= 0 && size_t(column) < m_alignments.size())
-        m_alignments[size_t(column)] = alignment;
 }
 
 void RowTableModel::setRows(std::vector<QByteArray> packedRows)
@@ -161,7 +153,7 @@ QStringList RowTableModel::rowCells(int row) const
     QStringList cells;
     for (const QByteArray& field : m_rows.at(size_t(row)).toByteArray().split(kSeparator))
         cells << QString::fromUtf8(field);
-    while (cells.size() < m_headings.size())
+    while (cells.size() < columnCount())
         cells << QString();
     return cells;
 }
@@ -171,47 +163,9 @@ int RowTableModel::rowCount(const QModelIndex& parent) const
     return parent.isValid() ? 0 : int(m_rows.size());
 }
 
-int RowTableModel::columnCount(const QModelIndex& parent) const
-{
-    return parent.isValid() ? 0 : int(m_headings.size());
-}
-
-QVariant RowTableModel::data(const QModelIndex& index, int role) const
-{
-    if (!index.isValid())
-        return QVariant();
-    switch (role) {
-    case Qt::DisplayRole:
-    case Qt::ToolTipRole: // the whole text, for cells too narrow to show it
-        return cell(index.row(), index.column());
-    case Qt::TextAlignmentRole:
-        return QVariant::fromValue(m_alignments[size_t(index.column())] | Qt::AlignVCenter);
-    default:
-        return QVariant();
-    }
-}
-
-QVariant RowTableModel::headerData(int section, Qt::Orientation orientation, int role) const
-{
-    if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 &&
-        section < m_headings.size())
-        return m_headings.at(section);
-    return QAbstractTableModel::headerData(section, orientation, role);
-}
-
-bool RowTableModel::setHeaderData(int section, Qt::Orientation orientation, const QVariant& value, int role)
-{
-    if (orientation != Qt::Horizontal || section < 0 || section >= m_headings.size() ||
-        (role != Qt::DisplayRole && role != Qt::EditRole))
-        return false;
-    m_headings[section] = value.toString();
-    emit headerDataChanged(orientation, section, section);
-    return true;
-}
-
 void RowTableModel::sort(int column, Qt::SortOrder order)
 {
-    if (column < 0 || column >= m_headings.size())
+    if (column < 0 || column >= columnCount())
         return;
     // Keys are taken once per row, not once per comparison.
     struct Keyed

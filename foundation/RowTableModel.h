@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QAbstractTableModel>
+#include "TextTableModel.h"
+
 #include <QByteArray>
 #include <QStringList>
 
@@ -39,14 +40,12 @@ private:
 // cells, one heading per column, an alignment per column, sorting by a heading click.
 // Each row is kept as one packed UTF-8 block and split only when a cell is drawn, so 100,000 receipts of
 // 19 columns fit in a few tens of megabytes.
-class RowTableModel : public QAbstractTableModel
+class RowTableModel : public TextTableModel
 {
     Q_OBJECT
 
 public:
     explicit RowTableModel(const QStringList& headings, QObject* parent = nullptr);
-
-    void setColumnAlignment(int column, Qt::Alignment alignment);
 
     // Replaces all rows at once (one reset for the view, however many rows).
     void setRows(std::vector<QByteArray> packedRows);
@@ -57,20 +56,13 @@ public:
     // directly).
     static void appendCell(QByteArray& row, QByteArrayView cell, bool first = false);
 
-    QString cell(int row, int column) const;
+    QString cell(int row, int column) const override;
     QStringList rowCells(int row) const;
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
-    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
-    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
-    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
-    bool setHeaderData(int section, Qt::Orientation orientation, const QVariant& value,
-                       int role = Qt::EditRole) override;
     // Sorts the shown rows only; numbers compare as numbers, other texts in the locale's order.
     void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
 
 private:
-    QStringList m_headings;
-    std::vector<Qt::Alignment> m_alignments;
     PackedRows m_rows;
 };
