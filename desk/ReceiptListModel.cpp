@@ -30,8 +30,8 @@ QString selectColumns()
     return names.join(QStringLiteral(", "));
 }
 
-// The collation a text heading sorts by on this database. A server database made before the list collation
-// existed sorts by the server's Chinese collation, which differs only in how digit runs compare.
+// The collation a text heading sorts by on this database. A server without the list collation (one that could
+// not create it) sorts by the server's Chinese collation, which differs only in how digit runs compare.
 QString textCollation()
 {
     switch (ConfiguredDatabaseKind()) {

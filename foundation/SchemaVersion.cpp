@@ -56,9 +56,8 @@ const std::vector<SchemaStep>& SchemaSteps()
 {
     static const std::vector<SchemaStep> steps = {
         // The schema as first delivered. Databases made before versions were kept hold exactly it, so the
-        // step
-        // only writes the number.
-        {1, {}, {}},
+        // step only writes the number; a server made before the list's collation existed gets it here.
+        {1, {}, {QStringLiteral("CREATE COLLATION IF NOT EXISTS listorder (provider = icu, locale = 'zh-u-kn-true')")}},
     };
     return steps;
 }
