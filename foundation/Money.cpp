@@ -2,6 +2,7 @@
 
 #include <QRegularExpression>
 
+#include <charconv>
 #include <cmath>
 #include <limits>
 
@@ -18,24 +19,25 @@ double CentsToMoney(qint64 cents)
     return double(cents) / 100.0;
 }
 
-QByteArray CentsText(qint64 cents)
+QByteArrayView CentsText(qint64 cents, char (&buffer)[32])
 {
-    // Written digit by digit: statistics format a million amounts, where QString::arg would dominate.
+    // Written digit by digit into the caller's buffer: statistics format a million amounts, where QString::arg
+    // or an allocation each would dominate.
     const quint64 magnitude = cents < 0 ? 0 - quint64(cents) : quint64(cents);
-    QByteArray text;
-    text.reserve(24);
+    char* end = buffer;
     if (cents < 0)
-        text += '-';
-    text += QByteArray::number(magnitude / 100);
-    text += '.';
-    text += char('0' + magnitude % 100 / 10);
-    text += char('0' + magnitude % 10);
-    return text;
+        *end++ = '-';
+    end = std::to_chars(end, buffer + sizeof buffer - 3, magnitude / 100).ptr;
+    *end++ = '.';
+    *end++ = char('0' + magnitude % 100 / 10);
+    *end++ = char('0' + magnitude % 10);
+    return QByteArrayView(buffer, end - buffer);
 }
 
 QString FormatCents(qint64 cents)
 {
-    return QString::fromLatin1(CentsText(cents));
+    char buffer[32];
+    return QString::fromLatin1(CentsText(cents, buffer));
 }
 
 QString FormatMoney(double value)

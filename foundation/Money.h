@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 
 #include <optional>
@@ -11,7 +11,7 @@
 qint64 MoneyToCents(double value); // rounded half away from zero
 double CentsToMoney(qint64 cents);
 QString FormatCents(qint64 cents); // "1234.50", "-0.30"
-QByteArray CentsText(qint64 cents); // the same, as Latin-1 bytes
+QByteArrayView CentsText(qint64 cents, char (&buffer)[32]); // the same, as Latin-1 bytes in `buffer`
 QString FormatMoney(double value); // the same for a stored number
 
 // A number typed by the user: optional sign, digits, optional point and digits. Refuses the empty text, a

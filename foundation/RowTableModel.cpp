@@ -129,16 +129,6 @@ QByteArray RowTableModel::packRow(const QStringList& cells)
     return packed;
 }
 
-void RowTableModel::appendCell(QByteArray& row, QByteArrayView cell, bool first)
-{
-    if (!first)
-        row += kSeparator;
-    const qsizetype start = row.size();
-    row += cell;
-    if (cell.contains(kSeparator))
-        row.replace(start, cell.size(), QByteArray(cell.data(), cell.size()).replace(kSeparator, ' '));
-}
-
 QString RowTableModel::cell(int row, int column) const
 {
     if (row < 0 || size_t(row) >= m_rows.size())

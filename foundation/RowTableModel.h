@@ -52,9 +52,6 @@ public:
     void setRows(PackedRows packedRows);
     void clear();
     static QByteArray packRow(const QStringList& cells);
-    // Builds a packed row cell by cell from UTF-8 bytes (for loaders that read the database's bytes
-    // directly).
-    static void appendCell(QByteArray& row, QByteArrayView cell, bool first = false);
 
     QString cell(int row, int column) const override;
     QStringList rowCells(int row) const;

@@ -14,6 +14,18 @@ void setError(QString* error, const QString& text)
         *error = text;
 }
 
+// Current or Newer when `version` leaves nothing to run; nullopt when steps are due.
+std::optional<SchemaUpgrade> settledBy(int version, int known, QString* error)
+{
+    if (version > known) {
+        setError(error, NewerSchemaText(version, known));
+        return SchemaUpgrade::Newer;
+    }
+    if (version == known)
+        return SchemaUpgrade::Current;
+    return std::nullopt;
+}
+
 // Two desks starting at once on one server must not both run the steps; the second waits for the first
 // and then finds nothing left to do.
 constexpr qint64 kUpgradeLockKey = 0x50415401;
@@ -96,12 +108,8 @@ SchemaUpgrade UpgradeSqliteFile(const QString& path, QString* error, const std::
     const std::optional<int> seen = SqliteSchemaVersion(path, error);
     if (!seen)
         return SchemaUpgrade::Failed;
-    if (*seen > known) {
-        setError(error, NewerSchemaText(*seen, known));
-        return SchemaUpgrade::Newer;
-    }
-    if (*seen == known)
-        return SchemaUpgrade::Current;
+    if (const std::optional<SchemaUpgrade> settled = settledBy(*seen, known, error))
+        return *settled;
 
     SqliteHandle db(path, SQLITE_OPEN_READWRITE);
     if (!db.ok()) {
@@ -114,16 +122,13 @@ SchemaUpgrade UpgradeSqliteFile(const QString& path, QString* error, const std::
     if (!db.exec("BEGIN IMMEDIATE", error))
         return SchemaUpgrade::Failed;
     const std::optional<int> version = readUserVersion(db, error);
-    if (!version || *version != *seen) {
+    if (!version) {
         db.exec("ROLLBACK");
-        if (!version)
-            return SchemaUpgrade::Failed;
-        if (*version > known) {
-            setError(error, NewerSchemaText(*version, known));
-            return SchemaUpgrade::Newer;
-        }
-        if (*version == known)
-            return SchemaUpgrade::Current;
+        return SchemaUpgrade::Failed;
+    }
+    if (const std::optional<SchemaUpgrade> settled = settledBy(*version, known, error)) {
+        db.exec("ROLLBACK");
+        return *settled;
     }
     for (const SchemaStep& step : steps) {
         if (step.version <= *version)
@@ -181,12 +186,8 @@ SchemaUpgrade UpgradeConfiguredDatabase(QString* error, const std::vector<Schema
     std::optional<int> version = readServerVersion(connection, error);
     if (!version)
         return SchemaUpgrade::Failed;
-    if (*version > known) {
-        setError(error, NewerSchemaText(*version, known));
-        return SchemaUpgrade::Newer;
-    }
-    if (*version == known)
-        return SchemaUpgrade::Current;
+    if (const std::optional<SchemaUpgrade> settled = settledBy(*version, known, error))
+        return *settled;
 
     // Tables, columns and the version row change together: PostgreSQL's DDL is transactional.
     DbTransaction transaction(connection);
@@ -210,12 +211,8 @@ SchemaUpgrade UpgradeConfiguredDatabase(QString* error, const std::vector<Schema
     version = readServerVersion(connection, &reason);
     if (!version)
         return failed(reason);
-    if (*version > known) {
-        setError(error, NewerSchemaText(*version, known));
-        return SchemaUpgrade::Newer;
-    }
-    if (*version == known)
-        return SchemaUpgrade::Current;
+    if (const std::optional<SchemaUpgrade> settled = settledBy(*version, known, error))
+        return *settled;
     QStringList statements;
     for (const SchemaStep& step : steps) {
         if (step.version > *version)

@@ -59,20 +59,6 @@ QString receiptFilter(const StatConditions& c, QVariantList* params)
     return QStringLiteral(" where ") + clauses.join(QStringLiteral("\r\n   and ")) + QStringLiteral("\r\n");
 }
 
-// "1234.50" into `buffer`, without an allocation: receipt statistics write one per receipt.
-QByteArrayView centsText(qint64 cents, char (&buffer)[32])
-{
-    const quint64 magnitude = cents < 0 ? 0 - quint64(cents) : quint64(cents);
-    char* end = buffer;
-    if (cents < 0)
-        *end++ = '-';
-    end = std::to_chars(end, buffer + sizeof buffer - 3, magnitude / 100).ptr;
-    *end++ = '.';
-    *end++ = char('0' + magnitude % 100 / 10);
-    *end++ = char('0' + magnitude % 10);
-    return QByteArrayView(buffer, end - buffer);
-}
-
 QString text(const Query& query, int column)
 {
     return query.value(column).toString();
@@ -132,7 +118,7 @@ std::optional<ReceiptStatistics> QueryReceiptStatistics(const StatConditions& co
         rows.addCell(QByteArrayView(number, std::to_chars(number, number + sizeof number, ++result.receipts).ptr));
         for (int c = 0; c < 6; ++c)
             rows.addCell(reader.text(c));
-        rows.addCell(centsText(cents, money));
+        rows.addCell(CentsText(cents, money));
         rows.addCell(reader.text(7));
         rows.endRow();
         result.totalCents += cents;

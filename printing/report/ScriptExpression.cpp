@@ -518,11 +518,11 @@ QVariant evaluateBinary(const ExprNode& n, const ExprContext& ctx)
 // Delphi's Format: %d %s %f %n %m %e %g %x with width and precision, the values taken in turn from the array.
 QString formatValues(const QString& format, const std::vector<QVariant>& values)
 {
-    static const QRegularExpression spec(QStringLiteral("%(-?\\d*(?:\\.\\d+)?)([dsfnmegxDSFNMEGX%])"));
+    static const QRegularExpression conversion(QStringLiteral("%(-?\\d*(?:\\.\\d+)?)([dsfnmegxDSFNMEGX%])"));
     QString out;
     qsizetype at = 0;
     size_t next = 0;
-    for (auto it = spec.globalMatch(format); it.hasNext();) {
+    for (auto it = conversion.globalMatch(format); it.hasNext();) {
         const QRegularExpressionMatch m = it.next();
         out += format.mid(at, m.capturedStart() - at);
         at = m.capturedEnd();
