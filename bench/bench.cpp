@@ -20,6 +20,7 @@
 #include "ReceiptPrinter.h"
 #include "ReceiptStore.h"
 #include "RowTableModel.h"
+#include "SchemaVersion.h"
 #include "StatConditionPanel.h"
 #include "StatQueries.h"
 #include "ufrmMain.h"
@@ -484,6 +485,9 @@ int main(int argc, char* argv[])
     QString error;
     const bool reuse = !keep.isEmpty() && QFile::exists(database);
     if (!reuse && !CreateDatabaseFromSchema(database, &error))
+        qFatal("%s", qPrintable(error));
+    // A kept database from an older program gets the tables the saves now write to, as a start would give them.
+    if (reuse && UpgradeSqliteFile(database, &error) == SchemaUpgrade::Failed)
         qFatal("%s", qPrintable(error));
     WriteIniString(kMainSection, kKeyPreCustom, QStringLiteral("B"));
     WriteIniString(kMainSection, kKeyPreDate, QStringLiteral("0"));

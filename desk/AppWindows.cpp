@@ -7,6 +7,7 @@
 #include "ufrmHelp.h"
 #include "ufrmMain.h"
 #include "ufrmNameList.h"
+#include "ufrmOperationLog.h"
 #include "ufrmPrintSetting.h"
 #include "ufrmProduct.h"
 #include "ufrmReceiptNO.h"
@@ -39,6 +40,7 @@ TfrmStudyTime* frmStudyTime = nullptr;
 TfrmDatabaseBackup* frmDatabaseBackup = nullptr;
 TfrmDatabaseRestore* frmDatabaseRestore = nullptr;
 TfrmHelp* frmHelp = nullptr;
+TfrmOperationLog* frmOperationLog = nullptr;
 
 void CreateAppWindows()
 {
@@ -66,6 +68,7 @@ void CreateAppWindows()
     frmDatabaseBackup = new TfrmDatabaseBackup(frmMain);
     frmDatabaseRestore = new TfrmDatabaseRestore(frmMain);
     frmHelp = new TfrmHelp(frmMain);
+    frmOperationLog = new TfrmOperationLog(frmMain);
     QObject::connect(frmReceiptNO, &TfrmReceiptNO::saved, frmMain->editor(),
                      &TReceiptEditor::RefreshReceiptNO);
     frmMain->UpdateMenuItems();
@@ -97,4 +100,5 @@ void DestroyAppWindows()
     frmDatabaseBackup = nullptr;
     frmDatabaseRestore = nullptr;
     frmHelp = nullptr;
+    frmOperationLog = nullptr;
 }

@@ -23,6 +23,7 @@ class TfrmStudyTime;
 class TfrmDatabaseBackup;
 class TfrmDatabaseRestore;
 class TfrmHelp;
+class TfrmOperationLog;
 
 // A window may carry the size it would like to open at the first time it is shown (a QSize), when its work
 // needs more room than its designed size; the screen still bounds it.
@@ -52,6 +53,7 @@ extern TfrmStudyTime* frmStudyTime;
 extern TfrmDatabaseBackup* frmDatabaseBackup;
 extern TfrmDatabaseRestore* frmDatabaseRestore;
 extern TfrmHelp* frmHelp;
+extern TfrmOperationLog* frmOperationLog;
 
 // Creates every window in the program's fixed order (the main window first, so its creation runs before the
 // others exist) and then offers the menu items of the windows that exist.

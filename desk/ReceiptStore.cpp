@@ -3,11 +3,13 @@
 #include "ADOHelper.h"
 #include "CurrentUser.h"
 #include "Money.h"
+#include "OperationLog.h"
 #include "ReceiptNumbering.h"
 
 #include "IniHelper.h"
 
 #include <QCryptographicHash>
+#include <algorithm>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QtEndian>
@@ -96,6 +98,16 @@ std::optional<qint64> receiptHolding(Work& work, const QString& number)
     return id->isValid() ? id->toLongLong() : 0;
 }
 
+std::optional<qint64> countOf(Work& work, const QString& sql)
+{
+    QSqlQuery query(work.connection.database());
+    if (!work.connection.prepare(query, sql) || !query.exec() || !query.next()) {
+        work.failed(query);
+        return std::nullopt;
+    }
+    return query.value(0).toLongLong();
+}
+
 std::optional<bool> studentStored(Work& work, const QString& studentNO)
 {
     const std::optional<QVariant> found = lookUp(
@@ -162,6 +174,141 @@ bool deleteOn(Work& work, const QString& receiptNO)
 {
     return exec(work, QStringLiteral(" delete from tb_ReceiptMain   where ReceiptNO = ?"), {receiptNO}) &&
            exec(work, QStringLiteral(" delete from tb_ReceiptDetail where ReceiptNO = ?"), {receiptNO});
+}
+
+// The log row of the change, on the change's own connection and transaction: a row that cannot be written
+// takes the change back with it.
+bool logOn(Work& work, const QString& action, const QString& receiptNO, const QString& detail)
+{
+    QString reason;
+    if (WriteOperationLog(work.connection, action, receiptNO, detail, &reason))
+        return true;
+    work.error = QSqlError(QStringLiteral("WriteOperationLog"), reason, QSqlError::StatementError);
+    work.transaction.rollback();
+    return false;
+}
+
+// The header in the editor's words, in the column order of kHeaderColumns.
+const QStringList kHeaderLabels = {
+    QStringLiteral("收据编号"), QStringLiteral("开单日期"), QStringLiteral("付款方式"), QStringLiteral("会计"),
+    QStringLiteral("复核"),     QStringLiteral("出纳"),     QStringLiteral("合计总额"), QStringLiteral("大写金额"),
+    QStringLiteral("收据备注"), QStringLiteral("学生编号"), QStringLiteral("学生姓名"), QStringLiteral("在读学校"),
+    QStringLiteral("专业课程"), QStringLiteral("专业教师"), QStringLiteral("学习时间"), QStringLiteral("联系电话"),
+    QStringLiteral("QQ /微信"), QStringLiteral("身份证号"), QStringLiteral("现在住址")};
+const QString kHeaderColumns =
+    QStringLiteral("ReceiptNO, ReceiptDate, PayType, Accountant, Recheck, Cashier, TotalMoney, TotalMoneyBig, "
+                   "Remark, StudentNO, StudentName, School, Major, Teacher, StudyTime, Phone, QQ, IDCard, Address");
+constexpr int kTotalColumn = 6;
+
+QList<LogField> headerFields(const QStringList& values)
+{
+    QList<LogField> fields;
+    for (qsizetype i = 0; i < kHeaderLabels.size(); ++i)
+        fields.append({kHeaderLabels.at(i), values.value(i)});
+    return fields;
+}
+
+QList<LogField> headerOf(const Receipt& r, const QString& number)
+{
+    return headerFields({number, r.ReceiptDate.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")), r.PayType,
+                         r.Accountant, r.Recheck, r.Cashier, FormatCents(r.totalCents), r.TotalMoneyBig, r.Remark,
+                         r.StudentNO, r.StudentName, r.School, r.Major, r.Teacher, r.StudyTime, r.Phone, r.QQ,
+                         r.IDCard, r.Address});
+}
+
+qsizetype filledLines(const Receipt& r)
+{
+    return std::count_if(r.lines.begin(), r.lines.end(), [](const ReceiptGridLine& l) { return l.isFilled(); });
+}
+
+// A stored receipt as the log keeps it: enough to enter it again by hand.
+struct StoredReceipt
+{
+    QList<LogField> header;
+    QStringList lines; // "1. product | unit | quantity | price | amount | remark"
+};
+
+// The receipt stored under `number` (exactly, as it is deleted): nullopt when the reading failed, an empty
+// header when there is none.
+std::optional<StoredReceipt> readStored(Work& work, const QString& number)
+{
+    StoredReceipt stored;
+    QSqlQuery query(work.connection.database());
+    if (!work.connection.prepare(query, QStringLiteral(" select %1 from tb_ReceiptMain where ReceiptNO = ?")
+                                            .arg(kHeaderColumns))) {
+        work.failed(query);
+        return std::nullopt;
+    }
+    query.addBindValue(number);
+    if (!query.exec()) {
+        work.failed(query);
+        return std::nullopt;
+    }
+    if (!query.next())
+        return stored;
+    QStringList values;
+    for (int i = 0; i < kHeaderLabels.size(); ++i)
+        values << (i == kTotalColumn ? FormatMoney(query.value(i).toDouble()) : query.value(i).toString());
+    stored.header = headerFields(values);
+    query.finish();
+    if (!work.connection.prepare(query, QStringLiteral(" select Product, ProUnit, Num, Price, SubTotal, Remark "
+                                                       "from tb_ReceiptDetail where ReceiptNO = ? order by ID"))) {
+        work.failed(query);
+        return std::nullopt;
+    }
+    query.addBindValue(number);
+    if (!query.exec()) {
+        work.failed(query);
+        return std::nullopt;
+    }
+    while (query.next()) {
+        stored.lines << QStringLiteral("%1. %2 | %3 | %4 | %5 | %6 | %7")
+                            .arg(stored.lines.size() + 1)
+                            .arg(query.value(0).toString(), query.value(1).toString(),
+                                 FormatMoney(query.value(2).toDouble()), FormatMoney(query.value(3).toDouble()),
+                                 FormatMoney(query.value(4).toDouble()), query.value(5).toString());
+    }
+    return stored;
+}
+
+// The whole receipt: its number, date and total always, the other header fields where filled, every line.
+QString describeStored(const StoredReceipt& stored)
+{
+    QList<LogField> shown;
+    for (qsizetype i = 0; i < stored.header.size(); ++i) {
+        if (i < 2 || i == kTotalColumn || !stored.header.at(i).second.isEmpty())
+            shown << stored.header.at(i);
+    }
+    QString text = LogFieldLines(shown);
+    text += QStringLiteral("\n明细 %1 行（课程项目 | 单位 | 数量 | 单价 | 金额 | 明细备注）").arg(stored.lines.size());
+    if (!stored.lines.isEmpty())
+        text += QStringLiteral("：\n") + stored.lines.join(u'\n');
+    return text;
+}
+
+QString describeAdded(const Receipt& r, const QString& number)
+{
+    const QList<LogField> header = headerOf(r, number);
+    return LogFieldLines({header.at(1), header.at(9), header.at(10), header.at(kTotalColumn),
+                          {QStringLiteral("明细"), QStringLiteral("%1 行").arg(filledLines(r))}});
+}
+
+// What a change did: the header fields that differ, old and new; the line counts; then the receipt as it was
+// before, whole, since its old lines are gone.
+QString describeChanged(const StoredReceipt& before, const Receipt& r)
+{
+    const QList<LogField> after = headerOf(r, r.ReceiptNO);
+    QStringList lines;
+    if (before.header.isEmpty()) {
+        lines << LogFieldLines({after.at(0)}) << QStringLiteral("修改前：没有已存的收据");
+        lines << QStringLiteral("明细：%1 行").arg(filledLines(r));
+        return lines.join(u'\n');
+    }
+    lines << LogFieldLines({before.header.at(0)});
+    lines << LogChangedLines(before.header, after);
+    lines << QStringLiteral("明细：%1 行 → %2 行").arg(before.lines.size()).arg(filledLines(r));
+    lines << QStringLiteral("—— 修改前的收据 ——") << describeStored(before);
+    return lines.join(u'\n');
 }
 
 QString notSaved(const QString& why)
@@ -273,7 +420,8 @@ SaveResult AddReceipt(const Receipt& receipt)
             return result;
         }
         const bool written = InsertReceiptMain(work, receipt, number) &&
-                             InsertReceiptDetail(work, receipt, number) && insertStudentOn(work, receipt);
+                             InsertReceiptDetail(work, receipt, number) && insertStudentOn(work, receipt) &&
+                             logOn(work, kLogAddReceipt, number, describeAdded(receipt, number));
         if (written && transaction.commit()) {
             result.saved = true;
             result.receiptNO = number;
@@ -324,8 +472,14 @@ SaveResult ReplaceReceipt(const QString& storedNO, const Receipt& receipt)
             result.error = refused;
             return result;
         }
+        const std::optional<StoredReceipt> before = readStored(work, storedNO);
+        if (!before) {
+            result.error = notSaved(work.errorText());
+            return result;
+        }
         const bool written = deleteOn(work, storedNO) && InsertReceiptMain(work, receipt, receipt.ReceiptNO) &&
-                             InsertReceiptDetail(work, receipt, receipt.ReceiptNO);
+                             InsertReceiptDetail(work, receipt, receipt.ReceiptNO) &&
+                             logOn(work, kLogChangeReceipt, receipt.ReceiptNO, describeChanged(*before, receipt));
         if (written && transaction.commit()) {
             result.saved = true;
             result.receiptNO = receipt.ReceiptNO;
@@ -353,7 +507,13 @@ bool DeleteReceipt(const QString& receiptNO)
     DbConnection connection;
     DbTransaction transaction(connection);
     Work work{connection, transaction, {}};
-    if (!transaction.isActive() || !deleteOn(work, receiptNO)) {
+    std::optional<StoredReceipt> stored;
+    // A number that is not stored changes nothing and leaves no row in the log.
+    const bool deleted = transaction.isActive() && (stored = readStored(work, receiptNO)) &&
+                         deleteOn(work, receiptNO) &&
+                         (stored->header.isEmpty() ||
+                          logOn(work, kLogDeleteReceipt, receiptNO, describeStored(*stored)));
+    if (!deleted) {
         if (connection.isOpen())
             ShowErrorReport(QStringLiteral("DeleteSql"), QStringLiteral("QSqlError"), work.errorText());
         return false;
@@ -368,8 +528,17 @@ bool DeleteAllReceipts()
     DbConnection connection;
     DbTransaction transaction(connection);
     Work work{connection, transaction, {}};
-    const bool deleted = transaction.isActive() && exec(work, QStringLiteral(" delete from tb_ReceiptMain"), {}) &&
-                         exec(work, QStringLiteral(" delete from tb_ReceiptDetail"), {});
+    // The receipts themselves are not copied into the log, there may be a million of them: a backup keeps
+    // them, the log says how many went.
+    std::optional<qint64> receipts;
+    std::optional<qint64> lines;
+    const bool deleted = transaction.isActive() &&
+                         (receipts = countOf(work, QStringLiteral(" select count(*) from tb_ReceiptMain"))) &&
+                         (lines = countOf(work, QStringLiteral(" select count(*) from tb_ReceiptDetail"))) &&
+                         exec(work, QStringLiteral(" delete from tb_ReceiptMain"), {}) &&
+                         exec(work, QStringLiteral(" delete from tb_ReceiptDetail"), {}) &&
+                         logOn(work, kLogDeleteAllReceipts, QString(),
+                               QStringLiteral("收据 %1 张，明细 %2 行").arg(*receipts).arg(*lines));
     if (!deleted) {
         if (connection.isOpen())
             ShowErrorReport(QStringLiteral("DeleteSql"), QStringLiteral("QSqlError"), work.errorText());

@@ -17,6 +17,7 @@
 #include "WindowPlacement.h"
 #include "ufrmBaseForm.h"
 #include "ufrmDatabaseBackup.h"
+#include "ufrmOperationLog.h"
 #include "ufrmDatabaseRestore.h"
 #include "ufrmHelp.h"
 #include "ufrmNameList.h"
@@ -299,6 +300,7 @@ void TfrmMain::UpdateMenuItems()
 {
     const std::pair<QAction*, QWidget*> targets[] = {
         {m_ui->mniUser, frmUser},
+        {m_ui->mniOperationLog, frmOperationLog},
         {m_ui->mniBackup, frmDatabaseBackup},
         {m_ui->mniRestore, frmDatabaseRestore},
         {m_ui->mniBackupFolder, this},
@@ -346,6 +348,14 @@ void TfrmMain::mniSystemClick(QAction* item)
         break;
     case 4:
         OpenBackupFolder();
+        break;
+    case 5:
+        // The trail names every clerk's changes; like the other administrator's work, it is refused to others.
+        if (!CurrentUser.isAdmin()) {
+            ShowNoticeBox(QStringLiteral("只有管理员才能查看操作日志！"));
+            break;
+        }
+        showWindow(frmOperationLog);
         break;
     default:
         break;

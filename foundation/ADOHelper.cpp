@@ -236,7 +236,7 @@ QSqlDatabase DbConnection::database() const
     return QSqlDatabase::database(m_name, false);
 }
 
-DbTransaction::DbTransaction(DbConnection& connection) : m_connection(connection)
+DbTransaction::DbTransaction(DbConnection& connection, int writeLockWaitMs) : m_connection(connection)
 {
     if (!connection.isOpen()) {
         m_errorText = connection.errorText();
@@ -251,7 +251,7 @@ DbTransaction::DbTransaction(DbConnection& connection) : m_connection(connection
     }
     // Qt's transaction() issues a plain (deferred) BEGIN; the write lock must be taken here instead.
     if (sqlite3* handle = sqliteHandleOf(db))
-        sqlite3_busy_timeout(handle, kWriteLockWaitMs);
+        sqlite3_busy_timeout(handle, writeLockWaitMs < 0 ? kWriteLockWaitMs : writeLockWaitMs);
     QSqlQuery begin(db);
     m_active = begin.exec(QStringLiteral("BEGIN IMMEDIATE"));
     if (!m_active)

@@ -69,7 +69,9 @@ private:
 class DbTransaction
 {
 public:
-    explicit DbTransaction(DbConnection& connection);
+    // `writeLockWaitMs` below 0: the usual wait for the embedded file's write lock (a minute); a shorter one for
+    // work that had better be left undone than keep the desk waiting.
+    explicit DbTransaction(DbConnection& connection, int writeLockWaitMs = -1);
     ~DbTransaction();
     DbTransaction(const DbTransaction&) = delete;
     DbTransaction& operator=(const DbTransaction&) = delete;

@@ -16,8 +16,25 @@ const QStringList kProgramTables = {
     QStringLiteral("tb_School"),      QStringLiteral("tb_Major"),         QStringLiteral("tb_Teacher"),
     QStringLiteral("tb_StudyTime"),   QStringLiteral("tb_PayType"),       QStringLiteral("tb_Accountant"),
     QStringLiteral("tb_Recheck"),     QStringLiteral("tb_Cashier"),       QStringLiteral("tb_Remark"),
-    QStringLiteral("tb_ProductUnit"),
+    QStringLiteral("tb_ProductUnit"), QStringLiteral("tb_OperationLog"),
 };
+
+// Tables that a later schema version brought, with that version. A database from before it is still one of
+// ours (a backup written by an older program); its upgrade creates them.
+int versionBringing(const QString& table)
+{
+    return table == u"tb_OperationLog" ? 2 : 0;
+}
+
+int userVersion(SqliteHandle& db)
+{
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v2(db.get(), "PRAGMA user_version", -1, &statement, nullptr) != SQLITE_OK)
+        return 0;
+    const int version = sqlite3_step(statement) == SQLITE_ROW ? sqlite3_column_int(statement, 0) : 0;
+    sqlite3_finalize(statement);
+    return version;
+}
 
 void setError(QString* error, const QString& text)
 {
@@ -124,8 +141,14 @@ bool IsProgramDatabase(const QString& path, QString* error)
         setError(error, db.message());
         return false;
     }
-    bool complete = true;
+    const int version = userVersion(db);
+    QStringList required;
     for (const QString& table : kProgramTables) {
+        if (versionBringing(table) <= version)
+            required << table;
+    }
+    bool complete = true;
+    for (const QString& table : required) {
         const QByteArray name = table.toUtf8();
         sqlite3_reset(statement);
         sqlite3_bind_text(statement, 1, name.constData(), int(name.size()), SQLITE_TRANSIENT);
@@ -140,7 +163,7 @@ bool IsProgramDatabase(const QString& path, QString* error)
         return false;
     // A table without one of the columns the program reads would let the restore succeed and then fail every
     // login and every list; columns the program does not know are harmless.
-    for (const QString& table : kProgramTables) {
+    for (const QString& table : required) {
         const QStringList present = db.tableColumns(table);
         for (const QString& column : ProgramColumns(table)) {
             if (!present.contains(column, Qt::CaseInsensitive)) {

@@ -20,7 +20,8 @@ bool CreateDatabaseFromSchema(const QString& path, QString* error);
 QStringList ProgramColumns(const QString& table);
 
 // True when `path` is an SQLite database that passes a quick integrity check and holds this program's tables,
-// each with at least the columns of the delivered schema.
+// each with at least the columns of the delivered schema. A table that a later schema version brought is asked
+// for only when the file is of that version: an older backup is still ours, and its upgrade creates it.
 bool IsProgramDatabase(const QString& path, QString* error);
 
 // Copies the database byte for byte to `target` (which must not exist) while holding a read transaction on

@@ -119,6 +119,18 @@ bool CopyServerToSqliteFile(const QString& target, QString* error)
         for (const QString& table : ProgramTables()) {
             if (!ok)
                 break;
+            // The backup taken before a server is upgraded finds the tables of later versions still missing;
+            // the file keeps them empty, as the upgrade would create them.
+            QSqlQuery present(server.database());
+            present.prepare(QStringLiteral("select to_regclass(?) is not null"));
+            present.addBindValue(table.toLower());
+            ok = present.exec() && present.next();
+            if (!ok) {
+                setError(error, present.lastError().text());
+                break;
+            }
+            if (!present.value(0).toBool())
+                continue;
             const QStringList columns = quotedColumns(file.tableColumns(table));
             ok = file.exec(QStringLiteral("delete from %1").arg(table).toUtf8());
             QSqlQuery rows(server.database());

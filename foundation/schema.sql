@@ -107,6 +107,19 @@ CREATE TABLE tb_Cashier     (ID INTEGER PRIMARY KEY AUTOINCREMENT, Name TEXT);
 CREATE TABLE tb_Remark      (ID INTEGER PRIMARY KEY AUTOINCREMENT, Name TEXT);
 CREATE TABLE tb_ProductUnit (ID INTEGER PRIMARY KEY AUTOINCREMENT, Name TEXT);
 
+-- Every change of a receipt or a user, every backup and restore: one row, written in the transaction of the
+-- change itself, so the trail never names a change that was rolled back.
+CREATE TABLE tb_OperationLog (
+    ID        INTEGER PRIMARY KEY AUTOINCREMENT,
+    LogTime   TEXT NOT NULL,
+    UserName  TEXT,
+    Action    TEXT NOT NULL,
+    ReceiptNO TEXT,
+    Detail    TEXT
+);
+CREATE INDEX ix_OperationLog_LogTime ON tb_OperationLog (LogTime);
+CREATE INDEX ix_OperationLog_UserName ON tb_OperationLog (UserName);
+
 -- Delivered rows.
 INSERT INTO tb_PrintSetting (id, Logo, QRCode, ReceiptTitle, BottomRemark, RightRemark)
 VALUES (1, '', '', '收 款 收 据',
@@ -126,4 +139,4 @@ INSERT INTO tb_StudyTime (Name) VALUES ('暑假班'), ('寒假班'), ('晚间班
 INSERT INTO tb_Remark (Name) VALUES ('分期付款'), ('已付清');
 
 -- The version of this schema; see SchemaSteps() for how an older database is brought up to it.
-PRAGMA user_version = 1;
+PRAGMA user_version = 2;

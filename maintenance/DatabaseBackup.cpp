@@ -4,6 +4,7 @@
 #include "AppPaths.h"
 #include "CurrentUser.h"
 #include "DatabaseFile.h"
+#include "OperationLog.h"
 #include "Prompts.h"
 #include "SafeFile.h"
 #include "ServerCopy.h"
@@ -103,13 +104,49 @@ QString BackupFileName(const QString& folder, const QDateTime& when)
                                  QStringLiteral(".bak"));
 }
 
-bool BackupDatabase(const QString& folder, const QDateTime& when, QString* file, QString* error)
+namespace {
+
+bool copyToBackupFolder(const QString& folder, const QDateTime& when, QString* file, QString* error)
 {
     ensureFolder(folder);
     const QString target = BackupFileName(folder, when);
     if (file)
         *file = target;
     return copyCurrentDatabase(target, error);
+}
+
+// The backup's row goes into the live database once the copy is complete: the copy cannot share a
+// transaction with it, and a row written before the copy would claim a backup that might still fail. A backup
+// changes no data, and a safety copy is worth more than its line in the log: when the row cannot be written
+// (another desk holds the database a moment too long), the backup stays and only the row is missing.
+bool logBackup(const QString& target, QString* error)
+{
+    // Every close of the program backs up; it must not wait the minute a change would wait for the file.
+    constexpr int kLogWaitMs = 2000;
+    DbConnection db;
+    DbTransaction transaction(db, kLogWaitMs);
+    QString reason = transaction.errorText();
+    if (transaction.isActive() &&
+        WriteOperationLog(db, kLogBackup, QString(), QStringLiteral("备份文件：") + target, &reason) &&
+        transaction.commit())
+        return true;
+    if (reason.isEmpty())
+        reason = transaction.errorText();
+    setError(error, QStringLiteral("备份已完成，但操作日志未能写入：%1").arg(reason));
+    return false;
+}
+
+} // namespace
+
+bool BackupDatabase(const QString& folder, const QDateTime& when, QString* file, QString* error)
+{
+    QString target;
+    const bool copied = copyToBackupFolder(folder, when, &target, error);
+    if (file)
+        *file = target;
+    if (copied)
+        logBackup(target, error);
+    return copied;
 }
 
 RestoreOutcome RestoreDatabase(const QString& backupFile, const QString& backupFolder, const QDateTime& when,
@@ -169,6 +206,14 @@ RestoreOutcome RestoreDatabase(const QString& backupFile, const QString& backupF
             return RestoreOutcome::KeepCurrentFailed;
         }
     }
+    // The restore's row is written into the data that is put in place, so it arrives with them, or not at all.
+    QStringList detail{QStringLiteral("还原文件：") + QFileInfo(backupFile).absoluteFilePath()};
+    detail << (kept.isEmpty() ? QStringLiteral("还原前的数据：未保留") : QStringLiteral("还原前的数据：") + kept);
+    QString reason;
+    if (!WriteOperationLogToFile(source, kLogRestore, QString(), detail.join(u'\n'), &reason)) {
+        setError(error, QStringLiteral("操作日志未能写入：%1").arg(reason));
+        return RestoreOutcome::ReplaceFailed;
+    }
     if (!embedded)
         return ReplaceServerFromSqliteFile(source, error) ? RestoreOutcome::Restored
                                                               : RestoreOutcome::ReplaceFailed;
@@ -202,8 +247,9 @@ std::optional<SchemaUpgrade> BringDatabaseUpToDate(const QString& folder, const 
     }
     if (*version == known)
         return SchemaUpgrade::Current;
+    // Before the upgrade the log may not exist yet; this copy is the program's own care, not a user's backup.
     QString reason;
-    if (!BackupDatabase(folder, when, file, &reason)) {
+    if (!copyToBackupFolder(folder, when, file, &reason)) {
         setError(error, QStringLiteral("升级数据库前未能备份（%1），数据库未升级").arg(reason));
         return SchemaUpgrade::Failed;
     }

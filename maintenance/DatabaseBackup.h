@@ -20,7 +20,9 @@ QString DefaultBackupFolder();
 QString BackupFileName(const QString& folder, const QDateTime& when);
 
 // Copies the database into the folder (its last level is created when missing) under the time-stamped name;
-// fails when that name is taken. `file` receives the name written.
+// fails when that name is taken. `file` receives the name written. A backup made writes its row into the
+// operation log of the live database (the file holds the log as it was before); when the row cannot be
+// written the backup still counts, and `error` says that its row is missing.
 bool BackupDatabase(const QString& folder, const QDateTime& when, QString* file, QString* error);
 
 enum class RestoreOutcome {
@@ -41,7 +43,8 @@ enum class RestoreOutcome {
 // damaged; when no copy can be kept the user is asked (Enter means No) whether to restore without one. The
 // new file is written beside the database and renamed over it, so a failed copy leaves the old one. The
 // restored database must then pass an integrity check and hold an active administrator who can log in;
-// otherwise the kept copy is put back.
+// otherwise the kept copy is put back. The restore's row of the operation log is written into the restored
+// data before it is put in place (an older backup gets the log, empty, from its upgrade).
 RestoreOutcome RestoreDatabase(const QString& backupFile, const QString& backupFolder, const QDateTime& when,
                                QString* keptFile, QString* error);
 

@@ -40,7 +40,8 @@ void TfrmDatabaseBackup::btnBackupClick()
     const QString time = QLocale::system().toString(QTime::currentTime(), QLocale::LongFormat);
     m_ui->lblMsg->setText(
         TranslateText(ok ? QStringLiteral("提示：备份数据成功") : QStringLiteral("提示：备份数据失败")) + u' ' + time);
-    m_ui->lblMsg->setToolTip(ok ? QString() : error);
+    // A backup made without its row in the operation log still says why.
+    m_ui->lblMsg->setToolTip(error);
 }
 
 void TfrmDatabaseBackup::imgSelectClick()

@@ -3,6 +3,7 @@
 #include "ADOHelper.h"
 #include "CurrentUser.h"
 #include "ListHelper.h"
+#include "OperationLog.h"
 #include "PasswordHash.h"
 
 namespace {
@@ -20,6 +21,59 @@ QString AsciiLower(const QString& text)
 
 // The SQL side of the same rule, for the conditions that protect the account admin.
 const QString kIsAdminRow = QStringLiteral("lower(coalesce(UserName, '')) = 'admin'");
+
+// An account as the log describes it; never its password.
+QList<LogField> accountFields(const QString& userName, const QString& realName, const QString& power,
+                              const QString& status)
+{
+    return {{QStringLiteral("用户名"), userName},
+            {QStringLiteral("真实姓名"), realName},
+            {QStringLiteral("用户权限"), power},
+            {QStringLiteral("状态"), status}};
+}
+
+// The account with key `id` as stored: nullopt when it could not be read (reported), an empty list when there
+// is no such account.
+std::optional<QList<LogField>> storedAccount(DbConnection& db, qlonglong id)
+{
+    QSqlQuery query(db.database());
+    if (!db.prepare(query, QStringLiteral(" select UserName, RealName, Power, Status from tb_User where ID = ?"))) {
+        ShowErrorReport(QStringLiteral("ExecSql"), query.lastError());
+        return std::nullopt;
+    }
+    query.addBindValue(id);
+    if (!query.exec()) {
+        ShowErrorReport(QStringLiteral("ExecSql"), query.lastError());
+        return std::nullopt;
+    }
+    if (!query.next())
+        return QList<LogField>();
+    return accountFields(query.value(0).toString(), query.value(1).toString(), query.value(2).toString(),
+                         query.value(3).toString());
+}
+
+// Runs one statement of a change to the accounts; true when it changed a row. Reported as any statement is.
+bool changedRow(DbConnection& db, const QString& sql, const QVariantList& params)
+{
+    int affected = 0;
+    return ExecOn(db, QStringLiteral("ExecSql"), sql, params, &affected) && affected > 0;
+}
+
+// The change's log row, then the commit of both; nothing is kept when either fails.
+bool logAndCommit(DbConnection& db, DbTransaction& transaction, const QString& action, const QString& detail)
+{
+    QString reason;
+    if (!WriteOperationLog(db, action, QString(), detail, &reason)) {
+        transaction.rollback();
+        ShowErrorReport(QStringLiteral("ExecSql"), QStringLiteral("QSqlError"), reason);
+        return false;
+    }
+    if (!transaction.commit()) {
+        ShowErrorReport(QStringLiteral("ExecSql"), QStringLiteral("QSqlError"), transaction.errorText());
+        return false;
+    }
+    return true;
+}
 
 } // namespace
 
@@ -78,9 +132,16 @@ bool InsertUser(const QString& userName, const QString& realName, const QString&
     const QString hash = HashPassword(password);
     if (hash.isEmpty())
         return false;
-    return InsertSql(QStringLiteral(" insert into tb_User(UserName,RealName,PWD,Power,Status) \r\n"
-                                    " values(?,?,\r\n?,?,?)\r\n"),
-                     {userName, realName, hash, power, status});
+    DbConnection db;
+    DbTransaction transaction(db);
+    if (!transaction.isActive() ||
+        !changedRow(db,
+                    QStringLiteral(" insert into tb_User(UserName,RealName,PWD,Power,Status) \r\n"
+                                   " values(?,?,\r\n?,?,?)\r\n"),
+                    {userName, realName, hash, power, status}))
+        return false;
+    return logAndCommit(db, transaction, kLogAddUser,
+                        LogFieldLines(accountFields(userName, realName, power, status)));
 }
 
 bool UpdateUser(const QString& id, const QString& realName, const std::optional<QString>& newPassword,
@@ -100,18 +161,33 @@ bool UpdateUser(const QString& id, const QString& realName, const std::optional<
     }
     // The rights of the logged-in account are the window's rules again, in SQL, since only the row knows
     // whose account it is: an administrator maintains every account but admin (admin only itself); an
-    // ordinary user only its own, and never its power or status.
+    // ordinary user only its own, and never its power or status. The comparisons are written so that both
+    // SQLite and PostgreSQL read them (PostgreSQL has no "is ?" and takes no number for a truth value).
     const bool administrator = CurrentUser.Power == kPowerAdmin;
     const bool ordinary = CurrentUser.Power == kPowerOrdinary;
     sql += QStringLiteral(" ,Power =?\r\n ,Status =?\r\n where ID =?\r\n"
-                          " and not (%1 and (Power is not ? or Status is not ?))\r\n"
-                          " and ((? and (not %1 or ?))\r\n"
-                          "  or (? and UserName = ? and Power is ? and Status is ?))\r\n")
+                          " and not (%1 and (coalesce(Power, '') <> ? or coalesce(Status, '') <> ?))\r\n"
+                          " and ((? <> 0 and (not %1 or ? <> 0))\r\n"
+                          "  or (? <> 0 and UserName = ? and coalesce(Power, '') = ? and coalesce(Status, '') = ?))\r\n")
                .arg(kIsAdminRow);
     params << power << status << *key << power << status << int(administrator)
            << int(IsAdminAccount(CurrentUser.UserName)) << int(ordinary) << CurrentUser.UserName << power
            << status;
-    return UpdateSql(sql, params);
+    DbConnection db;
+    DbTransaction transaction(db);
+    if (!transaction.isActive())
+        return false;
+    const std::optional<QList<LogField>> before = storedAccount(db, *key);
+    if (!before || before->isEmpty() || !changedRow(db, sql, params))
+        return false;
+    const QList<LogField> after = accountFields(before->at(0).second, realName, power, status);
+    QStringList detail{LogFieldLines({before->at(0)})};
+    detail << LogChangedLines(*before, after);
+    if (newPassword)
+        detail << QStringLiteral("密码：已重新设置");
+    if (detail.size() == 1)
+        detail << QStringLiteral("（内容未变）");
+    return logAndCommit(db, transaction, kLogChangeUser, detail.join(u'\n'));
 }
 
 bool DeleteUser(const QString& id)
@@ -121,6 +197,14 @@ bool DeleteUser(const QString& id)
     const std::optional<qlonglong> key = RowKey(id);
     if (!key)
         return false;
-    return DeleteSql(
-        QStringLiteral(" delete from tb_User \r\n where ID =?\r\n and not %1\r\n").arg(kIsAdminRow), {*key});
+    DbConnection db;
+    DbTransaction transaction(db);
+    if (!transaction.isActive())
+        return false;
+    const std::optional<QList<LogField>> before = storedAccount(db, *key);
+    if (!before || before->isEmpty() ||
+        !changedRow(db, QStringLiteral(" delete from tb_User \r\n where ID =?\r\n and not %1\r\n").arg(kIsAdminRow),
+                    {*key}))
+        return false;
+    return logAndCommit(db, transaction, kLogDeleteUser, LogFieldLines(*before));
 }

@@ -66,9 +66,11 @@ void TestBackupRestore::backupCopiesTheDatabase()
     ExecFixtureSql("insert into tb_School (Name) values (?)", {"第一中学"});
     const QDateTime when(QDate(2026, 12, 13), QTime(9, 30, 0));
     QString file, error;
+    // The backup is the database as it was; the row that logs the backup comes after.
+    const QByteArray database = m_folder->readFile("Data/Data.db");
     QVERIFY2(BackupDatabase(backupFolder(), when, &file, &error), qPrintable(error));
     QCOMPARE(QFileInfo(file).fileName(), QString("Data_2026_12_13_09：30：00.bak"));
-    QCOMPARE(m_folder->readFile("备份/" + QFileInfo(file).fileName()), m_folder->readFile("Data/Data.db"));
+    QCOMPARE(m_folder->readFile("备份/" + QFileInfo(file).fileName()), database);
 
     // The same second again: the name is taken and nothing is overwritten.
     ExecFixtureSql("insert into tb_School (Name) values (?)", {"第二中学"});

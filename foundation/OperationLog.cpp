@@ -1,0 +1,95 @@
+#include "OperationLog.h"
+
+#include "ADOHelper.h"
+#include "CurrentUser.h"
+#include "SqliteHandle.h"
+
+#include <QDateTime>
+
+namespace {
+
+const QString kInsertLog = QStringLiteral(
+    " insert into tb_OperationLog (LogTime, UserName, Action, ReceiptNO, Detail) \r\n values(?, ?, ?, ?, ?)");
+
+QString logTime()
+{
+    return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+
+void setError(QString* error, const QString& text)
+{
+    if (error)
+        *error = text;
+}
+
+} // namespace
+
+const QStringList& OperationLogActions()
+{
+    static const QStringList actions = {kLogAddReceipt, kLogChangeReceipt, kLogDeleteReceipt,
+                                        kLogDeleteAllReceipts, kLogAddUser, kLogChangeUser,
+                                        kLogDeleteUser, kLogBackup, kLogRestore, kLogImport};
+    return actions;
+}
+
+bool WriteOperationLog(DbConnection& db, const QString& action, const QString& receiptNO, const QString& detail,
+                       QString* error)
+{
+    if (!db.isOpen()) {
+        setError(error, db.errorText());
+        return false;
+    }
+    QSqlQuery query(db.database());
+    const QVariantList values{logTime(), CurrentUser.UserName, action, receiptNO, detail};
+    bool ok = db.prepare(query, kInsertLog);
+    for (int i = 0; ok && i < values.size(); ++i)
+        query.bindValue(i, BindableValue(values.at(i)));
+    ok = ok && query.exec();
+    if (!ok)
+        setError(error, query.lastError().text());
+    return ok;
+}
+
+bool WriteOperationLogToFile(const QString& path, const QString& action, const QString& receiptNO,
+                             const QString& detail, QString* error)
+{
+    SqliteHandle db(path, SQLITE_OPEN_READWRITE);
+    if (!db.ok()) {
+        setError(error, db.message());
+        return false;
+    }
+    sqlite3_stmt* statement = nullptr;
+    const QByteArray sql = kInsertLog.toUtf8();
+    if (sqlite3_prepare_v2(db.get(), sql.constData(), -1, &statement, nullptr) != SQLITE_OK) {
+        setError(error, db.message());
+        return false;
+    }
+    const QByteArray values[] = {logTime().toUtf8(), CurrentUser.UserName.toUtf8(), action.toUtf8(),
+                                 receiptNO.toUtf8(), detail.toUtf8()};
+    for (int i = 0; i < 5; ++i)
+        sqlite3_bind_text(statement, i + 1, values[i].constData(), int(values[i].size()), SQLITE_TRANSIENT);
+    const bool ok = sqlite3_step(statement) == SQLITE_DONE;
+    if (!ok)
+        setError(error, db.message());
+    sqlite3_finalize(statement);
+    return ok;
+}
+
+QString LogFieldLines(const QList<LogField>& fields)
+{
+    QStringList lines;
+    for (const auto& [label, value] : fields)
+        lines << label + QStringLiteral("：") + value;
+    return lines.join(u'\n');
+}
+
+QStringList LogChangedLines(const QList<LogField>& before, const QList<LogField>& after)
+{
+    QStringList lines;
+    for (qsizetype i = 0; i < before.size() && i < after.size(); ++i) {
+        if (before.at(i).second != after.at(i).second)
+            lines << before.at(i).first + QStringLiteral("：") + before.at(i).second + QStringLiteral(" → ") +
+                         after.at(i).second;
+    }
+    return lines;
+}

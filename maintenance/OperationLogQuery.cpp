@@ -1,0 +1,146 @@
+#include "OperationLogQuery.h"
+
+#include "ADOHelper.h"
+#include "CurrentUser.h"
+#include "ReceiptListQuery.h"
+
+namespace {
+
+// The length of detail read for the list: a deleted receipt's detail holds every line; the list shows its
+// beginning and the detail pane the rest.
+constexpr int kListedDetailLength = 160;
+
+bool refused(QString* error)
+{
+    if (CurrentUser.isAdmin())
+        return false;
+    if (error)
+        *error = QStringLiteral("只有管理员才能查看操作日志！");
+    return true;
+}
+
+// `%`, `_` and the escape character itself, made literal for a LIKE ... ESCAPE '!'.
+QString likeLiteral(const QString& text)
+{
+    QString escaped;
+    for (const QChar c : text) {
+        if (c == u'!' || c == u'%' || c == u'_')
+            escaped += u'!';
+        escaped += c;
+    }
+    return escaped;
+}
+
+struct Condition
+{
+    QString where;
+    QVariantList params;
+};
+
+Condition conditionOf(const OperationLogFilter& filter, const QDateTime& now)
+{
+    QStringList parts;
+    Condition condition;
+    if (const auto period = ReceiptListPeriod(filter.period, now)) {
+        parts << QStringLiteral("LogTime between ? and ?");
+        condition.params << period->first << period->second;
+    }
+    if (!filter.userName.isEmpty()) {
+        parts << QStringLiteral("UserName = ?");
+        condition.params << filter.userName;
+    }
+    if (!filter.action.isEmpty()) {
+        parts << QStringLiteral("Action = ?");
+        condition.params << filter.action;
+    }
+    if (!filter.search.isEmpty()) {
+        // Both sides are folded by the database's own lower(), so the two agree on every letter it folds.
+        parts << QStringLiteral("(lower(coalesce(ReceiptNO, '')) like lower(?) escape '!'"
+                                " or lower(coalesce(UserName, '')) like lower(?) escape '!'"
+                                " or lower(coalesce(Detail, '')) like lower(?) escape '!')");
+        const QString pattern = QStringLiteral("%") + likeLiteral(filter.search) + QStringLiteral("%");
+        condition.params << pattern << pattern << pattern;
+    }
+    if (!parts.isEmpty())
+        condition.where = QStringLiteral(" where ") + parts.join(QStringLiteral(" and "));
+    return condition;
+}
+
+} // namespace
+
+std::optional<OperationLogRows> ReadOperationLog(const OperationLogFilter& filter, const QDateTime& now,
+                                                 QString* error)
+{
+    if (refused(error))
+        return std::nullopt;
+    const Condition condition = conditionOf(filter, now);
+    OperationLogRows result;
+    {
+        RowReader count(QStringLiteral(" select count(*) from tb_OperationLog") + condition.where,
+                        condition.params, error);
+        if (!count.isOpen() || !count.next())
+            return std::nullopt;
+        result.total = qint64(count.number(0));
+    }
+    RowReader reader(QStringLiteral(" select ID, LogTime, UserName, Action, ReceiptNO, substr(Detail, 1, %1)"
+                                    " from tb_OperationLog")
+                             .arg(kListedDetailLength) +
+                         condition.where +
+                         QStringLiteral(" order by ID desc limit %1").arg(kOperationLogShownRows),
+                     condition.params, error);
+    if (!reader.isOpen())
+        return std::nullopt;
+    QByteArray oneLine;
+    while (reader.next()) {
+        result.rows.beginRow();
+        for (int column = 0; column < 5; ++column)
+            result.rows.addCell(reader.text(column));
+        oneLine = reader.text(5).toByteArray();
+        oneLine.replace('\n', "  ");
+        result.rows.addCell(oneLine);
+        result.rows.endRow();
+    }
+    return result;
+}
+
+QString OperationLogDetail(qint64 id)
+{
+    if (refused(nullptr))
+        return QString();
+    return GetStringList(QStringLiteral(" select Detail from tb_OperationLog where ID = ?"), {id})
+        .value_or(QStringList())
+        .value(0);
+}
+
+QStringList OperationLogUsers()
+{
+    if (refused(nullptr))
+        return {};
+    return GetStringList(QStringLiteral(" select distinct UserName from tb_OperationLog order by UserName"))
+        .value_or(QStringList());
+}
+
+std::optional<SheetTable> OperationLogSheet(const OperationLogFilter& filter, const QDateTime& now,
+                                            QString* error)
+{
+    if (refused(error))
+        return std::nullopt;
+    const Condition condition = conditionOf(filter, now);
+    RowReader reader(QStringLiteral(" select LogTime, UserName, Action, ReceiptNO, Detail from tb_OperationLog") +
+                         condition.where +
+                         QStringLiteral(" order by ID desc limit %1").arg(kOperationLogShownRows),
+                     condition.params, error);
+    if (!reader.isOpen())
+        return std::nullopt;
+    SheetTable sheet;
+    sheet.sheetName = QStringLiteral("操作日志");
+    sheet.headings = {QStringLiteral("时间"), QStringLiteral("操作用户"), QStringLiteral("操作"),
+                      QStringLiteral("收据编号"), QStringLiteral("操作内容")};
+    while (reader.next()) {
+        QStringList row;
+        for (int column = 0; column < 5; ++column)
+            row << QString::fromUtf8(reader.text(column));
+        sheet.rows.push_back(row);
+    }
+    return sheet;
+}
