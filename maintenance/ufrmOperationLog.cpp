@@ -39,6 +39,8 @@ TfrmOperationLog::TfrmOperationLog(QWidget* parent) : QDialog(parent), m_ui(new 
     m_model = new RowTableModel({QStringLiteral("ID"), QStringLiteral("时间"), QStringLiteral("操作用户"),
                                  QStringLiteral("操作"), QStringLiteral("收据编号"), QStringLiteral("操作内容")},
                                 this);
+    // The detail reads from its beginning, as the pane below shows it.
+    m_model->setColumnAlignment(ColumnDetail, Qt::AlignLeft | Qt::AlignVCenter);
     QTableView* view = m_ui->sgList;
     view->setModel(m_model);
     view->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -55,7 +57,7 @@ TfrmOperationLog::TfrmOperationLog(QWidget* parent) : QDialog(parent), m_ui(new 
     view->setColumnWidth(ColumnReceiptNO, 150);
     view->horizontalHeader()->setStretchLastSection(true);
     m_ui->splList->setStretchFactor(0, 3);
-    m_ui->splList->setStretchFactor(1, 1);
+    m_ui->splList->setStretchFactor(1, 2);
 
     m_searchPause = new QTimer(this);
     m_searchPause->setObjectName(QStringLiteral("tmrSearch"));
