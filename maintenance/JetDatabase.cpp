@@ -69,7 +69,7 @@ QVariant dateTimeOf(double stored)
         wholeDays += stored < 0 ? -1 : 1;
     }
     const QDate date = QDate(1899, 12, 30).addDays(qint64(wholeDays));
-    return QDateTime(date, QTime(0, 0).addSecs(int(seconds)), QTimeZone::UTC);
+    return QDateTime(date, QTime(0, 0).addSecs(int(seconds)), Qt::UTC);
 }
 
 class MdbRows : public JetRows

@@ -13,6 +13,7 @@
 #include <QSqlQuery>
 
 #include <algorithm>
+#include <cmath>
 #include <optional>
 
 namespace {
@@ -120,7 +121,7 @@ std::optional<QVariant> convert(const QVariant& value, JetType type, ImportRule 
         else if (type == JetType::Double)
             cents = MoneyToCents(value.toDouble());
         else if (type == JetType::Decimal || type == JetType::Text)
-            cents = value.toString().trimmed().isEmpty() ? 0 : centsOfDecimal(value.toString());
+            cents = value.toString().trimmed().isEmpty() ? std::optional<qint64>(0) : centsOfDecimal(value.toString());
         if (!cents) {
             *why = QStringLiteral("不是金额：%1").arg(value.toString());
             return std::nullopt;
@@ -417,7 +418,11 @@ ImportResult ImportTables(JetSource& source, const QList<ImportTable>& tables, c
 
     for (const PreparedTable& p : prepared) {
         const ImportTable& table = *p.table;
-        result.counts.append({table.name, table.label, table.unit});
+        ImportCount started;
+        started.table = table.name;
+        started.label = table.label;
+        started.unit = table.unit;
+        result.counts.append(started);
         const auto count = [&result]() -> ImportCount& { return result.counts.last(); };
         if (options.progress && !options.progress(result.counts, table.name)) {
             return fail(ImportOutcome::Cancelled, QString());

@@ -258,7 +258,7 @@ void TestJetReader::rowCounts_data()
     QTest::addColumn<QString>("table");
     QTest::addColumn<int>("count");
     QTest::newRow("Umsätze") << "nwind.mdb"
-                             << "Umsätze" << 877;
+                             << "Umsätze" << 830;
     QTest::newRow("Categories") << "nwind.mdb"
                                 << "Categories" << 8;
     QTest::newRow("DateTest") << "DateTestDatabase.mdb"

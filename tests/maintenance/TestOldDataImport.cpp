@@ -6,6 +6,7 @@
 #include "AppWindows.h"
 #include "CurrentUser.h"
 #include "DatabaseBackup.h"
+#include "DatabaseFile.h"
 #include "IniHelper.h"
 #include "Money.h"
 #include "OldDataImport.h"
@@ -18,6 +19,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSqlRecord>
 #include <QTest>
 
 Q_DECLARE_METATYPE(JetType)
@@ -32,7 +34,7 @@ QString fixture(const QString& name)
 
 QDateTime utc(int y, int m, int d, int hh = 0, int mm = 0, int ss = 0)
 {
-    return QDateTime(QDate(y, m, d), QTime(hh, mm, ss), QTimeZone::UTC);
+    return QDateTime(QDate(y, m, d), QTime(hh, mm, ss), Qt::UTC);
 }
 
 QList<JetColumn> cols(const QList<std::pair<const char*, JetType>>& list)
@@ -497,7 +499,7 @@ void TestOldDataImport::menuEntryImportsAndTells()
     // The old program's file, with receipts of today so that the list's period shows them.
     OldFile old;
     for (QVariantList& r : old.receipts)
-        r[2] = QDateTime(QDate::currentDate(), r[2].toDateTime().time(), QTimeZone::UTC);
+        r[2] = QDateTime(QDate::currentDate(), r[2].toDateTime().time(), Qt::UTC);
     SetOldDatabaseOpener([&old](const QString& path, QString*) -> std::unique_ptr<JetSource> {
         return path.endsWith("Data.mdb") ? old.source() : nullptr;
     });
