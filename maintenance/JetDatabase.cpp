@@ -280,4 +280,3 @@ std::unique_ptr<JetSource> OpenJetDatabase(const QString& path, QString* error)
         return fail(QStringLiteral("所选 Access 数据库已损坏，无法读取其中的表"));
     return source;
 }
-

@@ -121,7 +121,8 @@ std::optional<QVariant> convert(const QVariant& value, JetType type, ImportRule 
         else if (type == JetType::Double)
             cents = MoneyToCents(value.toDouble());
         else if (type == JetType::Decimal || type == JetType::Text)
-            cents = value.toString().trimmed().isEmpty() ? std::optional<qint64>(0) : centsOfDecimal(value.toString());
+            cents = value.toString().trimmed().isEmpty() ? std::optional<qint64>(0)
+                                                         : centsOfDecimal(value.toString());
         if (!cents) {
             *why = QStringLiteral("不是金额：%1").arg(value.toString());
             return std::nullopt;
@@ -139,9 +140,9 @@ std::optional<QVariant> convert(const QVariant& value, JetType type, ImportRule 
             const QString text = value.toString().trimmed();
             if (text.isEmpty())
                 return QVariant(QString());
-            for (const QString& format :
-                 {kDateTimeFormat, QStringLiteral("yyyy-MM-dd"), QStringLiteral("yyyy/M/d H:mm:ss"),
-                  QStringLiteral("yyyy/M/d"), QStringLiteral("yyyy-M-d H:mm:ss"), QStringLiteral("yyyy-M-d")}) {
+            for (const QString& format : {kDateTimeFormat, QStringLiteral("yyyy-MM-dd"),
+                                          QStringLiteral("yyyy/M/d H:mm:ss"), QStringLiteral("yyyy/M/d"),
+                                          QStringLiteral("yyyy-M-d H:mm:ss"), QStringLiteral("yyyy-M-d")}) {
                 const QDateTime when = QDateTime::fromString(text, format);
                 if (when.isValid())
                     return QVariant(when.toString(kDateTimeFormat));
@@ -159,7 +160,8 @@ struct PreparedTable
     const ImportTable* table = nullptr;
     QString sourceName;
     QList<JetColumn> sourceColumns;
-    QList<int> sourceIndex; // per imported column (ID first when the file has it), its place in the file's row
+    QList<int>
+        sourceIndex; // per imported column (ID first when the file has it), its place in the file's row
     QList<ImportColumn> imported;
     int idIndex = -1;     // in `imported`
     int uniqueIndex = -1; // in `imported`
@@ -215,9 +217,10 @@ QList<ImportTable> OldProgramTables()
     student.name = QStringLiteral("tb_Student");
     student.idColumn = QStringLiteral("ID");
     student.columns = {{QStringLiteral("StudentNO"), ImportRule::Text, true}};
-    student.columns += textColumns({QStringLiteral("StudentName"), QStringLiteral("School"), QStringLiteral("Major"),
-                                    QStringLiteral("Teacher"), QStringLiteral("StudyTime"), QStringLiteral("Phone"),
-                                    QStringLiteral("QQ"), QStringLiteral("IDCard"), QStringLiteral("Address")});
+    student.columns +=
+        textColumns({QStringLiteral("StudentName"), QStringLiteral("School"), QStringLiteral("Major"),
+                     QStringLiteral("Teacher"), QStringLiteral("StudyTime"), QStringLiteral("Phone"),
+                     QStringLiteral("QQ"), QStringLiteral("IDCard"), QStringLiteral("Address")});
     student.uniqueColumn = QStringLiteral("StudentNO");
     student.label = QStringLiteral("学生");
     student.unit = QStringLiteral("条");
@@ -231,11 +234,11 @@ QList<ImportTable> OldProgramTables()
     receipt.columns += textColumns({QStringLiteral("PayType"), QStringLiteral("Accountant"),
                                     QStringLiteral("Recheck"), QStringLiteral("Cashier")});
     receipt.columns.append({QStringLiteral("TotalMoney"), ImportRule::Money, true});
-    receipt.columns += textColumns({QStringLiteral("TotalMoneyBig"), QStringLiteral("Remark"),
-                                    QStringLiteral("StudentNO"), QStringLiteral("StudentName"),
-                                    QStringLiteral("School"), QStringLiteral("Major"), QStringLiteral("Teacher"),
-                                    QStringLiteral("StudyTime"), QStringLiteral("Phone"), QStringLiteral("QQ"),
-                                    QStringLiteral("IDCard"), QStringLiteral("Address")});
+    receipt.columns +=
+        textColumns({QStringLiteral("TotalMoneyBig"), QStringLiteral("Remark"), QStringLiteral("StudentNO"),
+                     QStringLiteral("StudentName"), QStringLiteral("School"), QStringLiteral("Major"),
+                     QStringLiteral("Teacher"), QStringLiteral("StudyTime"), QStringLiteral("Phone"),
+                     QStringLiteral("QQ"), QStringLiteral("IDCard"), QStringLiteral("Address")});
     receipt.uniqueColumn = QStringLiteral("ReceiptNO");
     receipt.uniqueAmongImported = true;
     receipt.listSkipped = true;
@@ -305,8 +308,9 @@ QList<ImportTable> OldProgramTables()
     ImportTable print;
     print.name = QStringLiteral("tb_PrintSetting");
     print.idColumn = QStringLiteral("id");
-    print.columns = textColumns({QStringLiteral("Logo"), QStringLiteral("QRCode"), QStringLiteral("ReceiptTitle"),
-                                 QStringLiteral("BottomRemark"), QStringLiteral("RightRemark")});
+    print.columns =
+        textColumns({QStringLiteral("Logo"), QStringLiteral("QRCode"), QStringLiteral("ReceiptTitle"),
+                     QStringLiteral("BottomRemark"), QStringLiteral("RightRemark")});
     print.singleRow = true;
     print.label = QStringLiteral("打印设置");
     print.unit = QStringLiteral("项");
@@ -337,8 +341,9 @@ ImportResult ImportTables(JetSource& source, const QList<ImportTable>& tables, c
         if (findTable(name).isEmpty())
             missing.append(name);
     if (!missing.isEmpty())
-        return failure(ImportOutcome::MissingTables,
-                       QStringLiteral("所选 Access 数据库中没有收据表（%1）").arg(missing.join(QStringLiteral("、"))));
+        return failure(
+            ImportOutcome::MissingTables,
+            QStringLiteral("所选 Access 数据库中没有收据表（%1）").arg(missing.join(QStringLiteral("、"))));
 
     // Every table is checked before anything is written, so that a bad file changes nothing.
     std::vector<PreparedTable> prepared;
@@ -407,12 +412,13 @@ ImportResult ImportTables(JetSource& source, const QList<ImportTable>& tables, c
             continue;
         QSet<QString>& keys = keysBefore[p.table->name.toLower()];
         QString error;
-        if (!selectColumn(connection, p.table->name, p.table->uniqueColumn,
-                          [&keys](const QVariant& v) {
-                              if (!lowered(v).isEmpty())
-                                  keys.insert(lowered(v));
-                          },
-                          &error))
+        if (!selectColumn(
+                connection, p.table->name, p.table->uniqueColumn,
+                [&keys](const QVariant& v) {
+                    if (!lowered(v).isEmpty())
+                        keys.insert(lowered(v));
+                },
+                &error))
             return fail(ImportOutcome::DatabaseFailed, error);
     }
 
@@ -431,13 +437,13 @@ ImportResult ImportTables(JetSource& source, const QList<ImportTable>& tables, c
         QSet<qint64> usedIds;
         qint64 maxId = 0;
         QString error;
-        if (!table.idColumn.isEmpty() &&
-            !selectColumn(connection, table.name, table.idColumn,
-                          [&](const QVariant& v) {
-                              usedIds.insert(v.toLongLong());
-                              maxId = std::max(maxId, v.toLongLong());
-                          },
-                          &error))
+        if (!table.idColumn.isEmpty() && !selectColumn(
+                                             connection, table.name, table.idColumn,
+                                             [&](const QVariant& v) {
+                                                 usedIds.insert(v.toLongLong());
+                                                 maxId = std::max(maxId, v.toLongLong());
+                                             },
+                                             &error))
             return fail(ImportOutcome::DatabaseFailed, error);
         QSet<QString> keys = keysBefore.value(table.name.toLower());
         const QSet<QString> followed = keysBefore.value(table.followsTable.toLower());
@@ -452,9 +458,10 @@ ImportResult ImportTables(JetSource& source, const QList<ImportTable>& tables, c
                                  QStringList(names.size(), QStringLiteral("?")).join(QStringLiteral(", ")));
         } else {
             // The file has no counter column: each row is given the next free one.
-            insertSql = QStringLiteral("insert into %1 (%2, %3) values (%4)")
-                            .arg(table.name, table.idColumn, names.join(QStringLiteral(", ")),
-                                 QStringList(names.size() + 1, QStringLiteral("?")).join(QStringLiteral(", ")));
+            insertSql =
+                QStringLiteral("insert into %1 (%2, %3) values (%4)")
+                    .arg(table.name, table.idColumn, names.join(QStringLiteral(", ")),
+                         QStringList(names.size() + 1, QStringLiteral("?")).join(QStringLiteral(", ")));
         }
         QSqlQuery insert(connection.database());
         if (!connection.prepare(insert, insertSql))
@@ -465,8 +472,9 @@ ImportResult ImportTables(JetSource& source, const QList<ImportTable>& tables, c
             for (int i = 0; i < p.imported.size(); ++i)
                 if (i != p.idIndex)
                     sets.append(names.at(i) + QStringLiteral(" = ?"));
-            if (!connection.prepare(update, QStringLiteral("update %1 set %2 where %3 = ?")
-                                                .arg(table.name, sets.join(QStringLiteral(", ")), table.idColumn)))
+            if (!connection.prepare(update,
+                                    QStringLiteral("update %1 set %2 where %3 = ?")
+                                        .arg(table.name, sets.join(QStringLiteral(", ")), table.idColumn)))
                 return fail(ImportOutcome::DatabaseFailed, update.lastError().text());
         }
 
@@ -492,7 +500,10 @@ ImportResult ImportTables(JetSource& source, const QList<ImportTable>& tables, c
             return true;
         };
         while (rows->next(row)) {
-            ++rowNumber;
+            // Counted by rows read, so that a run of skipped rows lets the window answer too.
+            if (++rowNumber % kRowsPerBatch == 0 && options.progress &&
+                !options.progress(result.counts, table.name))
+                return fail(ImportOutcome::Cancelled, QString());
             QVariantList values;
             values.reserve(p.imported.size());
             for (int i = 0; i < p.imported.size(); ++i) {
@@ -502,9 +513,9 @@ ImportResult ImportTables(JetSource& source, const QList<ImportTable>& tables, c
                     convert(row.value(at), p.sourceColumns.at(at).type, p.imported.at(i).rule, &why);
                 if (!value)
                     return fail(ImportOutcome::BadValue, QStringLiteral("表 %1 第 %2 行的 %3 无法导入：%4")
-                                                                .arg(table.name)
-                                                                .arg(rowNumber)
-                                                                .arg(p.imported.at(i).name, why));
+                                                             .arg(table.name)
+                                                             .arg(rowNumber)
+                                                             .arg(p.imported.at(i).name, why));
                 values.append(*value);
             }
 
@@ -535,8 +546,8 @@ ImportResult ImportTables(JetSource& source, const QList<ImportTable>& tables, c
                     if (p.idIndex < 0)
                         values.prepend(QVariant());
                     const QVariant& id = values.at(p.idIndex >= 0 ? p.idIndex : 0);
-                    // A counter taken here by another row (or missing) waits until every free one of the file is
-                    // kept, then takes the next one after them all.
+                    // A counter taken here by another row (or missing) waits until every free one of the file
+                    // is kept, then takes the next one after them all.
                     if (id.isNull() || usedIds.contains(id.toLongLong())) {
                         deferred.push_back({rowNumber, values});
                         continue;
@@ -548,9 +559,6 @@ ImportResult ImportTables(JetSource& source, const QList<ImportTable>& tables, c
                     return fail(ImportOutcome::DatabaseFailed, storeError);
                 inserted = true;
             }
-            if (count().imported % kRowsPerBatch == 0 && options.progress &&
-                !options.progress(result.counts, table.name))
-                return fail(ImportOutcome::Cancelled, QString());
         }
         for (auto& [rowNumber, values] : deferred) {
             QVariant& id = values[p.idIndex >= 0 ? p.idIndex : 0];
@@ -567,7 +575,8 @@ ImportResult ImportTables(JetSource& source, const QList<ImportTable>& tables, c
         // A server hands out counters from its own sequence, which must now start past the kept IDs.
         if (inserted && connection.kind() == DatabaseKind::PostgreSql && !table.idColumn.isEmpty()) {
             QSqlQuery sequence(connection.database());
-            bool moved = connection.prepare(sequence, QStringLiteral("select setval(pg_get_serial_sequence(?, ?), ?)"));
+            bool moved = connection.prepare(sequence,
+                                            QStringLiteral("select setval(pg_get_serial_sequence(?, ?), ?)"));
             if (moved) {
                 sequence.addBindValue(table.name.toLower());
                 sequence.addBindValue(table.idColumn.toLower());

@@ -33,7 +33,7 @@ struct ImportColumn
 
 struct ImportTable
 {
-    QString name; // the same in the old file (any letter case) and here
+    QString name;     // the same in the old file (any letter case) and here
     QString idColumn; // the counter; kept when free here, otherwise the row gets the next free one
     QList<ImportColumn> columns;
     // A row whose value here (any letter case, when not empty) is already in the table is skipped.
@@ -42,8 +42,8 @@ struct ImportTable
     bool uniqueAmongImported = false;
     // The skipped values are named in the summary.
     bool listSkipped = false;
-    // Rows that belong to a skipped row of another table (this column = that table's uniqueColumn) are skipped
-    // with it, so that no line joins a receipt that was already here.
+    // Rows that belong to a skipped row of another table (this column = that table's uniqueColumn) are
+    // skipped with it, so that no line joins a receipt that was already here.
     QString followsTable;
     QString followsColumn;
     // The table holds one settings row: the file's row with the same id replaces its values.
@@ -59,14 +59,14 @@ QStringList OldProgramRequiredTables();
 
 enum class ImportOutcome {
     Imported,
-    NotAllowed,      // the logged-in user is no administrator
-    NotJetDatabase,  // not an Access file, or unreadable
-    MissingTables,   // an Access file without the receipt tables
-    MissingColumn,   // a table lacks a required column
-    BadValue,        // a value that cannot become what the column here holds
-    BackupFailed,    // the current database could not be backed up first
-    Cancelled,       // stopped by the user; nothing was changed
-    DatabaseFailed,  // a statement or the commit failed; nothing was changed
+    NotAllowed,     // the logged-in user is no administrator
+    NotJetDatabase, // not an Access file, or unreadable
+    MissingTables,  // an Access file without the receipt tables
+    MissingColumn,  // a table lacks a required column
+    BadValue,       // a value that cannot become what the column here holds
+    BackupFailed,   // the current database could not be backed up first
+    Cancelled,      // stopped by the user; nothing was changed
+    DatabaseFailed, // a statement or the commit failed; nothing was changed
 };
 
 struct ImportCount
@@ -97,8 +97,8 @@ struct ImportOptions
     // Called after every batch of rows and at each table's end with the counts so far and the table being
     // copied; returning false cancels the import (everything is rolled back).
     std::function<bool(const QList<ImportCount>& counts, const QString& table)> progress;
-    // Called inside the import's transaction just before the commit, so that a record of the import is written
-    // together with it; returning false rolls everything back with `error` as the reason.
+    // Called inside the import's transaction just before the commit, so that a record of the import is
+    // written together with it; returning false rolls everything back with `error` as the reason.
     std::function<bool(DbConnection& connection, QString* error)> beforeCommit;
 };
 

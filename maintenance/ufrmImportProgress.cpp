@@ -108,8 +108,8 @@ bool ImportOldDataInteractively(QWidget* parent)
     case ImportOutcome::MissingColumn:
     case ImportOutcome::BadValue:
     case ImportOutcome::DatabaseFailed:
-        ShowErrorBox(TranslateText(QStringLiteral("导入旧数据失败，数据未作任何改动：")) + QStringLiteral("\n") +
-                     TranslateText(result.error));
+        ShowErrorBox(TranslateText(QStringLiteral("导入旧数据失败，数据未作任何改动：")) +
+                     QStringLiteral("\n") + TranslateText(result.error));
         return false;
     }
     return false;

@@ -31,7 +31,7 @@ private:
     bool m_cancelled = false;
 };
 
-// 系统功能 → "导入旧数据": the administrator picks the old program's Access file, the current database is backed
-// up, the file's tables are copied with the progress shown, and the outcome is told. True when rows were
-// imported (the main window then lists them).
+// 系统功能 → "导入旧数据": the administrator picks the old program's Access file, the current database is
+// backed up, the file's tables are copied with the progress shown, and the outcome is told. True when rows
+// were imported (the main window then lists them).
 bool ImportOldDataInteractively(QWidget* parent);

@@ -108,29 +108,30 @@ void TestJetReader::columns_data()
     QTest::addColumn<QString>("table");
     QTest::addColumn<QStringList>("columns");
     QTest::newRow("Shippers") << "nwind.mdb"
-                              << "Shippers" << QStringList{"ShipperID integer", "CompanyName text", "Phone text"};
+                              << "Shippers"
+                              << QStringList{"ShipperID integer", "CompanyName text", "Phone text"};
     QTest::newRow("Categories, memo and OLE")
         << "nwind.mdb"
         << "Categories"
         << QStringList{"CategoryID integer", "CategoryName text", "Description text", "Picture other"};
     QTest::newRow("umlaut table in any letter case")
         << "nwind.mdb"
-        << "UMSÄTZE"
-        << QStringList{"OrderID integer",    "CustomerID text",    "EmployeeID integer",  "OrderDate datetime",
-                       "RequiredDate datetime", "ShippedDate datetime", "ShipVia integer", "Freight decimal",
-                       "ShipName text",      "ShipAddress text",   "ShipCity text",       "ShipRegion text",
-                       "ShipPostalCode text", "ShipCountry text"};
+        << "UMSÄTZE" << QStringList{"OrderID integer",     "CustomerID text",       "EmployeeID integer",
+                                    "OrderDate datetime",  "RequiredDate datetime", "ShippedDate datetime",
+                                    "ShipVia integer",     "Freight decimal",       "ShipName text",
+                                    "ShipAddress text",    "ShipCity text",         "ShipRegion text",
+                                    "ShipPostalCode text", "ShipCountry text"};
     QTest::newRow("Products, currency and boolean")
         << "nwind.mdb"
-        << "Products"
-        << QStringList{"ProductID integer",    "ProductName text",     "SupplierID integer", "CategoryID integer",
-                       "QuantityPerUnit text", "UnitPrice decimal",    "UnitsInStock integer",
-                       "UnitsOnOrder integer", "ReorderLevel integer", "Discontinued boolean"};
-    QTest::newRow("Order Details, single") << "nwind.mdb"
-                                           << "Order Details"
-                                           << QStringList{"OrderID integer", "ProductID integer",
-                                                          "UnitPrice decimal", "Quantity integer",
-                                                          "Discount double"};
+        << "Products" << QStringList{"ProductID integer",    "ProductName text",     "SupplierID integer",
+                                     "CategoryID integer",   "QuantityPerUnit text", "UnitPrice decimal",
+                                     "UnitsInStock integer", "UnitsOnOrder integer", "ReorderLevel integer",
+                                     "Discontinued boolean"};
+    QTest::newRow("Order Details, single")
+        << "nwind.mdb"
+        << "Order Details"
+        << QStringList{"OrderID integer", "ProductID integer", "UnitPrice decimal", "Quantity integer",
+                       "Discount double"};
     QTest::newRow("DateTest") << "DateTestDatabase.mdb"
                               << "DateTest"
                               << QStringList{"IDCol integer",    "DateTimeCol datetime", "DateCol datetime",
@@ -179,52 +180,80 @@ void TestJetReader::rowValues_data()
                        "Lara",
                        "3508",
                        "Venezuela"};
-    QTest::newRow("Umsätze, null region")
-        << "nwind.mdb"
-        << "Umsätze" << 1
-        << QStringList{"10331",        "BONAP",     "9",     "1994-11-16 00:00:00",  "1994-12-28 00:00:00",
-                       "1994-11-21 00:00:00", "1",  "10.1900", "Bon app'", "12, rue des Bouchers",
-                       "Marseille",    "<null>",    "13008", "France"};
-    QTest::newRow("Umsätze, accents")
-        << "nwind.mdb"
-        << "Umsätze" << 2
-        << QStringList{"10332",      "MEREP",    "3",      "1994-11-17 00:00:00",  "1994-12-29 00:00:00",
-                       "1994-11-21 00:00:00", "2", "52.8400", "Mère Paillarde", "43 rue St. Laurent",
-                       "Montréal",   "Québec",   "H1J 1C3", "Canada"};
+    QTest::newRow("Umsätze, null region") << "nwind.mdb"
+                                          << "Umsätze" << 1 << QStringList{"10331",
+                                                                           "BONAP",
+                                                                           "9",
+                                                                           "1994-11-16 00:00:00",
+                                                                           "1994-12-28 00:00:00",
+                                                                           "1994-11-21 00:00:00",
+                                                                           "1",
+                                                                           "10.1900",
+                                                                           "Bon app'",
+                                                                           "12, rue des Bouchers",
+                                                                           "Marseille",
+                                                                           "<null>",
+                                                                           "13008",
+                                                                           "France"};
+    QTest::newRow("Umsätze, accents") << "nwind.mdb"
+                                      << "Umsätze" << 2
+                                      << QStringList{"10332",
+                                                     "MEREP",
+                                                     "3",
+                                                     "1994-11-17 00:00:00",
+                                                     "1994-12-29 00:00:00",
+                                                     "1994-11-21 00:00:00",
+                                                     "2",
+                                                     "52.8400",
+                                                     "Mère Paillarde",
+                                                     "43 rue St. Laurent",
+                                                     "Montréal",
+                                                     "Québec",
+                                                     "H1J 1C3",
+                                                     "Canada"};
     QTest::newRow("Products, discontinued")
         << "nwind.mdb"
         << "Products" << 4
         << QStringList{"5", "Chef Anton's Gumbo Mix", "2", "2", "36 boxes", "21.3500", "0", "0", "0", "1"};
-    QTest::newRow("Order Details, single") << "nwind.mdb"
-                                           << "Order Details" << 6
-                                           << QStringList{"10250", "51", "42.4000", "35", "0.15000001"};
-    QTest::newRow("Categories, memo") << "nwind.mdb"
-                                      << "Categories" << 1
-                                      << QStringList{"2", "Condiments",
-                                                     "Sweet and savory sauces, relishes, spreads, and seasonings"};
-    QTest::newRow("DateTest, ordinary") << "DateTestDatabase.mdb"
-                                        << "DateTest" << 0
-                                        << QStringList{"1", "2021-12-02 00:00:00", "2021-12-02 00:00:00",
-                                                       "2021-12-02 00:00:00", "Hello", "Hello"};
-    QTest::newRow("DateTest, year 9999") << "DateTestDatabase.mdb"
-                                         << "DateTest" << 1
-                                         << QStringList{"2", "9999-01-01 00:00:00", "9999-01-01 00:00:00",
-                                                        "9999-01-01 00:00:00", "Year 9999", "Year 1999"};
-    QTest::newRow("DateTest, before 1900") << "DateTestDatabase.mdb"
-                                           << "DateTest" << 2
-                                           << QStringList{"3", "1898-01-01 00:00:00", "1899-01-01 00:00:00",
-                                                          "1900-01-01 00:00:00", "Pre-1900 years",
-                                                          "Pre-1900 years"};
-    QTest::newRow("DateTest, before 1000") << "DateTestDatabase.mdb"
-                                           << "DateTest" << 3
-                                           << QStringList{"4", "0632-01-01 00:00:00", "0633-01-01 00:00:00",
-                                                          "0634-01-01 00:00:00", "Pre-1000 years",
-                                                          "Pre-1000 years"};
-    QTest::newRow("DateTest, line break in memo")
+    QTest::newRow("Order Details, single")
+        << "nwind.mdb"
+        << "Order Details" << 6 << QStringList{"10250", "51", "42.4000", "35", "0.15000001"};
+    QTest::newRow("Categories, memo")
+        << "nwind.mdb"
+        << "Categories" << 1
+        << QStringList{"2", "Condiments", "Sweet and savory sauces, relishes, spreads, and seasonings"};
+    QTest::newRow("DateTest, ordinary")
         << "DateTestDatabase.mdb"
-        << "DateTest" << 5
-        << QStringList{"6", "2021-12-02 00:00:00", "2021-12-02 00:00:00", "2021-12-02 00:00:00",
-                       "New line\r\nin field", "No new line"};
+        << "DateTest" << 0
+        << QStringList{"1",    "2021-12-02 00:00:00", "2021-12-02 00:00:00", "2021-12-02 00:00:00", "Hello",
+                       "Hello"};
+    QTest::newRow("DateTest, year 9999")
+        << "DateTestDatabase.mdb"
+        << "DateTest" << 1
+        << QStringList{
+               "2",        "9999-01-01 00:00:00", "9999-01-01 00:00:00", "9999-01-01 00:00:00", "Year 9999",
+               "Year 1999"};
+    QTest::newRow("DateTest, before 1900") << "DateTestDatabase.mdb"
+                                           << "DateTest" << 2 << QStringList{"3",
+                                                                             "1898-01-01 00:00:00",
+                                                                             "1899-01-01 00:00:00",
+                                                                             "1900-01-01 00:00:00",
+                                                                             "Pre-1900 years",
+                                                                             "Pre-1900 years"};
+    QTest::newRow("DateTest, before 1000") << "DateTestDatabase.mdb"
+                                           << "DateTest" << 3 << QStringList{"4",
+                                                                             "0632-01-01 00:00:00",
+                                                                             "0633-01-01 00:00:00",
+                                                                             "0634-01-01 00:00:00",
+                                                                             "Pre-1000 years",
+                                                                             "Pre-1000 years"};
+    QTest::newRow("DateTest, line break in memo") << "DateTestDatabase.mdb"
+                                                  << "DateTest" << 5 << QStringList{"6",
+                                                                                    "2021-12-02 00:00:00",
+                                                                                    "2021-12-02 00:00:00",
+                                                                                    "2021-12-02 00:00:00",
+                                                                                    "New line\r\nin field",
+                                                                                    "No new line"};
 }
 
 void TestJetReader::rowValues()

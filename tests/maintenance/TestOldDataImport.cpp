@@ -163,8 +163,9 @@ void TestOldDataImport::init()
     m_folder = std::make_unique<TestDatabaseFolder>();
     m_prompts = std::make_unique<RecordingPrompts>();
     CurrentUser = {"admin", "系统管理员", kPowerAdmin};
-    ExecFixtureSql("insert into tb_ReceiptMain (ReceiptNO, ReceiptDate, TotalMoney, Remark) values (?, ?, ?, ?)",
-                   {"R-001", "2026-12-01 10:00:00", 50.0, "已在新程序中"});
+    ExecFixtureSql(
+        "insert into tb_ReceiptMain (ReceiptNO, ReceiptDate, TotalMoney, Remark) values (?, ?, ?, ?)",
+        {"R-001", "2026-12-01 10:00:00", 50.0, "已在新程序中"});
     ExecFixtureSql("insert into tb_ReceiptDetail ([index], ReceiptNO, Product, SubTotal) values (?, ?, ?, ?)",
                    {1, "R-001", "新课", 50.0});
 }
@@ -188,10 +189,11 @@ ImportOptions TestOldDataImport::options() const
 
 void TestOldDataImport::endToEndThroughTheAccessReader()
 {
-    for (const char* sql : {"drop table if exists Shippers", "drop table if exists Categories",
-                            "create table Shippers (ShipperID integer primary key, CompanyName text, Phone text)",
-                            "create table Categories (CategoryID integer primary key, CategoryName text,"
-                            " Description text)"})
+    for (const char* sql :
+         {"drop table if exists Shippers", "drop table if exists Categories",
+          "create table Shippers (ShipperID integer primary key, CompanyName text, Phone text)",
+          "create table Categories (CategoryID integer primary key, CategoryName text,"
+          " Description text)"})
         ExecFixtureSql(QString::fromUtf8(sql));
     // A row of its own holds ID 1, and one shipper is here already under another letter case.
     ExecFixtureSql("insert into Shippers values (1, 'Local Courier', '110'), (2, 'united package', '120')");
@@ -239,8 +241,8 @@ void TestOldDataImport::endToEndThroughTheAccessReader()
     QCOMPARE(result.counts.at(0).renumbered, 1);
     QCOMPARE(result.counts.at(1).imported, 8);
     QCOMPARE(rows("select CategoryID || ' ' || CategoryName from Categories order by CategoryID"),
-             (QStringList{"1 Beverages", "2 Condiments", "3 Confections", "4 Dairy Products", "5 Grains/Cereals",
-                          "6 Meat/Poultry", "7 Produce", "8 Seafood"}));
+             (QStringList{"1 Beverages", "2 Condiments", "3 Confections", "4 Dairy Products",
+                          "5 Grains/Cereals", "6 Meat/Poultry", "7 Produce", "8 Seafood"}));
     QCOMPARE(rows("select Description from Categories where CategoryID = 2"),
              QStringList{"Sweet and savory sauces, relishes, spreads, and seasonings"});
     QCOMPARE(ImportSummary(result),
@@ -287,9 +289,11 @@ void TestOldDataImport::receiptsUsersAndListsFollowTheirRules()
     QCOMPARE(rows("select ID from tb_PayType where Name = '新'"), QStringList{"11"});
     QCOMPARE(rows("select ID from tb_ReceiptMain where ReceiptNO = 'R-004'"), QStringList{"4"});
 
-    QCOMPARE(ImportSummary(result),
-             QString("导入完成：收据 2 张（跳过 1 张重复），收据明细 3 条（跳过 1 条重复），用户 1 个（跳过 1 个重复），"
-                     "付款方式 2 条（跳过 1 条重复），打印设置 1 项。\n跳过的收据：r-001\n跳过的用户：Admin"));
+    QCOMPARE(
+        ImportSummary(result),
+        QString("导入完成：收据 2 张（跳过 1 张重复），收据明细 3 条（跳过 1 条重复），用户 1 个（跳过 1 "
+                "个重复），"
+                "付款方式 2 条（跳过 1 条重复），打印设置 1 项。\n跳过的收据：r-001\n跳过的用户：Admin"));
 }
 
 void TestOldDataImport::valuesConvertExactly_data()
@@ -300,22 +304,24 @@ void TestOldDataImport::valuesConvertExactly_data()
     QTest::addColumn<QString>("stored");
 
     QTest::newRow("currency") << "TotalMoney" << JetType::Decimal << QVariant("1234.5000") << "1234.50";
-    QTest::newRow("currency, half a cent up") << "TotalMoney" << JetType::Decimal << QVariant("0.0050") << "0.01";
+    QTest::newRow("currency, half a cent up")
+        << "TotalMoney" << JetType::Decimal << QVariant("0.0050") << "0.01";
     QTest::newRow("currency, under half a cent")
         << "TotalMoney" << JetType::Decimal << QVariant("0.0049") << "0.00";
-    QTest::newRow("negative currency") << "TotalMoney" << JetType::Decimal << QVariant("-12.3450") << "-12.35";
+    QTest::newRow("negative currency")
+        << "TotalMoney" << JetType::Decimal << QVariant("-12.3450") << "-12.35";
     QTest::newRow("large currency") << "TotalMoney" << JetType::Decimal << QVariant("99999999.9900")
                                     << "99999999.99";
     QTest::newRow("double") << "TotalMoney" << JetType::Double << QVariant(19.99) << "19.99";
     QTest::newRow("whole number") << "TotalMoney" << JetType::Integer << QVariant(qint64(100)) << "100.00";
     QTest::newRow("text amount") << "TotalMoney" << JetType::Text << QVariant(" 12.5 ") << "12.50";
     QTest::newRow("empty amount") << "TotalMoney" << JetType::Decimal << QVariant() << "0.00";
-    QTest::newRow("date and time") << "ReceiptDate" << JetType::DateTime << QVariant(utc(2016, 6, 23, 14, 5, 9))
-                                   << "2016-06-23 14:05:09";
-    QTest::newRow("date before 1000") << "ReceiptDate" << JetType::DateTime << QVariant(utc(632, 1, 1))
-                                      << "0632-01-01 00:00:00";
-    QTest::newRow("year 9999") << "ReceiptDate" << JetType::DateTime << QVariant(utc(9999, 12, 31, 23, 59, 59))
-                               << "9999-12-31 23:59:59";
+    QTest::newRow("date and time") << "ReceiptDate" << JetType::DateTime
+                                   << QVariant(utc(2016, 6, 23, 14, 5, 9)) << "2016-06-23 14:05:09";
+    QTest::newRow("date before 1000")
+        << "ReceiptDate" << JetType::DateTime << QVariant(utc(632, 1, 1)) << "0632-01-01 00:00:00";
+    QTest::newRow("year 9999") << "ReceiptDate" << JetType::DateTime
+                               << QVariant(utc(9999, 12, 31, 23, 59, 59)) << "9999-12-31 23:59:59";
     QTest::newRow("date as text") << "ReceiptDate" << JetType::Text << QVariant("2016/6/3 8:05:09")
                                   << "2016-06-03 08:05:09";
     QTest::newRow("empty date") << "ReceiptDate" << JetType::DateTime << QVariant() << "";
@@ -364,19 +370,22 @@ void TestOldDataImport::refusalsChangeNothing_data()
     QTest::addColumn<QString>("change");
     QTest::addColumn<ImportOutcome>("outcome");
     QTest::addColumn<QString>("error");
-    QTest::newRow("no receipt lines") << "no lines" << ImportOutcome::MissingTables
-                                      << "所选 Access 数据库中没有收据表（tb_ReceiptDetail）";
-    QTest::newRow("receipts without amount") << "no TotalMoney" << ImportOutcome::MissingColumn
-                                             << "表 tb_ReceiptMain 缺少列 TotalMoney";
-    QTest::newRow("users without password") << "no PWD" << ImportOutcome::MissingColumn
-                                            << "表 tb_User 缺少列 PWD";
-    QTest::newRow("amount that is no number") << "bad amount" << ImportOutcome::BadValue
-                                              << "表 tb_ReceiptDetail 第 3 行的 SubTotal 无法导入：不是金额：两百";
-    QTest::newRow("date that is no date") << "bad date" << ImportOutcome::BadValue
-                                          << "表 tb_ReceiptMain 第 2 行的 ReceiptDate 无法导入：不是日期时间：昨天";
+    QTest::newRow("no receipt lines")
+        << "no lines" << ImportOutcome::MissingTables << "所选 Access 数据库中没有收据表（tb_ReceiptDetail）";
+    QTest::newRow("receipts without amount")
+        << "no TotalMoney" << ImportOutcome::MissingColumn << "表 tb_ReceiptMain 缺少列 TotalMoney";
+    QTest::newRow("users without password")
+        << "no PWD" << ImportOutcome::MissingColumn << "表 tb_User 缺少列 PWD";
+    QTest::newRow("amount that is no number")
+        << "bad amount" << ImportOutcome::BadValue
+        << "表 tb_ReceiptDetail 第 3 行的 SubTotal 无法导入：不是金额：两百";
+    QTest::newRow("date that is no date")
+        << "bad date" << ImportOutcome::BadValue
+        << "表 tb_ReceiptMain 第 2 行的 ReceiptDate 无法导入：不是日期时间：昨天";
     QTest::newRow("cancelled during the lines") << "cancel lines" << ImportOutcome::Cancelled << "";
     QTest::newRow("cancelled at the end") << "cancel end" << ImportOutcome::Cancelled << "";
-    QTest::newRow("record before commit fails") << "hook fails" << ImportOutcome::DatabaseFailed << "记录失败";
+    QTest::newRow("record before commit fails")
+        << "hook fails" << ImportOutcome::DatabaseFailed << "记录失败";
     QTest::newRow("clerk") << "clerk" << ImportOutcome::NotAllowed << "只有管理员才能导入旧数据";
 }
 
@@ -409,7 +418,9 @@ void TestOldDataImport::refusalsChangeNothing()
         old.receipts[1][2] = "昨天";
     }
     if (change == "cancel lines")
-        o.progress = [](const QList<ImportCount>&, const QString& table) { return table != "tb_ReceiptDetail"; };
+        o.progress = [](const QList<ImportCount>&, const QString& table) {
+            return table != "tb_ReceiptDetail";
+        };
     if (change == "cancel end")
         o.progress = [](const QList<ImportCount>&, const QString& table) { return !table.isEmpty(); };
     if (change == "hook fails")
@@ -433,7 +444,8 @@ void TestOldDataImport::recordBeforeCommitSharesTheTransaction()
     QString seenInside;
     o.beforeCommit = [&seenInside](DbConnection& connection, QString* why) {
         QSqlQuery query(connection.database());
-        if (!connection.prepare(query, "select count(*) from tb_ReceiptMain") || !query.exec() || !query.next()) {
+        if (!connection.prepare(query, "select count(*) from tb_ReceiptMain") || !query.exec() ||
+            !query.next()) {
             *why = query.lastError().text();
             return false;
         }
@@ -454,7 +466,8 @@ void TestOldDataImport::oldFilesRefused_data()
     QTest::newRow("Access file without receipts")
         << fixture("nwind.mdb") << ImportOutcome::MissingTables
         << "所选 Access 数据库中没有收据表（tb_ReceiptMain、tb_ReceiptDetail）";
-    QTest::newRow("empty file") << "" << ImportOutcome::NotJetDatabase << "所选文件不是 Access 数据库（.mdb）";
+    QTest::newRow("empty file") << "" << ImportOutcome::NotJetDatabase
+                                << "所选文件不是 Access 数据库（.mdb）";
     QTest::newRow("text file") << "ReceiptNO,TotalMoney" << ImportOutcome::NotJetDatabase
                                << "所选文件不是 Access 数据库（.mdb）";
 }
@@ -508,7 +521,8 @@ void TestOldDataImport::menuEntryImportsAndTells()
     entry->trigger();
     QCOMPARE(m_prompts->boxes.size(), 2);
     QCOMPARE(m_prompts->boxes.last().kind, PromptHandler::BoxKind::Done);
-    QVERIFY2(m_prompts->lastText().startsWith("导入完成：收据 2 张（跳过 1 张重复）"), qPrintable(m_prompts->lastText()));
+    QVERIFY2(m_prompts->lastText().startsWith("导入完成：收据 2 张（跳过 1 张重复）"),
+             qPrintable(m_prompts->lastText()));
     QVERIFY(m_prompts->lastText().contains("跳过的收据：r-001"));
     QVERIFY(frmMain->receiptList()->rowOfReceipt("R-002") >= 0);
     QVERIFY(frmMain->receiptList()->rowOfReceipt("R-003") >= 0);
