@@ -405,20 +405,27 @@ ImportResult ImportTables(JetSource& source, const QList<ImportTable>& tables, c
         return failure(outcome, error);
     };
 
-    // The values of each table's unique column that were here before the import, lowered.
+    // The values of each table's unique column (and of each table that others follow) that were here before
+    // the import, lowered. An empty value is no name and clashes with nothing, except where the table itself
+    // refuses a second one.
     QHash<QString, QSet<QString>> keysBefore;
+    const auto loadKeys = [&](const QString& table, const QString& column, bool withEmpty, QString* error) {
+        QSet<QString>& keys = keysBefore[table.toLower()];
+        return selectColumn(
+            connection, table, column,
+            [&keys, withEmpty](const QVariant& v) {
+                if (withEmpty || !lowered(v).isEmpty())
+                    keys.insert(lowered(v));
+            },
+            error);
+    };
     for (const PreparedTable& p : prepared) {
-        if (p.table->uniqueColumn.isEmpty())
-            continue;
-        QSet<QString>& keys = keysBefore[p.table->name.toLower()];
         QString error;
-        if (!selectColumn(
-                connection, p.table->name, p.table->uniqueColumn,
-                [&keys](const QVariant& v) {
-                    if (!lowered(v).isEmpty())
-                        keys.insert(lowered(v));
-                },
-                &error))
+        if (!p.table->uniqueColumn.isEmpty() &&
+            !loadKeys(p.table->name, p.table->uniqueColumn, p.table->uniqueAmongImported, &error))
+            return fail(ImportOutcome::DatabaseFailed, error);
+        if (!p.table->followsTable.isEmpty() && !keysBefore.contains(p.table->followsTable.toLower()) &&
+            !loadKeys(p.table->followsTable, p.table->followsColumn, true, &error))
             return fail(ImportOutcome::DatabaseFailed, error);
     }
 
@@ -525,13 +532,14 @@ ImportResult ImportTables(JetSource& source, const QList<ImportTable>& tables, c
             }
             if (p.uniqueIndex >= 0) {
                 const QString key = lowered(values.at(p.uniqueIndex));
-                if (!key.isEmpty() && keys.contains(key)) {
+                const bool isKey = !key.isEmpty() || table.uniqueAmongImported;
+                if (isKey && keys.contains(key)) {
                     ++count().skipped;
                     if (table.listSkipped)
                         count().skippedValues.append(values.at(p.uniqueIndex).toString());
                     continue;
                 }
-                if (table.uniqueAmongImported && !key.isEmpty())
+                if (table.uniqueAmongImported)
                     keys.insert(key);
             }
 
