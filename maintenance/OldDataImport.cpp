@@ -89,7 +89,7 @@ std::optional<QVariant> convert(const QVariant& value, JetType type, ImportRule 
         // Passwords were typed and compared trimmed; here only their hash is kept.
         const QString hash = HashPassword(text.trimmed());
         if (hash.isEmpty()) {
-            *why = QStringLiteral("密码无法加密");
+            *why = TranslateText(QStringLiteral("密码无法加密"));
             return std::nullopt;
         }
         return QVariant(hash);
@@ -109,7 +109,7 @@ std::optional<QVariant> convert(const QVariant& value, JetType type, ImportRule 
             if (type == JetType::Text && value.toString().trimmed().isEmpty())
                 return QVariant(QMetaType(QMetaType::LongLong));
         }
-        *why = QStringLiteral("不是整数：%1").arg(value.toString());
+        *why = TranslatePattern(QStringLiteral("不是整数：%1"), value.toString());
         return std::nullopt;
     }
     case ImportRule::Money: {
@@ -124,7 +124,7 @@ std::optional<QVariant> convert(const QVariant& value, JetType type, ImportRule 
             cents = value.toString().trimmed().isEmpty() ? std::optional<qint64>(0)
                                                          : centsOfDecimal(value.toString());
         if (!cents) {
-            *why = QStringLiteral("不是金额：%1").arg(value.toString());
+            *why = TranslatePattern(QStringLiteral("不是金额：%1"), value.toString());
             return std::nullopt;
         }
         return QVariant(CentsToMoney(*cents));
@@ -148,7 +148,7 @@ std::optional<QVariant> convert(const QVariant& value, JetType type, ImportRule 
                     return QVariant(when.toString(kDateTimeFormat));
             }
         }
-        *why = QStringLiteral("不是日期时间：%1").arg(value.toString());
+        *why = TranslatePattern(QStringLiteral("不是日期时间：%1"), value.toString());
         return std::nullopt;
     }
     }
@@ -327,7 +327,7 @@ ImportResult ImportTables(JetSource& source, const QList<ImportTable>& tables, c
 {
     // Windows check too; the routine checks again so that no other caller can import for a clerk.
     if (!CurrentUser.isAdmin())
-        return failure(ImportOutcome::NotAllowed, QStringLiteral("只有管理员才能导入旧数据"));
+        return failure(ImportOutcome::NotAllowed, TranslateText(QStringLiteral("只有管理员才能导入旧数据")));
 
     const QStringList held = source.tables();
     const auto findTable = [&held](const QString& name) -> QString {
@@ -341,9 +341,9 @@ ImportResult ImportTables(JetSource& source, const QList<ImportTable>& tables, c
         if (findTable(name).isEmpty())
             missing.append(name);
     if (!missing.isEmpty())
-        return failure(
-            ImportOutcome::MissingTables,
-            QStringLiteral("所选 Access 数据库中没有收据表（%1）").arg(missing.join(QStringLiteral("、"))));
+        return failure(ImportOutcome::MissingTables,
+                       TranslatePattern(QStringLiteral("所选 Access 数据库中没有收据表（%1）"),
+                                        missing.join(QStringLiteral("、"))));
 
     // Every table is checked before anything is written, so that a bad file changes nothing.
     std::vector<PreparedTable> prepared;
@@ -367,16 +367,18 @@ ImportResult ImportTables(JetSource& source, const QList<ImportTable>& tables, c
                 p.imported.append({table.idColumn, ImportRule::Integer, false});
                 p.sourceIndex.append(index);
             } else if (table.singleRow) {
-                return failure(ImportOutcome::MissingColumn,
-                               QStringLiteral("表 %1 缺少列 %2").arg(table.name, table.idColumn));
+                return failure(
+                    ImportOutcome::MissingColumn,
+                    TranslatePattern(QStringLiteral("表 %1 缺少列 %2"), table.name, table.idColumn));
             }
         }
         for (const ImportColumn& column : table.columns) {
             const int index = columnIndex(column.name);
             if (index < 0) {
                 if (column.required)
-                    return failure(ImportOutcome::MissingColumn,
-                                   QStringLiteral("表 %1 缺少列 %2").arg(table.name, column.name));
+                    return failure(
+                        ImportOutcome::MissingColumn,
+                        TranslatePattern(QStringLiteral("表 %1 缺少列 %2"), table.name, column.name));
                 continue;
             }
             if (column.name.compare(table.uniqueColumn, Qt::CaseInsensitive) == 0)
@@ -497,10 +499,8 @@ ImportResult ImportTables(JetSource& source, const QList<ImportTable>& tables, c
             for (int i = 0; i < values.size(); ++i)
                 statement.bindValue(i, BindableValue(values.at(i)));
             if (!statement.exec()) {
-                storeError = QStringLiteral("表 %1 第 %2 行：%3")
-                                 .arg(table.name)
-                                 .arg(number)
-                                 .arg(statement.lastError().text());
+                storeError = TranslatePattern(QStringLiteral("表 %1 第 %2 行：%3"), table.name,
+                                              QString::number(number), statement.lastError().text());
                 return false;
             }
             ++count().imported;
@@ -519,10 +519,10 @@ ImportResult ImportTables(JetSource& source, const QList<ImportTable>& tables, c
                 const std::optional<QVariant> value =
                     convert(row.value(at), p.sourceColumns.at(at).type, p.imported.at(i).rule, &why);
                 if (!value)
-                    return fail(ImportOutcome::BadValue, QStringLiteral("表 %1 第 %2 行的 %3 无法导入：%4")
-                                                             .arg(table.name)
-                                                             .arg(rowNumber)
-                                                             .arg(p.imported.at(i).name, why));
+                    return fail(ImportOutcome::BadValue,
+                                TranslatePattern(QStringLiteral("表 %1 第 %2 行的 %3 无法导入：%4"),
+                                                 table.name, QString::number(rowNumber),
+                                                 p.imported.at(i).name, why));
                 values.append(*value);
             }
 
@@ -620,7 +620,7 @@ void SetOldDatabaseOpener(OldDatabaseOpener open)
 ImportResult ImportOldDatabase(const QString& path, const ImportOptions& options)
 {
     if (!CurrentUser.isAdmin())
-        return failure(ImportOutcome::NotAllowed, QStringLiteral("只有管理员才能导入旧数据"));
+        return failure(ImportOutcome::NotAllowed, TranslateText(QStringLiteral("只有管理员才能导入旧数据")));
     QString error;
     std::unique_ptr<JetSource> source = opener() ? opener()(path, &error) : OpenJetDatabase(path, &error);
     if (!source)
@@ -632,12 +632,12 @@ ImportResult ImportOldDatabase(const QString& path, const ImportOptions& options
 
 QString ImportCountText(const ImportCount& count)
 {
-    QString text = TranslatePattern(QStringLiteral("%1 %2 %3"), TranslateText(count.label),
-                                    formatCount(count.imported), TranslateText(count.unit));
-    if (count.skipped > 0)
-        text += TranslatePattern(QStringLiteral("（跳过 %1 %2重复）"), formatCount(count.skipped),
-                                 TranslateText(count.unit));
-    return text;
+    if (count.skipped == 0)
+        return TranslatePattern(QStringLiteral("%1 %2 %3"), TranslateText(count.label),
+                                formatCount(count.imported), TranslateText(count.unit));
+    return TranslatePattern(QStringLiteral("%1 %2 %3（跳过 %4 %3重复）"), TranslateText(count.label),
+                            formatCount(count.imported), TranslateText(count.unit),
+                            formatCount(count.skipped));
 }
 
 QString ImportSummary(const ImportResult& result)

@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QLabel>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -27,7 +28,7 @@ TfrmImportProgress::TfrmImportProgress(const QString& file, QWidget* parent) : Q
     m_counts = new QLabel(this);
     m_counts->setObjectName(QStringLiteral("lblCounts"));
     m_counts->setProperty(kNoTranslateProperty, true);
-    m_counts->setMinimumWidth(320);
+    m_counts->setMinimumWidth(420);
     m_counts->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     m_cancel = new QPushButton(QStringLiteral("取消"), this);
     m_cancel->setObjectName(QStringLiteral("btnCancel"));
@@ -35,6 +36,12 @@ TfrmImportProgress::TfrmImportProgress(const QString& file, QWidget* parent) : Q
     connect(m_cancel, &QPushButton::clicked, this, &TfrmImportProgress::reject);
     layout->addWidget(source);
     layout->addWidget(m_table);
+    // How many rows the file holds is not known before they are read; the bar only shows that work goes on.
+    auto* busy = new QProgressBar(this);
+    busy->setObjectName(QStringLiteral("pbImport"));
+    busy->setRange(0, 0);
+    busy->setTextVisible(false);
+    layout->addWidget(busy);
     layout->addWidget(m_counts, 1);
     layout->addWidget(m_cancel, 0, Qt::AlignRight);
     TranslateForm(this);
@@ -58,8 +65,11 @@ bool TfrmImportProgress::showProgress(const QList<ImportCount>& counts, const QS
     for (const ImportCount& count : counts)
         lines.append(ImportCountText(count));
     m_counts->setText(lines.join(QLatin1Char('\n')));
+    // The table being copied is the last one counted; it is named as the summary names it.
+    const QString label = counts.isEmpty() ? table : TranslateText(counts.last().label);
     m_table->setText(table.isEmpty() ? TranslateText(QStringLiteral("正在完成导入…"))
-                                     : TranslatePattern(QStringLiteral("正在导入 %1 …"), table));
+                                     : TranslatePattern(QStringLiteral("正在导入%1…"), label));
+    adjustSize();
     if (!isVisible())
         show();
     QApplication::processEvents();
@@ -109,7 +119,7 @@ bool ImportOldDataInteractively(QWidget* parent)
     case ImportOutcome::BadValue:
     case ImportOutcome::DatabaseFailed:
         ShowErrorBox(TranslateText(QStringLiteral("导入旧数据失败，数据未作任何改动：")) +
-                     QStringLiteral("\n") + TranslateText(result.error));
+                     QStringLiteral("\n") + result.error);
         return false;
     }
     return false;
