@@ -7,6 +7,7 @@
 #include "Money.h"
 #include "PasswordHash.h"
 
+#include <QFile>
 #include <QHash>
 #include <QLocale>
 #include <QRegularExpression>
@@ -392,7 +393,11 @@ ImportResult ImportTables(JetSource& source, const QList<ImportTable>& tables, c
     }
 
     ImportResult result;
-    if (!BackupDatabase(options.backupFolder, options.when, &result.backupFile, &result.error)) {
+    // A second import in the same second (after a cancel) keeps the first one's backup beside its own.
+    QDateTime when = options.when;
+    while (QFile::exists(BackupFileName(options.backupFolder, when)))
+        when = when.addSecs(1);
+    if (!BackupDatabase(options.backupFolder, when, &result.backupFile, &result.error)) {
         result.outcome = ImportOutcome::BackupFailed;
         return result;
     }

@@ -16,11 +16,14 @@
 #include "ufrmMain.h"
 
 #include <QAction>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPushButton>
 #include <QSqlRecord>
 #include <QTest>
+#include <QTimer>
 
 Q_DECLARE_METATYPE(JetType)
 Q_DECLARE_METATYPE(ImportOutcome)
@@ -517,16 +520,35 @@ void TestOldDataImport::menuEntryImportsAndTells()
         return path.endsWith("Data.mdb") ? old.source() : nullptr;
     });
     m_prompts->pathToChoose = "/media/usb/Data.mdb";
+
+    // Cancel pressed in the progress window as soon as it shows: nothing changes, and the user is told so.
+    const QStringList before = snapshot();
+    QTimer cancel;
+    connect(&cancel, &QTimer::timeout, this, [&cancel] {
+        auto* progress = frmMain->findChild<QDialog*>("frmImportProgress");
+        if (progress && progress->isVisible()) {
+            cancel.stop();
+            QTest::mouseClick(progress->findChild<QPushButton*>("btnCancel"), Qt::LeftButton);
+        }
+    });
+    cancel.start(0);
+    entry->trigger();
+    QVERIFY(!cancel.isActive());
+    QCOMPARE(m_prompts->boxes.size(), 2);
+    QCOMPARE(m_prompts->lastText(), QString("提示：导入已取消，数据未作任何改动"));
+    QCOMPARE(snapshot(), before);
+
     QVERIFY(frmMain->receiptList()->rowOfReceipt("R-002") < 0);
     entry->trigger();
-    QCOMPARE(m_prompts->boxes.size(), 2);
+    QCOMPARE(m_prompts->boxes.size(), 3);
     QCOMPARE(m_prompts->boxes.last().kind, PromptHandler::BoxKind::Done);
     QVERIFY2(m_prompts->lastText().startsWith("导入完成：收据 2 张（跳过 1 张重复）"),
              qPrintable(m_prompts->lastText()));
     QVERIFY(m_prompts->lastText().contains("跳过的收据：r-001"));
     QVERIFY(frmMain->receiptList()->rowOfReceipt("R-002") >= 0);
     QVERIFY(frmMain->receiptList()->rowOfReceipt("R-003") >= 0);
-    QCOMPARE(QDir(m_folder->path() + "/备份").entryList({"Data_*.bak"}).size(), 1);
+    // A backup before each import that began, the cancelled one too.
+    QCOMPARE(QDir(m_folder->path() + "/备份").entryList({"Data_*.bak"}).size(), 2);
 
     // A clerk is told that only an administrator may, and nothing is asked.
     CurrentUser = {"clerk", "王小明", kPowerOrdinary};
