@@ -20,6 +20,7 @@
 #include "ufrmOperationLog.h"
 #include "ufrmDatabaseRestore.h"
 #include "ufrmHelp.h"
+#include "ufrmImportProgress.h"
 #include "ufrmNameList.h"
 #include "ufrmPrintSetting.h"
 #include "ufrmProduct.h"
@@ -129,6 +130,7 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent), m_ui(new Ui::TfrmMain
     m_ui->mniHelp->setIcon(QIcon(QStringLiteral(":/icons/help.svg")));
     m_ui->mniBackup->setIcon(QIcon(QStringLiteral(":/icons/backup.svg")));
     m_ui->mniRestore->setIcon(QIcon(QStringLiteral(":/icons/restore.svg")));
+    m_ui->mniImportOldData->setIcon(QIcon(QStringLiteral(":/icons/restore.svg")));
     m_ui->mniBackupFolder->setIcon(QIcon(QStringLiteral(":/icons/folder_open.svg")));
 
     // Creation, in the program's order.
@@ -303,6 +305,7 @@ void TfrmMain::UpdateMenuItems()
         {m_ui->mniOperationLog, frmOperationLog},
         {m_ui->mniBackup, frmDatabaseBackup},
         {m_ui->mniRestore, frmDatabaseRestore},
+        {m_ui->mniImportOldData, this},
         {m_ui->mniBackupFolder, this},
         {m_ui->mniReceiptNO, frmReceiptNO},
         {m_ui->mniStudent, frmStudent},
@@ -357,9 +360,24 @@ void TfrmMain::mniSystemClick(QAction* item)
         }
         showWindow(frmOperationLog);
         break;
+    case 6:
+        ImportOldDataClick();
+        break;
     default:
         break;
     }
+}
+
+void TfrmMain::ImportOldDataClick()
+{
+    if (!ImportOldDataInteractively(this))
+        return;
+    // The imported receipts, numbers and names are offered at once, as if they had been entered here.
+    m_list->LoadReceiptList();
+    m_editor->RefreshReceiptNO();
+    for (const char* table : {"tb_School", "tb_Major", "tb_Teacher", "tb_StudyTime", "tb_PayType",
+                              "tb_Accountant", "tb_Recheck", "tb_Cashier", "tb_Remark"})
+        m_editor->RefreshNameList(QLatin1String(table));
 }
 
 void TfrmMain::mniBaseDataClick(QAction* item)

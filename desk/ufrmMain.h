@@ -29,6 +29,8 @@ public:
     void UpdateMenuItems();
 
     void mniSystemClick(QAction* item);
+    // 系统功能 → 导入旧数据; the list shows what was imported.
+    void ImportOldDataClick();
     void mniBaseDataClick(QAction* item);
     void mniStatClick(QAction* item);
     void mniSkinClick(QAction* item);

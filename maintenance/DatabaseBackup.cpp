@@ -149,6 +149,11 @@ bool BackupDatabase(const QString& folder, const QDateTime& when, QString* file,
     return copied;
 }
 
+bool BackupDatabaseWithoutLog(const QString& folder, const QDateTime& when, QString* file, QString* error)
+{
+    return copyToBackupFolder(folder, when, file, error);
+}
+
 RestoreOutcome RestoreDatabase(const QString& backupFile, const QString& backupFolder, const QDateTime& when,
                                QString* keptFile, QString* error)
 {

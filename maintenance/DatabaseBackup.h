@@ -24,6 +24,9 @@ QString BackupFileName(const QString& folder, const QDateTime& when);
 // operation log of the live database (the file holds the log as it was before); when the row cannot be
 // written the backup still counts, and `error` says that its row is missing.
 bool BackupDatabase(const QString& folder, const QDateTime& when, QString* file, QString* error);
+// The same copy, taken as the first step of a larger change (an import) whose own log row names the file; it
+// writes no row of its own, so that a change that is then cancelled leaves the log as it was.
+bool BackupDatabaseWithoutLog(const QString& folder, const QDateTime& when, QString* file, QString* error);
 
 enum class RestoreOutcome {
     Restored,

@@ -10,7 +10,7 @@ packages=(
   libqt6sql6-sqlite libqt6sql6-psql libqt6sql6-odbc
   qt6-charts-dev libqt6opengl6-dev qt6-svg-dev libqt6svg6 qt6-translations-l10n
   libxlsxwriter-dev libzip-dev libsodium-dev libsqlite3-dev sqlite3
-  libqrencode-dev libzint-dev zbar-tools
+  libqrencode-dev libzint-dev zbar-tools mdbtools-dev
   fonts-wqy-microhei fonts-arphic-uming fonts-arphic-ukai fonts-liberation2 libfontconfig-dev
   xvfb xauth poppler-utils unzip
   postgresql tdsodbc unixodbc locales
