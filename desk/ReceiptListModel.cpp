@@ -165,14 +165,14 @@ QString ReceiptListModel::searchClause(QVariantList* params) const
 {
     if (m_search.isEmpty())
         return QString();
-    // The searched text is matched as typed: its wildcards are escaped, and both sides go through the same
+    // A plain substring test, not a pattern: "%" and "_" are found as typed. Both sides go through the same
     // lower() of the database, so letter case never decides.
-    QString pattern = m_search;
-    pattern.replace(QLatin1Char('\\'), QStringLiteral("\\\\"))
-        .replace(QLatin1Char('%'), QStringLiteral("\\%"))
-        .replace(QLatin1Char('_'), QStringLiteral("\\_"));
-    *params << QVariant(QLatin1Char('%') + pattern + QLatin1Char('%'));
-    return QStringLiteral(" m.ID in (select ReceiptID from tb_ReceiptSearch where Words like lower(?) escape '\\') ");
+    *params << m_search;
+    const QString contains = ConfiguredDatabaseKind() == DatabaseKind::PostgreSql
+                                 ? QStringLiteral("strpos(Words, lower(?)) > 0")
+                                 : QStringLiteral("instr(Words, lower(?)) > 0");
+    return QStringLiteral(" m.ID in (select ReceiptID from tb_ReceiptSearch where ") + contains +
+           QStringLiteral(") ");
 }
 
 std::optional<std::vector<qint64>> ReceiptListModel::collectMatches() const
