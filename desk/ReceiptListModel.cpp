@@ -167,6 +167,25 @@ QString ReceiptListModel::searchClause(QVariantList* params) const
         return QString();
     // A plain substring test, not a pattern: "%" and "_" are found as typed. Both sides go through the same
     // lower() of the database, so letter case never decides.
+    if (ConfiguredDatabaseKind() == DatabaseKind::Odbc) {
+        // An outside server's schema is not ours to extend: the receipts and their lines are searched as they
+        // stand, the wildcards of the typed text escaped.
+        QString pattern = m_search;
+        pattern.replace(QLatin1Char('!'), QStringLiteral("!!"))
+            .replace(QLatin1Char('%'), QStringLiteral("!%"))
+            .replace(QLatin1Char('_'), QStringLiteral("!_"))
+            .replace(QLatin1Char('['), QStringLiteral("![")); // a character class on those servers
+        pattern = QLatin1Char('%') + pattern + QLatin1Char('%');
+        QStringList tests;
+        for (const char* column : {"m.ReceiptNO", "m.StudentNO", "m.StudentName", "m.Phone", "d.Product"}) {
+            tests << QStringLiteral("lower(%1) like lower(?) escape '!'").arg(QLatin1String(column));
+            *params << pattern;
+        }
+        const QString product = tests.takeLast();
+        return QStringLiteral(" (") + tests.join(QStringLiteral(" or ")) +
+               QStringLiteral(" or exists (select 1 from tb_ReceiptDetail d where d.ReceiptNO = m.ReceiptNO and ") +
+               product + QStringLiteral(")) ");
+    }
     *params << m_search;
     const QString contains = ConfiguredDatabaseKind() == DatabaseKind::PostgreSql
                                  ? QStringLiteral("strpos(Words, lower(?)) > 0")
