@@ -165,8 +165,6 @@ QString ReceiptListModel::searchClause(QVariantList* params) const
 {
     if (m_search.isEmpty())
         return QString();
-    // A plain substring test, not a pattern: "%" and "_" are found as typed. Both sides go through the same
-    // lower() of the database, so letter case never decides.
     if (ConfiguredDatabaseKind() == DatabaseKind::Odbc) {
         // An outside server's schema is not ours to extend: the receipts and their lines are searched as they
         // stand, the wildcards of the typed text escaped.
@@ -186,6 +184,8 @@ QString ReceiptListModel::searchClause(QVariantList* params) const
                QStringLiteral(" or exists (select 1 from tb_ReceiptDetail d where d.ReceiptNO = m.ReceiptNO and ") +
                product + QStringLiteral(")) ");
     }
+    // A plain substring test, not a pattern: "%" and "_" are found as typed. Both sides go through the same
+    // lower() of the database, so letter case never decides.
     *params << m_search;
     const QString contains = ConfiguredDatabaseKind() == DatabaseKind::PostgreSql
                                  ? QStringLiteral("strpos(Words, lower(?)) > 0")
