@@ -226,7 +226,10 @@ QStringList g_only;
 
 bool wanted(const char* name)
 {
-    return g_only.isEmpty() || g_only.contains(QLatin1String(name));
+    // "search" names every search line.
+    const QLatin1String line(name);
+    return g_only.isEmpty() || g_only.contains(line) ||
+           (line.startsWith(QLatin1String("search_")) && g_only.contains(QLatin1String("search")));
 }
 
 PairResult runPairs(const char* name, int pairs, const std::function<void()>& ours,
@@ -308,6 +311,33 @@ void rawFirstScreen(const QString& path, const char* order, const char* collatio
     sqlite3_finalize(s);
     if (bytes == 0)
         qFatal("no rows");
+}
+
+// Raw SQLite: what the search box finds, straight from the receipt tables: the count and the first screen in
+// number order, in one pass.
+int rawSearchFirstScreen(const QString& path, const QString& text)
+{
+    Db db(path);
+    QString literal = text.toLower();
+    literal.replace(u'!', QStringLiteral("!!")).replace(u'%', QStringLiteral("!%")).replace(u'_', QStringLiteral("!_"));
+    const QByteArray pattern = QByteArray("%") + literal.toUtf8() + "%";
+    const QByteArray sql =
+        QByteArray("select ") + kListColumns +
+        ", count(*) over () from tb_ReceiptMain where lower(ReceiptNO) like ?1 escape '!' "
+        "or lower(StudentNO) like ?1 escape '!' or lower(StudentName) like ?1 escape '!' "
+        "or lower(Phone) like ?1 escape '!' or ReceiptNO in (select ReceiptNO from tb_ReceiptDetail "
+        "where lower(Product) like ?1 escape '!') order by ReceiptNO desc limit " +
+        QByteArray::number(kScreenRows);
+    sqlite3_stmt* s = db.prepare(sql.constData());
+    bindText(s, 1, pattern);
+    int count = 0;
+    while (sqlite3_step(s) == SQLITE_ROW) {
+        for (int c = 0; c < 18; ++c)
+            sqlite3_column_text(s, c);
+        count = sqlite3_column_int(s, 18);
+    }
+    sqlite3_finalize(s);
+    return count;
 }
 
 // The floor's own Chinese order for texts, written apart from the program's.
@@ -509,6 +539,15 @@ int main(int argc, char* argv[])
             std::printf("# reusing %s: %d receipts\n", qPrintable(database), kReceipts);
     }
 
+    // A kept database from an earlier version gets the steps since (the search text of every receipt).
+    if (reuse) {
+        QElapsedTimer upgrade;
+        upgrade.start();
+        if (UpgradeSqliteFile(database, &error) == SchemaUpgrade::Upgraded && !peak)
+            std::printf("# upgraded the schema in %.1f s\n", double(upgrade.elapsed()) / 1000.0);
+        else if (!error.isEmpty())
+            qFatal("%s", qPrintable(error));
+    }
     // Receipts a crashed or earlier run saved would shift every count; only the generated ones stay.
     removeSavedReceipts(database);
     QDir().mkpath(folderPath + QStringLiteral("/Data/Template"));
@@ -543,6 +582,32 @@ int main(int argc, char* argv[])
                                "floororder", floorCompare);
             },
             [&] { model.load(std::nullopt); });
+    }
+
+    // The search box over every receipt: a student's name (a few hundred receipts), a two-character text
+    // every receipt holds, one character, and a line's product.
+    const std::pair<const char*, QString> searches[] = {{"search", QStringLiteral("学生1234")},
+                                                        {"search_2char", QStringLiteral("学生")},
+                                                        {"search_1char", QStringLiteral("7")},
+                                                        {"search_product", QStringLiteral("课程123")}};
+    for (const auto& [name, text] : searches) {
+        ReceiptListModel model(headings);
+        int ours = -1;
+        int floor = -1;
+        runPairs(
+            name, 5,
+            [&] {
+                model.load(std::nullopt, text);
+                if (model.rowCount() > 0)
+                    readFirstScreen(model);
+                ours = model.rowCount();
+            },
+            [&] { floor = rawSearchFirstScreen(database, text); });
+        if (wanted(name)) {
+            std::printf("# %s \"%s\": %d receipts\n", name, qPrintable(text), ours);
+            if (ours != floor)
+                qFatal("the search finds %d receipts, the floor %d", ours, floor);
+        }
     }
 
     const Receipt receipt = benchReceipt();

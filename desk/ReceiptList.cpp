@@ -13,12 +13,18 @@
 
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QScrollBar>
 #include <QStyle>
 #include <QTimer>
 
 namespace {
+constexpr int kSearchPauseMs = 300;
+const QString kKeyListFrom = QStringLiteral("ReceiptListFrom");
+const QString kKeyListTo = QStringLiteral("ReceiptListTo");
+const QString kIniDateFormat = QStringLiteral("yyyy-MM-dd");
+
 const QStringList kListHeadings = {
     QStringLiteral("序号"),     QStringLiteral("收据编号"), QStringLiteral("收据日期"),
     QStringLiteral("合计总额"), QStringLiteral("学生编号"), QStringLiteral("学生姓名"),
@@ -50,6 +56,17 @@ TReceiptList::TReceiptList(QGroupBox* captionBox, QWidget* parent)
     connect(m_model, &QAbstractItemModel::rowsInserted, this, &TReceiptList::showCount);
     connect(m_model, &QAbstractItemModel::rowsRemoved, this, &TReceiptList::showCount);
     connect(m_ui->cbListFilter, &QComboBox::activated, this, &TReceiptList::cbListFilterChange);
+    const QDate today = QDate::currentDate();
+    m_ui->dtpListFrom->setDate(today);
+    m_ui->dtpListTo->setDate(today);
+    connect(m_ui->dtpListFrom, &QDateEdit::dateChanged, this, &TReceiptList::customDatesChanged);
+    connect(m_ui->dtpListTo, &QDateEdit::dateChanged, this, &TReceiptList::customDatesChanged);
+    m_searchPause = new QTimer(this);
+    m_searchPause->setSingleShot(true);
+    m_searchPause->setInterval(kSearchPauseMs);
+    connect(m_searchPause, &QTimer::timeout, this, &TReceiptList::LoadReceiptList);
+    connect(m_ui->edtListSearch, &QLineEdit::textEdited, m_searchPause, qOverload<>(&QTimer::start));
+    m_ui->edtListSearch->installEventFilter(this);
     connect(m_ui->sgList, &QTableView::clicked, this,
             [this](const QModelIndex& index) { sgListClick(index.row()); });
     connect(m_ui->imgRefreshTemplate, &QToolButton::clicked, this, &TReceiptList::BindTemplates);
@@ -124,12 +141,54 @@ void TReceiptList::setFilterIndex(int index)
 {
     const QSignalBlocker blocker(m_ui->cbListFilter);
     m_ui->cbListFilter->setCurrentIndex(index >= 0 && index < m_ui->cbListFilter->count() ? index : -1);
+    const QDate today = QDate::currentDate();
+    for (const auto& [picker, key] : {std::pair{m_ui->dtpListFrom, kKeyListFrom}, std::pair{m_ui->dtpListTo, kKeyListTo}}) {
+        const QDate remembered =
+            QDate::fromString(ReadIniString(kMainSection, key, QString()), kIniDateFormat);
+        const QSignalBlocker pickerBlocker(picker);
+        picker->setDate(remembered.isValid() ? remembered : today);
+    }
+    showCustomDates();
+}
+
+void TReceiptList::showCustomDates()
+{
+    const bool custom = m_ui->cbListFilter->currentIndex() == kCustomPeriodIndex;
+    m_ui->dtpListFrom->setVisible(custom);
+    m_ui->lblListTo->setVisible(custom);
+    m_ui->dtpListTo->setVisible(custom);
+}
+
+void TReceiptList::customDatesChanged()
+{
+    WriteIniValues(kMainSection, {{kKeyListFrom, m_ui->dtpListFrom->date().toString(kIniDateFormat)},
+                                  {kKeyListTo, m_ui->dtpListTo->date().toString(kIniDateFormat)}});
+    if (m_ui->cbListFilter->currentIndex() == kCustomPeriodIndex)
+        LoadReceiptList();
 }
 
 QString TReceiptList::LoadReceiptList()
 {
-    m_model->load(ReceiptListPeriod(m_ui->cbListFilter->currentIndex(), QDateTime::currentDateTime()));
+    // A search typed but not yet run is run now, with the period.
+    m_searchPause->stop();
+    m_model->load(ReceiptListPeriod(m_ui->cbListFilter->currentIndex(), QDateTime::currentDateTime(),
+                                    m_ui->dtpListFrom->date(), m_ui->dtpListTo->date()),
+                  m_ui->edtListSearch->text().trimmed());
     return QString::number(m_model->rowCount());
+}
+
+bool TReceiptList::eventFilter(QObject* watched, QEvent* event)
+{
+    // Esc in the search box ends the search: the whole period is listed again.
+    if (watched == m_ui->edtListSearch && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+        if (!m_ui->edtListSearch->text().isEmpty()) {
+            m_ui->edtListSearch->clear();
+            LoadReceiptList();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void TReceiptList::showCount()
@@ -157,6 +216,7 @@ int TReceiptList::rowOfReceipt(const QString& receiptNO) const
 
 void TReceiptList::cbListFilterChange()
 {
+    showCustomDates();
     LoadReceiptList();
     WriteIniInteger(kMainSection, QStringLiteral("ReceiptListFilter"), m_ui->cbListFilter->currentIndex());
 }

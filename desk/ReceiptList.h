@@ -29,7 +29,8 @@ public:
     void receiptStored(const QString& receiptNO, int replacedRow = -1);
     // Where a stored receipt stands in the list now; -1 when it is not listed.
     int rowOfReceipt(const QString& receiptNO) const;
-    // Sets the remembered period without reloading (the main window's show does the loading).
+    // Sets the remembered period (and the remembered days of "自定义日期") without reloading (the main
+    // window's show does the loading).
     void setFilterIndex(int index);
     void cbListFilterChange();
     void sgListClick(int row);
@@ -53,11 +54,19 @@ signals:
     // An administrator picked a stored receipt: its list row, for the editor.
     void receiptChosen(const QStringList& listRow);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void showCount();
+    // The date pickers show only while "自定义日期" is chosen.
+    void showCustomDates();
+    void customDatesChanged();
 
     QScopedPointer<Ui::TReceiptList> m_ui;
     QGroupBox* m_captionBox;
     ReceiptListModel* m_model;
     QTimer* m_saveMessageTimer = nullptr;
+    // The search runs once typing pauses, not at every key.
+    QTimer* m_searchPause = nullptr;
 };

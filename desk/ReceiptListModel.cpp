@@ -55,6 +55,25 @@ QString textCollation()
     return QString();
 }
 
+// The list's cells of one receipt, its columns starting at `first` in the reader's row.
+QStringList readRow(const RowReader& reader, int first)
+{
+    QStringList row;
+    row.reserve(kReceiptColumns);
+    for (int c = 0; c < kReceiptColumns; ++c) {
+        if (c + 1 == kMoneyColumn) {
+            row << FormatMoney(reader.number(first + c));
+            continue;
+        }
+        QByteArrayView text = reader.text(first + c);
+        // A receipt written at midnight shows its date alone.
+        if (c + 1 == kDateColumn && text.endsWith(" 00:00:00"))
+            text.chop(9);
+        row << QString::fromUtf8(text);
+    }
+    return row;
+}
+
 } // namespace
 
 ReceiptListModel::ReceiptListModel(const QStringList& headings, QObject* parent)
@@ -105,10 +124,12 @@ QString ReceiptListModel::orderBy(const Order& order, bool reversed) const
     return clause;
 }
 
-bool ReceiptListModel::load(const Period& period)
+bool ReceiptListModel::load(const Period& period, const QString& search)
 {
     beginResetModel();
     m_period = period;
+    m_search = search;
+    m_matches.clear();
     m_pages.clear();
     m_recent.clear();
     m_failed = false;
@@ -116,24 +137,90 @@ bool ReceiptListModel::load(const Period& period)
     // A new period opens in the list's own order; a heading click sorts what is listed.
     m_sortColumn = 0;
     m_sortOrder = Qt::AscendingOrder;
-    QVariantList params;
-    QString sql = QStringLiteral(" select count(*) from tb_ReceiptMain ");
-    const QString where = periodClause(&params);
-    if (!where.isEmpty())
-        sql += QStringLiteral(" where ") + where;
-    Query query;
-    GetQuery(query, sql, params);
-    const bool ok = query.next();
-    if (ok)
-        m_count = query.value(0).toInt();
+    bool ok = false;
+    if (!m_search.isEmpty()) {
+        std::optional<std::vector<qint64>> matches = collectMatches();
+        ok = matches.has_value();
+        if (ok) {
+            m_matches = std::move(*matches);
+            m_count = int(m_matches.size());
+        }
+    } else {
+        QVariantList params;
+        QString sql = QStringLiteral(" select count(*) from tb_ReceiptMain ");
+        const QString where = periodClause(&params);
+        if (!where.isEmpty())
+            sql += QStringLiteral(" where ") + where;
+        Query query;
+        GetQuery(query, sql, params);
+        ok = query.next();
+        if (ok)
+            m_count = query.value(0).toInt();
+    }
     endResetModel();
     return ok;
+}
+
+QString ReceiptListModel::searchClause(QVariantList* params) const
+{
+    if (m_search.isEmpty())
+        return QString();
+    if (ConfiguredDatabaseKind() == DatabaseKind::Odbc) {
+        // An outside server's schema is not ours to extend: the receipts and their lines are searched as they
+        // stand, the wildcards of the typed text escaped.
+        QString pattern = m_search;
+        pattern.replace(QLatin1Char('!'), QStringLiteral("!!"))
+            .replace(QLatin1Char('%'), QStringLiteral("!%"))
+            .replace(QLatin1Char('_'), QStringLiteral("!_"))
+            .replace(QLatin1Char('['), QStringLiteral("![")); // a character class on those servers
+        pattern = QLatin1Char('%') + pattern + QLatin1Char('%');
+        QStringList tests;
+        for (const char* column : {"m.ReceiptNO", "m.StudentNO", "m.StudentName", "m.Phone", "d.Product"}) {
+            tests << QStringLiteral("lower(%1) like lower(?) escape '!'").arg(QLatin1String(column));
+            *params << pattern;
+        }
+        const QString product = tests.takeLast();
+        return QStringLiteral(" (") + tests.join(QStringLiteral(" or ")) +
+               QStringLiteral(" or exists (select 1 from tb_ReceiptDetail d where d.ReceiptNO = m.ReceiptNO and ") +
+               product + QStringLiteral(")) ");
+    }
+    // A plain substring test, not a pattern: "%" and "_" are found as typed. Both sides go through the same
+    // lower() of the database, so letter case never decides.
+    *params << m_search;
+    const QString contains = ConfiguredDatabaseKind() == DatabaseKind::PostgreSql
+                                 ? QStringLiteral("strpos(Words, lower(?)) > 0")
+                                 : QStringLiteral("instr(Words, lower(?)) > 0");
+    return QStringLiteral(" m.ID in (select ReceiptID from tb_ReceiptSearch where ") + contains +
+           QStringLiteral(") ");
+}
+
+std::optional<std::vector<qint64>> ReceiptListModel::collectMatches() const
+{
+    QVariantList params;
+    QString sql = QStringLiteral(" select m.ID from tb_ReceiptMain m where ") + searchClause(&params);
+    const QString period = periodClause(&params);
+    if (!period.isEmpty())
+        sql += QStringLiteral(" and ") + period;
+    sql += orderBy(currentOrder());
+    QString error;
+    std::vector<qint64> ids;
+    {
+        RowReader reader(sql, params, &error);
+        while (reader.next())
+            ids.push_back(qint64(reader.number(0)));
+    }
+    if (!error.isEmpty()) {
+        ShowPlainBox(error);
+        return std::nullopt;
+    }
+    return ids;
 }
 
 void ReceiptListModel::clear()
 {
     beginResetModel();
     m_count = 0;
+    m_matches.clear();
     m_pages.clear();
     m_recent.clear();
     endResetModel();
@@ -145,8 +232,50 @@ void ReceiptListModel::reportLater(const QString& error) const
     QTimer::singleShot(0, [error] { ShowPlainBox(error); });
 }
 
+bool ReceiptListModel::fetchSearchedPage(int page, std::vector<Row>* rows, QString* error) const
+{
+    const size_t first = size_t(page) * kPageRows;
+    const size_t last = std::min(first + kPageRows, m_matches.size());
+    if (first >= last)
+        return true;
+    QStringList marks;
+    QVariantList params;
+    for (size_t i = first; i < last; ++i) {
+        marks << QStringLiteral("?");
+        params << m_matches[i];
+    }
+    const QString sql = QStringLiteral(" select ID, ") + selectColumns() +
+                        QStringLiteral(" from tb_ReceiptMain where ID in (") + marks.join(u',') +
+                        QLatin1Char(')');
+    std::map<qint64, Row> byId;
+    RowReader reader(sql, params, error);
+    while (reader.next())
+        byId.emplace(qint64(reader.number(0)), readRow(reader, 1));
+    if (!error->isEmpty())
+        return false;
+    // A receipt another desk deleted since the search ends the page there, as a short page does unsearched.
+    for (size_t i = first; i < last; ++i) {
+        auto found = byId.find(m_matches[i]);
+        if (found == byId.end())
+            break;
+        rows->push_back(std::move(found->second));
+    }
+    return true;
+}
+
 bool ReceiptListModel::fetchPage(int page) const
 {
+    if (!m_search.isEmpty()) {
+        QString error;
+        std::vector<Row> rows;
+        if (!fetchSearchedPage(page, &rows, &error)) {
+            m_failed = true;
+            reportLater(error);
+            return false;
+        }
+        keepPage(page, std::move(rows));
+        return true;
+    }
     QVariantList params;
     QString sql = QStringLiteral(" select ") + selectColumns() + QStringLiteral(" from tb_ReceiptMain ");
     const QString where = periodClause(&params);
@@ -172,22 +301,8 @@ bool ReceiptListModel::fetchPage(int page) const
     RowReader reader(sql, params, &error);
     std::vector<Row> rows;
     rows.reserve(kPageRows);
-    while (reader.next()) {
-        Row row;
-        row.reserve(kReceiptColumns);
-        for (int c = 0; c < kReceiptColumns; ++c) {
-            if (c + 1 == kMoneyColumn) {
-                row << FormatMoney(reader.number(c));
-                continue;
-            }
-            QByteArrayView text = reader.text(c);
-            // A receipt written at midnight shows its date alone.
-            if (c + 1 == kDateColumn && text.endsWith(" 00:00:00"))
-                text.chop(9);
-            row << QString::fromUtf8(text);
-        }
-        rows.push_back(std::move(row));
-    }
+    while (reader.next())
+        rows.push_back(readRow(reader, 0));
     if (!error.isEmpty()) {
         m_failed = true;
         reportLater(error);
@@ -195,13 +310,18 @@ bool ReceiptListModel::fetchPage(int page) const
     }
     if (fromTheEnd)
         std::reverse(rows.begin(), rows.end());
+    keepPage(page, std::move(rows));
+    return true;
+}
+
+void ReceiptListModel::keepPage(int page, std::vector<Row>&& rows) const
+{
     m_pages[page] = std::move(rows);
     m_recent.push_front(page);
     while (m_recent.size() > size_t(kHeldPages)) {
         m_pages.erase(m_recent.back());
         m_recent.pop_back();
     }
-    return true;
 }
 
 const ReceiptListModel::Row* ReceiptListModel::rowAt(int row) const
@@ -248,44 +368,79 @@ QStringList ReceiptListModel::rowCells(int row) const
     return QStringList{QString::number(row + 1)} + *cells;
 }
 
-int ReceiptListModel::rowOfReceipt(const QString& receiptNO) const
+std::optional<ReceiptListModel::Place> ReceiptListModel::placeOf(const QString& receiptNO) const
 {
     if (receiptNO.isEmpty())
-        return -1;
+        return std::nullopt;
     const Order order = currentOrder();
     QVariantList params{receiptNO};
-    QString sql =
-        QStringLiteral(" select ") + order.key + QStringLiteral(" from tb_ReceiptMain where ReceiptNO = ? ");
+    QString sql = QStringLiteral(" select m.ID, ") + order.key +
+                  QStringLiteral(" from tb_ReceiptMain m where m.ReceiptNO = ? ");
     const QString where = periodClause(&params);
     if (!where.isEmpty())
         sql += QStringLiteral(" and ") + where;
+    const QString search = searchClause(&params);
+    if (!search.isEmpty())
+        sql += QStringLiteral(" and ") + search;
     Query found;
     GetQuery(found, sql, params);
     if (!found.next())
-        return -1;
-    const QVariant key = found.value(0);
+        return std::nullopt;
+    Place place;
+    place.id = found.value(0).toLongLong();
+    const QVariant key = found.value(1);
     found.close();
 
     // The rows before it in the current order: a count over an index range where the order has one.
-    params.clear();
-    QString before;
     if (order.key == QLatin1String("ReceiptNO")) {
-        before = order.descending ? QStringLiteral("ReceiptNO > ?") : QStringLiteral("ReceiptNO < ?");
-        params << receiptNO;
+        place.before = order.descending ? QStringLiteral("ReceiptNO > ?") : QStringLiteral("ReceiptNO < ?");
+        place.params << receiptNO;
     } else if (key.isNull()) {
-        before = order.descending ? QStringLiteral("(%1 is not null or ReceiptNO > ?)")
-                                  : QStringLiteral("(%1 is null and ReceiptNO > ?)");
-        before = before.arg(order.key);
-        params << receiptNO;
+        place.before = order.descending ? QStringLiteral("(%1 is not null or ReceiptNO > ?)")
+                                        : QStringLiteral("(%1 is null and ReceiptNO > ?)");
+        place.before = place.before.arg(order.key);
+        place.params << receiptNO;
     } else {
         const QString comparison = order.descending ? QStringLiteral(">") : QStringLiteral("<");
-        before = QStringLiteral("(%1 %2 ? or (%1 = ? and ReceiptNO > ?))").arg(order.key, comparison);
+        place.before = QStringLiteral("(%1 %2 ? or (%1 = ? and ReceiptNO > ?))").arg(order.key, comparison);
         if (order.nullable && !order.descending)
-            before = QStringLiteral("(%1 is null or %2)").arg(order.key, before);
+            place.before = QStringLiteral("(%1 is null or %2)").arg(order.key, place.before);
         const QVariant value = order.keyIsNumber ? QVariant(key.toDouble()) : QVariant(key.toString());
-        params << value << value << receiptNO;
+        place.params << value << value << receiptNO;
     }
-    sql = QStringLiteral(" select count(*) from tb_ReceiptMain where ") + before;
+    return place;
+}
+
+int ReceiptListModel::rowOfReceipt(const QString& receiptNO) const
+{
+    const std::optional<Place> place = placeOf(receiptNO);
+    if (!place)
+        return -1;
+    if (!m_search.isEmpty()) {
+        const auto listed = std::find(m_matches.begin(), m_matches.end(), place->id);
+        if (listed != m_matches.end())
+            return int(listed - m_matches.begin());
+        // Not listed yet (just stored): where the order puts it among the listed ones, found by asking the
+        // database to compare, so that its collation decides as it did for the search's order.
+        const QString sql = QStringLiteral(" select count(*) from tb_ReceiptMain m where m.ID = ? and ") +
+                            place->before;
+        size_t low = 0;
+        size_t high = m_matches.size();
+        while (low < high) {
+            const size_t middle = low + (high - low) / 2;
+            Query compared;
+            GetQuery(compared, sql, QVariantList{m_matches[middle]} + place->params);
+            if (!compared.next())
+                return -1;
+            if (compared.value(0).toInt() > 0)
+                low = middle + 1;
+            else
+                high = middle;
+        }
+        return int(low);
+    }
+    QVariantList params = place->params;
+    QString sql = QStringLiteral(" select count(*) from tb_ReceiptMain where ") + place->before;
     const QString period = periodClause(&params);
     if (!period.isEmpty())
         sql += QStringLiteral(" and ") + period;
@@ -296,11 +451,23 @@ int ReceiptListModel::rowOfReceipt(const QString& receiptNO) const
 
 int ReceiptListModel::insertStoredReceipt(const QString& receiptNO)
 {
+    if (!m_search.isEmpty()) {
+        // A stored receipt the search does not find is not listed, as if the search had just been run.
+        const std::optional<Place> place = placeOf(receiptNO);
+        if (!place)
+            return -1;
+        if (std::find(m_matches.begin(), m_matches.end(), place->id) != m_matches.end())
+            return rowOfReceipt(receiptNO);
+    }
     const int row = rowOfReceipt(receiptNO);
     if (row < 0)
         return -1;
     const int at = std::min(row, m_count);
     beginInsertRows(QModelIndex(), at, at);
+    if (!m_search.isEmpty()) {
+        const std::optional<Place> place = placeOf(receiptNO);
+        m_matches.insert(m_matches.begin() + at, place ? place->id : 0);
+    }
     ++m_count;
     forgetPagesFrom(at);
     endInsertRows();
@@ -312,6 +479,8 @@ void ReceiptListModel::removeListedRow(int row)
     if (row < 0 || row >= m_count)
         return;
     beginRemoveRows(QModelIndex(), row, row);
+    if (size_t(row) < m_matches.size())
+        m_matches.erase(m_matches.begin() + row);
     --m_count;
     forgetPagesFrom(row);
     endRemoveRows();
@@ -328,7 +497,35 @@ void ReceiptListModel::sort(int column, Qt::SortOrder order)
         return;
     if (column == m_sortColumn && order == m_sortOrder)
         return;
-    // The selected receipt stays selected: it moves with its receipt, not with its position.
+    const int oldColumn = m_sortColumn;
+    const Qt::SortOrder oldOrder = m_sortOrder;
+    m_sortColumn = column;
+    m_sortOrder = order;
+    // A search is run again in the new order. Should another desk have changed what it finds meanwhile, the
+    // list starts afresh in that order instead of moving rows that are no longer there.
+    std::optional<std::vector<qint64>> matches;
+    if (!m_search.isEmpty()) {
+        matches = collectMatches();
+        if (!matches) {
+            m_sortColumn = oldColumn;
+            m_sortOrder = oldOrder;
+            return;
+        }
+        if (int(matches->size()) != m_count) {
+            beginResetModel();
+            m_matches = std::move(*matches);
+            m_count = int(m_matches.size());
+            m_pages.clear();
+            m_recent.clear();
+            m_failed = false;
+            endResetModel();
+            return;
+        }
+    }
+    // The selected receipt stays selected: it moves with its receipt, not with its position. Its number is
+    // read in the order it was selected in.
+    m_sortColumn = oldColumn;
+    m_sortOrder = oldOrder;
     const QModelIndexList before = persistentIndexList();
     std::map<int, QString> numberOfRow;
     for (const QModelIndex& index : before)
@@ -340,6 +537,8 @@ void ReceiptListModel::sort(int column, Qt::SortOrder order)
     m_pages.clear();
     m_recent.clear();
     m_failed = false;
+    if (matches)
+        m_matches = std::move(*matches);
     std::map<int, int> newRowOf;
     for (const auto& [row, number] : numberOfRow)
         newRowOf[row] = rowOfReceipt(number);

@@ -15,6 +15,10 @@
 // on a heading becomes the database's order. So a list of a million receipts costs what a list of a
 // thousand does.
 //
+// A search narrows the period to the receipts whose number, student number, student name, phone or any line's
+// product contains the searched text. The database is searched once per load or heading click: the matching
+// receipts' IDs are kept in list order, and a page is then read by its IDs.
+//
 // Column 0 is the running number of the row in the current order; columns 1 to 18 are the receipt's.
 class ReceiptListModel : public TextTableModel
 {
@@ -26,9 +30,10 @@ public:
 
     explicit ReceiptListModel(const QStringList& headings, QObject* parent = nullptr);
 
-    // Counts the period's receipts and forgets every page read so far (one reset for the view). False when
-    // the database could not be asked (the error report has been shown); the list is then empty.
-    bool load(const Period& period);
+    // Counts the period's receipts (those containing `search`, in any letter case, when it is not empty) and
+    // forgets every page read so far (one reset for the view). False when the database could not be asked
+    // (the error report has been shown); the list is then empty.
+    bool load(const Period& period, const QString& search = QString());
     void clear();
 
     QString cell(int row, int column) const override;
@@ -38,7 +43,7 @@ public:
     // stored.
     int rowOfReceipt(const QString& receiptNO) const;
     // The program itself has just stored `receiptNO`: its row appears where the order puts it, when the
-    // period admits it. Returns that row, or -1.
+    // period (and the search) admits it. Returns that row, or -1.
     int insertStoredReceipt(const QString& receiptNO);
     // The receipt at `row` is gone (deleted, or changed and about to be inserted again where it now belongs).
     void removeListedRow(int row);
@@ -69,10 +74,28 @@ private:
     QString orderBy(const Order& order, bool reversed = false) const;
     const Row* rowAt(int row) const;
     bool fetchPage(int page) const;
+    bool fetchSearchedPage(int page, std::vector<Row>* rows, QString* error) const;
+    void keepPage(int page, std::vector<Row>&& rows) const;
+    // The search as a condition on tb_ReceiptMain (aliased m); empty without a search.
+    QString searchClause(QVariantList* params) const;
+    // The IDs of the searched receipts in the current order; nullopt on a database error (reported).
+    std::optional<std::vector<qint64>> collectMatches() const;
+    // The receipt's ID and the condition "stands before it in the current order" with its values; nullopt
+    // when the period or the search leaves it out or it is not stored.
+    struct Place
+    {
+        qint64 id = 0;
+        QString before;
+        QVariantList params;
+    };
+    std::optional<Place> placeOf(const QString& receiptNO) const;
     void forgetPagesFrom(int row);
     void reportLater(const QString& error) const;
 
     Period m_period;
+    QString m_search;
+    // With a search: the IDs of the listed receipts, in list order.
+    std::vector<qint64> m_matches;
     int m_count = 0;
     int m_sortColumn = 0;
     Qt::SortOrder m_sortOrder = Qt::AscendingOrder;

@@ -1,5 +1,7 @@
 #include "ReceiptListQuery.h"
 
+#include <algorithm>
+
 namespace {
 const QString kDayStart = QStringLiteral(" 00:00:00");
 const QString kDayEnd = QStringLiteral(" 23:59:59");
@@ -10,7 +12,8 @@ QString day(const QDate& date)
 }
 } // namespace
 
-std::optional<std::pair<QString, QString>> ReceiptListPeriod(int filterIndex, const QDateTime& now)
+std::optional<std::pair<QString, QString>> ReceiptListPeriod(int filterIndex, const QDateTime& now,
+                                                             const QDate& from, const QDate& to)
 {
     const QDate today = now.date();
     switch (filterIndex) {
@@ -23,6 +26,11 @@ std::optional<std::pair<QString, QString>> ReceiptListPeriod(int filterIndex, co
     case 3:
         return std::make_pair(day(now.addSecs(-360 * 3600).date()) + kDayStart,
                               day(now.addSecs(360 * 3600).date()) + kDayEnd);
+    case kCustomPeriodIndex:
+        if (!from.isValid() || !to.isValid())
+            return std::nullopt;
+        // Days picked the wrong way round still mean the days between them.
+        return std::make_pair(day(std::min(from, to)) + kDayStart, day(std::max(from, to)) + kDayEnd);
     default:
         return std::nullopt;
     }

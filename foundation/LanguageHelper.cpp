@@ -14,6 +14,7 @@
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QTabWidget>
 #include <QTableView>
@@ -162,6 +163,8 @@ void TranslateForm(QWidget* window)
             continue;
         if (auto* widget = qobject_cast<QWidget*>(object); widget && !widget->toolTip().isEmpty())
             widget->setToolTip(tr.translate(widget->toolTip()));
+        if (auto* edit = qobject_cast<QLineEdit*>(object); edit && !edit->placeholderText().isEmpty())
+            edit->setPlaceholderText(tr.translate(edit->placeholderText()));
         if (auto* menu = qobject_cast<QMenu*>(object)) {
             menu->setTitle(tr.translate(menu->title()));
         } else if (auto* action = qobject_cast<QAction*>(object)) {

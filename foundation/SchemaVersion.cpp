@@ -93,6 +93,78 @@ const std::vector<SchemaStep>& SchemaSteps()
                          ")"),
           QStringLiteral("CREATE INDEX ix_OperationLog_LogTime ON tb_OperationLog (LogTime)"),
           QStringLiteral("CREATE INDEX ix_OperationLog_UserName ON tb_OperationLog (UserName)")}},
+        // The receipt list's search text, kept by triggers, and filled once for the receipts already stored.
+        {3,
+         {QStringLiteral(R"sql(CREATE TABLE tb_ReceiptSearch (
+    ReceiptID INTEGER PRIMARY KEY,
+    Words     TEXT NOT NULL
+))sql"),
+          QStringLiteral(R"sql(CREATE VIEW v_ReceiptSearchWords AS
+SELECT m.ID AS ReceiptID,
+       lower(m.ReceiptNO || char(31) || coalesce(m.StudentNO, '') || char(31) || coalesce(m.StudentName, '') || char(31) ||
+             coalesce(m.Phone, '') || char(31) ||
+             coalesce((SELECT group_concat(d.Product, char(31)) FROM tb_ReceiptDetail d WHERE d.ReceiptNO = m.ReceiptNO), '')) AS Words
+FROM tb_ReceiptMain m)sql"),
+          QStringLiteral(R"sql(CREATE TRIGGER tr_ReceiptMain_Search_Insert AFTER INSERT ON tb_ReceiptMain BEGIN
+    INSERT OR REPLACE INTO tb_ReceiptSearch (ReceiptID, Words) SELECT ReceiptID, Words FROM v_ReceiptSearchWords WHERE ReceiptID = new.ID;
+END)sql"),
+          QStringLiteral(R"sql(CREATE TRIGGER tr_ReceiptMain_Search_Update AFTER UPDATE ON tb_ReceiptMain BEGIN
+    DELETE FROM tb_ReceiptSearch WHERE ReceiptID = old.ID;
+    INSERT OR REPLACE INTO tb_ReceiptSearch (ReceiptID, Words) SELECT ReceiptID, Words FROM v_ReceiptSearchWords WHERE ReceiptID = new.ID;
+END)sql"),
+          QStringLiteral(R"sql(CREATE TRIGGER tr_ReceiptMain_Search_Delete AFTER DELETE ON tb_ReceiptMain BEGIN
+    DELETE FROM tb_ReceiptSearch WHERE ReceiptID = old.ID;
+END)sql"),
+          QStringLiteral(R"sql(CREATE TRIGGER tr_ReceiptDetail_Search_Insert AFTER INSERT ON tb_ReceiptDetail BEGIN
+    INSERT OR REPLACE INTO tb_ReceiptSearch (ReceiptID, Words) SELECT ReceiptID, Words FROM v_ReceiptSearchWords WHERE ReceiptID IN (SELECT ID FROM tb_ReceiptMain WHERE ReceiptNO = new.ReceiptNO);
+END)sql"),
+          QStringLiteral(R"sql(CREATE TRIGGER tr_ReceiptDetail_Search_Update AFTER UPDATE ON tb_ReceiptDetail BEGIN
+    INSERT OR REPLACE INTO tb_ReceiptSearch (ReceiptID, Words) SELECT ReceiptID, Words FROM v_ReceiptSearchWords WHERE ReceiptID IN (SELECT ID FROM tb_ReceiptMain WHERE ReceiptNO IN (old.ReceiptNO, new.ReceiptNO));
+END)sql"),
+          QStringLiteral(R"sql(CREATE TRIGGER tr_ReceiptDetail_Search_Delete AFTER DELETE ON tb_ReceiptDetail BEGIN
+    INSERT OR REPLACE INTO tb_ReceiptSearch (ReceiptID, Words) SELECT ReceiptID, Words FROM v_ReceiptSearchWords WHERE ReceiptID IN (SELECT ID FROM tb_ReceiptMain WHERE ReceiptNO = old.ReceiptNO);
+END)sql"),
+          QStringLiteral(R"sql(INSERT INTO tb_ReceiptSearch (ReceiptID, Words) SELECT ReceiptID, Words FROM v_ReceiptSearchWords)sql")},
+         {QStringLiteral(R"sql(CREATE TABLE tb_ReceiptSearch (
+    ReceiptID INTEGER PRIMARY KEY,
+    Words     TEXT NOT NULL
+))sql"),
+          QStringLiteral(R"sql(CREATE VIEW v_ReceiptSearchWords AS
+SELECT m.ID AS ReceiptID,
+       lower(m.ReceiptNO || chr(31) || coalesce(m.StudentNO, '') || chr(31) || coalesce(m.StudentName, '') || chr(31) ||
+             coalesce(m.Phone, '') || chr(31) ||
+             coalesce((SELECT string_agg(d.Product, chr(31)) FROM tb_ReceiptDetail d WHERE d.ReceiptNO = m.ReceiptNO), '')) AS Words
+FROM tb_ReceiptMain m)sql"),
+          QStringLiteral(R"sql(CREATE OR REPLACE FUNCTION fn_ReceiptMain_Search() RETURNS trigger AS $$
+BEGIN
+    IF TG_OP <> 'INSERT' THEN
+        DELETE FROM tb_ReceiptSearch WHERE ReceiptID = OLD.ID;
+    END IF;
+    IF TG_OP <> 'DELETE' THEN
+        INSERT INTO tb_ReceiptSearch (ReceiptID, Words) SELECT ReceiptID, Words FROM v_ReceiptSearchWords WHERE ReceiptID = NEW.ID
+        ON CONFLICT (ReceiptID) DO UPDATE SET Words = excluded.Words;
+    END IF;
+    RETURN NULL;
+END
+$$ LANGUAGE plpgsql)sql"),
+          QStringLiteral(R"sql(CREATE TRIGGER tr_ReceiptMain_Search AFTER INSERT OR UPDATE OR DELETE ON tb_ReceiptMain
+FOR EACH ROW EXECUTE FUNCTION fn_ReceiptMain_Search())sql"),
+          QStringLiteral(R"sql(CREATE OR REPLACE FUNCTION fn_ReceiptDetail_Search() RETURNS trigger AS $$
+BEGIN
+    IF TG_OP <> 'INSERT' THEN
+        INSERT INTO tb_ReceiptSearch (ReceiptID, Words) SELECT ReceiptID, Words FROM v_ReceiptSearchWords WHERE ReceiptID IN (SELECT ID FROM tb_ReceiptMain WHERE ReceiptNO = OLD.ReceiptNO)
+        ON CONFLICT (ReceiptID) DO UPDATE SET Words = excluded.Words;
+    END IF;
+    IF TG_OP <> 'DELETE' THEN
+        INSERT INTO tb_ReceiptSearch (ReceiptID, Words) SELECT ReceiptID, Words FROM v_ReceiptSearchWords WHERE ReceiptID IN (SELECT ID FROM tb_ReceiptMain WHERE ReceiptNO = NEW.ReceiptNO)
+        ON CONFLICT (ReceiptID) DO UPDATE SET Words = excluded.Words;
+    END IF;
+    RETURN NULL;
+END
+$$ LANGUAGE plpgsql)sql"),
+          QStringLiteral(R"sql(CREATE TRIGGER tr_ReceiptDetail_Search AFTER INSERT OR UPDATE OR DELETE ON tb_ReceiptDetail
+FOR EACH ROW EXECUTE FUNCTION fn_ReceiptDetail_Search())sql"),
+          QStringLiteral(R"sql(INSERT INTO tb_ReceiptSearch (ReceiptID, Words) SELECT ReceiptID, Words FROM v_ReceiptSearchWords)sql")}},
     };
     return steps;
 }

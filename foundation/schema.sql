@@ -51,6 +51,39 @@ CREATE TABLE tb_ReceiptDetail (
 );
 CREATE INDEX ix_ReceiptDetail_ReceiptNO ON tb_ReceiptDetail (ReceiptNO);
 
+-- The receipt list's search reads one short lowered text per receipt (its number, student number, student
+-- name, phone and the products of its lines, apart by a unit separator) instead of every receipt and line. The
+-- triggers keep it; nothing else writes it.
+CREATE TABLE tb_ReceiptSearch (
+    ReceiptID INTEGER PRIMARY KEY,
+    Words     TEXT NOT NULL
+);
+CREATE VIEW v_ReceiptSearchWords AS
+SELECT m.ID AS ReceiptID,
+       lower(m.ReceiptNO || char(31) || coalesce(m.StudentNO, '') || char(31) || coalesce(m.StudentName, '') || char(31) ||
+             coalesce(m.Phone, '') || char(31) ||
+             coalesce((SELECT group_concat(d.Product, char(31)) FROM tb_ReceiptDetail d WHERE d.ReceiptNO = m.ReceiptNO), '')) AS Words
+FROM tb_ReceiptMain m;
+CREATE TRIGGER tr_ReceiptMain_Search_Insert AFTER INSERT ON tb_ReceiptMain BEGIN
+    INSERT OR REPLACE INTO tb_ReceiptSearch (ReceiptID, Words) SELECT ReceiptID, Words FROM v_ReceiptSearchWords WHERE ReceiptID = new.ID;
+END;
+CREATE TRIGGER tr_ReceiptMain_Search_Update AFTER UPDATE ON tb_ReceiptMain BEGIN
+    DELETE FROM tb_ReceiptSearch WHERE ReceiptID = old.ID;
+    INSERT OR REPLACE INTO tb_ReceiptSearch (ReceiptID, Words) SELECT ReceiptID, Words FROM v_ReceiptSearchWords WHERE ReceiptID = new.ID;
+END;
+CREATE TRIGGER tr_ReceiptMain_Search_Delete AFTER DELETE ON tb_ReceiptMain BEGIN
+    DELETE FROM tb_ReceiptSearch WHERE ReceiptID = old.ID;
+END;
+CREATE TRIGGER tr_ReceiptDetail_Search_Insert AFTER INSERT ON tb_ReceiptDetail BEGIN
+    INSERT OR REPLACE INTO tb_ReceiptSearch (ReceiptID, Words) SELECT ReceiptID, Words FROM v_ReceiptSearchWords WHERE ReceiptID IN (SELECT ID FROM tb_ReceiptMain WHERE ReceiptNO = new.ReceiptNO);
+END;
+CREATE TRIGGER tr_ReceiptDetail_Search_Update AFTER UPDATE ON tb_ReceiptDetail BEGIN
+    INSERT OR REPLACE INTO tb_ReceiptSearch (ReceiptID, Words) SELECT ReceiptID, Words FROM v_ReceiptSearchWords WHERE ReceiptID IN (SELECT ID FROM tb_ReceiptMain WHERE ReceiptNO IN (old.ReceiptNO, new.ReceiptNO));
+END;
+CREATE TRIGGER tr_ReceiptDetail_Search_Delete AFTER DELETE ON tb_ReceiptDetail BEGIN
+    INSERT OR REPLACE INTO tb_ReceiptSearch (ReceiptID, Words) SELECT ReceiptID, Words FROM v_ReceiptSearchWords WHERE ReceiptID IN (SELECT ID FROM tb_ReceiptMain WHERE ReceiptNO = old.ReceiptNO);
+END;
+
 CREATE TABLE tb_Student (
     ID          INTEGER PRIMARY KEY AUTOINCREMENT,
     StudentNO   TEXT,
@@ -139,4 +172,4 @@ INSERT INTO tb_StudyTime (Name) VALUES ('暑假班'), ('寒假班'), ('晚间班
 INSERT INTO tb_Remark (Name) VALUES ('分期付款'), ('已付清');
 
 -- The version of this schema; see SchemaSteps() for how an older database is brought up to it.
-PRAGMA user_version = 2;
+PRAGMA user_version = 3;

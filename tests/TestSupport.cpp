@@ -158,7 +158,13 @@ bool ResetTestServerSchema(QString* error, const QString& schemaFile)
         *error = transaction.errorText();
         return false;
     }
-    for (const QString& table : ProgramTables() + QStringList{QStringLiteral("tb_SchemaVersion")}) {
+    // The view over the receipts goes first: a server refuses to drop a table a view still reads.
+    if (!query.exec(QStringLiteral("drop view if exists v_ReceiptSearchWords"))) {
+        *error = query.lastError().text();
+        return false;
+    }
+    for (const QString& table :
+         ProgramTables() + QStringList{QStringLiteral("tb_ReceiptSearch"), QStringLiteral("tb_SchemaVersion")}) {
         if (!query.exec(QStringLiteral("drop table if exists ") + table)) {
             *error = query.lastError().text();
             return false;
@@ -174,7 +180,19 @@ bool ResetTestServerSchema(QString* error, const QString& schemaFile)
         if (!line.trimmed().startsWith(QLatin1String("--")))
             script += line + u'\n';
     }
-    for (const QString& statement : script.split(QStringLiteral(";\n"), Qt::SkipEmptyParts)) {
+    // A function body between $$ marks holds statements of its own; it goes to the server whole.
+    QStringList statements;
+    QString pending;
+    for (const QString& piece : script.split(QStringLiteral(";\n"), Qt::SkipEmptyParts)) {
+        pending += piece;
+        if (pending.count(QStringLiteral("$$")) % 2 == 1) {
+            pending += QStringLiteral(";\n");
+            continue;
+        }
+        statements << pending;
+        pending.clear();
+    }
+    for (const QString& statement : statements) {
         if (!statement.trimmed().isEmpty() && !query.exec(statement)) {
             *error = query.lastError().text() + u'\n' + statement;
             return false;

@@ -18,8 +18,10 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDateEdit>
 #include <QFile>
 #include <QGroupBox>
+#include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
@@ -48,6 +50,8 @@ private slots:
     void listPeriods_data();
     void listPeriods();
     void listFilterIsRemembered();
+    void searchBoxNarrowsTheList();
+    void chosenDaysBothIncluded();
     void receiptNumberWindow();
     void previewFromTheList();
 
@@ -433,6 +437,85 @@ void TestReceiptDesk::listFilterIsRemembered()
     filter->setCurrentIndex(2);
     frmMain->receiptList()->cbListFilterChange();
     QCOMPARE(ReadIniInteger(kMainSection, "ReceiptListFilter", 0), 2);
+}
+
+namespace {
+QStringList listedNumbers(const QAbstractItemModel* model)
+{
+    QStringList numbers;
+    for (int row = 0; row < model->rowCount(); ++row)
+        numbers << model->index(row, 1).data().toString();
+    return numbers;
+}
+} // namespace
+
+void TestReceiptDesk::searchBoxNarrowsTheList()
+{
+    const QStringList receipts[] = {{"A001", "李小红", "13800001111"}, {"A002", "王大明", "13900002222"},
+                                    {"A003", "张小红", ""}};
+    for (const QStringList& r : receipts)
+        ExecFixtureSql("insert into tb_ReceiptMain (ReceiptNO, ReceiptDate, StudentName, Phone) "
+                       "values (?, '2016-06-23 10:00:00', ?, ?)",
+                       {r[0], r[1], r[2]});
+    showMain();
+    const QAbstractItemModel* model = frmMain->receiptList()->model();
+    auto* caption = find<QGroupBox>("gbList");
+    auto* box = find<QLineEdit>("edtListSearch");
+    QVERIFY(box->isVisible());
+    QCOMPARE(caption->title(), QString(" 收据总数：3"));
+
+    // Chinese arrives as an input method's commit, as a clerk's pinyin input sends it.
+    box->setFocus();
+    QInputMethodEvent typed;
+    typed.setCommitString("小红");
+    QApplication::sendEvent(box, &typed);
+    QTRY_COMPARE(caption->title(), QString(" 收据总数：2"));
+    QCOMPARE(listedNumbers(model), (QStringList{"A003", "A001"}));
+
+    // A heading click sorts what the search found.
+    find<QTableView>("sgList")->sortByColumn(5, Qt::AscendingOrder);
+    QCOMPARE(listedNumbers(model), (QStringList{"A001", "A003"})); // 李 before 张 in pinyin
+
+    QTest::keyClick(box, Qt::Key_Escape);
+    QCOMPARE(box->text(), QString());
+    QCOMPARE(caption->title(), QString(" 收据总数：3"));
+
+    QTest::keyClicks(box, "138");
+    QTRY_COMPARE(caption->title(), QString(" 收据总数：1"));
+    QCOMPARE(listedNumbers(model), QStringList{"A001"});
+}
+
+void TestReceiptDesk::chosenDaysBothIncluded()
+{
+    for (const char* date : {"2016-06-22 23:59:59", "2016-06-23 00:00:00", "2016-06-24 23:59:59",
+                             "2016-06-25 00:00:00"})
+        ExecFixtureSql("insert into tb_ReceiptMain (ReceiptNO, ReceiptDate) values (?, ?)",
+                       {QString(date).left(10), QString(date)});
+    showMain();
+    const QAbstractItemModel* model = frmMain->receiptList()->model();
+    auto* filter = find<QComboBox>("cbListFilter");
+    auto* from = find<QDateEdit>("dtpListFrom");
+    auto* to = find<QDateEdit>("dtpListTo");
+    QVERIFY(!from->isVisible());
+    filter->setFocus();
+    QTest::keyClick(filter, Qt::Key_End); // the last entry: "自定义日期"
+    QCOMPARE(filter->currentIndex(), 4);
+    QVERIFY(from->isVisible() && to->isVisible());
+    QCOMPARE(ReadIniInteger(kMainSection, "ReceiptListFilter", 0), 4);
+
+    from->setDate(QDate(2016, 6, 23));
+    to->setDate(QDate(2016, 6, 24));
+    QCOMPARE(listedNumbers(model), (QStringList{"2016-06-24", "2016-06-23"}));
+    // The days picked the wrong way round mean the same days.
+    from->setDate(QDate(2016, 6, 24));
+    to->setDate(QDate(2016, 6, 23));
+    QCOMPARE(listedNumbers(model), (QStringList{"2016-06-24", "2016-06-23"}));
+
+    // A restart shows the same days.
+    DestroyAppWindows();
+    showMain();
+    QCOMPARE(find<QDateEdit>("dtpListFrom")->date(), QDate(2016, 6, 24));
+    QCOMPARE(listedNumbers(frmMain->receiptList()->model()), (QStringList{"2016-06-24", "2016-06-23"}));
 }
 
 void TestReceiptDesk::receiptNumberWindow()

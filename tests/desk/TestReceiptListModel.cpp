@@ -26,6 +26,8 @@ private slots:
     void storeChangeAndDeleteWithoutReload_data();
     void storeChangeAndDeleteWithoutReload();
     void periodLeavesOutOtherDays();
+    void searchFindsReceipts_data();
+    void searchFindsReceipts();
 
 private:
     void addReceipts(int count);
@@ -185,18 +187,24 @@ void TestReceiptListModel::storeChangeAndDeleteWithoutReload_data()
 {
     QTest::addColumn<int>("sortColumn");
     QTest::addColumn<int>("order");
-    QTest::newRow("as opened") << 0 << int(Qt::AscendingOrder);
-    QTest::newRow("by name") << 5 << int(Qt::AscendingOrder);
-    QTest::newRow("by amount, largest first") << 3 << int(Qt::DescendingOrder);
+    QTest::addColumn<QString>("search");
+    QTest::newRow("as opened") << 0 << int(Qt::AscendingOrder) << "";
+    QTest::newRow("by name") << 5 << int(Qt::AscendingOrder) << "";
+    QTest::newRow("by amount, largest first") << 3 << int(Qt::DescendingOrder) << "";
+    // R00100 … R00199 and the stored R00125X; the deleted R00140 among them.
+    QTest::newRow("searched, as opened") << 0 << int(Qt::AscendingOrder) << "r001";
+    QTest::newRow("searched, by name") << 5 << int(Qt::AscendingOrder) << "r001";
+    QTest::newRow("searched, by amount") << 3 << int(Qt::DescendingOrder) << "r001";
 }
 
 void TestReceiptListModel::storeChangeAndDeleteWithoutReload()
 {
     QFETCH(int, sortColumn);
     QFETCH(int, order);
+    QFETCH(QString, search);
     addReceipts(250);
     ReceiptListModel model(kHeadings);
-    QVERIFY(model.load(std::nullopt));
+    QVERIFY(model.load(std::nullopt, search));
     model.sort(sortColumn, Qt::SortOrder(order));
     for (int r = 0; r < model.rowCount(); ++r)
         model.cell(r, 1); // every page held, so a stale one would show
@@ -207,7 +215,7 @@ void TestReceiptListModel::storeChangeAndDeleteWithoutReload()
     // What a fresh list of the same order shows is what the updated one must show.
     const auto sameAsFresh = [&] {
         ReceiptListModel fresh(kHeadings);
-        QVERIFY(fresh.load(std::nullopt));
+        QVERIFY(fresh.load(std::nullopt, search));
         fresh.sort(sortColumn, Qt::SortOrder(order));
         QCOMPARE(model.rowCount(), fresh.rowCount());
         QCOMPARE(cellsOf(model, 1), cellsOf(fresh, 1));
@@ -239,8 +247,8 @@ void TestReceiptListModel::storeChangeAndDeleteWithoutReload()
     sameAsFresh();
 
     // A delete takes its row away.
-    const int row = model.rowOfReceipt("R00040");
-    QVERIFY(DeleteReceipt("R00040"));
+    const int row = model.rowOfReceipt("R00140");
+    QVERIFY(DeleteReceipt("R00140"));
     model.removeListedRow(row);
     QCOMPARE(removed.count(), 2);
     sameAsFresh();
@@ -259,6 +267,59 @@ void TestReceiptListModel::periodLeavesOutOtherDays()
     QCOMPARE(model.insertStoredReceipt("R00001"), -1);
     QCOMPARE(model.rowCount(), 1440);
     QCOMPARE(model.rowOfReceipt("R02000"), 399);
+}
+
+void TestReceiptListModel::searchFindsReceipts_data()
+{
+    QTest::addColumn<QString>("search");
+    QTest::addColumn<QStringList>("numbers");
+    // Listed newest number first: C%7, B_100, A-002, A-001.
+    QTest::newRow("student name") << "张三" << QStringList{"A-001"};
+    QTest::newRow("number, other letter case") << "a-00" << QStringList{"A-002", "A-001"};
+    QTest::newRow("student number, other letter case") << "S100" << QStringList{"B_100"};
+    QTest::newRow("phone") << "1111" << QStringList{"A-001"};
+    QTest::newRow("line product, other letter case") << "python" << QStringList{"A-002"};
+    QTest::newRow("underscore is literal") << "_" << QStringList{"B_100"};
+    QTest::newRow("percent is literal") << "%" << QStringList{"C%7", "B_100"};
+    QTest::newRow("one character, name and product") << "课" << QStringList{"C%7", "A-001"};
+    QTest::newRow("latin name") << "ANNA" << QStringList{"C%7"};
+    QTest::newRow("never across two fields") << "张三138" << QStringList{};
+    QTest::newRow("nothing found") << "不存在" << QStringList{};
+}
+
+void TestReceiptListModel::searchFindsReceipts()
+{
+    QFETCH(QString, search);
+    QFETCH(QStringList, numbers);
+    const QStringList receipts[] = {{"A-001", "S001", "张三", "13800001111", "钢琴课"},
+                                    {"A-002", "S002", "李四", "13900002222", "Python 编程"},
+                                    {"B_100", "s100", "王五", "021-5555", "美术 100%"},
+                                    {"C%7", "X9", "Anna", "", "吉他课"}};
+    for (const QStringList& r : receipts) {
+        ExecFixtureSql("insert into tb_ReceiptMain (ReceiptNO, ReceiptDate, TotalMoney, StudentNO, StudentName, "
+                       "Phone) values (?, '2024-03-01 09:00:00', 10, ?, ?, ?)",
+                       {r[0], r[1], r[2], r[3]});
+        ExecFixtureSql("insert into tb_ReceiptDetail ([index], ReceiptNO, Product) values (1, ?, '教材')", {r[0]});
+        ExecFixtureSql("insert into tb_ReceiptDetail ([index], ReceiptNO, Product) values (2, ?, ?)", {r[0], r[4]});
+    }
+    ReceiptListModel model(kHeadings);
+    QVERIFY(model.load(std::nullopt, search));
+    QCOMPARE(cellsOf(model, 1), numbers);
+
+    // A receipt stored while searching is listed only when the search finds it.
+    Receipt receipt;
+    receipt.ReceiptDate = QDateTime(QDate(2024, 3, 2), QTime(9, 0));
+    receipt.lines.resize(1);
+    receipt.lines[0] = {"书法", "期", "1", "10", "10.00", ""};
+    receipt.totalCents = 1000;
+    receipt.ReceiptNO = "D-1";
+    QVERIFY(AddReceipt(receipt).saved);
+    QCOMPARE(model.insertStoredReceipt("D-1"), -1);
+    receipt.ReceiptNO = "D-2";
+    receipt.StudentName = search;
+    QVERIFY(AddReceipt(receipt).saved);
+    QCOMPARE(model.insertStoredReceipt("D-2"), 0);
+    QCOMPARE(cellsOf(model, 1), QStringList{"D-2"} + numbers);
 }
 
 QTEST_MAIN(TestReceiptListModel)

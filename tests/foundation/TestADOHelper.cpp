@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTest>
 
 class TestADOHelper : public QObject
@@ -343,6 +344,28 @@ void TestADOHelper::serverSchemaFollowsTheEmbeddedOne()
         QStringLiteral("\n\nCREATE COLLATION IF NOT EXISTS listorder (provider = icu, locale = 'zh-u-kn-true');");
     QVERIFY(server.contains(collation));
     server.remove(collation);
+    // Views and triggers are written in each database's own dialect: the same names on both sides, and the
+    // rest of the two schemas alike.
+    const auto dialectStatements = [](QString* schema) {
+        const QRegularExpression patterns[] = {
+            QRegularExpression(QStringLiteral(R"(CREATE OR REPLACE FUNCTION (\w+).*?\$\$ LANGUAGE plpgsql;\n)"),
+                               QRegularExpression::DotMatchesEverythingOption),
+            QRegularExpression(QStringLiteral(R"(CREATE TRIGGER \w+ [^\n]* ON (\w+) BEGIN\n.*?\nEND;\n)"),
+                               QRegularExpression::DotMatchesEverythingOption),
+            QRegularExpression(QStringLiteral(R"(CREATE TRIGGER \w+ [^\n]* ON (\w+)\nFOR EACH ROW [^;]*;\n)")),
+            QRegularExpression(QStringLiteral(R"(CREATE VIEW (\w+)[^;]*;\n)"))};
+        QStringList found;
+        for (const QRegularExpression& pattern : patterns) {
+            for (auto it = pattern.globalMatch(*schema); it.hasNext();) {
+                const QString name = it.next().captured(1);
+                if (!name.startsWith(QLatin1String("fn_")) && !found.contains(name))
+                    found << name;
+            }
+            schema->remove(pattern);
+        }
+        return found;
+    };
+    QCOMPARE(dialectStatements(&server), dialectStatements(&embedded));
     QCOMPARE(server, embedded);
 }
 

@@ -230,7 +230,8 @@ void TestBackupRestore::restoreChecksColumns_data()
     QTest::newRow("no password column") << "alter table tb_User drop column PWD"
                                         << "数据表 tb_User 缺少列 PWD";
     QTest::newRow("no receipt number")
-        << "create table t as select ID, ReceiptDate from tb_ReceiptMain; drop table tb_ReceiptMain;"
+        << "pragma legacy_alter_table = on;" // the search text's view and triggers would refuse the rename
+           "create table t as select ID, ReceiptDate from tb_ReceiptMain; drop table tb_ReceiptMain;"
            "alter table t rename to tb_ReceiptMain"
         << "数据表 tb_ReceiptMain 缺少列";
     QTest::newRow("no print remark") << "alter table tb_PrintSetting drop column RightRemark"
