@@ -590,7 +590,10 @@ int main(int argc, char* argv[])
                                                         {"search_2char", QStringLiteral("学生")},
                                                         {"search_1char", QStringLiteral("7")},
                                                         {"search_product", QStringLiteral("课程123")}};
-    for (const auto& [name, text] : searches) {
+    for (const auto& search : searches) {
+        // Named apart: a lambda may not capture a structured binding on every compiler this builds with.
+        const char* name = search.first;
+        const QString& text = search.second;
         ReceiptListModel model(headings);
         int ours = -1;
         int floor = -1;

@@ -71,19 +71,21 @@ bool exec(Work& work, const QString& sql, const QVariantList& params)
     return execPrepared(work, query, params);
 }
 
+// Runs a reading that takes one value; false (the failure reported) when it could not.
+bool select(Work& work, QSqlQuery& query, const QString& sql, const QString& value)
+{
+    if (!work.connection.prepare(query, sql))
+        return work.failed(query);
+    query.addBindValue(value);
+    return query.exec() || work.failed(query);
+}
+
 // The first value a lookup of `value` finds: an invalid value when it finds no row, nullopt when it failed.
 std::optional<QVariant> lookUp(Work& work, const QString& sql, const QString& value)
 {
     QSqlQuery query(work.connection.database());
-    if (!work.connection.prepare(query, sql)) {
-        work.failed(query);
+    if (!select(work, query, sql, value))
         return std::nullopt;
-    }
-    query.addBindValue(value);
-    if (!query.exec()) {
-        work.failed(query);
-        return std::nullopt;
-    }
     return query.next() ? query.value(0) : QVariant();
 }
 
@@ -234,16 +236,9 @@ std::optional<StoredReceipt> readStored(Work& work, const QString& number)
 {
     StoredReceipt stored;
     QSqlQuery query(work.connection.database());
-    if (!work.connection.prepare(query, QStringLiteral(" select %1 from tb_ReceiptMain where ReceiptNO = ?")
-                                            .arg(kHeaderColumns))) {
-        work.failed(query);
+    if (!select(work, query, QStringLiteral(" select %1 from tb_ReceiptMain where ReceiptNO = ?").arg(kHeaderColumns),
+                number))
         return std::nullopt;
-    }
-    query.addBindValue(number);
-    if (!query.exec()) {
-        work.failed(query);
-        return std::nullopt;
-    }
     if (!query.next())
         return stored;
     QStringList values;
@@ -251,16 +246,11 @@ std::optional<StoredReceipt> readStored(Work& work, const QString& number)
         values << (i == kTotalColumn ? FormatMoney(query.value(i).toDouble()) : query.value(i).toString());
     stored.header = headerFields(values);
     query.finish();
-    if (!work.connection.prepare(query, QStringLiteral(" select Product, ProUnit, Num, Price, SubTotal, Remark "
-                                                       "from tb_ReceiptDetail where ReceiptNO = ? order by ID"))) {
-        work.failed(query);
+    if (!select(work, query,
+                QStringLiteral(" select Product, ProUnit, Num, Price, SubTotal, Remark "
+                               "from tb_ReceiptDetail where ReceiptNO = ? order by ID"),
+                number))
         return std::nullopt;
-    }
-    query.addBindValue(number);
-    if (!query.exec()) {
-        work.failed(query);
-        return std::nullopt;
-    }
     while (query.next()) {
         stored.lines << QStringLiteral("%1. %2 | %3 | %4 | %5 | %6 | %7")
                             .arg(stored.lines.size() + 1)

@@ -41,7 +41,7 @@ Condition conditionOf(const OperationLogFilter& filter, const QDateTime& now)
 {
     QStringList parts;
     Condition condition;
-    if (const auto period = ReceiptListPeriod(filter.period, now)) {
+    if (const auto period = ReceiptListPeriod(filter.period, now, filter.from, filter.to)) {
         parts << QStringLiteral("LogTime between ? and ?");
         condition.params << period->first << period->second;
     }

@@ -15,7 +15,10 @@
 // Which rows the window lists.
 struct OperationLogFilter
 {
-    int period = 0;   // the receipt list's periods: 0 all, 1 today, 2 this month, 3 fifteen days either side
+    int period = 0;   // the receipt list's periods: 0 all, 1 today, 2 this month, 3 fifteen days either side,
+                      // 4 the days `from` to `to`, both included
+    QDate from;
+    QDate to;
     QString userName; // empty: every user
     QString action;   // empty: every action
     // Rows whose receipt number, user name or detail contain the text, in any letter case; every character,

@@ -5,9 +5,11 @@
 #include "LanguageHelper.h"
 #include "OperationLog.h"
 #include "Prompts.h"
+#include "ReceiptListQuery.h"
 #include "RowTableModel.h"
 
 #include <QDate>
+#include <QDateEdit>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -67,6 +69,13 @@ TfrmOperationLog::TfrmOperationLog(QWidget* parent) : QDialog(parent), m_ui(new 
     connect(m_ui->edtSearch, &QLineEdit::textChanged, m_searchPause, qOverload<>(&QTimer::start));
     for (QComboBox* box : {m_ui->cbbPeriod, m_ui->cbbUser, m_ui->cbbAction})
         connect(box, &QComboBox::currentIndexChanged, this, &TfrmOperationLog::LoadOperationLog);
+    // The chosen days start at today and are there only while their entry is chosen.
+    for (QDateEdit* day : {m_ui->dtpFrom, m_ui->dtpTo}) {
+        day->setDate(QDate::currentDate());
+        connect(day, &QDateEdit::dateChanged, this, &TfrmOperationLog::LoadOperationLog);
+    }
+    connect(m_ui->cbbPeriod, &QComboBox::currentIndexChanged, this, &TfrmOperationLog::ShowChosenDays);
+    ShowChosenDays();
     connect(m_ui->btnRefresh, &QPushButton::clicked, this, [this] {
         FillFilters();
         LoadOperationLog();
@@ -129,6 +138,8 @@ OperationLogFilter TfrmOperationLog::currentFilter() const
 {
     OperationLogFilter filter;
     filter.period = m_ui->cbbPeriod->currentIndex();
+    filter.from = m_ui->dtpFrom->date();
+    filter.to = m_ui->dtpTo->date();
     filter.userName = m_ui->cbbUser->currentData().toString();
     filter.action = m_ui->cbbAction->currentData().toString();
     filter.search = m_ui->edtSearch->text().trimmed();
@@ -157,6 +168,13 @@ void TfrmOperationLog::LoadOperationLog()
             : TranslatePattern(QStringLiteral("日志条数：%1"), QString::number(total)));
     if (m_model->rowCount() > 0)
         m_ui->sgList->selectRow(0);
+}
+
+void TfrmOperationLog::ShowChosenDays()
+{
+    const bool chosenDays = m_ui->cbbPeriod->currentIndex() == kCustomPeriodIndex;
+    for (QWidget* part : std::initializer_list<QWidget*>{m_ui->dtpFrom, m_ui->lblTo, m_ui->dtpTo})
+        part->setVisible(chosenDays);
 }
 
 void TfrmOperationLog::ShowCurrentDetail()

@@ -31,6 +31,7 @@ protected:
 
 private:
     void FillFilters();
+    void ShowChosenDays();
     void ShowCurrentDetail();
     OperationLogFilter currentFilter() const;
 

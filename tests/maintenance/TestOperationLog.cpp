@@ -15,6 +15,7 @@
 #include "ufrmOperationLog.h"
 
 #include <QComboBox>
+#include <QDateEdit>
 #include <QDir>
 #include <QFile>
 #include <QGroupBox>
@@ -442,6 +443,20 @@ void TestOperationLog::theWindowNarrowsTheLogAsItIsDriven()
     action->setCurrentIndex(action->findText(kLogAddReceipt));
     QCOMPARE(numbers(), QStringList{"添加收据/AB-100"});
     action->setCurrentIndex(0);
+    QCOMPARE(model->rowCount(), 3);
+
+    // Chosen days, both ends whole; their pickers show only with their entry.
+    auto* from = window.findChild<QDateEdit*>(QStringLiteral("dtpFrom"));
+    auto* to = window.findChild<QDateEdit*>(QStringLiteral("dtpTo"));
+    QVERIFY(!from->isVisible() && !to->isVisible());
+    period->setCurrentIndex(period->findText(QStringLiteral("自定义日期")));
+    QVERIFY(from->isVisible() && to->isVisible());
+    from->setDate(QDate(2020, 1, 2));
+    QCOMPARE(model->rowCount(), 4);
+    to->setDate(QDate(2020, 1, 2));
+    QCOMPARE(numbers(), QStringList{"修改用户/"});
+    period->setCurrentIndex(1);
+    QVERIFY(!from->isVisible());
     QCOMPARE(model->rowCount(), 3);
 
     // Typing narrows after a pause: any letter case, % and _ as themselves.
