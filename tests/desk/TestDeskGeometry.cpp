@@ -178,6 +178,11 @@ void TestDeskGeometry::everyWindowWithinTheScreen()
             for (QWidget* window : QApplication::topLevelWidgets()) {
                 if (window == frmMain || !window->isVisible() || window->inherits("QMenu"))
                     continue;
+                // A period of chosen days shows two date pickers more in the filter row: the widest it gets.
+                if (auto* period = window->findChild<QComboBox*>(QStringLiteral("cbbPeriod"))) {
+                    period->setCurrentIndex(period->count() - 1);
+                    QCoreApplication::processEvents();
+                }
                 QVERIFY2(within(available, window),
                          qPrintable(window->objectName() + QStringLiteral(" %1x%2").arg(window->width()).arg(window->height())));
                 window->hide();
