@@ -127,7 +127,12 @@ void TestDeskGeometry::firstStartShowsTheWork()
 // content needs, it scrolls.
 void TestDeskGeometry::nothingOverlaps()
 {
+    // The list's chosen days show two date pickers more in its tool row: the widest it gets.
+    WriteIniInteger(kMainSection, "ReceiptListFilter", 4);
     showMain();
+    QVERIFY(frmMain->findChild<QWidget*>("dtpListTo")->isVisibleTo(frmMain));
+    QVERIFY2(within(QGuiApplication::primaryScreen()->availableGeometry(), frmMain),
+             qPrintable(QStringLiteral("%1x%2").arg(frmMain->width()).arg(frmMain->height())));
     QList<QWidget*> controls;
     for (QWidget* widget : frmMain->findChildren<QWidget*>()) {
         if (!widget->isVisibleTo(frmMain) || widget->isWindow())
