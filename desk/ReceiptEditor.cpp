@@ -48,15 +48,6 @@ QString conversionError(const QString& text)
     return QStringLiteral("“%1”不是有效的数字").arg(text);
 }
 
-// LIKE treats % and _ as wildcards; a typed percent sign or underscore means itself.
-QString likePattern(const QString& text)
-{
-    QString escaped = text;
-    escaped.replace(u'\\', QStringLiteral("\\\\"))
-        .replace(u'%', QStringLiteral("\\%"))
-        .replace(u'_', QStringLiteral("\\_"));
-    return u'%' + escaped + u'%';
-}
 
 QTableWidgetItem* cellItem(QTableWidget* grid, int row, int column)
 {
@@ -311,7 +302,7 @@ void TReceiptEditor::FillProductPicker(const QString& searchText)
     QVariantList params;
     if (!text.isEmpty()) {
         sql += QStringLiteral(" where Code like ? escape '\\' \r\n or    Name like ? escape '\\' \r\n");
-        params << likePattern(text) << likePattern(text);
+        params << LikeContaining(text) << LikeContaining(text);
     }
     sql += QStringLiteral(" order by id desc ");
     Query query;

@@ -9,18 +9,17 @@
 #include "ReceiptListQuery.h"
 #include "ReceiptPrinter.h"
 #include "ReceiptStore.h"
+#include "SearchBox.h"
 #include "SearchFileHelper.h"
 
 #include <QGroupBox>
 #include <QHeaderView>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QScrollBar>
 #include <QStyle>
 #include <QTimer>
 
 namespace {
-constexpr int kSearchPauseMs = 300;
 const QString kKeyListFrom = QStringLiteral("ReceiptListFrom");
 const QString kKeyListTo = QStringLiteral("ReceiptListTo");
 const QString kIniDateFormat = QStringLiteral("yyyy-MM-dd");
@@ -61,12 +60,7 @@ TReceiptList::TReceiptList(QGroupBox* captionBox, QWidget* parent)
     m_ui->dtpListTo->setDate(today);
     connect(m_ui->dtpListFrom, &QDateEdit::dateChanged, this, &TReceiptList::customDatesChanged);
     connect(m_ui->dtpListTo, &QDateEdit::dateChanged, this, &TReceiptList::customDatesChanged);
-    m_searchPause = new QTimer(this);
-    m_searchPause->setSingleShot(true);
-    m_searchPause->setInterval(kSearchPauseMs);
-    connect(m_searchPause, &QTimer::timeout, this, &TReceiptList::LoadReceiptList);
-    connect(m_ui->edtListSearch, &QLineEdit::textEdited, m_searchPause, qOverload<>(&QTimer::start));
-    m_ui->edtListSearch->installEventFilter(this);
+    m_searchPause = new SearchBoxPause(m_ui->edtListSearch, [this] { LoadReceiptList(); });
     connect(m_ui->sgList, &QTableView::clicked, this,
             [this](const QModelIndex& index) { sgListClick(index.row()); });
     connect(m_ui->imgRefreshTemplate, &QToolButton::clicked, this, &TReceiptList::BindTemplates);
@@ -175,20 +169,6 @@ QString TReceiptList::LoadReceiptList()
                                     m_ui->dtpListFrom->date(), m_ui->dtpListTo->date()),
                   m_ui->edtListSearch->text().trimmed());
     return QString::number(m_model->rowCount());
-}
-
-bool TReceiptList::eventFilter(QObject* watched, QEvent* event)
-{
-    // Esc in the search box ends the search: the whole period is listed again.
-    if (watched == m_ui->edtListSearch && event->type() == QEvent::KeyPress &&
-        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
-        if (!m_ui->edtListSearch->text().isEmpty()) {
-            m_ui->edtListSearch->clear();
-            LoadReceiptList();
-            return true;
-        }
-    }
-    return QWidget::eventFilter(watched, event);
 }
 
 void TReceiptList::showCount()

@@ -5,6 +5,7 @@
 
 class QGroupBox;
 class QTimer;
+class SearchBoxPause;
 class ReceiptListModel;
 
 namespace Ui {
@@ -55,7 +56,6 @@ signals:
     void receiptChosen(const QStringList& listRow);
 
 protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void showCount();
@@ -68,5 +68,5 @@ private:
     ReceiptListModel* m_model;
     QTimer* m_saveMessageTimer = nullptr;
     // The search runs once typing pauses, not at every key.
-    QTimer* m_searchPause = nullptr;
+    SearchBoxPause* m_searchPause = nullptr;
 };

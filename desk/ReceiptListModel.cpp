@@ -168,15 +168,10 @@ QString ReceiptListModel::searchClause(QVariantList* params) const
     if (ConfiguredDatabaseKind() == DatabaseKind::Odbc) {
         // An outside server's schema is not ours to extend: the receipts and their lines are searched as they
         // stand, the wildcards of the typed text escaped.
-        QString pattern = m_search;
-        pattern.replace(QLatin1Char('!'), QStringLiteral("!!"))
-            .replace(QLatin1Char('%'), QStringLiteral("!%"))
-            .replace(QLatin1Char('_'), QStringLiteral("!_"))
-            .replace(QLatin1Char('['), QStringLiteral("![")); // a character class on those servers
-        pattern = QLatin1Char('%') + pattern + QLatin1Char('%');
+        const QString pattern = LikeContaining(m_search);
         QStringList tests;
         for (const char* column : {"m.ReceiptNO", "m.StudentNO", "m.StudentName", "m.Phone", "d.Product"}) {
-            tests << QStringLiteral("lower(%1) like lower(?) escape '!'").arg(QLatin1String(column));
+            tests << QStringLiteral("lower(%1) like lower(?) escape '\\'").arg(QLatin1String(column));
             *params << pattern;
         }
         const QString product = tests.takeLast();

@@ -193,6 +193,17 @@ int DatabaseConnectTimeout()
     return qBound(1, seconds, 60);
 }
 
+QString LikeContaining(const QString& text)
+{
+    QString pattern = QStringLiteral("%");
+    for (const QChar c : text) {
+        if (c == u'\\' || c == u'%' || c == u'_' || c == u'[')
+            pattern += u'\\';
+        pattern += c;
+    }
+    return pattern + u'%';
+}
+
 bool IsUniqueKeyClash(const QSqlError& error, DatabaseKind kind)
 {
     const QString code = error.nativeErrorCode();

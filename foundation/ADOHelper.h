@@ -34,6 +34,10 @@ int DatabaseConnectTimeout();
 // message may be translated): SQLSTATE 23505 on PostgreSQL, the constraint codes on SQLite.
 bool IsUniqueKeyClash(const QSqlError& error, DatabaseKind kind);
 
+// The pattern of `like ? escape '\'` that finds `text` anywhere: what a user types is matched as typed, so %
+// and _ are no wildcards, and neither is [ (a character class on the ODBC servers).
+QString LikeContaining(const QString& text);
+
 // One open connection; closed and unregistered when destroyed. Used directly where several statements must
 // share a transaction (saving a receipt).
 class DbConnection

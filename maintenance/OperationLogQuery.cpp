@@ -19,17 +19,6 @@ bool refused(QString* error)
     return true;
 }
 
-// `%`, `_` and the escape character itself, made literal for a LIKE ... ESCAPE '!'.
-QString likeLiteral(const QString& text)
-{
-    QString escaped;
-    for (const QChar c : text) {
-        if (c == u'!' || c == u'%' || c == u'_')
-            escaped += u'!';
-        escaped += c;
-    }
-    return escaped;
-}
 
 struct Condition
 {
@@ -55,10 +44,10 @@ Condition conditionOf(const OperationLogFilter& filter, const QDateTime& now)
     }
     if (!filter.search.isEmpty()) {
         // Both sides are folded by the database's own lower(), so the two agree on every letter it folds.
-        parts << QStringLiteral("(lower(coalesce(ReceiptNO, '')) like lower(?) escape '!'"
-                                " or lower(coalesce(UserName, '')) like lower(?) escape '!'"
-                                " or lower(coalesce(Detail, '')) like lower(?) escape '!')");
-        const QString pattern = QStringLiteral("%") + likeLiteral(filter.search) + QStringLiteral("%");
+        parts << QStringLiteral("(lower(coalesce(ReceiptNO, '')) like lower(?) escape '\\'"
+                                " or lower(coalesce(UserName, '')) like lower(?) escape '\\'"
+                                " or lower(coalesce(Detail, '')) like lower(?) escape '\\')");
+        const QString pattern = LikeContaining(filter.search);
         condition.params << pattern << pattern << pattern;
     }
     if (!parts.isEmpty())

@@ -7,21 +7,17 @@
 #include "Prompts.h"
 #include "ReceiptListQuery.h"
 #include "RowTableModel.h"
+#include "SearchBox.h"
 
 #include <QDate>
 #include <QDateEdit>
 #include <QFileInfo>
 #include <QHeaderView>
-#include <QKeyEvent>
 #include <QSignalBlocker>
-#include <QTimer>
 
 namespace {
 
 enum Column { ColumnID, ColumnTime, ColumnUser, ColumnAction, ColumnReceiptNO, ColumnDetail };
-
-// Typing narrows the list once the typist pauses, not at every key.
-constexpr int kSearchPauseMs = 300;
 
 } // namespace
 
@@ -33,7 +29,6 @@ TfrmOperationLog::TfrmOperationLog(QWidget* parent) : QDialog(parent), m_ui(new 
     m_ui->btnExportExcel->setIcon(QIcon(QStringLiteral(":/icons/export.svg")));
     m_ui->btnClose->setIcon(QIcon(QStringLiteral(":/icons/close.svg")));
     m_ui->edtSearch->setToolTip(QStringLiteral("收据编号 / 用户名 / 内容"));
-    m_ui->edtSearch->installEventFilter(this);
     m_ui->gbList->setProperty(kNoTranslateProperty, true);
     m_ui->cbbUser->setProperty(kNoTranslateProperty, true);
     m_ui->cbbAction->setProperty(kNoTranslateProperty, true);
@@ -61,12 +56,7 @@ TfrmOperationLog::TfrmOperationLog(QWidget* parent) : QDialog(parent), m_ui(new 
     m_ui->splList->setStretchFactor(0, 3);
     m_ui->splList->setStretchFactor(1, 2);
 
-    m_searchPause = new QTimer(this);
-    m_searchPause->setObjectName(QStringLiteral("tmrSearch"));
-    m_searchPause->setSingleShot(true);
-    m_searchPause->setInterval(kSearchPauseMs);
-    connect(m_searchPause, &QTimer::timeout, this, &TfrmOperationLog::LoadOperationLog);
-    connect(m_ui->edtSearch, &QLineEdit::textChanged, m_searchPause, qOverload<>(&QTimer::start));
+    m_searchPause = new SearchBoxPause(m_ui->edtSearch, [this] { LoadOperationLog(); });
     for (QComboBox* box : {m_ui->cbbPeriod, m_ui->cbbUser, m_ui->cbbAction})
         connect(box, &QComboBox::currentIndexChanged, this, &TfrmOperationLog::LoadOperationLog);
     // The chosen days start at today and are there only while their entry is chosen.
@@ -100,19 +90,6 @@ void TfrmOperationLog::showEvent(QShowEvent* event)
     QDialog::showEvent(event);
     FillFilters();
     LoadOperationLog();
-}
-
-bool TfrmOperationLog::eventFilter(QObject* watched, QEvent* event)
-{
-    // Esc first empties the search box; only an empty box lets it close the window, as everywhere else.
-    if (watched == m_ui->edtSearch && event->type() == QEvent::KeyPress &&
-        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape && !m_ui->edtSearch->text().isEmpty()) {
-        m_ui->edtSearch->clear();
-        m_searchPause->stop();
-        LoadOperationLog();
-        return true;
-    }
-    return QDialog::eventFilter(watched, event);
 }
 
 void TfrmOperationLog::FillFilters()

@@ -8,7 +8,7 @@
 namespace Ui {
 class TfrmOperationLog;
 }
-class QTimer;
+class SearchBoxPause;
 class RowTableModel;
 
 // The trail of every change (系统功能 → 操作日志), for administrators: newest first, narrowed by period, user,
@@ -27,7 +27,6 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void FillFilters();
@@ -37,6 +36,6 @@ private:
 
     QScopedPointer<Ui::TfrmOperationLog> m_ui;
     RowTableModel* m_model = nullptr;
-    QTimer* m_searchPause = nullptr;
+    SearchBoxPause* m_searchPause = nullptr;
     QString m_captionPattern;
 };

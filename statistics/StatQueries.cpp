@@ -12,15 +12,6 @@ namespace {
 
 const QString kDateTimeFormat = QStringLiteral("yyyy-MM-dd hh:mm:ss");
 
-// The text typed for the receipt number is matched literally: % and _ are not wildcards to the user.
-QString likeContaining(const QString& text)
-{
-    QString escaped = text;
-    escaped.replace(u'\\', QStringLiteral("\\\\"));
-    escaped.replace(u'%', QStringLiteral("\\%"));
-    escaped.replace(u'_', QStringLiteral("\\_"));
-    return u'%' + escaped + u'%';
-}
 
 // The where clause over tb_ReceiptMain (aliased m), one line per condition.
 QString receiptFilter(const StatConditions& c, QVariantList* params)
@@ -38,7 +29,7 @@ QString receiptFilter(const StatConditions& c, QVariantList* params)
         // SQLite's like ignores the letter case of A to Z, a server's does not; lower() on both sides asks
         // for the same on every database.
         clauses << QStringLiteral("lower(m.ReceiptNO) like lower(?) escape '\\'");
-        *params << likeContaining(number);
+        *params << LikeContaining(number);
     }
     // A name stored as NULL counts as the empty name, so an empty choice finds the receipts without one.
     const std::tuple<bool, const char*, QString> names[] = {
