@@ -1,16 +1,42 @@
 #include "LineGridDelegate.h"
 
 #include "ADOHelper.h"
+#include "Money.h"
 
 #include <QComboBox>
 #include <QLineEdit>
-#include <QRegularExpressionValidator>
+#include <QPersistentModelIndex>
+#include <QValidator>
 
 namespace {
 QStringList namesOf(const QString& sql)
 {
     return GetStringList(sql).value_or(QStringList());
 }
+
+// A keystroke that would make the cell something the receipt cannot store is refused where it is typed, and
+// why is kept for the hint: not a number, more than two decimals, or a number or line amount past the largest
+// the program writes (an identity card number typed into the quantity, say).
+class NumberCellValidator : public QValidator
+{
+public:
+    NumberCellValidator(const QModelIndex& otherFactor, QObject* parent)
+        : QValidator(parent), m_otherFactor(otherFactor)
+    {
+    }
+
+    State validate(QString& input, int&) const override
+    {
+        m_verdict = CheckTypedNumber(input, m_otherFactor.data(Qt::EditRole).toString());
+        return m_verdict == TypedNumber::Fits ? Acceptable : Invalid;
+    }
+
+    TypedNumber lastVerdict() const { return m_verdict; }
+
+private:
+    QPersistentModelIndex m_otherFactor;
+    mutable TypedNumber m_verdict = TypedNumber::Fits;
+};
 } // namespace
 
 QWidget* LineGridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem& option,
@@ -31,16 +57,20 @@ QWidget* LineGridDelegate::createEditor(QWidget* parent, const QStyleOptionViewI
     case Price: {
         auto* edit = new QLineEdit(parent);
         // One sign in front, digits and one decimal point anywhere after it (".5" is half); a keystroke that
-        // could never lead to a number is refused, and the refusal is shown rather than swallowed.
-        edit->setValidator(new QRegularExpressionValidator(
-            QRegularExpression(QStringLiteral("^[+-]?\\d*\\.?\\d*$")), edit));
+        // could never lead to a number the receipt can store is refused, and the refusal is shown rather than
+        // swallowed.
         const int row = index.row();
         const int column = index.column();
+        auto* validator =
+            new NumberCellValidator(index.siblingAtColumn(column == Quantity ? Price : Quantity), edit);
+        edit->setValidator(validator);
         connect(edit, &QLineEdit::textEdited, self, [self, edit, row, column] {
             emit self->commitData(edit);
             emit self->numberEdited(row, column);
         });
-        connect(edit, &QLineEdit::inputRejected, self, [self, edit] { emit self->numberRefused(edit); });
+        connect(edit, &QLineEdit::inputRejected, self, [self, edit, validator] {
+            emit self->numberRefused(edit, int(validator->lastVerdict()));
+        });
         return edit;
     }
     case Product: {

@@ -33,7 +33,8 @@ signals:
     // Emitted from inside the editor's own signal: a receiver must not open a modal box here, since the view
     // may close and delete the editor while the box runs.
     void numberEdited(int row, int column);
-    void numberRefused(QLineEdit* editor);
+    // A keystroke refused by a quantity or price editor, and why (a TypedNumber).
+    void numberRefused(QLineEdit* editor, int reason);
 
 private:
     mutable QPointer<QLineEdit> m_productEditor;

@@ -3,6 +3,7 @@
 
 #include "ADOHelper.h"
 #include "ComboBoxHelper.h"
+#include "DateBoxes.h"
 #include "LanguageHelper.h"
 #include "LineGridDelegate.h"
 #include "Money.h"
@@ -42,6 +43,19 @@ const int kPickerWidths[] = {50, 100, 200, 100, 100, 150};
 const Qt::Alignment kPickerAlignments[] = {
     Qt::AlignCenter, Qt::AlignLeft | Qt::AlignVCenter,  Qt::AlignLeft | Qt::AlignVCenter,
     Qt::AlignCenter, Qt::AlignRight | Qt::AlignVCenter, Qt::AlignCenter};
+
+std::function<QDateTime()>& receiptClock()
+{
+    static std::function<QDateTime()> now = [] { return QDateTime::currentDateTime(); };
+    return now;
+}
+
+// The editor's date and time are whole seconds, as they are stored.
+QDateTime clockNow()
+{
+    const QDateTime now = receiptClock()();
+    return QDateTime(now.date(), QTime(now.time().hour(), now.time().minute(), now.time().second()));
+}
 
 QString conversionError(const QString& text)
 {
@@ -131,9 +145,13 @@ TReceiptEditor::TReceiptEditor(QWidget* parent) : QWidget(parent), m_ui(new Ui::
         if (column != Col::Product)
             m_picker->hide();
     });
-    connect(m_delegate, &LineGridDelegate::numberRefused, this, [](QLineEdit* editor) {
-        QToolTip::showText(editor->mapToGlobal(QPoint(0, editor->height())),
-                           TranslateText(QStringLiteral("只能输入数字、一个正负号和一个小数点")), editor);
+    connect(m_delegate, &LineGridDelegate::numberRefused, this, [](QLineEdit* editor, int reason) {
+        QString hint = QStringLiteral("只能输入数字、一个正负号和一个小数点");
+        if (reason == int(TypedNumber::TooManyDecimals))
+            hint = QStringLiteral("数量和单价最多两位小数");
+        else if (reason == int(TypedNumber::TooLarge))
+            hint = QStringLiteral("数量、单价和金额都不能超过 999999999999.99");
+        QToolTip::showText(editor->mapToGlobal(QPoint(0, editor->height())), TranslateText(hint), editor);
     });
 
     connect(m_ui->minCleanStudent, &QAction::triggered, this, &TReceiptEditor::ClearStudent);
@@ -145,6 +163,20 @@ TReceiptEditor::TReceiptEditor(QWidget* parent) : QWidget(parent), m_ui(new Ui::
         ClearAllLines();
         RecalcAmounts();
     });
+    // The receipt is dated when it is written, not when the editor was last emptied: the boxes follow the
+    // clock until the clerk changes either of them.
+    SteadyCalendarDateBox(m_ui->deReceiptDate);
+    auto* clockTimer = new QTimer(this);
+    clockTimer->setObjectName(QStringLiteral("tmrReceiptClock"));
+    clockTimer->start(1000);
+    connect(clockTimer, &QTimer::timeout, this, &TReceiptEditor::followClock);
+    auto changedByClerk = [this] {
+        if (!m_settingDateTime)
+            m_followsClock = false;
+    };
+    connect(m_ui->deReceiptDate, &QDateEdit::dateChanged, this, changedByClerk);
+    connect(m_ui->tpReceiptTime, &QTimeEdit::timeChanged, this, changedByClerk);
+
     connect(m_ui->btnAdd, &QPushButton::clicked, this, &TReceiptEditor::addClicked);
     connect(m_ui->btnEdit, &QPushButton::clicked, this, &TReceiptEditor::editClicked);
 }
@@ -193,11 +225,69 @@ void TReceiptEditor::InitGrids()
     m_picker->resize(750, 10 * kRowHeight);
 }
 
+void TReceiptEditor::setClockForTests(std::function<QDateTime()> now)
+{
+    if (now)
+        receiptClock() = std::move(now);
+    else
+        receiptClock() = [] { return QDateTime::currentDateTime(); };
+}
+
+void TReceiptEditor::setDateTimeShown(const QDateTime& when)
+{
+    m_settingDateTime = true;
+    m_ui->deReceiptDate->setDate(when.date());
+    m_ui->tpReceiptTime->setTime(when.time());
+    m_settingDateTime = false;
+}
+
+void TReceiptEditor::followClock()
+{
+    // A box being typed into is left alone: the clerk is about to change it.
+    if (!m_followsClock || m_ui->deReceiptDate->hasFocus() || m_ui->tpReceiptTime->hasFocus())
+        return;
+    setDateTimeShown(clockNow());
+}
+
+QStringList TReceiptEditor::snapshot() const
+{
+    QStringList texts;
+    for (const QComboBox* box : {m_ui->cbbStudentNO, m_ui->cbbStudentName, m_ui->cbbSchool, m_ui->cbbMajor,
+                                 m_ui->cbbTeacher, m_ui->cbbStudyTime, m_ui->cbRemarkMain, m_ui->cbPayType,
+                                 m_ui->cbAccountant, m_ui->cbRecheck, m_ui->cbCashier})
+        texts << box->currentText();
+    for (const QLineEdit* edit : {m_ui->edtPhone, m_ui->edtQQ, m_ui->edtIDCard, m_ui->edtAddress})
+        texts << edit->text();
+    // A date that follows the clock is no typing; one the clerk set is.
+    texts << (m_followsClock ? QString()
+                             : QDateTime(m_ui->deReceiptDate->date(), m_ui->tpReceiptTime->time()).toString(Qt::ISODate));
+    for (int r = 0; r < kLineCount; ++r) {
+        for (int c = Col::Product; c <= Col::Remark; ++c)
+            texts << lineCell(r, c);
+    }
+    return texts;
+}
+
+void TReceiptEditor::takeBaseline()
+{
+    m_baseline = snapshot();
+}
+
+bool TReceiptEditor::isModified() const
+{
+    // An open cell editor's text counts too: it has not reached the grid when the typing was a paste.
+    if (QWidget* open = m_ui->sgAdd->indexWidget(m_ui->sgAdd->currentIndex())) {
+        if (auto* edit = qobject_cast<QLineEdit*>(open); edit && edit->text() != lineCell(m_ui->sgAdd->currentRow(), m_ui->sgAdd->currentColumn()))
+            return true;
+    }
+    return snapshot() != m_baseline;
+}
+
 void TReceiptEditor::LoadForShow()
 {
     RefreshReceiptNO();
-    m_ui->deReceiptDate->setDate(QDate::currentDate());
-    m_ui->tpReceiptTime->setTime(QTime::currentTime());
+    m_followsClock = true;
+    setDateTimeShown(clockNow());
     BindTableComboBox(QStringLiteral("tb_Student"), QStringLiteral("StudentNO"), m_ui->cbbStudentNO);
     BindTableComboBox(QStringLiteral("tb_Student"), QStringLiteral("StudentName"), m_ui->cbbStudentName);
     for (const QString& table :
@@ -206,6 +296,7 @@ void TReceiptEditor::LoadForShow()
           QStringLiteral("tb_Recheck"), QStringLiteral("tb_Cashier"), QStringLiteral("tb_Remark")})
         RefreshNameList(table);
     LoadStudent(StudentKey::ByNumber);
+    takeBaseline();
 }
 
 void TReceiptEditor::RefreshReceiptNO()
@@ -213,7 +304,7 @@ void TReceiptEditor::RefreshReceiptNO()
     m_ui->edtReceiptNO->setText(GetNextReceiptNO());
 }
 
-void TReceiptEditor::RefreshNameList(const QString& table)
+QComboBox* TReceiptEditor::nameListBox(const QString& table) const
 {
     const std::pair<const char*, QComboBox*> boxes[] = {
         {"tb_school", m_ui->cbbSchool},    {"tb_major", m_ui->cbbMajor},
@@ -223,11 +314,29 @@ void TReceiptEditor::RefreshNameList(const QString& table)
         {"tb_remark", m_ui->cbRemarkMain},
     };
     for (const auto& [name, box] : boxes) {
-        if (table.compare(QLatin1String(name), Qt::CaseInsensitive) == 0) {
-            BindNameComboBox(table, box);
-            return;
-        }
+        if (table.compare(QLatin1String(name), Qt::CaseInsensitive) == 0)
+            return box;
     }
+    return nullptr;
+}
+
+void TReceiptEditor::RefreshNameList(const QString& table)
+{
+    if (QComboBox* box = nameListBox(table))
+        BindNameComboBox(table, box);
+}
+
+void TReceiptEditor::RefreshNameListKeepingChoice(const QString& table)
+{
+    QComboBox* box = nameListBox(table);
+    if (!box)
+        return;
+    const QString shown = box->currentText();
+    const bool typedRemark = box->isEditable();
+    BindNameComboBox(table, box);
+    // A name removed from its list meanwhile stays on the receipt being written, marked as such.
+    if (typedRemark || !shown.isEmpty())
+        ShowStoredText(box, shown);
 }
 
 QString TReceiptEditor::lineCell(int row, int column) const
@@ -459,13 +568,14 @@ void TReceiptEditor::LoadStudent(StudentKey key)
 
 void TReceiptEditor::ClearStudent()
 {
-    // The identity card number stays: the next receipt is often for the same family.
+    // The identity card number goes with the rest: kept, it landed on the next student's receipt and record.
     for (QComboBox* box : {m_ui->cbbStudentNO, m_ui->cbbStudentName, m_ui->cbbSchool, m_ui->cbbMajor,
                            m_ui->cbbTeacher, m_ui->cbbStudyTime})
         box->setEditText(QString());
     m_ui->edtPhone->clear();
     m_ui->edtQQ->clear();
     m_ui->edtAddress->clear();
+    m_ui->edtIDCard->clear();
 }
 
 void TReceiptEditor::ClearLine(int row)
@@ -492,18 +602,41 @@ void TReceiptEditor::ClearEditor()
     m_delegate->finishEditing(m_ui->sgAdd->indexWidget(m_ui->sgAdd->currentIndex()));
     ClearStudent();
     m_ui->lblReceiptNO->setText(QStringLiteral("0"));
-    m_ui->deReceiptDate->setDate(QDate::currentDate());
-    m_ui->tpReceiptTime->setTime(QTime::currentTime());
+    // An emptied editor holds no stored receipt, so there is nothing for 修改收据 to change.
+    setEditEnabled(false);
+    m_followsClock = true;
+    setDateTimeShown(clockNow());
     setTotalCents(0);
     m_ui->cbRemarkMain->setCurrentIndex(-1);
     m_ui->cbRemarkMain->setEditText(QString());
+    // The names a loaded receipt brought along leave with it.
+    for (QComboBox* box : {m_ui->cbPayType, m_ui->cbAccountant, m_ui->cbRecheck, m_ui->cbCashier})
+        DropStoredText(box);
     ClearAllLines();
     m_ui->sgAdd->setCurrentCell(0, Col::Quantity);
+    takeBaseline();
 }
 
 std::optional<Receipt> TReceiptEditor::CollectReceipt()
 {
+    // The text of a cell still being typed is part of the receipt.
+    m_delegate->finishEditing(m_ui->sgAdd->indexWidget(m_ui->sgAdd->currentIndex()));
+    std::vector<ReceiptGridLine> gridLines;
+    gridLines.reserve(kLineCount);
+    for (int row = 0; row < kLineCount; ++row) {
+        gridLines.push_back({lineCell(row, Col::Product), lineCell(row, Col::Unit), lineCell(row, Col::Quantity),
+                             lineCell(row, Col::Price), lineCell(row, Col::Amount), lineCell(row, Col::Remark)});
+    }
+    // A half-filled line is named before anything else: it is why a total can look wrong or zero.
+    if (const std::optional<QString> bad = CheckReceiptLines(gridLines)) {
+        ShowErrorBox(*bad);
+        return std::nullopt;
+    }
     const qint64 total = MoneyToCents(ParseNumber(m_ui->edtTotalMoney->text()).value_or(0));
+    if (const std::optional<QString> tooLarge = CheckReceiptTotal(total)) {
+        ShowErrorBox(*tooLarge);
+        return std::nullopt;
+    }
     if (total == 0) {
         ShowErrorBox(QStringLiteral("总金额不能为: ") + FormatCents(total) + QStringLiteral("\r\r") +
                      QStringLiteral("无收据内容可保存！"));
@@ -516,6 +649,8 @@ std::optional<Receipt> TReceiptEditor::CollectReceipt()
     }
     Receipt r;
     r.ReceiptNO = m_ui->edtReceiptNO->text();
+    if (m_followsClock)
+        setDateTimeShown(clockNow());
     r.ReceiptDate = QDateTime(m_ui->deReceiptDate->date(), m_ui->tpReceiptTime->time());
     r.PayType = m_ui->cbPayType->currentText();
     r.Accountant = m_ui->cbAccountant->currentText();
@@ -534,12 +669,7 @@ std::optional<Receipt> TReceiptEditor::CollectReceipt()
     r.QQ = m_ui->edtQQ->text();
     r.IDCard = m_ui->edtIDCard->text();
     r.Address = m_ui->edtAddress->text();
-    r.lines.reserve(kLineCount);
-    for (int row = 0; row < kLineCount; ++row) {
-        r.lines.push_back({lineCell(row, Col::Product), lineCell(row, Col::Unit),
-                           lineCell(row, Col::Quantity), lineCell(row, Col::Price),
-                           lineCell(row, Col::Amount), lineCell(row, Col::Remark)});
-    }
+    r.lines = std::move(gridLines);
     return r;
 }
 
@@ -552,8 +682,9 @@ void TReceiptEditor::LoadStoredReceipt(const QStringList& row)
     QDateTime when = QDateTime::fromString(row.value(2), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     if (!when.isValid())
         when = QDateTime(QDate::fromString(row.value(2), QStringLiteral("yyyy-MM-dd")), QTime(0, 0));
-    m_ui->deReceiptDate->setDate(when.date());
-    m_ui->tpReceiptTime->setTime(when.time());
+    // A stored receipt keeps its own date and time.
+    m_followsClock = false;
+    setDateTimeShown(when);
     m_ui->edtTotalMoney->setText(FormatMoney(ParseNumber(row.value(3)).value_or(0)));
     m_ui->cbbStudentNO->setEditText(row.value(4));
     m_ui->cbbStudentName->setEditText(row.value(5));
@@ -565,11 +696,13 @@ void TReceiptEditor::LoadStoredReceipt(const QStringList& row)
     m_ui->edtQQ->setText(row.value(11));
     m_ui->edtIDCard->setText(row.value(12));
     m_ui->edtAddress->setText(row.value(13));
-    SetComboBoxItemIndex(m_ui->cbPayType, row.value(14));
-    SetComboBoxItemIndex(m_ui->cbAccountant, row.value(15));
-    SetComboBoxItemIndex(m_ui->cbRecheck, row.value(16));
-    SetComboBoxItemIndex(m_ui->cbCashier, row.value(17));
-    SetComboBoxItemIndex(m_ui->cbRemarkMain, row.value(18));
+    // Who took the money is shown as stored, whether or not the lists still name them: a change of any other
+    // detail must not rewrite it.
+    ShowStoredText(m_ui->cbPayType, row.value(14));
+    ShowStoredText(m_ui->cbAccountant, row.value(15));
+    ShowStoredText(m_ui->cbRecheck, row.value(16));
+    ShowStoredText(m_ui->cbCashier, row.value(17));
+    ShowStoredText(m_ui->cbRemarkMain, row.value(18));
 
     Query lines;
     GetQuery(lines,
@@ -587,6 +720,8 @@ void TReceiptEditor::LoadStoredReceipt(const QStringList& row)
         setLineCell(r, Col::Amount, FormatMoney(lines.value(4).toDouble()));
         setLineCell(r, Col::Remark, lines.value(5).toString());
     }
+    setEditEnabled(true);
+    takeBaseline();
 }
 
 int TReceiptEditor::heightForLineRows(int lineRows) const

@@ -2,11 +2,14 @@
 
 #include "ReceiptStore.h"
 
+#include <QDateTime>
 #include <QScopedPointer>
 #include <QWidget>
 
+#include <functional>
 #include <optional>
 
+class QComboBox;
 class QTableWidget;
 class LineGridDelegate;
 
@@ -45,8 +48,17 @@ public:
     std::optional<Receipt> CollectReceipt();
     // Shows a stored receipt: the header from the list row, the lines from the database.
     void LoadStoredReceipt(const QStringList& listRow);
-    // Refills the drop-down that offers `table`, when the editor has one.
+    // Refills the drop-down that offers `table`, when the editor has one; the newest entry becomes current, as
+    // the refresh buttons do.
     void RefreshNameList(const QString& table);
+    // The same after another window changed the list: the entry shown stays what it was.
+    void RefreshNameListKeepingChoice(const QString& table);
+
+    // Whether the editor holds typing that is not stored: anything changed since it was emptied, shown at
+    // start or loaded from the list.
+    bool isModified() const;
+    // The date and time follow this clock until the clerk changes either (tests fix it).
+    static void setClockForTests(std::function<QDateTime()> clock);
 
     QString storedReceiptNO() const;
     // The height the editor needs to show `lineRows` line rows whole, for the main window's splitter.
@@ -75,8 +87,17 @@ private:
     void reportConversionError(const QString& text);
     void setTotalCents(qint64 cents);
     void edtTotalMoneyChange();
+    QComboBox* nameListBox(const QString& table) const;
+    // Puts the clock's date and time into the boxes while the clerk has not changed them.
+    void followClock();
+    void setDateTimeShown(const QDateTime& when);
+    QStringList snapshot() const;
+    void takeBaseline();
 
     QScopedPointer<Ui::TReceiptEditor> m_ui;
     LineGridDelegate* m_delegate = nullptr;
     QTableWidget* m_picker = nullptr;
+    bool m_followsClock = true;
+    bool m_settingDateTime = false;
+    QStringList m_baseline;
 };

@@ -2,6 +2,7 @@
 #include "ui_ReceiptList.h"
 
 #include "CurrentUser.h"
+#include "DateBoxes.h"
 #include "IniHelper.h"
 #include "LanguageHelper.h"
 #include "Prompts.h"
@@ -56,6 +57,8 @@ TReceiptList::TReceiptList(QGroupBox* captionBox, QWidget* parent)
     connect(m_model, &QAbstractItemModel::rowsRemoved, this, &TReceiptList::showCount);
     connect(m_ui->cbListFilter, &QComboBox::activated, this, &TReceiptList::cbListFilterChange);
     const QDate today = QDate::currentDate();
+    SteadyCalendarDateBox(m_ui->dtpListFrom);
+    SteadyCalendarDateBox(m_ui->dtpListTo);
     m_ui->dtpListFrom->setDate(today);
     m_ui->dtpListTo->setDate(today);
     connect(m_ui->dtpListFrom, &QDateEdit::dateChanged, this, &TReceiptList::customDatesChanged);
@@ -186,7 +189,18 @@ void TReceiptList::showCount()
 void TReceiptList::receiptStored(const QString& receiptNO, int replacedRow)
 {
     m_model->removeListedRow(replacedRow);
-    m_model->insertStoredReceipt(receiptNO);
+    const int row = m_model->insertStoredReceipt(receiptNO);
+    // The receipt just stored is the one highlighted, wherever the order puts it: the view alone would keep
+    // the highlight on the row number the changed receipt left, another student's receipt, which 打印收据 then
+    // printed. One the period or search leaves out leaves nothing highlighted.
+    QTableView* view = m_ui->sgList;
+    if (row < 0) {
+        view->selectionModel()->clear();
+        return;
+    }
+    const QModelIndex index = m_model->index(row, 1);
+    view->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    view->scrollTo(index);
 }
 
 int TReceiptList::rowOfReceipt(const QString& receiptNO) const
@@ -203,7 +217,10 @@ void TReceiptList::cbListFilterChange()
 
 int TReceiptList::currentRow() const
 {
-    return m_ui->sgList->currentIndex().isValid() ? m_ui->sgList->currentIndex().row() : -1;
+    // The row the user sees highlighted. After a delete the view moves its current index on to a neighbour
+    // without highlighting it; that neighbour is not what a print or a delete may act on.
+    const QModelIndexList selected = m_ui->sgList->selectionModel()->selectedRows();
+    return selected.isEmpty() ? -1 : selected.first().row();
 }
 
 QString TReceiptList::currentReceiptNO() const
@@ -232,11 +249,21 @@ void TReceiptList::mnNDeleteReceiptClick()
         return;
     }
     const int row = currentRow();
-    const QString number = currentReceiptNO();
-    if (number.isEmpty())
+    const QStringList cells = m_model->rowCells(row);
+    const QString number = cells.value(1);
+    if (number.isEmpty()) {
+        ShowNoticeBox(QStringLiteral("请先在收据列表中选中要删除的收据！"));
         return;
-    if (DeleteReceipt(number))
+    }
+    // One misclick must not remove a money record: the question names the receipt, and Enter keeps it.
+    if (!AskYesNoDefaultNo(TranslatePattern(
+            QStringLiteral("确定删除收据 %1 吗？\r\r学生：%2\r合计总额：%3\r\r删除后不能恢复！选【是】删除，选【否】取消操作"),
+            number, cells.value(5), cells.value(3))))
+        return;
+    if (DeleteReceipt(number)) {
         m_model->removeListedRow(row);
+        m_ui->sgList->selectionModel()->clear();
+    }
 }
 
 void TReceiptList::mnDeleteAllReceiptClick()
@@ -245,7 +272,7 @@ void TReceiptList::mnDeleteAllReceiptClick()
         ShowNoticeBox(QStringLiteral("只有管理员才能删除收据！"));
         return;
     }
-    if (!AskYesNo(QStringLiteral("将删除全部收据，删除后不能恢复！\r\r选【是】继续删除，选【否】取消操作")))
+    if (!AskYesNoDefaultNo(QStringLiteral("将删除全部收据，删除后不能恢复！\r\r选【是】继续删除，选【否】取消操作")))
         return;
     DeleteAllReceipts();
     LoadReceiptList();

@@ -7,9 +7,11 @@
 #include "ReceiptNumbering.h"
 
 #include "IniHelper.h"
+#include "LanguageHelper.h"
 
 #include <QCryptographicHash>
 #include <algorithm>
+#include <cstdlib>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QtEndian>
@@ -362,18 +364,37 @@ std::optional<QString> CheckReceiptLines(const std::vector<ReceiptGridLine>& lin
 {
     for (size_t i = 0; i < lines.size(); ++i) {
         const ReceiptGridLine& line = lines[i];
+        const int number = int(i + 1);
+        if (line.isHalfFilled())
+            return TranslatePattern(
+                QStringLiteral("第 %1 行没有金额（数量或单价未填完整），请填完整或清空该行后再保存。"), number);
         if (!line.isFilled())
             continue;
-        if (!ParseNumber(line.quantity) || !ParseNumber(line.price) || !ParseNumber(line.amount))
-            return QStringLiteral("第 %1 行的数量或单价不是有效的数字，请改正后再保存。").arg(i + 1);
+        const std::optional<double> amount = ParseNumber(line.amount);
+        if (!ParseNumber(line.quantity) || !ParseNumber(line.price) || !amount)
+            return TranslatePattern(QStringLiteral("第 %1 行的数量或单价不是有效的数字，请改正后再保存。"), number);
+        if (std::llabs(MoneyToCents(*amount)) > kMaxAmountCents)
+            return TranslatePattern(QStringLiteral("第 %1 行的金额超过 999999999999.99，请改正后再保存。"), number);
     }
     return std::nullopt;
+}
+
+std::optional<QString> CheckReceiptTotal(qint64 totalCents)
+{
+    if (totalCents >= -kMaxAmountCents && totalCents <= kMaxAmountCents)
+        return std::nullopt;
+    return TranslatePattern(QStringLiteral("合计金额 %1 超过 999999999999.99，无法写成大写金额，收据未保存。"),
+                            FormatCents(totalCents));
 }
 
 SaveResult AddReceipt(const Receipt& receipt)
 {
     SaveResult result;
     if (const std::optional<QString> bad = CheckReceiptLines(receipt.lines)) {
+        result.error = *bad;
+        return result;
+    }
+    if (const std::optional<QString> bad = CheckReceiptTotal(receipt.totalCents)) {
         result.error = *bad;
         return result;
     }
@@ -439,6 +460,10 @@ SaveResult ReplaceReceipt(const QString& storedNO, const Receipt& receipt)
         result.error = *bad;
         return result;
     }
+    if (const std::optional<QString> bad = CheckReceiptTotal(receipt.totalCents)) {
+        result.error = *bad;
+        return result;
+    }
     const bool sameNumber = QString::compare(storedNO, receipt.ReceiptNO, Qt::CaseInsensitive) == 0;
     const QString refused = QStringLiteral("收据编号 %1 已属于另一张收据，收据编号不允许重复！\r\r收据未修改。")
                                 .arg(receipt.ReceiptNO);
@@ -465,6 +490,15 @@ SaveResult ReplaceReceipt(const QString& storedNO, const Receipt& receipt)
         const std::optional<StoredReceipt> before = readStored(work, storedNO);
         if (!before) {
             result.error = notSaved(work.errorText());
+            return result;
+        }
+        // A receipt deleted meanwhile (here or at another desk) is not brought back by a change: the clerk
+        // decides whether it is to be entered again, as a new receipt.
+        if (before->header.isEmpty()) {
+            result.error = TranslatePattern(
+                QStringLiteral("收据 %1 已不在数据库中（可能已被删除），修改未保存。\r\r"
+                               "编辑区的内容保持不变；如需保存，请按“添加收据”作为新收据添加。"),
+                storedNO);
             return result;
         }
         const bool written = deleteOn(work, storedNO) && InsertReceiptMain(work, receipt, receipt.ReceiptNO) &&

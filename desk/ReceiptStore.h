@@ -19,6 +19,12 @@ struct ReceiptGridLine
     QString remark;
 
     bool isFilled() const { return !amount.trimmed().isEmpty(); }
+    // Something typed that a save would otherwise drop: a product, quantity or price without an amount.
+    bool isHalfFilled() const
+    {
+        return !isFilled() &&
+               !(product.trimmed().isEmpty() && quantity.trimmed().isEmpty() && price.trimmed().isEmpty());
+    }
 };
 
 // A receipt as the editor hands it over for storing. Header texts are kept as they stand in the controls.
@@ -57,8 +63,12 @@ struct SaveResult
 // empty further left. Feeds the nine digit boxes of layouts that print each digit in its own box.
 QString AmountDigit(const QString& amount, int k);
 
-// The first filled line whose quantity, price or amount is not a number, as a message naming the line.
+// The first line that cannot be stored as it stands, as a message naming the line: a filled line whose
+// quantity, price or amount is not a number or whose amount is past kMaxAmountCents, or a line with a product,
+// quantity or price but no amount.
 std::optional<QString> CheckReceiptLines(const std::vector<ReceiptGridLine>& lines);
+// A total past kMaxAmountCents, which neither the capitals nor the digit boxes can write, as a message.
+std::optional<QString> CheckReceiptTotal(qint64 totalCents);
 
 // Stores a new receipt: header, filled lines and, when the student number is not stored yet in any letter
 // case, the student — all in one transaction. A number that is taken (also by another desk at the same

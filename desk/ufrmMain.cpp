@@ -114,10 +114,11 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent), m_ui(new Ui::TfrmMain
     connect(m_editor, &TReceiptEditor::editClicked, this, &TfrmMain::btnEditClick);
     connect(m_editor, &TReceiptEditor::receiptNOWindowRequested, this, [] { showWindow(frmReceiptNO); });
     connect(m_list, &TReceiptList::receiptChosen, this, [this](const QStringList& row) {
-        m_editor->setEditEnabled(true);
+        if (!MayDiscardEditor())
+            return;
         m_editor->LoadStoredReceipt(row);
     });
-    SetMainNameListRefresher([this](const QString& table) { m_editor->RefreshNameList(table); });
+    SetMainNameListRefresher([this](const QString& table) { m_editor->RefreshNameListKeepingChoice(table); });
 
     connect(m_ui->mniSystem, &QMenu::triggered, this, &TfrmMain::mniSystemClick);
     connect(m_ui->mniBaseData, &QMenu::triggered, this, &TfrmMain::mniBaseDataClick);
@@ -377,7 +378,7 @@ void TfrmMain::ImportOldDataClick()
     m_editor->RefreshReceiptNO();
     for (const char* table : {"tb_School", "tb_Major", "tb_Teacher", "tb_StudyTime", "tb_PayType",
                               "tb_Accountant", "tb_Recheck", "tb_Cashier", "tb_Remark"})
-        m_editor->RefreshNameList(QLatin1String(table));
+        m_editor->RefreshNameListKeepingChoice(QLatin1String(table));
 }
 
 void TfrmMain::mniBaseDataClick(QAction* item)
@@ -552,7 +553,6 @@ void TfrmMain::btnEditClick()
     }
     m_list->receiptStored(result.receiptNO, listedRow);
     m_editor->RefreshReceiptNO();
-    m_editor->setEditEnabled(false);
     m_editor->ClearEditor();
     ShowSavedMessage(result.receiptNO);
 }
@@ -579,8 +579,18 @@ void TfrmMain::FormResize()
     WriteIniInteger(kMainSection, QStringLiteral("WindowState"), isMaximized() ? 1 : 0);
 }
 
+bool TfrmMain::MayDiscardEditor()
+{
+    // One click on a list row, or closing the window, must not silently throw away a half-written receipt.
+    return !m_editor->isModified() || AskYesNoDefaultNo(QStringLiteral("当前收据尚未保存，是否放弃？"));
+}
+
 void TfrmMain::closeEvent(QCloseEvent* event)
 {
+    if (!MayDiscardEditor()) {
+        event->ignore();
+        return;
+    }
     if (frmDatabaseBackup)
         frmDatabaseBackup->btnBackupClick();
     event->accept();

@@ -3,6 +3,7 @@
 #include "LanguageHelper.h"
 
 #include <QComboBox>
+#include <QFont>
 #include <QCoreApplication>
 
 int BindComboBox1(QComboBox* box, const QString& sql, const QString& column, const QVariantList& params,
@@ -54,6 +55,51 @@ void SetComboBoxItemIndex(QComboBox* box, const QString& text)
         box->setCurrentIndex(-1);
     else
         box->setCurrentIndex(0);
+}
+
+namespace {
+constexpr int kStoredEntryRole = Qt::UserRole + 7;
+}
+
+void ShowStoredText(QComboBox* box, const QString& text)
+{
+    const QSignalBlocker blocker(box);
+    DropStoredText(box);
+    const int found = box->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    if (found >= 0 || text.isEmpty()) {
+        box->setCurrentIndex(found);
+        if (box->isEditable() && found < 0)
+            box->setEditText(QString());
+        return;
+    }
+    if (box->isEditable()) {
+        box->setCurrentIndex(-1);
+        box->setEditText(text);
+        return;
+    }
+    box->addItem(text);
+    const int added = box->count() - 1;
+    box->setItemData(added, true, kStoredEntryRole);
+    QFont italic = box->font();
+    italic.setItalic(true);
+    box->setItemData(added, italic, Qt::FontRole);
+    box->setItemData(added, TranslateText(QStringLiteral("收据中保存的名称，已不在列表中")), Qt::ToolTipRole);
+    box->setCurrentIndex(added);
+}
+
+void DropStoredText(QComboBox* box)
+{
+    const QSignalBlocker blocker(box);
+    bool wasCurrent = false;
+    for (int i = box->count() - 1; i >= 0; --i) {
+        if (box->itemData(i, kStoredEntryRole).toBool()) {
+            wasCurrent = wasCurrent || i == box->currentIndex();
+            box->removeItem(i);
+        }
+    }
+    // Back to the list's own choice, the newest entry, as after a refill.
+    if (wasCurrent)
+        box->setCurrentIndex(box->count() > 0 ? 0 : -1);
 }
 
 void BindTableComboBox(const QString& table, const QString& column, QComboBox* box)

@@ -4,6 +4,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 
 qint64 MoneyToCents(double value)
@@ -122,4 +123,28 @@ std::optional<qint64> LineAmountCents(const QString& quantity, const QString& pr
     if (cents > std::numeric_limits<qint64>::max())
         return std::nullopt;
     return qint64(negative ? -cents : cents);
+}
+
+TypedNumber CheckTypedNumber(const QString& text, const QString& otherFactor)
+{
+    static const QRegularExpression form(QStringLiteral("^[+-]?\\d*(\\.(\\d*))?$"));
+    const QString trimmed = text.trimmed();
+    const QRegularExpressionMatch match = form.match(trimmed);
+    if (!match.hasMatch())
+        return TypedNumber::NotNumber;
+    if (match.captured(2).size() > 2)
+        return TypedNumber::TooManyDecimals;
+    if (IsNumberInProgress(trimmed) || trimmed.isEmpty())
+        return TypedNumber::Fits;
+    // The number alone, then the line's amount with the other number when that is one.
+    const std::optional<qint64> alone = LineAmountCents(trimmed, QStringLiteral("1"));
+    if (!alone || std::llabs(*alone) > kMaxAmountCents)
+        return TypedNumber::TooLarge;
+    const QString other = otherFactor.trimmed();
+    if (ParseNumber(other)) {
+        const std::optional<qint64> amount = LineAmountCents(trimmed, other);
+        if (!amount || std::llabs(*amount) > kMaxAmountCents)
+            return TypedNumber::TooLarge;
+    }
+    return TypedNumber::Fits;
 }

@@ -53,8 +53,8 @@ void TfrmDatabaseRestore::btnRestoreClick()
         showMessage(QStringLiteral("提示：只有管理员才能还原数据 ") + now());
         return;
     }
-    if (!AskYesNo(QStringLiteral("还原数据会将当前软件中所有的数据恢复到备份时的状态，且不能恢复！\r\r"
-                                 "先【是】执行操作，选【否】取消操作")))
+    if (!AskYesNoDefaultNo(QStringLiteral("还原数据会将当前软件中所有的数据恢复到备份时的状态，且不能恢复！\r\r"
+                                          "先【是】执行操作，选【否】取消操作")))
         return;
     const QString path = m_ui->edtPath->text().trimmed();
     if (path.isEmpty() || !QFileInfo(path).isFile()) {

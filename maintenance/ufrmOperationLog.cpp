@@ -2,6 +2,7 @@
 #include "ui_ufrmOperationLog.h"
 
 #include "CurrentUser.h"
+#include "DateBoxes.h"
 #include "LanguageHelper.h"
 #include "OperationLog.h"
 #include "Prompts.h"
@@ -61,6 +62,7 @@ TfrmOperationLog::TfrmOperationLog(QWidget* parent) : QDialog(parent), m_ui(new 
         connect(box, &QComboBox::currentIndexChanged, this, &TfrmOperationLog::LoadOperationLog);
     // The chosen days start at today and are there only while their entry is chosen.
     for (QDateEdit* day : {m_ui->dtpFrom, m_ui->dtpTo}) {
+        SteadyCalendarDateBox(day);
         day->setDate(QDate::currentDate());
         connect(day, &QDateEdit::dateChanged, this, &TfrmOperationLog::LoadOperationLog);
     }

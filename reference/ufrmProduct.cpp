@@ -176,9 +176,10 @@ void TfrmProduct::sgListClick(const QModelIndex& index)
     m_id = cells.value(1);
     m_fields->edtCode->setText(cells.value(2));
     m_ui->edtName->setText(cells.value(3));
-    SetComboBoxItemIndex(m_fields->cbUnit, cells.value(4));
+    // A unit or remark that has left its list is shown as stored, so that a change of the price keeps it.
+    ShowStoredText(m_fields->cbUnit, cells.value(4));
     m_fields->edtPrice->setText(cells.value(5));
-    SetComboBoxItemIndex(m_fields->cbRemark, cells.value(6));
+    ShowStoredText(m_fields->cbRemark, cells.value(6));
     SetChangeButtonsEnabled(true);
 }
 

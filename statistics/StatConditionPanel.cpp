@@ -2,6 +2,7 @@
 #include "ui_StatConditionPanel.h"
 
 #include "ComboBoxHelper.h"
+#include "DateBoxes.h"
 #include "IniHelper.h"
 
 namespace {
@@ -23,6 +24,8 @@ TStatConditionPanel::TStatConditionPanel(QWidget* parent)
     : QGroupBox(parent), m_ui(new Ui::TStatConditionPanel)
 {
     m_ui->setupUi(this);
+    for (QDateEdit* day : {m_ui->deBegein, m_ui->deEnd})
+        SteadyCalendarDateBox(day);
     for (QToolButton* icon : {m_ui->imgRefreshPayType, m_ui->imgRefreshAccountant, m_ui->imgRefreshRecheck,
                               m_ui->imgRefreshCashier})
         icon->setIcon(QIcon(QStringLiteral(":/icons/refresh.svg")));

@@ -18,7 +18,11 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCalendarWidget>
 #include <QDateEdit>
+#include <QStyle>
+#include <QStyleOptionComboBox>
+#include <QTimeEdit>
 #include <QFile>
 #include <QGroupBox>
 #include <QInputMethodEvent>
@@ -54,10 +58,26 @@ private slots:
     void chosenDaysBothIncluded();
     void receiptNumberWindow();
     void previewFromTheList();
+    void changedReceiptStaysHighlighted_data();
+    void changedReceiptStaysHighlighted();
+    void storedNamesSurviveAChange();
+    void numbersPastTheLargestAmount();
+    void halfFilledLineRefusesTheSave_data();
+    void halfFilledLineRefusesTheSave();
+    void changeOfADeletedReceiptIsRefused();
+    void unsavedTypingAndDeletionsAsk();
+    void dateBoxChangesOnlyWhenMeant();
+    void dateFollowsTheClock();
+    void studentClearedWithIdentityCard();
 
 private:
     void showMain();
     void type(int row, int column, const QString& text);
+    // Three stored receipts of one line each: A0001 王五 200.00, A0002 张三 150.00, A0003 李四 100.00.
+    void storeThreeReceipts();
+    // Clicks the list row of a receipt as a user does.
+    void clickListRow(const QString& receiptNO);
+    QStringList highlightedReceipts() const;
     QString cell(int row, int column) const { return editor()->lineCell(row, column); }
     TReceiptEditor* editor() const { return frmMain->editor(); }
     template <typename T> T* find(const char* name) const { return frmMain->findChild<T*>(name); }
@@ -296,7 +316,7 @@ void TestReceiptDesk::addChangeAndDeleteThroughTheButtons()
     QCOMPARE(ReadIniString(kMainSection, kKeyBeginNum, ""), QString("0002"));
     QCOMPARE(find<QLineEdit>("edtReceiptNO")->text(), QString("A0002"));
     QCOMPARE(find<QLineEdit>("edtTotalMoney")->text(), QString("0.00"));
-    QCOMPARE(find<QLineEdit>("edtIDCard")->text(), QString("110101")); // kept for the next receipt
+    QCOMPARE(find<QLineEdit>("edtIDCard")->text(), QString()); // never carried to the next student
     QCOMPARE(find<QGroupBox>("gbList")->title(), QString(" 收据总数：1"));
     QCOMPARE(find<QLabel>("lblSaveMessage")->text(), QString("收据 A0001 已保存"));
 
@@ -327,7 +347,7 @@ void TestReceiptDesk::addChangeAndDeleteThroughTheButtons()
     QCOMPARE(GetStringList("select ReceiptNO from tb_ReceiptMain order by ReceiptNO").value(),
              (QStringList{"A0001", "A0002"}));
 
-    // Delete one (no question), then all (after the question).
+    // Delete one, then all, each after its question.
     list->model()->sort(1, Qt::DescendingOrder);
     QTableView* view = frmMain->findChild<QTableView*>("sgList");
     view->setCurrentIndex(list->model()->index(0, 1));
@@ -344,8 +364,8 @@ void TestReceiptDesk::addChangeAndDeleteThroughTheButtons()
     list->mnDeleteAllReceiptClick();
     QCOMPARE(GetStringList("select count(*) from tb_ReceiptDetail").value(), QStringList{"0"});
     QCOMPARE(find<QGroupBox>("gbList")->title(), QString(" 收据总数：0"));
-    QCOMPARE(m_prompts->questions.size(), 2);
-    QCOMPARE(m_prompts->boxes.size(), 2);
+    QCOMPARE(m_prompts->questions.size(), 3);
+    QCOMPARE(m_prompts->boxes.size(), 3); // the questions among them
 }
 
 void TestReceiptDesk::zeroTotalIsRefused()
@@ -575,6 +595,349 @@ void TestReceiptDesk::previewFromTheList()
     QVERIFY2(printed.contains("A0001") && printed.contains("钢琴课") && printed.contains("叁佰"),
              qPrintable(printed));
     QVERIFY(m_prompts->boxes.isEmpty());
+}
+
+void TestReceiptDesk::storeThreeReceipts()
+{
+    const struct
+    {
+        const char* number;
+        const char* name;
+        int quantity;
+    } receipts[] = {{"A0001", "王五", 4}, {"A0002", "张三", 3}, {"A0003", "李四", 2}};
+    for (const auto& r : receipts) {
+        ExecFixtureSql("insert into tb_ReceiptMain (ReceiptNO, ReceiptDate, StudentName, TotalMoney, PayType, "
+                       "Accountant) values (?, '2016-06-23 10:00:00', ?, ?, '现金', '老会计')",
+                       {r.number, r.name, r.quantity * 50});
+        ExecFixtureSql("insert into tb_ReceiptDetail ([index], ReceiptNO, Product, ProUnit, Num, Price, SubTotal) "
+                       "values (1, ?, '钢琴课', '课时', ?, 50, ?)",
+                       {r.number, r.quantity, r.quantity * 50});
+    }
+    WriteIniString(kMainSection, kKeyBeginNum, "0004");
+}
+
+void TestReceiptDesk::clickListRow(const QString& receiptNO)
+{
+    auto* view = find<QTableView>("sgList");
+    const int row = frmMain->receiptList()->rowOfReceipt(receiptNO);
+    QVERIFY(row >= 0);
+    const QModelIndex index = view->model()->index(row, 1);
+    view->scrollTo(index);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(index).center());
+}
+
+QStringList TestReceiptDesk::highlightedReceipts() const
+{
+    QStringList numbers;
+    auto* view = find<QTableView>("sgList");
+    for (const QModelIndex& index : view->selectionModel()->selectedRows(1))
+        numbers << index.data().toString();
+    return numbers;
+}
+
+// A changed receipt is the one highlighted afterwards, wherever the list's order now puts it, and the print
+// buttons act on it.
+void TestReceiptDesk::changedReceiptStaysHighlighted_data()
+{
+    QTest::addColumn<int>("sortColumn"); // -1: the list's own order, newest number first
+    QTest::addColumn<int>("sortOrder");
+    QTest::newRow("newest number first") << -1 << int(Qt::DescendingOrder);
+    QTest::newRow("student name") << 5 << int(Qt::AscendingOrder);
+    QTest::newRow("total rising") << 3 << int(Qt::AscendingOrder);
+    QTest::newRow("total falling") << 3 << int(Qt::DescendingOrder);
+}
+
+void TestReceiptDesk::changedReceiptStaysHighlighted()
+{
+    QFETCH(int, sortColumn);
+    QFETCH(int, sortOrder);
+    storeThreeReceipts();
+    showMain();
+    auto* view = find<QTableView>("sgList");
+    if (sortColumn >= 0)
+        view->sortByColumn(sortColumn, Qt::SortOrder(sortOrder));
+    clickListRow("A0003");
+    QCOMPARE(find<QComboBox>("cbbStudentName")->currentText(), QString("李四"));
+    type(0, 3, "9"); // 450.00: the dearest now
+    QTest::mouseClick(find<QPushButton>("btnEdit"), Qt::LeftButton);
+    QCOMPARE(GetStringList("select TotalMoney from tb_ReceiptMain where ReceiptNO = 'A0003'").value(),
+             QStringList{"450"});
+
+    QCOMPARE(highlightedReceipts(), QStringList{"A0003"});
+    QCOMPARE(frmMain->receiptList()->currentReceiptNO(), QString("A0003"));
+    QCOMPARE(view->currentIndex().row(), frmMain->receiptList()->rowOfReceipt("A0003"));
+    QVERIFY(view->viewport()->rect().intersects(view->visualRect(view->currentIndex())));
+
+    // An added receipt is highlighted too; after a delete nothing is, and a print then asks for a choice.
+    find<QComboBox>("cbbStudentName")->setEditText("赵六");
+    type(0, 3, "1");
+    type(0, 4, "20");
+    QTest::mouseClick(find<QPushButton>("btnAdd"), Qt::LeftButton);
+    QCOMPARE(highlightedReceipts(), QStringList{"A0004"});
+    frmMain->receiptList()->mnNDeleteReceiptClick();
+    QCOMPARE(GetStringList("select count(*) from tb_ReceiptMain where ReceiptNO = 'A0004'").value(),
+             QStringList{"0"});
+    QCOMPARE(highlightedReceipts(), QStringList());
+    m_prompts->boxes.clear();
+    QTest::mouseClick(find<QPushButton>("btnPrintReceipt"), Qt::LeftButton);
+    QCOMPARE(m_prompts->lastText(), QString("请先在收据列表中选中要打印的收据！"));
+}
+
+// Who took the money is shown and kept as stored, even when the lists no longer name them.
+void TestReceiptDesk::storedNamesSurviveAChange()
+{
+    storeThreeReceipts();
+    ExecFixtureSql("update tb_ReceiptMain set Recheck = '', Remark = '旧备注' where ReceiptNO = 'A0002'");
+    showMain();
+    auto* accountant = find<QComboBox>("cbAccountant");
+    const int listed = accountant->count();
+    QVERIFY(accountant->findText("老会计") < 0);
+    clickListRow("A0002");
+    QCOMPARE(accountant->currentText(), QString("老会计"));
+    QCOMPARE(accountant->count(), listed + 1);
+    QCOMPARE(find<QComboBox>("cbPayType")->currentText(), QString("现金"));
+    QCOMPARE(find<QComboBox>("cbRecheck")->currentIndex(), -1);
+    QCOMPARE(find<QComboBox>("cbRemarkMain")->currentText(), QString("旧备注"));
+
+    type(0, 3, "5");
+    QTest::mouseClick(find<QPushButton>("btnEdit"), Qt::LeftButton);
+    QCOMPARE(GetStringList("select Accountant || '|' || Recheck || '|' || Remark || '|' || TotalMoney "
+                           "from tb_ReceiptMain where ReceiptNO = 'A0002'")
+                 .value(),
+             QStringList{"老会计||旧备注|250"});
+    // The stored name leaves the list with the receipt.
+    QCOMPARE(accountant->count(), listed);
+    QVERIFY(accountant->findText("老会计") < 0);
+}
+
+// An identity card number typed into the quantity is refused at the keystroke, without a box; a total the
+// capitals cannot write refuses the save.
+void TestReceiptDesk::numbersPastTheLargestAmount()
+{
+    m_prompts->modalBoxes = true;
+    showMain();
+    editor()->setLineCell(0, 1, "学费");
+    type(0, 3, "110101199001011234");
+    QCOMPARE(cell(0, 3), QString("110101199001"));
+    QVERIFY(QToolTip::isVisible());
+    QToolTip::hideText();
+    type(0, 4, "10");
+    QTest::qWait(100);
+    QCOMPARE(cell(0, 4), QString("1"));
+    QVERIFY(QToolTip::text().contains("999999999999.99"));
+    QCOMPARE(cell(0, 5), QString("110101199001.00"));
+    type(0, 4, "1.555");
+    QCOMPARE(cell(0, 4), QString("1.55"));
+    QVERIFY(m_prompts->boxes.isEmpty());
+
+    for (int row = 0; row < 10; ++row) {
+        editor()->setLineCell(row, 1, "学费");
+        editor()->setLineCell(row, 3, "1");
+        type(row, 4, "999999999999");
+    }
+    QCOMPARE(find<QLineEdit>("edtTotalMoney")->text(), QString("9999999999990.00"));
+    QTest::mouseClick(find<QPushButton>("btnAdd"), Qt::LeftButton);
+    QCOMPARE(m_prompts->boxes.size(), 1);
+    QVERIFY2(m_prompts->lastText().contains("超过 999999999999.99"), qPrintable(m_prompts->lastText()));
+    QCOMPARE(GetStringList("select count(*) from tb_ReceiptMain").value(), QStringList{"0"});
+}
+
+void TestReceiptDesk::halfFilledLineRefusesTheSave_data()
+{
+    QTest::addColumn<QString>("product");
+    QTest::addColumn<QString>("quantity");
+    QTest::addColumn<QString>("price");
+    QTest::newRow("no price") << "资料费" << "2" << "";
+    QTest::newRow("quantity still a sign") << "资料费" << "-." << "5";
+    QTest::newRow("product alone") << "资料费" << "" << "";
+    QTest::newRow("price alone") << "" << "" << "5";
+}
+
+void TestReceiptDesk::halfFilledLineRefusesTheSave()
+{
+    QFETCH(QString, product);
+    QFETCH(QString, quantity);
+    QFETCH(QString, price);
+    showMain();
+    editor()->setLineCell(0, 1, "钢琴课");
+    type(0, 3, "1");
+    type(0, 4, "150");
+    editor()->setLineCell(1, 1, product);
+    if (!quantity.isEmpty())
+        type(1, 3, quantity);
+    if (!price.isEmpty())
+        type(1, 4, price);
+    QCOMPARE(cell(1, 5), QString());
+    QTest::mouseClick(find<QPushButton>("btnAdd"), Qt::LeftButton);
+    QCOMPARE(m_prompts->boxes.size(), 1);
+    QVERIFY2(m_prompts->lastText().startsWith("第 2 行没有金额"), qPrintable(m_prompts->lastText()));
+    QCOMPARE(GetStringList("select count(*) from tb_ReceiptMain").value(), QStringList{"0"});
+    QCOMPARE(cell(1, 1), product); // the typing stays for the clerk to finish
+}
+
+void TestReceiptDesk::changeOfADeletedReceiptIsRefused()
+{
+    storeThreeReceipts();
+    showMain();
+    clickListRow("A0002");
+    type(0, 3, "7");
+    // Another desk deletes it meanwhile.
+    ExecFixtureSql("delete from tb_ReceiptMain where ReceiptNO = 'A0002'");
+    ExecFixtureSql("delete from tb_ReceiptDetail where ReceiptNO = 'A0002'");
+    QTest::mouseClick(find<QPushButton>("btnEdit"), Qt::LeftButton);
+    QCOMPARE(m_prompts->boxes.size(), 1);
+    QVERIFY2(m_prompts->lastText().startsWith("收据 A0002 已不在数据库中"), qPrintable(m_prompts->lastText()));
+    QCOMPARE(GetStringList("select count(*) from tb_ReceiptMain where ReceiptNO = 'A0002'").value(),
+             QStringList{"0"});
+    QCOMPARE(GetStringList("select count(*) from tb_OperationLog where ReceiptNO = 'A0002'").value(),
+             QStringList{"0"});
+    QCOMPARE(cell(0, 3), QString("7"));
+    QCOMPARE(editor()->storedReceiptNO(), QString("A0002"));
+
+    // Added on purpose, it is a new receipt under the number the editor shows; 修改收据 has nothing to change
+    // afterwards.
+    QTest::mouseClick(find<QPushButton>("btnAdd"), Qt::LeftButton);
+    QCOMPARE(GetStringList("select TotalMoney from tb_ReceiptMain where ReceiptNO = 'A0002'").value(),
+             QStringList{"350"});
+    QVERIFY(!find<QPushButton>("btnEdit")->isEnabled());
+}
+
+// Typing that is not stored is given up only when the clerk says so; a deletion names what it deletes; every
+// question whose Yes cannot be taken back has No as its default.
+void TestReceiptDesk::unsavedTypingAndDeletionsAsk()
+{
+    storeThreeReceipts();
+    showMain();
+    const QString discard = "当前收据尚未保存，是否放弃？";
+    // A freshly shown or loaded editor holds nothing to lose.
+    clickListRow("A0001");
+    clickListRow("A0002");
+    QVERIFY(m_prompts->questions.isEmpty());
+    QCOMPARE(find<QComboBox>("cbbStudentName")->currentText(), QString("张三"));
+
+    type(0, 3, "8");
+    m_prompts->answer = false;
+    clickListRow("A0003");
+    QCOMPARE(m_prompts->questions, QStringList{discard});
+    QCOMPARE(m_prompts->defaultYes, QList<bool>{false});
+    QCOMPARE(find<QComboBox>("cbbStudentName")->currentText(), QString("张三"));
+    QCOMPARE(cell(0, 3), QString("8"));
+    frmMain->close();
+    QVERIFY(frmMain->isVisible());
+    QCOMPARE(m_prompts->questions.size(), 2);
+
+    m_prompts->answer = true;
+    clickListRow("A0003");
+    QCOMPARE(find<QComboBox>("cbbStudentName")->currentText(), QString("李四"));
+
+    // Deleting the highlighted receipt: the question names it; No keeps it.
+    m_prompts->questions.clear();
+    m_prompts->defaultYes.clear();
+    m_prompts->answer = false;
+    frmMain->receiptList()->mnNDeleteReceiptClick();
+    QCOMPARE(m_prompts->questions.size(), 1);
+    for (const char* part : {"A0003", "李四", "100.00"})
+        QVERIFY2(m_prompts->questions[0].contains(part), qPrintable(m_prompts->questions[0]));
+    QCOMPARE(GetStringList("select count(*) from tb_ReceiptMain").value(), QStringList{"3"});
+    frmMain->receiptList()->mnDeleteAllReceiptClick();
+    QCOMPARE(GetStringList("select count(*) from tb_ReceiptMain").value(), QStringList{"3"});
+    QCOMPARE(m_prompts->defaultYes, (QList<bool>{false, false}));
+    m_prompts->answer = true;
+    frmMain->receiptList()->mnNDeleteReceiptClick();
+    QCOMPARE(GetStringList("select ReceiptNO from tb_ReceiptMain order by ReceiptNO").value(),
+             (QStringList{"A0001", "A0002"}));
+    // The editor keeps the receipt it shows, as a delete from the list always did.
+    QCOMPARE(find<QComboBox>("cbbStudentName")->currentText(), QString("李四"));
+}
+
+// Clicks on a date box anywhere but its arrow leave the date alone; the arrow opens the calendar whole.
+void TestReceiptDesk::dateBoxChangesOnlyWhenMeant()
+{
+    showMain();
+    for (const char* name : {"deReceiptDate", "dtpListFrom"}) {
+        if (QString(name) == "dtpListFrom")
+            find<QComboBox>("cbListFilter")->setCurrentIndex(kCustomPeriodIndex),
+                frmMain->receiptList()->cbListFilterChange();
+        auto* box = find<QDateEdit>(name);
+        QVERIFY(box->isVisible());
+        const QDate before = QDate(2016, 6, 13);
+        box->setDate(before);
+        QStyleOptionComboBox option;
+        option.initFrom(box);
+        option.editable = true;
+        const QRect arrow = box->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxArrow, box);
+        for (int x = 1; x < arrow.left(); x += 3) {
+            for (int y : {1, box->height() / 2, box->height() - 2}) {
+                QWidget* target = box->childAt(x, y) ? box->childAt(x, y) : box;
+                QTest::mouseClick(target, Qt::LeftButton, {}, target->mapFrom(box, QPoint(x, y)));
+                QTest::mouseDClick(target, Qt::LeftButton, {}, target->mapFrom(box, QPoint(x, y)));
+            }
+        }
+        QCOMPARE(box->date(), before);
+        QTest::mouseClick(box, Qt::LeftButton, {}, arrow.center());
+        QCalendarWidget* calendar = box->calendarWidget();
+        QTRY_VERIFY(calendar->isVisible());
+        QVERIFY(calendar->height() >= calendar->sizeHint().height());
+        QTest::keyClick(calendar, Qt::Key_Escape);
+        QCOMPARE(box->date(), before);
+    }
+}
+
+// The date and time are those of the save, not of the last clearing, until the clerk sets them.
+void TestReceiptDesk::dateFollowsTheClock()
+{
+    QDateTime now(QDate(2016, 6, 23), QTime(22, 8, 0));
+    TReceiptEditor::setClockForTests([&now] { return now; });
+    showMain();
+    auto* date = find<QDateEdit>("deReceiptDate");
+    auto* time = find<QTimeEdit>("tpReceiptTime");
+    QCOMPARE(time->time(), QTime(22, 8, 0));
+    now = QDateTime(QDate(2016, 6, 23), QTime(22, 11, 30));
+    editor()->setLineCell(0, 1, "钢琴课");
+    type(0, 3, "1");
+    type(0, 4, "150");
+    QTest::mouseClick(find<QPushButton>("btnAdd"), Qt::LeftButton);
+    // Left open overnight, the morning's receipt is the morning's.
+    now = QDateTime(QDate(2016, 6, 24), QTime(8, 30, 0));
+    QTRY_COMPARE(date->date(), QDate(2016, 6, 24));
+    editor()->setLineCell(0, 1, "钢琴课");
+    type(0, 3, "1");
+    type(0, 4, "150");
+    QTest::mouseClick(find<QPushButton>("btnAdd"), Qt::LeftButton);
+    // A time the clerk sets stays, however the clock moves.
+    time->setFocus();
+    time->setTime(QTime(7, 0, 0));
+    time->clearFocus();
+    now = QDateTime(QDate(2016, 6, 24), QTime(9, 0, 0));
+    QTest::qWait(1200);
+    QCOMPARE(time->time(), QTime(7, 0, 0));
+    editor()->setLineCell(0, 1, "钢琴课");
+    type(0, 3, "1");
+    type(0, 4, "150");
+    QTest::mouseClick(find<QPushButton>("btnAdd"), Qt::LeftButton);
+    TReceiptEditor::setClockForTests(nullptr);
+    QCOMPARE(GetStringList("select ReceiptDate from tb_ReceiptMain order by ReceiptNO").value(),
+             (QStringList{"2016-06-23 22:11:30", "2016-06-24 08:30:00", "2016-06-24 07:00:00"}));
+}
+
+// One student's identity card number never lands on the next student's receipt.
+void TestReceiptDesk::studentClearedWithIdentityCard()
+{
+    showMain();
+    auto* idCard = find<QLineEdit>("edtIDCard");
+    idCard->setText("110101200001011234");
+    QAction* clearStudent = frmMain->findChild<QAction*>("minCleanStudent");
+    clearStudent->trigger();
+    QCOMPARE(idCard->text(), QString());
+    QCOMPARE(find<QComboBox>("cbbStudentName")->currentText(), QString());
+
+    find<QComboBox>("cbbStudentNO")->setEditText("S2");
+    idCard->setText("110101200001011234");
+    editor()->setLineCell(0, 1, "钢琴课");
+    type(0, 3, "1");
+    type(0, 4, "150");
+    QTest::mouseClick(find<QPushButton>("btnAdd"), Qt::LeftButton);
+    QCOMPARE(idCard->text(), QString());
 }
 
 QTEST_MAIN(TestReceiptDesk)

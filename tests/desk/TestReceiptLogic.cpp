@@ -23,6 +23,8 @@ private slots:
     void capitals();
     void lineAmounts_data();
     void lineAmounts();
+    void typedNumbers_data();
+    void typedNumbers();
     void amountDigits_data();
     void amountDigits();
     void composeNumbers_data();
@@ -129,6 +131,35 @@ void TestReceiptLogic::lineAmounts()
     QFETCH(QString, expected);
     const std::optional<qint64> cents = LineAmountCents(quantity, price);
     QCOMPARE(cents ? FormatCents(*cents) : QString(), expected);
+}
+
+void TestReceiptLogic::typedNumbers_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("other");
+    QTest::addColumn<int>("verdict");
+    const int fits = int(TypedNumber::Fits);
+    const int large = int(TypedNumber::TooLarge);
+    QTest::newRow("twelve digits") << "999999999999" << "" << fits;
+    QTest::newRow("thirteen digits") << "1000000000000" << "" << large;
+    QTest::newRow("identity card number") << "110101199001011234" << "" << large;
+    QTest::newRow("amount at the limit") << "1" << "999999999999.99" << fits;
+    QTest::newRow("amount past the limit") << "2" << "600000000000" << large;
+    QTest::newRow("negative amount past the limit") << "-2" << "600000000000" << large;
+    QTest::newRow("other still a sign") << "600000000000" << "-." << fits;
+    QTest::newRow("two decimals") << "1.25" << "3" << fits;
+    QTest::newRow("three decimals") << "1.234" << "" << int(TypedNumber::TooManyDecimals);
+    QTest::newRow("a sign on its way") << "-" << "5" << fits;
+    QTest::newRow("second point") << "1.2." << "" << int(TypedNumber::NotNumber);
+    QTest::newRow("letters") << "1a" << "" << int(TypedNumber::NotNumber);
+}
+
+void TestReceiptLogic::typedNumbers()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, other);
+    QFETCH(int, verdict);
+    QCOMPARE(int(CheckTypedNumber(text, other)), verdict);
 }
 
 void TestReceiptLogic::amountDigits_data()
@@ -403,6 +434,10 @@ void TestReceiptLogic::refusesLinesThatAreNotNumbers()
     const SaveResult result = AddReceipt(r);
     QVERIFY(!result.saved);
     QVERIFY(result.error.contains("第 3 行"));
+    // Past the largest amount, by a line or by the total, nothing is stored either.
+    r = sampleReceipt("D0001");
+    r.totalCents = kMaxAmountCents + 1;
+    QVERIFY(AddReceipt(r).error.contains("超过 999999999999.99"));
     QCOMPARE(GetStringList("select count(*) from tb_ReceiptMain").value(), QStringList{"0"});
 }
 
@@ -436,8 +471,10 @@ void TestReceiptLogic::largeAmountsStayExact_data()
                                                     << "42949672.94";
     QTest::newRow("one cent more") << "21474836.48"
                                    << "42949672.96";
-    QTest::newRow("largest amount") << "99999999.99"
-                                    << "199999999.98";
+    QTest::newRow("largest amount of the digit boxes") << "99999999.99"
+                                                       << "199999999.98";
+    QTest::newRow("total at the largest the capitals write") << "499999999999.99"
+                                                             << "999999999999.98";
 }
 
 void TestReceiptLogic::largeAmountsStayExact()

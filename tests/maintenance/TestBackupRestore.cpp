@@ -309,7 +309,7 @@ void TestBackupRestore::restoreWithoutAKeptCopyAsksFirst()
     window.btnRestoreClick();
     QCOMPARE(m_prompts->questions.size(), 2);
     QVERIFY2(m_prompts->questions[1].startsWith("当前数据未能先行备份"), qPrintable(m_prompts->questions[1]));
-    QCOMPARE(m_prompts->defaultYes, (QList<bool>{true, false}));
+    QCOMPARE(m_prompts->defaultYes, (QList<bool>{false, false}));
     if (goOn) {
         QCOMPARE(m_prompts->lastText(), QString("提示：还原数据成功，请重新运行程序！"));
         QCOMPARE(GetStringList("select Name from tb_School").value().contains("备份后的学校"), false);

@@ -23,7 +23,7 @@ private slots:
     void priceBoxTakesOnlyNumberKeys();
     void addStoresTrimmedValuesAndTheUnitAsTyped();
     void sameNameInOtherCaseIsRefusedOnAddOnly();
-    void unitNotOfferedBecomesTheFirstOnSelect();
+    void unitNotOfferedStaysOnSelect();
 
 private:
     std::unique_ptr<TempProgramFolder> m_folder;
@@ -182,7 +182,7 @@ void TestProducts::sameNameInOtherCaseIsRefusedOnAddOnly()
     QVERIFY(!Control<QAbstractButton>(&window, "btnUpdate")->isEnabled());
 }
 
-void TestProducts::unitNotOfferedBecomesTheFirstOnSelect()
+void TestProducts::unitNotOfferedStaysOnSelect()
 {
     InsertProduct(
         {QStringLiteral("X"), QStringLiteral("Drum"), QStringLiteral("箱"), 9.5, QStringLiteral("旧备注")});
@@ -190,11 +190,14 @@ void TestProducts::unitNotOfferedBecomesTheFirstOnSelect()
     window.show();
     ClickRow(&window, 0);
     QCOMPARE(Control<QLineEdit>(&window, "edtPrice")->text(), QStringLiteral("9.50"));
-    // The newest unit and remark of the delivered lists.
-    QCOMPARE(Combo(&window, "cbUnit")->currentText(), QStringLiteral("课时"));
-    QCOMPARE(Combo(&window, "cbRemark")->currentText(), QStringLiteral("已付清"));
+    // A unit and remark that the lists no longer offer are shown as stored, and a change of the price keeps
+    // them; the list's own entries are still there to choose.
+    QCOMPARE(Combo(&window, "cbUnit")->currentText(), QStringLiteral("箱"));
+    QCOMPARE(Combo(&window, "cbRemark")->currentText(), QStringLiteral("旧备注"));
+    QVERIFY(Combo(&window, "cbUnit")->findText(QStringLiteral("课时")) >= 0);
+    Control<QLineEdit>(&window, "edtPrice")->setText(QStringLiteral("10"));
     Click(&window, "btnUpdate");
-    QCOMPARE(ProductRows(), QStringList{QStringLiteral("X|Drum|课时|9.50|已付清")});
+    QCOMPARE(ProductRows(), QStringList{QStringLiteral("X|Drum|箱|10.00|旧备注")});
 
     ClickRow(&window, 0);
     Click(&window, "btnDelete");
