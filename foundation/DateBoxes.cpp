@@ -3,9 +3,13 @@
 #include <QCalendarWidget>
 #include <QDateEdit>
 #include <QEvent>
+#include <QHeaderView>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QStyle>
 #include <QStyleOptionComboBox>
+#include <QTableView>
+#include <QTimer>
 
 namespace {
 
@@ -24,10 +28,8 @@ protected:
             const auto* mouse = static_cast<QMouseEvent*>(event);
             if (mouse->button() != Qt::LeftButton || !box->calendarPopup())
                 return false;
-            if (onArrow(box, mouse->position().toPoint())) {
-                fitCalendar(box);
+            if (onArrow(box, mouse->position().toPoint()))
                 return false;
-            }
             box->setFocus(Qt::MouseFocusReason);
             return true;
         }
@@ -49,15 +51,40 @@ private:
                QStyle::SC_ComboBoxArrow;
     }
 
-    // The popup takes the calendar's size hint, which a style sheet's padding can leave a row short.
-    static void fitCalendar(QDateEdit* box)
+};
+
+// The popup is sized from the calendar's size hint, but a style sheet's padding gives the week rows a larger
+// minimum than the hint allows for, and the last week was cut off. Once shown, the popup grows by what its
+// rows lack.
+class CalendarFitFilter : public QObject
+{
+public:
+    CalendarFitFilter(QCalendarWidget* calendar, QObject* parent) : QObject(parent), m_calendar(calendar) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
     {
-        QCalendarWidget* calendar = box->calendarWidget();
-        if (!calendar)
-            return;
-        calendar->ensurePolished();
-        calendar->setMinimumSize(calendar->sizeHint().expandedTo(calendar->minimumSizeHint()));
+        if (event->type() == QEvent::Show)
+            QTimer::singleShot(0, this, [this, popup = QPointer<QWidget>(static_cast<QWidget*>(watched))] {
+                if (popup)
+                    fit(popup);
+            });
+        return false;
     }
+
+private:
+    void fit(QWidget* popup)
+    {
+        auto* view = m_calendar ? m_calendar->findChild<QTableView*>() : nullptr;
+        if (!view)
+            return;
+        const int missingHeight = view->verticalHeader()->length() - view->viewport()->height();
+        const int missingWidth = view->horizontalHeader()->length() - view->viewport()->width();
+        if (missingHeight > 0 || missingWidth > 0)
+            popup->resize(popup->width() + qMax(0, missingWidth), popup->height() + qMax(0, missingHeight));
+    }
+
+    QPointer<QCalendarWidget> m_calendar;
 };
 
 } // namespace
@@ -68,4 +95,6 @@ void SteadyCalendarDateBox(QDateEdit* box)
         return;
     box->setProperty("steadyDateBox", true);
     box->installEventFilter(new SteadyDateFilter(box));
+    if (QCalendarWidget* calendar = box->calendarWidget(); calendar && calendar->window() != box->window())
+        calendar->window()->installEventFilter(new CalendarFitFilter(calendar, box));
 }

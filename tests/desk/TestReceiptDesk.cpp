@@ -25,6 +25,7 @@
 #include <QTimeEdit>
 #include <QFile>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -877,7 +878,8 @@ void TestReceiptDesk::dateBoxChangesOnlyWhenMeant()
         QTest::mouseClick(box, Qt::LeftButton, {}, arrow.center());
         QCalendarWidget* calendar = box->calendarWidget();
         QTRY_VERIFY(calendar->isVisible());
-        QVERIFY(calendar->height() >= calendar->sizeHint().height());
+        auto* weeks = calendar->findChild<QTableView*>();
+        QTRY_VERIFY(weeks->verticalHeader()->length() <= weeks->viewport()->height());
         QTest::keyClick(calendar, Qt::Key_Escape);
         QCOMPARE(box->date(), before);
     }
