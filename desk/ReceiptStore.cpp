@@ -11,7 +11,7 @@
 
 #include <QCryptographicHash>
 #include <algorithm>
-#include <cstdlib>
+#include <cmath>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QtEndian>
@@ -373,7 +373,8 @@ std::optional<QString> CheckReceiptLines(const std::vector<ReceiptGridLine>& lin
         const std::optional<double> amount = ParseNumber(line.amount);
         if (!ParseNumber(line.quantity) || !ParseNumber(line.price) || !amount)
             return TranslatePattern(QStringLiteral("第 %1 行的数量或单价不是有效的数字，请改正后再保存。"), number);
-        if (std::llabs(MoneyToCents(*amount)) > kMaxAmountCents)
+        // Compared as a double: an amount far past the limit has no cents that fit a 64-bit number.
+        if (std::fabs(*amount) * 100.0 > double(kMaxAmountCents) + 0.5)
             return TranslatePattern(QStringLiteral("第 %1 行的金额超过 999999999999.99，请改正后再保存。"), number);
     }
     return std::nullopt;
