@@ -602,6 +602,7 @@ void TReceiptEditor::ClearEditor()
     m_delegate->finishEditing(m_ui->sgAdd->indexWidget(m_ui->sgAdd->currentIndex()));
     ClearStudent();
     m_ui->lblReceiptNO->setText(QStringLiteral("0"));
+    m_loadedFingerprint.clear();
     // An emptied editor holds no stored receipt, so there is nothing for 修改收据 to change.
     setEditEnabled(false);
     m_followsClock = true;
@@ -673,9 +674,10 @@ std::optional<Receipt> TReceiptEditor::CollectReceipt()
     return r;
 }
 
-void TReceiptEditor::LoadStoredReceipt(const QStringList& row)
+void TReceiptEditor::LoadStoredReceipt(const QStringList& row, const QString& fingerprint)
 {
     ClearEditor();
+    m_loadedFingerprint = fingerprint;
     const QString number = row.value(1);
     m_ui->edtReceiptNO->setText(number);
     m_ui->lblReceiptNO->setText(number);

@@ -46,8 +46,10 @@ public:
 
     // The header values and lines, or nothing after telling the user why (a zero total, no number).
     std::optional<Receipt> CollectReceipt();
-    // Shows a stored receipt: the header from the list row, the lines from the database.
-    void LoadStoredReceipt(const QStringList& listRow);
+    // Shows a stored receipt: the header from a list row, the lines from the database. `fingerprint` is what
+    // a change compares to tell whether the stored receipt changed since (ReadReceiptForEditing).
+    void LoadStoredReceipt(const QStringList& listRow, const QString& fingerprint = QString());
+    QString loadedFingerprint() const { return m_loadedFingerprint; }
     // Refills the drop-down that offers `table`, when the editor has one; the newest entry becomes current, as
     // the refresh buttons do.
     void RefreshNameList(const QString& table);
@@ -100,4 +102,5 @@ private:
     bool m_followsClock = true;
     bool m_settingDateTime = false;
     QStringList m_baseline;
+    QString m_loadedFingerprint;
 };

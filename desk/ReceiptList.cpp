@@ -17,6 +17,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QStyle>
 #include <QTimer>
 
@@ -67,6 +68,15 @@ TReceiptList::TReceiptList(QGroupBox* captionBox, QWidget* parent)
     connect(m_ui->sgList, &QTableView::clicked, this,
             [this](const QModelIndex& index) { sgListClick(index.row()); });
     connect(m_ui->imgRefreshTemplate, &QToolButton::clicked, this, &TReceiptList::BindTemplates);
+    // What the database holds now, in the same period, search and order (another desk's receipts included).
+    m_ui->btnRefreshList->setIcon(QIcon(QStringLiteral(":/icons/refresh.svg")));
+    auto relist = [this] {
+        m_searchPause->stop();
+        m_model->refresh();
+    };
+    connect(m_ui->btnRefreshList, &QToolButton::clicked, this, relist);
+    connect(new QShortcut(QKeySequence(Qt::Key_F5), this, nullptr, nullptr, Qt::WindowShortcut),
+            &QShortcut::activated, this, relist);
     connect(m_ui->cbTemplate, &QComboBox::activated, this,
             [](int index) { WriteIniInteger(kMainSection, QStringLiteral("ReceiptTemplateIndex"), index); });
     connect(m_ui->btnPreviewReceipt, &QPushButton::clicked, this, [this] { PrintCurrentReceipt(true); });
@@ -189,7 +199,13 @@ void TReceiptList::showCount()
 void TReceiptList::receiptStored(const QString& receiptNO, int replacedRow)
 {
     m_model->removeListedRow(replacedRow);
-    const int row = m_model->insertStoredReceipt(receiptNO);
+    int row = m_model->insertStoredReceipt(receiptNO);
+    // Another desk may have stored or deleted receipts since the list was read; its count and pages would then
+    // be off by their number, and pages read by position would drop and swap rows.
+    if (!m_model->countAgrees()) {
+        m_model->refresh();
+        row = m_model->rowOfReceipt(receiptNO);
+    }
     // The receipt just stored is the one highlighted, wherever the order puts it: the view alone would keep
     // the highlight on the row number the changed receipt left, another student's receipt, which 打印收据 then
     // printed. One the period or search leaves out leaves nothing highlighted.
@@ -262,6 +278,8 @@ void TReceiptList::mnNDeleteReceiptClick()
         return;
     if (DeleteReceipt(number)) {
         m_model->removeListedRow(row);
+        if (!m_model->countAgrees())
+            m_model->refresh();
         m_ui->sgList->selectionModel()->clear();
     }
 }

@@ -126,17 +126,41 @@ QString ReceiptListModel::orderBy(const Order& order, bool reversed) const
 
 bool ReceiptListModel::load(const Period& period, const QString& search)
 {
-    beginResetModel();
     m_period = period;
     m_search = search;
+    // A new period opens in the list's own order; a heading click sorts what is listed.
+    m_sortColumn = 0;
+    m_sortOrder = Qt::AscendingOrder;
+    return relist();
+}
+
+bool ReceiptListModel::refresh()
+{
+    return relist();
+}
+
+bool ReceiptListModel::countAgrees() const
+{
+    if (!m_search.isEmpty())
+        return false;
+    QVariantList params;
+    QString sql = QStringLiteral(" select count(*) from tb_ReceiptMain ");
+    const QString where = periodClause(&params);
+    if (!where.isEmpty())
+        sql += QStringLiteral(" where ") + where;
+    Query query;
+    GetQuery(query, sql, params);
+    return query.next() && query.value(0).toInt() == m_count;
+}
+
+bool ReceiptListModel::relist()
+{
+    beginResetModel();
     m_matches.clear();
     m_pages.clear();
     m_recent.clear();
     m_failed = false;
     m_count = 0;
-    // A new period opens in the list's own order; a heading click sorts what is listed.
-    m_sortColumn = 0;
-    m_sortOrder = Qt::AscendingOrder;
     bool ok = false;
     if (!m_search.isEmpty()) {
         std::optional<std::vector<qint64>> matches = collectMatches();

@@ -34,6 +34,12 @@ public:
     // forgets every page read so far (one reset for the view). False when the database could not be asked
     // (the error report has been shown); the list is then empty.
     bool load(const Period& period, const QString& search = QString());
+    // Counts anew and forgets every page read, keeping the period, search and order: what the database holds
+    // now, after another desk's work.
+    bool refresh();
+    // Whether the number of receipts listed is still what the database holds for the period (always false
+    // with a search, whose matches are not counted apart).
+    bool countAgrees() const;
     void clear();
 
     QString cell(int row, int column) const override;
@@ -69,6 +75,7 @@ private:
         bool keyIsNumber = false;
     };
     Order currentOrder() const;
+    bool relist();
     QString periodClause(QVariantList* params) const;
     // `reversed`: the order read from its other end (`order` already turned round).
     QString orderBy(const Order& order, bool reversed = false) const;

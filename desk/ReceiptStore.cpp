@@ -263,6 +263,28 @@ std::optional<StoredReceipt> readStored(Work& work, const QString& number)
     return stored;
 }
 
+// Everything stored of a receipt in one text, for telling whether it changed between two readings.
+QString fingerprintOf(const StoredReceipt& stored)
+{
+    QStringList parts;
+    for (const LogField& field : stored.header)
+        parts << field.second;
+    return parts.join(QChar(0x1f)) + QChar(0x1e) + stored.lines.join(QChar(0x1e));
+}
+
+// Who last changed a receipt and when, from the operation log: "王丽（2026-12-13 10:02:11）", or empty.
+QString lastChangeOf(Work& work, const QString& receiptNO)
+{
+    QSqlQuery query(work.connection.database());
+    if (!work.connection.prepare(query, QStringLiteral(" select UserName, LogTime from tb_OperationLog "
+                                                       "where ReceiptNO = ? order by ID desc limit 1")))
+        return QString();
+    query.addBindValue(receiptNO);
+    if (!query.exec() || !query.next())
+        return QString();
+    return QStringLiteral("%1（%2）").arg(query.value(0).toString(), query.value(1).toString());
+}
+
 // The whole receipt: its number, date and total always, the other header fields where filled, every line.
 QString describeStored(const StoredReceipt& stored)
 {
@@ -449,7 +471,37 @@ SaveResult AddReceipt(const Receipt& receipt)
     }
 }
 
-SaveResult ReplaceReceipt(const QString& storedNO, const Receipt& receipt)
+std::optional<ReceiptForEditing> ReadReceiptForEditing(const QString& receiptNO)
+{
+    DbConnection connection;
+    DbTransaction transaction(connection);
+    Work work{connection, transaction, {}};
+    std::optional<StoredReceipt> stored;
+    if (!transaction.isActive() || !(stored = readStored(work, receiptNO))) {
+        if (connection.isOpen())
+            ShowErrorReport(QStringLiteral("GetQuery"), QStringLiteral("QSqlError"), work.errorText());
+        return std::nullopt;
+    }
+    transaction.rollback();
+    if (stored->header.isEmpty())
+        return std::nullopt;
+    auto value = [&](int column) { return stored->header.at(column).second; };
+    // The list's columns: number, date, total, the student's ten, then payment, accountant, reviewer, cashier
+    // and remark. A date at midnight is shown without its time, as the list shows it.
+    QString date = value(1);
+    if (date.endsWith(QLatin1String(" 00:00:00")))
+        date.chop(9);
+    ReceiptForEditing receipt;
+    receipt.listRow = QStringList{QString(), value(0), date, value(kTotalColumn)};
+    for (int column = 9; column <= 18; ++column)
+        receipt.listRow << value(column);
+    for (int column : {2, 3, 4, 5, 8})
+        receipt.listRow << value(column);
+    receipt.fingerprint = fingerprintOf(*stored);
+    return receipt;
+}
+
+SaveResult ReplaceReceipt(const QString& storedNO, const Receipt& receipt, const QString& loadedFingerprint)
 {
     SaveResult result;
     // Only an administrator reopens a stored receipt; checked here too, whoever the caller is.
@@ -488,6 +540,16 @@ SaveResult ReplaceReceipt(const QString& storedNO, const Receipt& receipt)
             result.error = refused;
             return result;
         }
+        // On a server the receipt's row is held from here to the commit, so that another desk's change waits
+        // and is then compared against this one (the embedded file is held whole from the start).
+        if (connection.kind() == DatabaseKind::PostgreSql) {
+            QSqlQuery lock(connection.database());
+            if (!select(work, lock, QStringLiteral(" select ID from tb_ReceiptMain where ReceiptNO = ? for update"),
+                        storedNO)) {
+                result.error = notSaved(work.errorText());
+                return result;
+            }
+        }
         const std::optional<StoredReceipt> before = readStored(work, storedNO);
         if (!before) {
             result.error = notSaved(work.errorText());
@@ -500,6 +562,15 @@ SaveResult ReplaceReceipt(const QString& storedNO, const Receipt& receipt)
                 QStringLiteral("收据 %1 已不在数据库中（可能已被删除），修改未保存。\r\r"
                                "编辑区的内容保持不变；如需保存，请按“添加收据”作为新收据添加。"),
                 storedNO);
+            return result;
+        }
+        if (!loadedFingerprint.isEmpty() && fingerprintOf(*before) != loadedFingerprint) {
+            const QString who = lastChangeOf(work, storedNO);
+            result.changedElsewhere = true;
+            result.error = who.isEmpty()
+                               ? TranslatePattern(QStringLiteral("收据 %1 在您载入之后已被修改，您的修改未保存。"), storedNO)
+                               : TranslatePattern(QStringLiteral("收据 %1 在您载入之后已被 %2 修改，您的修改未保存。"),
+                                                  storedNO, who);
             return result;
         }
         const bool written = deleteOn(work, storedNO) && InsertReceiptMain(work, receipt, receipt.ReceiptNO) &&

@@ -57,7 +57,20 @@ struct SaveResult
     bool saved = false;
     QString receiptNO; // the number the receipt was stored under
     QString error;     // why nothing was stored
+    // The stored receipt is no longer what the desk loaded: another desk (or window) changed it meanwhile.
+    bool changedElsewhere = false;
 };
+
+// A stored receipt read for the editor: its header as the list shows it (column 0 empty, then the receipt
+// number, date, total and the other header fields in list order) and a fingerprint of everything stored, header
+// and lines, that a change compares before it replaces the receipt.
+struct ReceiptForEditing
+{
+    QStringList listRow;
+    QString fingerprint;
+};
+// Nothing when the receipt is not stored (or could not be read; the error report has been shown).
+std::optional<ReceiptForEditing> ReadReceiptForEditing(const QString& receiptNO);
 
 // The k-th character of an amount text counted from the right (k = 1 the last); "￥" just left of the text;
 // empty further left. Feeds the nine digit boxes of layouts that print each digit in its own box.
@@ -75,9 +88,12 @@ std::optional<QString> CheckReceiptTotal(qint64 totalCents);
 // moment) moves on to the first free number, advancing the counter. Nothing is written when anything fails.
 SaveResult AddReceipt(const Receipt& receipt);
 
-// Replaces the stored receipt `storedNO` ("0" or empty: none) by `receipt`, in one transaction. Refused when
-// the new number belongs to another stored receipt, and when the logged-in user is no administrator.
-SaveResult ReplaceReceipt(const QString& storedNO, const Receipt& receipt);
+// Replaces the stored receipt `storedNO` by `receipt`, in one transaction. Refused when the new number belongs
+// to another stored receipt, when the logged-in user is no administrator, when `storedNO` is not stored (any
+// more), and, given the fingerprint read when the receipt was loaded, when the stored receipt has changed
+// since: a change made from an old copy would silently undo the other one.
+SaveResult ReplaceReceipt(const QString& storedNO, const Receipt& receipt,
+                          const QString& loadedFingerprint = QString());
 
 // Deletes the header and the lines of one receipt, or of all receipts, together. Only for an administrator:
 // false, and nothing deleted, for anyone else.

@@ -116,7 +116,7 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent), m_ui(new Ui::TfrmMain
     connect(m_list, &TReceiptList::receiptChosen, this, [this](const QStringList& row) {
         if (!MayDiscardEditor())
             return;
-        m_editor->LoadStoredReceipt(row);
+        LoadReceiptIntoEditor(row.value(1));
     });
     SetMainNameListRefresher([this](const QString& table) { m_editor->RefreshNameListKeepingChoice(table); });
 
@@ -545,8 +545,17 @@ void TfrmMain::btnEditClick()
     // Where the receipt stood before the change decides which row gives way to it.
     const int listedRow = m_list->rowOfReceipt(m_editor->storedReceiptNO());
     setEnabled(false);
-    const SaveResult result = ReplaceReceipt(m_editor->storedReceiptNO(), *receipt);
+    const SaveResult result = ReplaceReceipt(m_editor->storedReceiptNO(), *receipt, m_editor->loadedFingerprint());
     setEnabled(true);
+    if (result.changedElsewhere) {
+        // The clerk's typing stays unless they choose the stored version.
+        if (AskYesNoDefaultNo(result.error + QStringLiteral("\r\r") +
+                              TranslateText(QStringLiteral("是否重新载入该收据的最新内容？选【否】保留编辑区中的内容。")))) {
+            m_list->LoadReceiptList();
+            LoadReceiptIntoEditor(m_editor->storedReceiptNO());
+        }
+        return;
+    }
     if (!result.saved) {
         ShowErrorBox(result.error);
         return;
@@ -577,6 +586,20 @@ void TfrmMain::FormResize()
     if (!isVisible() || isMinimized())
         return;
     WriteIniInteger(kMainSection, QStringLiteral("WindowState"), isMaximized() ? 1 : 0);
+}
+
+bool TfrmMain::LoadReceiptIntoEditor(const QString& receiptNO)
+{
+    // The receipt as the database holds it now, not as the list read it: another desk may have changed it
+    // since, and a change must start from what is stored.
+    const std::optional<ReceiptForEditing> stored = ReadReceiptForEditing(receiptNO);
+    if (!stored) {
+        ShowNoticeBox(TranslatePattern(QStringLiteral("收据 %1 已不在数据库中（可能已被删除），请按“刷新”（F5）刷新收据列表。"),
+                                       receiptNO));
+        return false;
+    }
+    m_editor->LoadStoredReceipt(stored->listRow, stored->fingerprint);
+    return true;
 }
 
 bool TfrmMain::MayDiscardEditor()

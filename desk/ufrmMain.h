@@ -42,6 +42,8 @@ public:
     void btnAddClick();
     void btnEditClick();
     void ShowSavedMessage(const QString& receiptNO);
+    // Loads the stored receipt into the editor as the database holds it; false (told) when it is gone.
+    bool LoadReceiptIntoEditor(const QString& receiptNO);
     // True when the editor holds nothing unsaved, or the user agrees to give it up.
     bool MayDiscardEditor();
     void PlaceOnScreen();

@@ -3,6 +3,7 @@
 #include "ADOHelper.h"
 #include "CurrentUser.h"
 #include "IniHelper.h"
+#include "LanguageHelper.h"
 #include "Money.h"
 #include "PrintSink.h"
 #include "Prompts.h"
@@ -207,7 +208,7 @@ bool PrintReceiptWithTemplate(const QString& receiptNO, const QString& templateN
         return false;
     }
     if (!receiptExists(receiptNO)) {
-        ShowNoticeBox(QStringLiteral("收据 %1 不存在，可能已被删除，请刷新收据列表。").arg(receiptNO));
+        ShowNoticeBox(TranslatePattern(QStringLiteral("收据 %1 不存在，可能已被删除，请按“刷新”（F5）刷新收据列表。"), receiptNO));
         return false;
     }
     const QString path = TemplateFilePath(templateName);

@@ -35,6 +35,7 @@
 #include <QTableView>
 #include <QTableWidget>
 #include <QTest>
+#include <QToolButton>
 #include <QToolTip>
 
 class TestReceiptDesk : public QObject
@@ -70,6 +71,8 @@ private slots:
     void dateBoxChangesOnlyWhenMeant();
     void dateFollowsTheClock();
     void studentClearedWithIdentityCard();
+    void staleChangeIsRefused();
+    void listAgreesWithTheDatabaseAfterASave();
 
 private:
     void showMain();
@@ -940,6 +943,72 @@ void TestReceiptDesk::studentClearedWithIdentityCard()
     type(0, 4, "150");
     QTest::mouseClick(find<QPushButton>("btnAdd"), Qt::LeftButton);
     QCOMPARE(idCard->text(), QString());
+}
+
+// A change made from a copy loaded before another desk changed the receipt does not undo that change.
+void TestReceiptDesk::staleChangeIsRefused()
+{
+    storeThreeReceipts();
+    showMain();
+    clickListRow("A0002");
+    type(0, 3, "5");
+    // Another desk changes the receipt meanwhile.
+    ExecFixtureSql("update tb_ReceiptMain set TotalMoney = 199 where ReceiptNO = 'A0002'");
+    ExecFixtureSql("update tb_ReceiptDetail set Num = 3.98 where ReceiptNO = 'A0002'");
+    ExecFixtureSql("insert into tb_OperationLog (LogTime, UserName, Action, ReceiptNO) "
+                   "values ('2026-12-13 10:02:11', 'wangli', '修改收据', 'A0002')");
+    m_prompts->answer = false;
+    QTest::mouseClick(find<QPushButton>("btnEdit"), Qt::LeftButton);
+    QCOMPARE(m_prompts->questions.size(), 1);
+    QVERIFY2(m_prompts->questions[0].startsWith("收据 A0002 在您载入之后已被 wangli（2026-12-13 10:02:11） 修改"),
+             qPrintable(m_prompts->questions[0]));
+    QCOMPARE(m_prompts->defaultYes, QList<bool>{false});
+    QCOMPARE(GetStringList("select TotalMoney from tb_ReceiptMain where ReceiptNO = 'A0002'").value(),
+             QStringList{"199"});
+    QCOMPARE(cell(0, 3), QString("5"));
+
+    // Reloaded, the stored version is shown and can be changed.
+    m_prompts->answer = true;
+    QTest::mouseClick(find<QPushButton>("btnEdit"), Qt::LeftButton);
+    QCOMPARE(find<QLineEdit>("edtTotalMoney")->text(), QString("199.00"));
+    QCOMPARE(cell(0, 3), QString("3.98"));
+    type(0, 3, "4");
+    QTest::mouseClick(find<QPushButton>("btnEdit"), Qt::LeftButton);
+    QCOMPARE(GetStringList("select TotalMoney from tb_ReceiptMain where ReceiptNO = 'A0002'").value(),
+             QStringList{"200"});
+    QCOMPARE(m_prompts->questions.size(), 2);
+}
+
+// After this desk's save the list counts what the database holds, other desks' receipts included, and
+// highlights the receipt just stored; 刷新 and F5 list anew in the same order.
+void TestReceiptDesk::listAgreesWithTheDatabaseAfterASave()
+{
+    storeThreeReceipts();
+    showMain();
+    auto* caption = find<QGroupBox>("gbList");
+    QCOMPARE(caption->title(), QString(" 收据总数：3"));
+    for (const char* number : {"B0001", "B0002"})
+        ExecFixtureSql("insert into tb_ReceiptMain (ReceiptNO, ReceiptDate, TotalMoney) "
+                       "values (?, '2016-06-23 11:00:00', 5)",
+                       {QString(number)});
+    editor()->setLineCell(0, 1, "钢琴课");
+    type(0, 3, "1");
+    type(0, 4, "20");
+    QTest::mouseClick(find<QPushButton>("btnAdd"), Qt::LeftButton);
+    QCOMPARE(caption->title(), QString(" 收据总数：6"));
+    QCOMPARE(listedNumbers(frmMain->receiptList()->model()),
+             (QStringList{"B0002", "B0001", "A0004", "A0003", "A0002", "A0001"}));
+    QCOMPARE(highlightedReceipts(), QStringList{"A0004"});
+
+    find<QTableView>("sgList")->sortByColumn(1, Qt::AscendingOrder);
+    ExecFixtureSql("delete from tb_ReceiptMain where ReceiptNO = 'B0001'");
+    QTest::keyClick(frmMain, Qt::Key_F5);
+    QCOMPARE(caption->title(), QString(" 收据总数：5"));
+    QCOMPARE(listedNumbers(frmMain->receiptList()->model()),
+             (QStringList{"A0001", "A0002", "A0003", "A0004", "B0002"}));
+    ExecFixtureSql("delete from tb_ReceiptMain where ReceiptNO = 'B0002'");
+    QTest::mouseClick(find<QToolButton>("btnRefreshList"), Qt::LeftButton);
+    QCOMPARE(caption->title(), QString(" 收据总数：4"));
 }
 
 QTEST_MAIN(TestReceiptDesk)
