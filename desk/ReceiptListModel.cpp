@@ -139,10 +139,8 @@ bool ReceiptListModel::refresh()
     return relist();
 }
 
-bool ReceiptListModel::countAgrees() const
+std::optional<int> ReceiptListModel::countInPeriod() const
 {
-    if (!m_search.isEmpty())
-        return false;
     QVariantList params;
     QString sql = QStringLiteral(" select count(*) from tb_ReceiptMain ");
     const QString where = periodClause(&params);
@@ -150,7 +148,14 @@ bool ReceiptListModel::countAgrees() const
         sql += QStringLiteral(" where ") + where;
     Query query;
     GetQuery(query, sql, params);
-    return query.next() && query.value(0).toInt() == m_count;
+    if (!query.next())
+        return std::nullopt;
+    return query.value(0).toInt();
+}
+
+bool ReceiptListModel::countAgrees() const
+{
+    return m_search.isEmpty() && countInPeriod() == m_count;
 }
 
 bool ReceiptListModel::relist()
@@ -169,17 +174,9 @@ bool ReceiptListModel::relist()
             m_matches = std::move(*matches);
             m_count = int(m_matches.size());
         }
-    } else {
-        QVariantList params;
-        QString sql = QStringLiteral(" select count(*) from tb_ReceiptMain ");
-        const QString where = periodClause(&params);
-        if (!where.isEmpty())
-            sql += QStringLiteral(" where ") + where;
-        Query query;
-        GetQuery(query, sql, params);
-        ok = query.next();
-        if (ok)
-            m_count = query.value(0).toInt();
+    } else if (const std::optional<int> count = countInPeriod()) {
+        ok = true;
+        m_count = *count;
     }
     endResetModel();
     return ok;

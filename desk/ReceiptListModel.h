@@ -76,6 +76,8 @@ private:
     };
     Order currentOrder() const;
     bool relist();
+    // The receipts of the period in the database now; nullopt when it could not be asked (reported).
+    std::optional<int> countInPeriod() const;
     QString periodClause(QVariantList* params) const;
     // `reversed`: the order read from its other end (`order` already turned round).
     QString orderBy(const Order& order, bool reversed = false) const;
