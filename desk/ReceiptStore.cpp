@@ -4,6 +4,7 @@
 #include "CurrentUser.h"
 #include "Money.h"
 #include "OperationLog.h"
+#include "Prompts.h"
 #include "ReceiptNumbering.h"
 
 #include "IniHelper.h"
@@ -325,6 +326,30 @@ QString describeChanged(const StoredReceipt& before, const Receipt& r)
     return lines.join(u'\n');
 }
 
+enum class UserCheck { Allowed, Refused, Failed };
+
+// The logged-in user as the database holds them at the moment of the change, inside its transaction: an account
+// set to 失效, removed, or no longer an administrator at another desk stops changing receipts at once, not at
+// its next login. `refusal` tells why when refused; a failed reading leaves its error in `work`.
+UserCheck checkUser(Work& work, bool adminOnly, QString* refusal)
+{
+    QSqlQuery query(work.connection.database());
+    if (!select(work, query,
+                QStringLiteral(" select Power, Status from tb_User where lower(UserName) = lower(?) order by ID"),
+                CurrentUser.UserName))
+        return UserCheck::Failed;
+    if (!query.next() || query.value(1).toString() != kStatusActive) {
+        *refusal = TranslatePattern(QStringLiteral("用户 %1 已被停用或删除，不能再保存、修改或删除收据。请与管理员联系。"),
+                                    CurrentUser.UserName);
+        return UserCheck::Refused;
+    }
+    if (adminOnly && query.value(0).toString() != kPowerAdmin) {
+        *refusal = TranslateText(QStringLiteral("只有管理员才能修改或删除收据！"));
+        return UserCheck::Refused;
+    }
+    return UserCheck::Allowed;
+}
+
 QString notSaved(const QString& why)
 {
     return QStringLiteral("收据未保存，数据库中的收据保持原样。\r\r原因：") + why;
@@ -439,6 +464,17 @@ SaveResult AddReceipt(const Receipt& receipt)
             return result;
         }
         Work work{connection, transaction, {}};
+        QString refusal;
+        switch (checkUser(work, false, &refusal)) {
+        case UserCheck::Allowed:
+            break;
+        case UserCheck::Refused:
+            result.error = refusal;
+            return result;
+        case UserCheck::Failed:
+            result.error = notSaved(work.errorText());
+            return result;
+        }
         if (!lockNumbering(work)) {
             result.error = notSaved(work.errorText());
             return result;
@@ -531,6 +567,17 @@ SaveResult ReplaceReceipt(const QString& storedNO, const Receipt& receipt, const
             return result;
         }
         Work work{connection, transaction, {}};
+        QString refusal;
+        switch (checkUser(work, true, &refusal)) {
+        case UserCheck::Allowed:
+            break;
+        case UserCheck::Refused:
+            result.error = refusal;
+            return result;
+        case UserCheck::Failed:
+            result.error = notSaved(work.errorText());
+            return result;
+        }
         const std::optional<qint64> holder = receiptHolding(work, receipt.ReceiptNO);
         if (!holder) {
             result.error = notSaved(work.errorText());
@@ -596,6 +643,20 @@ SaveResult ReplaceReceipt(const QString& storedNO, const Receipt& receipt, const
     }
 }
 
+namespace {
+// A deletion by a user the database no longer lets delete: told, and nothing deleted.
+bool refusedAtDelete(Work& work)
+{
+    if (!work.transaction.isActive())
+        return false;
+    QString refusal;
+    if (checkUser(work, true, &refusal) != UserCheck::Refused)
+        return false;
+    ShowNoticeBox(refusal);
+    return true;
+}
+} // namespace
+
 bool DeleteReceipt(const QString& receiptNO)
 {
     if (!CurrentUser.isAdmin())
@@ -604,6 +665,8 @@ bool DeleteReceipt(const QString& receiptNO)
     DbTransaction transaction(connection);
     Work work{connection, transaction, {}};
     std::optional<StoredReceipt> stored;
+    if (refusedAtDelete(work))
+        return false;
     // A number that is not stored changes nothing and leaves no row in the log.
     const bool deleted = transaction.isActive() && (stored = readStored(work, receiptNO)) &&
                          deleteOn(work, receiptNO) &&
@@ -628,6 +691,8 @@ bool DeleteAllReceipts()
     // them, the log says how many went.
     std::optional<qint64> receipts;
     std::optional<qint64> lines;
+    if (refusedAtDelete(work))
+        return false;
     const bool deleted = transaction.isActive() &&
                          (receipts = countOf(work, QStringLiteral(" select count(*) from tb_ReceiptMain"))) &&
                          (lines = countOf(work, QStringLiteral(" select count(*) from tb_ReceiptDetail"))) &&

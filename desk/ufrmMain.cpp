@@ -1,6 +1,7 @@
 #include "ufrmMain.h"
 #include "ui_ufrmMain.h"
 
+#include "ADOHelper.h"
 #include "AppPaths.h"
 #include "AppWindows.h"
 #include "CurrentUser.h"
@@ -614,7 +615,10 @@ void TfrmMain::closeEvent(QCloseEvent* event)
         event->ignore();
         return;
     }
-    if (frmDatabaseBackup)
+    // On a server every close copied the office's whole database (every receipt, every password hash) into the
+    // desk's own folder, an ordinary clerk's included: there only an administrator's desk keeps that copy.
+    const bool serverDatabase = ConfiguredDatabaseKind() != DatabaseKind::Embedded;
+    if (frmDatabaseBackup && (!serverDatabase || CurrentUser.isAdmin()))
         frmDatabaseBackup->btnBackupClick();
     event->accept();
 }

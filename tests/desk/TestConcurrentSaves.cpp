@@ -4,6 +4,7 @@
 // "TestConcurrentSaves --desk <program folder> <desk name> <receipts>".
 #include "ADOHelper.h"
 #include "AppPaths.h"
+#include "CurrentUser.h"
 #include "IniHelper.h"
 #include "ReceiptNumbering.h"
 #include "ReceiptStore.h"
@@ -46,6 +47,8 @@ Receipt deskReceipt(const QString& tag)
 int runDesk(const QString& folder, const QString& desk, int count)
 {
     AppPaths::setProgramFolder(folder);
+    // Each desk is logged in; a save checks the account as the database holds it.
+    CurrentUser = {QStringLiteral("admin"), QStringLiteral("系统管理员"), kPowerAdmin};
     RecordingPrompts prompts;
     QTextStream out(stdout);
     out << "ready" << Qt::endl;

@@ -36,6 +36,7 @@ private slots:
     void helpMenuAndCalculator();
     void backupFolderItem();
     void closingBacksUpSilently();
+    void closingOnAServerBacksUpForAdministratorsOnly();
     void startUpFollowsTheLanguage_data();
     void startUpFollowsTheLanguage();
 
@@ -274,6 +275,28 @@ void TestMainShell::closingBacksUpSilently()
     const QStringList files = QDir(BackupFolderPath).entryList({"Data_*.bak"}, QDir::Files);
     QCOMPARE(files.size(), 1);
     QVERIFY(frmDatabaseBackup->message().startsWith("提示：备份数据成功 "));
+    QVERIFY(m_prompts->boxes.isEmpty());
+}
+
+// On a server the copy made at close holds the whole office's data: only an administrator's desk makes it.
+void TestMainShell::closingOnAServerBacksUpForAdministratorsOnly()
+{
+    if (TestServer().isEmpty())
+        QSKIP("no test server named in PIAOANTONG_TEST_PG");
+    UseTestServer(TestServer());
+    QString error;
+    QVERIFY2(ResetTestServerSchema(&error), qPrintable(error));
+    auto backups = [] { return QDir(BackupFolderPath).entryList({"Data_*.bak"}, QDir::Files).size(); };
+    CurrentUser = {"clerk", "王小明", kPowerOrdinary};
+    createWindows();
+    frmMain->close();
+    QCOMPARE(backups(), 0);
+    DestroyAppWindows();
+
+    CurrentUser = {"admin", "系统管理员", kPowerAdmin};
+    createWindows();
+    frmMain->close();
+    QCOMPARE(backups(), 1);
     QVERIFY(m_prompts->boxes.isEmpty());
 }
 

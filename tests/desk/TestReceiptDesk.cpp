@@ -73,6 +73,7 @@ private slots:
     void studentClearedWithIdentityCard();
     void staleChangeIsRefused();
     void listAgreesWithTheDatabaseAfterASave();
+    void disabledUserIsRefusedAtSave();
 
 private:
     void showMain();
@@ -1009,6 +1010,34 @@ void TestReceiptDesk::listAgreesWithTheDatabaseAfterASave()
     ExecFixtureSql("delete from tb_ReceiptMain where ReceiptNO = 'B0002'");
     QTest::mouseClick(find<QToolButton>("btnRefreshList"), Qt::LeftButton);
     QCOMPARE(caption->title(), QString(" 收据总数：4"));
+}
+
+// An account disabled, or an administrator demoted, at another desk stops storing at its next save, not at its
+// next login; the typing stays in the editor.
+void TestReceiptDesk::disabledUserIsRefusedAtSave()
+{
+    storeThreeReceipts();
+    ExecFixtureSql("insert into tb_User (UserName, RealName, PWD, Power, Status) "
+                   "values ('wangli', '王丽', '', '管理员', '有效')");
+    CurrentUser = {"wangli", "王丽", kPowerAdmin};
+    showMain();
+    clickListRow("A0002");
+    type(0, 3, "5");
+    ExecFixtureSql("update tb_User set Power = '普通用户' where UserName = 'wangli'");
+    QTest::mouseClick(find<QPushButton>("btnEdit"), Qt::LeftButton);
+    QCOMPARE(m_prompts->lastText(), QString("只有管理员才能修改或删除收据！"));
+    QCOMPARE(GetStringList("select TotalMoney from tb_ReceiptMain where ReceiptNO = 'A0002'").value(),
+             QStringList{"150"});
+    frmMain->receiptList()->mnNDeleteReceiptClick();
+    QCOMPARE(m_prompts->lastText(), QString("只有管理员才能修改或删除收据！"));
+    QCOMPARE(GetStringList("select count(*) from tb_ReceiptMain").value(), QStringList{"3"});
+
+    ExecFixtureSql("update tb_User set Status = '失效' where UserName = 'wangli'");
+    QTest::mouseClick(find<QPushButton>("btnAdd"), Qt::LeftButton);
+    QVERIFY2(m_prompts->lastText().startsWith("用户 wangli 已被停用或删除"), qPrintable(m_prompts->lastText()));
+    QCOMPARE(GetStringList("select count(*) from tb_ReceiptMain").value(), QStringList{"3"});
+    QCOMPARE(cell(0, 3), QString("5"));
+    QCOMPARE(GetStringList("select count(*) from tb_OperationLog").value(), QStringList{"0"});
 }
 
 QTEST_MAIN(TestReceiptDesk)
