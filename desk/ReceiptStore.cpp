@@ -92,6 +92,34 @@ std::optional<QVariant> lookUp(Work& work, const QString& sql, const QString& va
     return query.next() ? query.value(0) : QVariant();
 }
 
+// An outside server's schema is not ours: there numbers are not recorded, and only stored receipts hold one.
+bool keepsIssuedNumbers(const Work& work)
+{
+    return work.connection.kind() != DatabaseKind::Odbc;
+}
+
+// Whether `number` was ever issued on this database (any letter case), a deleted receipt's included; nullopt
+// when the lookup failed.
+std::optional<bool> numberIssued(Work& work, const QString& number)
+{
+    if (!keepsIssuedNumbers(work))
+        return false;
+    const std::optional<QVariant> found =
+        lookUp(work, QStringLiteral(" select 1 from tb_IssuedNumber where Number = lower(?)"), number);
+    if (!found)
+        return std::nullopt;
+    return found->isValid();
+}
+
+bool recordIssued(Work& work, const QString& number)
+{
+    if (!keepsIssuedNumbers(work))
+        return true;
+    return exec(work,
+                QStringLiteral(" insert into tb_IssuedNumber (Number) values (lower(?)) on conflict (Number) do nothing"),
+                {number});
+}
+
 // The ID of the stored receipt whose number equals `number` in any letter case; 0 when there is none,
 // nullopt when the lookup failed.
 std::optional<qint64> receiptHolding(Work& work, const QString& number)
@@ -375,7 +403,8 @@ bool lockNumbering(Work& work)
 
 enum class NumberChoice { Free, Failed, NoneLeft };
 
-// Moves the counter on until the composed number is free.
+// Moves the counter on until the composed number is free: held by no receipt and never issued before (a
+// deleted receipt's number is not given to another).
 NumberChoice advanceToFreeNumber(Work& work, QString* number)
 {
     for (int step = 0;; ++step) {
@@ -383,7 +412,10 @@ NumberChoice advanceToFreeNumber(Work& work, QString* number)
             const std::optional<qint64> holder = receiptHolding(work, *number);
             if (!holder)
                 return NumberChoice::Failed;
-            if (*holder == 0)
+            const std::optional<bool> issued = *holder == 0 ? numberIssued(work, *number) : true;
+            if (!issued)
+                return NumberChoice::Failed;
+            if (!*issued)
                 return NumberChoice::Free;
         }
         // The counter refuses (with its message) to pass its largest value, which ends the walk.
@@ -489,7 +521,7 @@ SaveResult AddReceipt(const Receipt& receipt)
             result.error = notSaved(QStringLiteral("没有可用的收据编号"));
             return result;
         }
-        const bool written = InsertReceiptMain(work, receipt, number) &&
+        const bool written = InsertReceiptMain(work, receipt, number) && recordIssued(work, number) &&
                              InsertReceiptDetail(work, receipt, number) && insertStudentOn(work, receipt) &&
                              logOn(work, kLogAddReceipt, number, describeAdded(receipt, number));
         if (written && transaction.commit()) {
@@ -554,7 +586,7 @@ SaveResult ReplaceReceipt(const QString& storedNO, const Receipt& receipt, const
         return result;
     }
     const bool sameNumber = QString::compare(storedNO, receipt.ReceiptNO, Qt::CaseInsensitive) == 0;
-    const QString refused = QStringLiteral("收据编号 %1 已属于另一张收据，收据编号不允许重复！\r\r收据未修改。")
+    const QString refused = QStringLiteral("收据编号 %1 已属于另一张收据或已经使用过（含已删除的收据），收据编号不允许重复！\r\r收据未修改。")
                                 .arg(receipt.ReceiptNO);
     // Another desk changing the same receipt at the same moment stores it under the same number first; the
     // change then starts over on that desk's version. A clash while the holder stays the same is no race.
@@ -583,9 +615,16 @@ SaveResult ReplaceReceipt(const QString& storedNO, const Receipt& receipt, const
             result.error = notSaved(work.errorText());
             return result;
         }
-        if (!sameNumber && *holder != 0) {
-            result.error = refused;
-            return result;
+        if (!sameNumber) {
+            const std::optional<bool> issued = *holder != 0 ? true : numberIssued(work, receipt.ReceiptNO);
+            if (!issued) {
+                result.error = notSaved(work.errorText());
+                return result;
+            }
+            if (*issued) {
+                result.error = refused;
+                return result;
+            }
         }
         // On a server the receipt's row is held from here to the commit, so that another desk's change waits
         // and is then compared against this one (the embedded file is held whole from the start).
@@ -621,6 +660,7 @@ SaveResult ReplaceReceipt(const QString& storedNO, const Receipt& receipt, const
             return result;
         }
         const bool written = deleteOn(work, storedNO) && InsertReceiptMain(work, receipt, receipt.ReceiptNO) &&
+                             recordIssued(work, receipt.ReceiptNO) &&
                              InsertReceiptDetail(work, receipt, receipt.ReceiptNO) &&
                              logOn(work, kLogChangeReceipt, receipt.ReceiptNO, describeChanged(*before, receipt));
         if (written && transaction.commit()) {

@@ -16,14 +16,18 @@ const QStringList kProgramTables = {
     QStringLiteral("tb_School"),      QStringLiteral("tb_Major"),         QStringLiteral("tb_Teacher"),
     QStringLiteral("tb_StudyTime"),   QStringLiteral("tb_PayType"),       QStringLiteral("tb_Accountant"),
     QStringLiteral("tb_Recheck"),     QStringLiteral("tb_Cashier"),       QStringLiteral("tb_Remark"),
-    QStringLiteral("tb_ProductUnit"), QStringLiteral("tb_OperationLog"),
+    QStringLiteral("tb_ProductUnit"), QStringLiteral("tb_OperationLog"),  QStringLiteral("tb_IssuedNumber"),
 };
 
 // Tables that a later schema version brought, with that version. A database from before it is still one of
 // ours (a backup written by an older program); its upgrade creates them.
 int versionBringing(const QString& table)
 {
-    return table == u"tb_OperationLog" ? 2 : 0;
+    if (table == u"tb_OperationLog")
+        return 2;
+    if (table == u"tb_IssuedNumber")
+        return 4;
+    return 0;
 }
 
 int userVersion(SqliteHandle& db)

@@ -23,6 +23,12 @@ struct SchemaStep
 
 const std::vector<SchemaStep>& SchemaSteps();
 
+// Records the number of every stored receipt as issued, on either database: once by the schema step that keeps
+// issued numbers, and after an import or a restore brings receipts.
+inline const QString kRecordStoredNumbers =
+    QStringLiteral("INSERT INTO tb_IssuedNumber (Number) SELECT DISTINCT lower(ReceiptNO) FROM tb_ReceiptMain "
+                   "WHERE ReceiptNO IS NOT NULL ON CONFLICT (Number) DO NOTHING");
+
 // The version this program writes: that of the last step.
 int KnownSchemaVersion(const std::vector<SchemaStep>& steps = SchemaSteps());
 

@@ -153,6 +153,13 @@ CREATE TABLE tb_OperationLog (
 CREATE INDEX ix_OperationLog_LogTime ON tb_OperationLog (LogTime);
 CREATE INDEX ix_OperationLog_UserName ON tb_OperationLog (UserName);
 
+-- Every receipt number ever issued on this database, in lower case: a deleted receipt's number stays here, so that
+-- no desk issues it again for another receipt (two paper receipts with one number).
+CREATE TABLE tb_IssuedNumber (
+    ID     INTEGER PRIMARY KEY AUTOINCREMENT,
+    Number TEXT NOT NULL UNIQUE
+);
+
 -- Delivered rows.
 INSERT INTO tb_PrintSetting (id, Logo, QRCode, ReceiptTitle, BottomRemark, RightRemark)
 VALUES (1, '', '', '收 款 收 据',
@@ -172,4 +179,4 @@ INSERT INTO tb_StudyTime (Name) VALUES ('暑假班'), ('寒假班'), ('晚间班
 INSERT INTO tb_Remark (Name) VALUES ('分期付款'), ('已付清');
 
 -- The version of this schema; see SchemaSteps() for how an older database is brought up to it.
-PRAGMA user_version = 3;
+PRAGMA user_version = 4;

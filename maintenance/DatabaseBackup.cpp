@@ -13,12 +13,59 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QUrl>
 
 QString BackupFolderPath;
 
 namespace {
+
+// A restore brings back the receipts of the backup's day, but the numbers issued since (handed out on paper,
+// perhaps) stay issued: they are carried into the data put in place, so that no desk issues them again. The
+// live data may be beyond reading (a restore over a damaged database); then nothing is carried and the reason
+// is returned for the restore's log row.
+QString carryIssuedNumbers(const QString& file)
+{
+    if (ConfiguredDatabaseKind() == DatabaseKind::Odbc)
+        return QString();
+    QStringList numbers;
+    {
+        DbConnection live;
+        if (!live.isOpen())
+            return live.errorText();
+        QSqlQuery query(live.database());
+        query.setForwardOnly(true);
+        if (!query.exec(QStringLiteral("select Number from tb_IssuedNumber union "
+                                       "select lower(ReceiptNO) from tb_ReceiptMain where ReceiptNO is not null")))
+            return query.lastError().text();
+        while (query.next())
+            numbers << query.value(0).toString();
+    }
+    SqliteHandle db(file, SQLITE_OPEN_READWRITE);
+    QString error;
+    if (!db.ok() || !db.exec("BEGIN", &error))
+        return error.isEmpty() ? db.message() : error;
+    sqlite3_stmt* insert = nullptr;
+    bool ok = sqlite3_prepare_v2(db.get(),
+                                 "insert into tb_IssuedNumber (Number) values (?) on conflict (Number) do nothing", -1,
+                                 &insert, nullptr) == SQLITE_OK;
+    for (qsizetype i = 0; ok && i < numbers.size(); ++i) {
+        const QByteArray number = numbers.at(i).toUtf8();
+        sqlite3_bind_text(insert, 1, number.constData(), int(number.size()), SQLITE_TRANSIENT);
+        ok = sqlite3_step(insert) == SQLITE_DONE;
+        sqlite3_reset(insert);
+    }
+    if (!ok)
+        error = db.message();
+    sqlite3_finalize(insert);
+    if (ok && db.exec("COMMIT", &error))
+        return QString();
+    db.exec("ROLLBACK");
+    return error;
+}
+
 const QString kStampFormat = QStringLiteral("yyyy_MM_dd_HH：mm：ss");
 
 bool ensureFolder(const QString& folder)
@@ -214,6 +261,8 @@ RestoreOutcome RestoreDatabase(const QString& backupFile, const QString& backupF
     // The restore's row is written into the data that is put in place, so it arrives with them, or not at all.
     QStringList detail{QStringLiteral("还原文件：") + QFileInfo(backupFile).absoluteFilePath()};
     detail << (kept.isEmpty() ? QStringLiteral("还原前的数据：未保留") : QStringLiteral("还原前的数据：") + kept);
+    if (const QString notCarried = carryIssuedNumbers(source); !notCarried.isEmpty())
+        detail << QStringLiteral("还原前已发出的收据编号：未能带入（%1）").arg(notCarried);
     QString reason;
     if (!WriteOperationLogToFile(source, kLogRestore, QString(), detail.join(u'\n'), &reason)) {
         setError(error, QStringLiteral("操作日志未能写入：%1").arg(reason));

@@ -7,6 +7,7 @@
 #include "Money.h"
 #include "OperationLog.h"
 #include "PasswordHash.h"
+#include "SchemaVersion.h"
 
 #include <QDir>
 #include <QFile>
@@ -640,6 +641,14 @@ ImportResult ImportOldDatabase(const QString& path, const ImportOptions& options
                                         ImportSummary(done));
         if (!WriteOperationLog(connection, kLogImport, QString(), detail, why))
             return false;
+        // The imported receipts' numbers are issued numbers here too, never to be given to another receipt.
+        if (connection.kind() != DatabaseKind::Odbc) {
+            QSqlQuery record(connection.database());
+            if (!connection.prepare(record, kRecordStoredNumbers) || !record.exec()) {
+                *why = record.lastError().text();
+                return false;
+            }
+        }
         return !options.beforeCommit || options.beforeCommit(connection, done, why);
     };
     return ImportTables(*source, OldProgramTables(), withTables);

@@ -1,5 +1,6 @@
 #include "ADOHelper.h"
 #include "CurrentUser.h"
+#include "DatabaseBackup.h"
 #include "IniHelper.h"
 #include "Money.h"
 #include "MoneyCapitals.h"
@@ -36,6 +37,7 @@ private slots:
     void addMovesPastTakenNumbers();
     void failedAddLeavesNothing();
     void replaceKeepsNumbersUnique();
+    void deletedNumbersAreNeverIssuedAgain();
     void refusesLinesThatAreNotNumbers();
     void clashIsToldByItsCode();
     void largeAmountsStayExact_data();
@@ -49,6 +51,8 @@ void TestReceiptLogic::init()
 {
     if (const QString why = TestDatabaseUnavailable(); !why.isEmpty())
         QSKIP(qPrintable(why));
+    // Saves check the logged-in account as the database holds it.
+    CurrentUser = {"admin", "系统管理员", kPowerAdmin};
 }
 
 void TestReceiptLogic::capitals_data()
@@ -423,6 +427,43 @@ void TestReceiptLogic::replaceKeepsNumbersUnique()
              QStringList{"0"});
     QVERIFY(DeleteAllReceipts());
     QCOMPARE(GetStringList("select count(*) from tb_ReceiptDetail").value(), QStringList{"0"});
+}
+
+// A number once issued is never issued again: not after its receipt is deleted and another desk's counter still
+// points at it, not as a changed receipt's new number, not after a restore of a backup from before it.
+void TestReceiptLogic::deletedNumbersAreNeverIssuedAgain()
+{
+    TestDatabaseFolder folder;
+    RecordingPrompts prompts;
+    WriteIniString(kMainSection, kKeyPreCustom, "N");
+    WriteIniString(kMainSection, kKeyPreDate, "0");
+    WriteIniString(kMainSection, kKeyBeginNum, "0001");
+    auto addNext = [] {
+        Receipt r = sampleReceipt(GetNextReceiptNO());
+        const SaveResult result = AddReceipt(r);
+        IncReceiptNOBeginNum();
+        return result.saved ? result.receiptNO : result.error;
+    };
+    QCOMPARE(addNext(), QString("N0001"));
+    QCOMPARE(addNext(), QString("N0002"));
+    QVERIFY(DeleteReceipt("N0002"));
+    WriteIniString(kMainSection, kKeyBeginNum, "0002"); // a desk that has not seen N0002
+    QCOMPARE(addNext(), QString("N0003"));
+    const SaveResult renamed = ReplaceReceipt("N0001", sampleReceipt("n0002"));
+    QVERIFY(!renamed.saved);
+    QVERIFY2(renamed.error.contains("已经使用过"), qPrintable(renamed.error));
+
+    QString backup, error;
+    QVERIFY2(BackupDatabase(folder.path() + "/备份", QDateTime::currentDateTime(), &backup, &error),
+             qPrintable(error));
+    QCOMPARE(addNext(), QString("N0004"));
+    QCOMPARE(RestoreDatabase(backup, folder.path() + "/备份", QDateTime::currentDateTime().addSecs(1), nullptr,
+                             &error),
+             RestoreOutcome::Restored);
+    QCOMPARE(GetStringList("select ReceiptNO from tb_ReceiptMain order by ReceiptNO").value(),
+             (QStringList{"N0001", "N0003"}));
+    WriteIniString(kMainSection, kKeyBeginNum, "0004");
+    QCOMPARE(addNext(), QString("N0005"));
 }
 
 void TestReceiptLogic::refusesLinesThatAreNotNumbers()
