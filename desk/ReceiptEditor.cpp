@@ -243,6 +243,12 @@ void TReceiptEditor::setDateTimeShown(const QDateTime& when)
 
 void TReceiptEditor::followClock()
 {
+    // On a server the counter is the office's: other desks move it on, and the number shown is the one this
+    // desk's next save will use unless another desk takes it first.
+    if (NumberingIsShared() && ++m_ticksSinceNumber >= 5 && m_ui->lblReceiptNO->text() == u"0") {
+        m_ticksSinceNumber = 0;
+        RefreshReceiptNO();
+    }
     // A box being typed into is left alone: the clerk is about to change it.
     if (!m_followsClock || m_ui->deReceiptDate->hasFocus() || m_ui->tpReceiptTime->hasFocus())
         return;

@@ -103,4 +103,5 @@ private:
     bool m_settingDateTime = false;
     QStringList m_baseline;
     QString m_loadedFingerprint;
+    int m_ticksSinceNumber = 0;
 };

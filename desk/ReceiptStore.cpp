@@ -10,12 +10,10 @@
 #include "IniHelper.h"
 #include "LanguageHelper.h"
 
-#include <QCryptographicHash>
 #include <algorithm>
 #include <cmath>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QtEndian>
 
 namespace {
 
@@ -383,22 +381,20 @@ QString notSaved(const QString& why)
     return QStringLiteral("收据未保存，数据库中的收据保持原样。\r\r原因：") + why;
 }
 
-// Desks that number with the same custom prefix choose their next numbers one after the other on a server, so
-// two of them never settle on the same free number. The embedded file needs no such lock: the transaction
-// holds the file's write lock from its start. The key is a digest of the prefix, the same on every desk.
+// Desks choose their next numbers one after the other on a server, so two of them never settle on the same
+// free number; the numbering is the office's there, so one lock serves every desk. The embedded file needs no
+// such lock: the transaction holds the file's write lock from its start.
 bool lockNumbering(Work& work)
 {
     if (work.connection.kind() != DatabaseKind::PostgreSql)
         return true;
-    const QString prefix = ReadIniString(kMainSection, kKeyPreCustom, QString()).toLower();
-    const QByteArray digest = QCryptographicHash::hash(prefix.toUtf8(), QCryptographicHash::Sha1);
-    const qint32 key = qFromBigEndian<qint32>(digest.constData());
     // The first key names the lock's purpose, so the numbering never waits on another use of advisory locks.
     constexpr qint32 kReceiptNumbering = 0x50415401;
+    constexpr qint32 kOfficeNumbering = 0;
     QSqlQuery query(work.connection.database());
     if (!work.connection.prepare(query, QStringLiteral(" select pg_advisory_xact_lock(?, ?)")))
         return work.failed(query);
-    return execPrepared(work, query, {kReceiptNumbering, key});
+    return execPrepared(work, query, {kReceiptNumbering, kOfficeNumbering});
 }
 
 enum class NumberChoice { Free, Failed, NoneLeft };
@@ -418,10 +414,11 @@ NumberChoice advanceToFreeNumber(Work& work, QString* number)
             if (!*issued)
                 return NumberChoice::Free;
         }
-        // The counter refuses (with its message) to pass its largest value, which ends the walk.
-        if (step > 0 && !IncReceiptNOBeginNum())
+        // The counter refuses (with its message) to pass its largest value, which ends the walk. On a server
+        // the office's counter moves with this save's transaction.
+        if (step > 0 && !IncReceiptNOBeginNumOn(&work.connection))
             return NumberChoice::NoneLeft;
-        *number = GetNextReceiptNO();
+        *number = ComposeReceiptNOOn(&work.connection, QDate::currentDate()).value_or(QString());
         if (number->isEmpty())
             return NumberChoice::NoneLeft;
     }
@@ -521,12 +518,21 @@ SaveResult AddReceipt(const Receipt& receipt)
             result.error = notSaved(QStringLiteral("没有可用的收据编号"));
             return result;
         }
+        // On a server the office's counter moves past the number with the save itself, so that no desk composes
+        // it again between this commit and a later step of this desk.
+        bool counterAdvanced = false;
+        if (NumberingIsShared()) {
+            const std::optional<QString> counterNumber = ComposeReceiptNOOn(&work.connection, QDate::currentDate());
+            if (counterNumber && QString::compare(*counterNumber, number, Qt::CaseInsensitive) == 0)
+                counterAdvanced = IncReceiptNOBeginNumOn(&work.connection);
+        }
         const bool written = InsertReceiptMain(work, receipt, number) && recordIssued(work, number) &&
                              InsertReceiptDetail(work, receipt, number) && insertStudentOn(work, receipt) &&
                              logOn(work, kLogAddReceipt, number, describeAdded(receipt, number));
         if (written && transaction.commit()) {
             result.saved = true;
             result.receiptNO = number;
+            result.counterAdvanced = counterAdvanced;
             return result;
         }
         if (!written && IsUniqueKeyClash(work.error, connection.kind()) &&

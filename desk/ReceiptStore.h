@@ -59,6 +59,9 @@ struct SaveResult
     QString error;     // why nothing was stored
     // The stored receipt is no longer what the desk loaded: another desk (or window) changed it meanwhile.
     bool changedElsewhere = false;
+    // The save moved the counter past the number it used (the office's counter on a server, in the save's own
+    // transaction); the caller does not move it again.
+    bool counterAdvanced = false;
 };
 
 // A stored receipt read for the editor: its header as the list shows it (column 0 empty, then the receipt

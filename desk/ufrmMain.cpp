@@ -532,9 +532,16 @@ void TfrmMain::btnAddClick()
         return;
     }
     m_list->receiptStored(result.receiptNO);
-    IncReceiptNOBeginNum();
+    if (!result.counterAdvanced)
+        IncReceiptNOBeginNum();
     m_editor->RefreshReceiptNO();
     m_editor->ClearEditor();
+    if (QString::compare(result.receiptNO, receipt->ReceiptNO, Qt::CaseInsensitive) != 0) {
+        // The number the editor showed was taken meanwhile (another desk, or a number used before).
+        m_list->showSaveMessage(
+            TranslatePattern(QStringLiteral("收据 %1 已保存（%2 已被其他收据使用）"), result.receiptNO, receipt->ReceiptNO));
+        return;
+    }
     ShowSavedMessage(result.receiptNO);
 }
 

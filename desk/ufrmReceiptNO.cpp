@@ -1,6 +1,7 @@
 #include "ufrmReceiptNO.h"
 #include "ui_ufrmReceiptNO.h"
 
+#include "CurrentUser.h"
 #include "IniHelper.h"
 #include "LanguageHelper.h"
 #include "Prompts.h"
@@ -44,10 +45,10 @@ void TfrmReceiptNO::showEvent(QShowEvent* event)
 void TfrmReceiptNO::FormShow()
 {
     m_ui->edtNOPreDate->setText(QDate::currentDate().toString(QStringLiteral("yyMMdd")));
-    const QString prefix = ReadIniString(kMainSection, kKeyPreCustom, QString());
+    const QString prefix = ReadNumberingSetting(kKeyPreCustom);
     m_ui->edtNOPreCustom->setText(prefix);
     m_ui->chkNOPreCustom->setChecked(!prefix.isEmpty());
-    const QString preDate = ReadIniString(kMainSection, kKeyPreDate, QString());
+    const QString preDate = ReadNumberingSetting(kKeyPreDate);
     const std::optional<bool> withDate = IniTextToBool(preDate);
     if (!withDate)
         ShowPlainBox(PreDateConversionError(preDate));
@@ -70,13 +71,22 @@ void TfrmReceiptNO::UpdatePreview()
 void TfrmReceiptNO::btnSaveClick()
 {
     const bool custom = m_ui->chkNOPreCustom->isChecked();
-    const bool ok = WriteIniValues(
-        kMainSection, {{kKeyPreCustom, custom ? m_ui->edtNOPreCustom->text().trimmed() : QString()},
-                       {kKeyPreDate, BoolToIniText(m_ui->chkNOPreDate->isChecked())},
-                       {kKeyBeginNum, m_ui->edtBeginNum->text().trimmed()}});
     m_countdown->restart();
+    // On a server the numbering is the whole office's: only an administrator changes it.
+    if (NumberingIsShared() && !CurrentUser.isAdmin()) {
+        m_ui->lblMsg->setText(StatusText(QStringLiteral("只有管理员才能修改全办公室共用的收据编号设置！")));
+        return;
+    }
+    QString error;
+    const bool ok = WriteNumberingSettings(
+        {{kKeyPreCustom, custom ? m_ui->edtNOPreCustom->text().trimmed() : QString()},
+         {kKeyPreDate, BoolToIniText(m_ui->chkNOPreDate->isChecked())},
+         {kKeyBeginNum, m_ui->edtBeginNum->text().trimmed()}},
+        &error);
     if (!ok) {
-        m_ui->lblMsg->setText(StatusText(QStringLiteral("保存失败，设置未能写入 Config.ini！")));
+        m_ui->lblMsg->setText(NumberingIsShared()
+                                  ? StatusText(QStringLiteral("保存失败，设置未能写入服务器！"))
+                                  : StatusText(QStringLiteral("保存失败，设置未能写入 Config.ini！")));
         return;
     }
     emit saved();

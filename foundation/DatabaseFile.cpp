@@ -17,6 +17,7 @@ const QStringList kProgramTables = {
     QStringLiteral("tb_StudyTime"),   QStringLiteral("tb_PayType"),       QStringLiteral("tb_Accountant"),
     QStringLiteral("tb_Recheck"),     QStringLiteral("tb_Cashier"),       QStringLiteral("tb_Remark"),
     QStringLiteral("tb_ProductUnit"), QStringLiteral("tb_OperationLog"),  QStringLiteral("tb_IssuedNumber"),
+    QStringLiteral("tb_Setting"),
 };
 
 // Tables that a later schema version brought, with that version. A database from before it is still one of
@@ -25,7 +26,7 @@ int versionBringing(const QString& table)
 {
     if (table == u"tb_OperationLog")
         return 2;
-    if (table == u"tb_IssuedNumber")
+    if (table == u"tb_IssuedNumber" || table == u"tb_Setting")
         return 4;
     return 0;
 }

@@ -160,6 +160,14 @@ CREATE TABLE tb_IssuedNumber (
     Number TEXT NOT NULL UNIQUE
 );
 
+-- Settings that belong to the office rather than to one desk. On a server the receipt numbering lives here, so
+-- that every desk numbers alike; the embedded file keeps it in Config.ini.
+CREATE TABLE tb_Setting (
+    ID    INTEGER PRIMARY KEY AUTOINCREMENT,
+    Name  TEXT NOT NULL UNIQUE,
+    Value TEXT
+);
+
 -- Delivered rows.
 INSERT INTO tb_PrintSetting (id, Logo, QRCode, ReceiptTitle, BottomRemark, RightRemark)
 VALUES (1, '', '', '收 款 收 据',

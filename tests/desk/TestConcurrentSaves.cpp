@@ -63,7 +63,8 @@ int runDesk(const QString& folder, const QString& desk, int count)
             out << "refused " << result.error.simplified() << Qt::endl;
             continue;
         }
-        IncReceiptNOBeginNum();
+        if (!result.counterAdvanced)
+            IncReceiptNOBeginNum();
         out << "saved " << result.receiptNO << ' ' << r.Remark << Qt::endl;
     }
     for (const RecordingPrompts::Box& box : prompts.boxes)
@@ -104,8 +105,9 @@ void TestConcurrentSaves::desksSaveAtOnce()
         QSKIP("no PostgreSQL server named in PIAOANTONG_TEST_PG (\"host:port database user\")");
 
     // On the embedded file the desks are copies of the program in one folder, sharing its settings. On the
-    // server every desk has its own settings; half of them number "P" + "0001", the others "P0" + "001", so
-    // they compose the very same numbers without waiting for each other and some saves meet a taken number.
+    // server every desk has its own Config.ini (half of them "P" + "0001", the others "P0" + "001"), but the
+    // numbering is the office's, kept on the server: the desks compose the very same numbers and some saves
+    // meet a number another desk has just taken.
     TempProgramFolder shared(!onServer);
     std::vector<std::unique_ptr<TempProgramFolder>> deskFolders;
     QStringList folders;

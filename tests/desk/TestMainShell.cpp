@@ -3,18 +3,21 @@
 #include "CurrentUser.h"
 #include "DatabaseBackup.h"
 #include "IniHelper.h"
+#include "ReceiptNumbering.h"
 #include "Startup.h"
 #include "TestSupport.h"
 #include "ufrmDatabaseBackup.h"
 #include "ufrmDatabaseRestore.h"
 #include "ufrmHelp.h"
 #include "ufrmMain.h"
+#include "ufrmReceiptNO.h"
 
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
 #include <QLabel>
 #include <QMenu>
+#include <QLineEdit>
 #include <QMenuBar>
 #include <QTest>
 #include <QToolButton>
@@ -37,6 +40,7 @@ private slots:
     void backupFolderItem();
     void closingBacksUpSilently();
     void closingOnAServerBacksUpForAdministratorsOnly();
+    void numberingOnAServerIsChangedByAdministrators();
     void startUpFollowsTheLanguage_data();
     void startUpFollowsTheLanguage();
 
@@ -298,6 +302,37 @@ void TestMainShell::closingOnAServerBacksUpForAdministratorsOnly()
     frmMain->close();
     QCOMPARE(backups(), 1);
     QVERIFY(m_prompts->boxes.isEmpty());
+}
+
+// The numbering the whole office shares is not a clerk's to change.
+void TestMainShell::numberingOnAServerIsChangedByAdministrators()
+{
+    if (TestServer().isEmpty())
+        QSKIP("no test server named in PIAOANTONG_TEST_PG");
+    UseTestServer(TestServer());
+    QString error;
+    QVERIFY2(ResetTestServerSchema(&error), qPrintable(error));
+    WriteIniString(kMainSection, kKeyBeginNum, "0005");
+    CurrentUser = {"clerk", "王小明", kPowerOrdinary};
+    createWindows();
+    frmReceiptNO->show();
+    auto* counter = frmReceiptNO->findChild<QLineEdit*>("edtBeginNum");
+    QCOMPARE(counter->text(), QString("0005"));
+    counter->setText("0100");
+    frmReceiptNO->btnSaveClick();
+    QCOMPARE(frmReceiptNO->message(), QString("提示: 只有管理员才能修改全办公室共用的收据编号设置！"));
+    QCOMPARE(GetReceiptNOBeginNum(), QString("0005"));
+    DestroyAppWindows();
+
+    CurrentUser = {"admin", "系统管理员", kPowerAdmin};
+    createWindows();
+    frmReceiptNO->show();
+    frmReceiptNO->findChild<QLineEdit*>("edtBeginNum")->setText("0100");
+    frmReceiptNO->btnSaveClick();
+    QCOMPARE(frmReceiptNO->message(), QString("提示: 保存成功！"));
+    QCOMPARE(GetStringList("select Value from tb_Setting where Name = 'ReceiptNOBeginNum'").value(),
+             QStringList{"0100"});
+    QCOMPARE(ReadIniString(kMainSection, kKeyBeginNum, ""), QString("0005")); // the desk's own file untouched
 }
 
 void TestMainShell::startUpFollowsTheLanguage_data()

@@ -38,6 +38,7 @@ private slots:
     void failedAddLeavesNothing();
     void replaceKeepsNumbersUnique();
     void deletedNumbersAreNeverIssuedAgain();
+    void numberingIsTheOfficesOnAServer();
     void refusesLinesThatAreNotNumbers();
     void clashIsToldByItsCode();
     void largeAmountsStayExact_data();
@@ -360,7 +361,9 @@ void TestReceiptLogic::addMovesPastTakenNumbers()
     const SaveResult copy = AddReceipt(sampleReceipt("A0002"));
     QVERIFY(copy.saved);
     QCOMPARE(copy.receiptNO, QString("A0004"));
-    QCOMPARE(GetReceiptNOBeginNum(), QString("0004"));
+    // On a server the save itself moves the office's counter past the number; the main window moves a desk's own.
+    QCOMPARE(copy.counterAdvanced, TestRunsOnServer());
+    QCOMPARE(GetReceiptNOBeginNum(), QString(copy.counterAdvanced ? "0005" : "0004"));
     QCOMPARE(GetStringList("select count(*) from tb_ReceiptMain").value(), QStringList{"4"});
 }
 
@@ -441,7 +444,8 @@ void TestReceiptLogic::deletedNumbersAreNeverIssuedAgain()
     auto addNext = [] {
         Receipt r = sampleReceipt(GetNextReceiptNO());
         const SaveResult result = AddReceipt(r);
-        IncReceiptNOBeginNum();
+        if (!result.counterAdvanced)
+            IncReceiptNOBeginNum();
         return result.saved ? result.receiptNO : result.error;
     };
     QCOMPARE(addNext(), QString("N0001"));
@@ -464,6 +468,28 @@ void TestReceiptLogic::deletedNumbersAreNeverIssuedAgain()
              (QStringList{"N0001", "N0003"}));
     WriteIniString(kMainSection, kKeyBeginNum, "0004");
     QCOMPARE(addNext(), QString("N0005"));
+}
+
+// On a server the numbering is the office's: every desk composes the same next number whatever its own
+// Config.ini says (the first desk's seeds it). The embedded file keeps it in Config.ini.
+void TestReceiptLogic::numberingIsTheOfficesOnAServer()
+{
+    TestDatabaseFolder folder;
+    RecordingPrompts prompts;
+    WriteIniString(kMainSection, kKeyPreCustom, "SX");
+    WriteIniString(kMainSection, kKeyPreDate, "0");
+    WriteIniString(kMainSection, kKeyBeginNum, "0017");
+    QCOMPARE(GetNextReceiptNO(), QString("SX0017"));
+    // Another desk, whose Config.ini numbers otherwise.
+    WriteIniString(kMainSection, kKeyPreCustom, "");
+    WriteIniString(kMainSection, kKeyBeginNum, "0018");
+    const bool server = TestRunsOnServer();
+    QCOMPARE(NumberingIsShared(), server);
+    QCOMPARE(GetNextReceiptNO(), server ? QString("SX0017") : QString("0018"));
+    QVERIFY(IncReceiptNOBeginNum());
+    QCOMPARE(GetNextReceiptNO(), server ? QString("SX0018") : QString("0019"));
+    QCOMPARE(ReadIniString(kMainSection, kKeyBeginNum, ""), server ? QString("0018") : QString("0019"));
+    QVERIFY(prompts.boxes.isEmpty());
 }
 
 void TestReceiptLogic::refusesLinesThatAreNotNumbers()
