@@ -72,7 +72,8 @@ TReceiptList::TReceiptList(QGroupBox* captionBox, QWidget* parent)
     m_ui->btnRefreshList->setIcon(QIcon(QStringLiteral(":/icons/refresh.svg")));
     auto relist = [this] {
         m_searchPause->stop();
-        m_model->refresh();
+        if (mayAct())
+            m_model->refresh();
     };
     connect(m_ui->btnRefreshList, &QToolButton::clicked, this, relist);
     connect(new QShortcut(QKeySequence(Qt::Key_F5), this, nullptr, nullptr, Qt::WindowShortcut),
@@ -141,6 +142,8 @@ void TReceiptList::setTemplateIndex(int index)
 
 void TReceiptList::PrintCurrentReceipt(bool preview)
 {
+    if (!mayAct())
+        return;
     PrintReceiptWithTemplate(currentReceiptNO(), m_ui->cbTemplate->currentText(), preview);
 }
 
@@ -264,6 +267,8 @@ void TReceiptList::mnNDeleteReceiptClick()
         ShowNoticeBox(QStringLiteral("只有管理员才能删除收据！"));
         return;
     }
+    if (!mayAct())
+        return;
     const int row = currentRow();
     const QStringList cells = m_model->rowCells(row);
     const QString number = cells.value(1);
@@ -290,7 +295,8 @@ void TReceiptList::mnDeleteAllReceiptClick()
         ShowNoticeBox(QStringLiteral("只有管理员才能删除收据！"));
         return;
     }
-    if (!AskYesNoDefaultNo(QStringLiteral("将删除全部收据，删除后不能恢复！\r\r选【是】继续删除，选【否】取消操作")))
+    if (!mayAct() ||
+        !AskYesNoDefaultNo(QStringLiteral("将删除全部收据，删除后不能恢复！\r\r选【是】继续删除，选【否】取消操作")))
         return;
     DeleteAllReceipts();
     LoadReceiptList();

@@ -3,6 +3,8 @@
 #include <QScopedPointer>
 #include <QWidget>
 
+#include <functional>
+
 class QGroupBox;
 class QTimer;
 class SearchBoxPause;
@@ -47,6 +49,9 @@ public:
     // Previews or prints the receipt of the current row on the chosen layout.
     void PrintCurrentReceipt(bool preview);
 
+    // Asked before a print, a delete or a refresh; false stops the action.
+    void setBeforeAction(std::function<bool()> check) { m_beforeAction = std::move(check); }
+
     ReceiptListModel* model() const { return m_model; }
     int currentRow() const;
     QString currentReceiptNO() const;
@@ -69,4 +74,6 @@ private:
     QTimer* m_saveMessageTimer = nullptr;
     // The search runs once typing pauses, not at every key.
     SearchBoxPause* m_searchPause = nullptr;
+    std::function<bool()> m_beforeAction;
+    bool mayAct() const { return !m_beforeAction || m_beforeAction(); }
 };

@@ -9,6 +9,7 @@
 #include "IniHelper.h"
 #include "LanguageHelper.h"
 #include "ListRefresh.h"
+#include "OfficeDesks.h"
 #include "Prompts.h"
 #include "ReceiptEditor.h"
 #include "ReceiptList.h"
@@ -42,6 +43,7 @@
 #include <QSplitter>
 #include <QStyle>
 #include <QStandardPaths>
+#include <QTimer>
 #include <QToolButton>
 #include <algorithm>
 
@@ -115,11 +117,16 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent), m_ui(new Ui::TfrmMain
     connect(m_editor, &TReceiptEditor::editClicked, this, &TfrmMain::btnEditClick);
     connect(m_editor, &TReceiptEditor::receiptNOWindowRequested, this, [] { showWindow(frmReceiptNO); });
     connect(m_list, &TReceiptList::receiptChosen, this, [this](const QStringList& row) {
-        if (!MayDiscardEditor())
+        if (NoticeRestoreElsewhere() || !MayDiscardEditor())
             return;
         LoadReceiptIntoEditor(row.value(1));
     });
     SetMainNameListRefresher([this](const QString& table) { m_editor->RefreshNameListKeepingChoice(table); });
+    m_list->setBeforeAction([this] { return !NoticeRestoreElsewhere(); });
+    // On a server the other desks learn who is working (a restore's question names them).
+    auto* presence = new QTimer(this);
+    presence->start(60 * 1000);
+    connect(presence, &QTimer::timeout, this, [] { OfficeDesks::Announce(); });
 
     connect(m_ui->mniSystem, &QMenu::triggered, this, &TfrmMain::mniSystemClick);
     connect(m_ui->mniBaseData, &QMenu::triggered, this, &TfrmMain::mniBaseDataClick);
@@ -511,6 +518,8 @@ void TfrmMain::FormShow()
     m_list->setFilterIndex(ReadIniInteger(kMainSection, QStringLiteral("ReceiptListFilter"), 0));
     m_list->setTemplateIndex(ReadIniInteger(kMainSection, QStringLiteral("ReceiptTemplateIndex"), 0));
     m_list->LoadReceiptList();
+    m_knownRestore = OfficeDesks::LastRestore().stamp;
+    OfficeDesks::Announce();
     if (centralWidget()->layout())
         centralWidget()->layout()->activate();
     PlaceSplitter();
@@ -518,8 +527,27 @@ void TfrmMain::FormShow()
         ReadIniString(kMainSection, QStringLiteral("DatabaseBackupPath"), DefaultBackupFolder());
 }
 
+bool TfrmMain::NoticeRestoreElsewhere()
+{
+    const OfficeDesks::RestoreMark mark = OfficeDesks::LastRestore();
+    if (mark.stamp == m_knownRestore)
+        return false;
+    m_knownRestore = mark.stamp;
+    // Another desk put a backup in place: what this desk lists (and the number it shows) may be gone. Its
+    // typing stays; the action the clerk started waits until they have looked.
+    m_list->LoadReceiptList();
+    if (m_editor->storedReceiptNO() == u"0")
+        m_editor->RefreshReceiptNO();
+    ShowNoticeBox(TranslatePattern(QStringLiteral("数据已由 %1 于 %2 还原到备份时的状态，此后保存的收据可能已不在数据库中。"
+                                                  "\r\r收据列表已重新载入；编辑区中尚未保存的内容保持不变，请核对后再操作。"),
+                                   mark.user, mark.time));
+    return true;
+}
+
 void TfrmMain::btnAddClick()
 {
+    if (NoticeRestoreElsewhere())
+        return;
     const std::optional<Receipt> receipt = m_editor->CollectReceipt();
     if (!receipt)
         return;
@@ -547,6 +575,8 @@ void TfrmMain::btnAddClick()
 
 void TfrmMain::btnEditClick()
 {
+    if (NoticeRestoreElsewhere())
+        return;
     const std::optional<Receipt> receipt = m_editor->CollectReceipt();
     if (!receipt)
         return;
@@ -627,5 +657,6 @@ void TfrmMain::closeEvent(QCloseEvent* event)
     const bool serverDatabase = ConfiguredDatabaseKind() != DatabaseKind::Embedded;
     if (frmDatabaseBackup && (!serverDatabase || CurrentUser.isAdmin()))
         frmDatabaseBackup->btnBackupClick();
+    OfficeDesks::Leave();
     event->accept();
 }

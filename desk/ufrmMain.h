@@ -44,6 +44,9 @@ public:
     void ShowSavedMessage(const QString& receiptNO);
     // Loads the stored receipt into the editor as the database holds it; false (told) when it is gone.
     bool LoadReceiptIntoEditor(const QString& receiptNO);
+    // Tells, once, that another desk restored the data since this desk last looked, and lists anew; true then
+    // (the action that asked stops, so the clerk sees the data as they now are).
+    bool NoticeRestoreElsewhere();
     // True when the editor holds nothing unsaved, or the user agrees to give it up.
     bool MayDiscardEditor();
     void PlaceOnScreen();
@@ -75,4 +78,5 @@ private:
     QToolButton* m_currentUser = nullptr;
     TReceiptEditor* m_editor = nullptr;
     TReceiptList* m_list = nullptr;
+    QString m_knownRestore;
 };

@@ -4,6 +4,7 @@
 #include "AppPaths.h"
 #include "CurrentUser.h"
 #include "DatabaseFile.h"
+#include "OfficeDesks.h"
 #include "OperationLog.h"
 #include "Prompts.h"
 #include "SafeFile.h"
@@ -263,6 +264,9 @@ RestoreOutcome RestoreDatabase(const QString& backupFile, const QString& backupF
     detail << (kept.isEmpty() ? QStringLiteral("还原前的数据：未保留") : QStringLiteral("还原前的数据：") + kept);
     if (const QString notCarried = carryIssuedNumbers(source); !notCarried.isEmpty())
         detail << QStringLiteral("还原前已发出的收据编号：未能带入（%1）").arg(notCarried);
+    // Other desks notice the restore at their next action by this mark.
+    if (const QString notMarked = OfficeDesks::MarkRestore(source); !notMarked.isEmpty())
+        detail << QStringLiteral("其他电脑的还原提示：未能写入（%1）").arg(notMarked);
     QString reason;
     if (!WriteOperationLogToFile(source, kLogRestore, QString(), detail.join(u'\n'), &reason)) {
         setError(error, QStringLiteral("操作日志未能写入：%1").arg(reason));
