@@ -73,8 +73,10 @@ TReceiptList::TReceiptList(QGroupBox* captionBox, QWidget* parent)
     auto relist = [this] {
         m_searchPause->stop();
         if (mayAct())
-            m_model->refresh();
+            relistKeepingHighlight();
     };
+    connect(m_model, &ReceiptListModel::changedElsewhere, this, &TReceiptList::relistKeepingHighlight,
+            Qt::QueuedConnection);
     connect(m_ui->btnRefreshList, &QToolButton::clicked, this, relist);
     connect(new QShortcut(QKeySequence(Qt::Key_F5), this, nullptr, nullptr, Qt::WindowShortcut),
             &QShortcut::activated, this, relist);
@@ -208,6 +210,8 @@ void TReceiptList::receiptStored(const QString& receiptNO, int replacedRow)
     if (!m_model->countAgrees()) {
         m_model->refresh();
         row = m_model->rowOfReceipt(receiptNO);
+    } else {
+        m_model->acknowledgeChanges();
     }
     // The receipt just stored is the one highlighted, wherever the order puts it: the view alone would keep
     // the highlight on the row number the changed receipt left, another student's receipt, which 打印收据 then
@@ -220,6 +224,22 @@ void TReceiptList::receiptStored(const QString& receiptNO, int replacedRow)
     const QModelIndex index = m_model->index(row, 1);
     view->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     view->scrollTo(index);
+}
+
+void TReceiptList::relistKeepingHighlight()
+{
+    const QString highlighted = currentReceiptNO();
+    QTableView* view = m_ui->sgList;
+    const int top = view->rowAt(0);
+    m_model->refresh();
+    const int row = highlighted.isEmpty() ? -1 : m_model->rowOfReceipt(highlighted);
+    if (row >= 0) {
+        const QModelIndex index = m_model->index(row, 1);
+        view->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        view->scrollTo(index);
+    } else if (top >= 0 && top < m_model->rowCount()) {
+        view->scrollTo(m_model->index(top, 0), QAbstractItemView::PositionAtTop);
+    }
 }
 
 int TReceiptList::rowOfReceipt(const QString& receiptNO) const
@@ -285,6 +305,8 @@ void TReceiptList::mnNDeleteReceiptClick()
         m_model->removeListedRow(row);
         if (!m_model->countAgrees())
             m_model->refresh();
+        else
+            m_model->acknowledgeChanges();
         m_ui->sgList->selectionModel()->clear();
     }
 }

@@ -30,6 +30,9 @@ public:
     // The program itself has stored `receiptNO` (a new receipt, or a changed one that stood at `replacedRow`,
     // -1 when it was not listed): the list shows it where its order puts it, without listing the period anew.
     void receiptStored(const QString& receiptNO, int replacedRow = -1);
+    // Lists anew in the same period, search and order (what the database holds now); the receipt highlighted
+    // stays highlighted where it now stands.
+    void relistKeepingHighlight();
     // Where a stored receipt stands in the list now; -1 when it is not listed.
     int rowOfReceipt(const QString& receiptNO) const;
     // Sets the remembered period (and the remembered days of "自定义日期") without reloading (the main

@@ -158,9 +158,28 @@ bool ReceiptListModel::countAgrees() const
     return m_search.isEmpty() && countInPeriod() == m_count;
 }
 
+std::optional<qint64> ReceiptListModel::changeMark() const
+{
+    if (ConfiguredDatabaseKind() == DatabaseKind::Odbc)
+        return std::nullopt;
+    Query query;
+    GetQuery(query, QStringLiteral(" select coalesce(max(ID), 0) from tb_OperationLog "));
+    if (!query.next())
+        return std::nullopt;
+    return query.value(0).toLongLong();
+}
+
+void ReceiptListModel::acknowledgeChanges()
+{
+    m_changeMark = changeMark();
+    m_changeTold = false;
+}
+
 bool ReceiptListModel::relist()
 {
     beginResetModel();
+    m_changeMark = changeMark();
+    m_changeTold = false;
     m_matches.clear();
     m_pages.clear();
     m_recent.clear();
@@ -281,6 +300,15 @@ bool ReceiptListModel::fetchSearchedPage(int page, std::vector<Row>* rows, QStri
 
 bool ReceiptListModel::fetchPage(int page) const
 {
+    // Pages are read by position: another desk's receipt stored since the list was read would shift this page
+    // against those already shown. The view is told, once, and lists anew.
+    if (m_changeMark && !m_changeTold) {
+        const std::optional<qint64> mark = changeMark();
+        if (mark && *mark != *m_changeMark) {
+            m_changeTold = true;
+            emit changedElsewhere();
+        }
+    }
     if (!m_search.isEmpty()) {
         QString error;
         std::vector<Row> rows;

@@ -61,7 +61,16 @@ public:
     // The rows held in memory now (for the benchmark and tests: it must not grow with the list).
     int heldRowCount() const;
 
+    // What the list shows agrees with the database as it stands now (after this desk's own change, applied in
+    // place): a later page read compares against this moment.
+    void acknowledgeChanges();
+
     static constexpr int kPageRows = 100;
+
+signals:
+    // Receipts were stored, changed or deleted (by another desk) since the list was read: pages read from now
+    // on would stand shifted against those already shown, so the list must be read anew.
+    void changedElsewhere() const;
 
 private:
     using Row = QStringList; // columns 1 to 18
@@ -99,6 +108,9 @@ private:
     };
     std::optional<Place> placeOf(const QString& receiptNO) const;
     void forgetPagesFrom(int row);
+    // A mark that moves with every change of the receipts: the newest row of the operation log, written in
+    // the transaction of each change. Nothing where it cannot be read (an outside server).
+    std::optional<qint64> changeMark() const;
     void reportLater(const QString& error) const;
 
     Period m_period;
@@ -113,4 +125,6 @@ private:
     mutable std::map<int, std::vector<Row>> m_pages;
     mutable std::list<int> m_recent;
     mutable bool m_failed = false;
+    std::optional<qint64> m_changeMark;
+    mutable bool m_changeTold = false;
 };

@@ -109,6 +109,7 @@ private slots:
     void init();
     void cleanup();
     void listAndHighlightAfterTheOtherDesksSaves();
+    void laterPagesDoNotShiftAfterTheOtherDesksSave();
     void staleChangeAfterTheOtherDesksChange();
     void numbersNeverReissuedAcrossDesks();
     void numberingIsTheOfficesOnAServer();
@@ -234,6 +235,29 @@ void TestTwoDesks::listAndHighlightAfterTheOtherDesksSaves()
     QCOMPARE(listedNumbers(), (QStringList{"A0003", "A0002", "A0001"}));
     QCOMPARE(frmMain->receiptList()->currentReceiptNO(), QString("A0003"));
     QCOMPARE(find<QLabel>("lblSaveMessage")->text(), QString("收据 A0003 已保存（A0001 已被其他收据使用）"));
+}
+
+// The list reads its pages as the view scrolls. A receipt the other desk stores meanwhile would shift every later
+// page by one (a row twice, a row never); the list notices and lists anew, keeping the highlighted receipt.
+void TestTwoDesks::laterPagesDoNotShiftAfterTheOtherDesksSave()
+{
+    {
+        DbConnection connection;
+        DbTransaction transaction(connection);
+        for (int i = 1; i <= 250; ++i)
+            ExecFixtureSql(connection, "insert into tb_ReceiptMain (ReceiptNO, ReceiptDate, TotalMoney) values (?, ?, 1)",
+                           {QStringLiteral("%1").arg(i, 4, 10, QLatin1Char('0')), "2026-12-13 09:00:00"});
+        QVERIFY(transaction.commit());
+    }
+    showMain();
+    auto* view = find<QTableView>("sgList");
+    view->selectRow(3);
+    QCOMPARE(frmMain->receiptList()->currentReceiptNO(), QString("0247"));
+    QCOMPARE(ask("add"), QString("saved A0001")); // sorts above all of them
+    view->scrollToBottom();
+    QTRY_COMPARE(find<QGroupBox>("gbList")->title(), QString(" 收据总数：251"));
+    QCOMPARE(listedNumbers(), GetStringList("select ReceiptNO from tb_ReceiptMain order by ReceiptNO desc").value());
+    QCOMPARE(frmMain->receiptList()->currentReceiptNO(), QString("0247"));
 }
 
 // A change made from a copy loaded before the other desk changed the receipt is refused, naming that desk's
