@@ -1,5 +1,6 @@
 // Prints the scrambled form of a database password for the Password key of a provider section in Config.ini.
-// The key is the DecryptKey setting of the Config.ini given (or the built-in default when there is none).
+// The key is the DecryptKey setting of the Config.ini given (or the built-in default when it sets none); a folder
+// without a Config.ini is refused.
 #include "ADOHelper.h"
 #include "AppPaths.h"
 #include "Startup.h"
@@ -16,7 +17,7 @@ int main(int argc, char* argv[])
             QStringLiteral("<password> [<program folder holding Data/Config.ini>]\n\n"
                            "Prints the scrambled form of a database password for the Password key of a server\n"
                            "section in Config.ini, scrambled with the DecryptKey of that Config.ini (or the\n"
-                           "built-in key when there is none).\n\n"
+                           "built-in key when it sets none). A folder without Data/Config.ini is refused.\n\n"
                            "  --help      show this text and end\n"
                            "  --version   show the version and end")))
         return *answered;
@@ -30,6 +31,13 @@ int main(int argc, char* argv[])
     }
     if (args.size() == 3)
         AppPaths::setProgramFolder(QFileInfo(args.at(2)).absoluteFilePath());
+    // A password scrambled with another key than the desk's reads back as garbage there: a folder without the
+    // desk's Config.ini is a mistake to be told, not a reason to fall back on the built-in key.
+    if (!QFileInfo(AppPaths::configFile()).isFile()) {
+        QTextStream(stderr) << "no Config.ini at " << AppPaths::configFile()
+                            << ": give the desk's program folder (the one holding Data/Config.ini)\n";
+        return 1;
+    }
     const QString password = args.at(1);
     if (password.isEmpty() || password.contains(QChar(0))) {
         QTextStream(stderr) << "the password must not be empty\n";
