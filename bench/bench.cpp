@@ -358,6 +358,8 @@ void removeSavedReceipts(const QString& path)
     Db db(path);
     db.exec("delete from tb_ReceiptDetail where ReceiptNO >= 'B'");
     db.exec("delete from tb_ReceiptMain where ReceiptNO >= 'B'");
+    // Their numbers too, which the program keeps as issued: each run saves under the same numbers again.
+    db.exec("delete from tb_IssuedNumber where Number >= 'b'");
 }
 
 Receipt benchReceipt()
@@ -558,6 +560,11 @@ int main(int argc, char* argv[])
 
     if (peak)
         return peakRun();
+    // Saves check the logged-in account, as every desk's do.
+    const std::optional<TCurrentUser> user = CheckLogin(QStringLiteral("admin"), QString());
+    if (!user)
+        qFatal("login failed");
+    CurrentUser = *user;
 
     const QStringList headings(19, QStringLiteral("列"));
     {

@@ -155,7 +155,17 @@ std::optional<int> ReceiptListModel::countInPeriod() const
 
 bool ReceiptListModel::countAgrees() const
 {
-    return m_search.isEmpty() && countInPeriod() == m_count;
+    if (!m_search.isEmpty())
+        return false;
+    // Every change of the receipts writes one row of the operation log in its own transaction: when the one
+    // change since the list was read is this desk's own, the list applied it in place and agrees. Asking the
+    // log costs what the changes since cost, not what counting a million receipts does.
+    if (m_changeMark) {
+        Query query;
+        GetQuery(query, QStringLiteral(" select count(*) from tb_OperationLog where ID > ? "), {*m_changeMark});
+        return query.next() && query.value(0).toLongLong() == 1;
+    }
+    return countInPeriod() == m_count;
 }
 
 std::optional<qint64> ReceiptListModel::changeMark() const

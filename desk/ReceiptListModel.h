@@ -37,8 +37,9 @@ public:
     // Counts anew and forgets every page read, keeping the period, search and order: what the database holds
     // now, after another desk's work.
     bool refresh();
-    // Whether the number of receipts listed is still what the database holds for the period (always false
-    // with a search, whose matches are not counted apart).
+    // After one change of this desk's own, applied in place: whether the list still agrees with the database,
+    // that is, nobody else changed receipts since it was read (always false with a search, whose matches are
+    // not counted apart).
     bool countAgrees() const;
     void clear();
 

@@ -988,10 +988,15 @@ void TestReceiptDesk::listAgreesWithTheDatabaseAfterASave()
     showMain();
     auto* caption = find<QGroupBox>("gbList");
     QCOMPARE(caption->title(), QString(" 收据总数：3"));
-    for (const char* number : {"B0001", "B0002"})
+    // Another desk's saves, each with its row of the operation log as the program writes it.
+    for (const char* number : {"B0001", "B0002"}) {
         ExecFixtureSql("insert into tb_ReceiptMain (ReceiptNO, ReceiptDate, TotalMoney) "
                        "values (?, '2016-06-23 11:00:00', 5)",
                        {QString(number)});
+        ExecFixtureSql("insert into tb_OperationLog (LogTime, UserName, Action, ReceiptNO) "
+                       "values ('2016-06-23 11:00:00', 'wangli', '添加收据', ?)",
+                       {QString(number)});
+    }
     editor()->setLineCell(0, 1, "钢琴课");
     type(0, 3, "1");
     type(0, 4, "20");
