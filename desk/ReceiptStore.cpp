@@ -381,6 +381,23 @@ QString notSaved(const QString& why)
     return QStringLiteral("收据未保存，数据库中的收据保持原样。\r\r原因：") + why;
 }
 
+// checkUser for a save: false with the refusal, or the failure, in `result`.
+bool userMayStore(Work& work, bool adminOnly, SaveResult* result)
+{
+    QString refusal;
+    switch (checkUser(work, adminOnly, &refusal)) {
+    case UserCheck::Allowed:
+        return true;
+    case UserCheck::Refused:
+        result->error = refusal;
+        return false;
+    case UserCheck::Failed:
+        result->error = notSaved(work.errorText());
+        return false;
+    }
+    return false;
+}
+
 // Desks choose their next numbers one after the other on a server, so two of them never settle on the same
 // free number; the numbering is the office's there, so one lock serves every desk. The embedded file needs no
 // such lock: the transaction holds the file's write lock from its start.
@@ -493,17 +510,8 @@ SaveResult AddReceipt(const Receipt& receipt)
             return result;
         }
         Work work{connection, transaction, {}};
-        QString refusal;
-        switch (checkUser(work, false, &refusal)) {
-        case UserCheck::Allowed:
-            break;
-        case UserCheck::Refused:
-            result.error = refusal;
+        if (!userMayStore(work, false, &result))
             return result;
-        case UserCheck::Failed:
-            result.error = notSaved(work.errorText());
-            return result;
-        }
         if (!lockNumbering(work)) {
             result.error = notSaved(work.errorText());
             return result;
@@ -605,17 +613,8 @@ SaveResult ReplaceReceipt(const QString& storedNO, const Receipt& receipt, const
             return result;
         }
         Work work{connection, transaction, {}};
-        QString refusal;
-        switch (checkUser(work, true, &refusal)) {
-        case UserCheck::Allowed:
-            break;
-        case UserCheck::Refused:
-            result.error = refusal;
+        if (!userMayStore(work, true, &result))
             return result;
-        case UserCheck::Failed:
-            result.error = notSaved(work.errorText());
-            return result;
-        }
         const std::optional<qint64> holder = receiptHolding(work, receipt.ReceiptNO);
         if (!holder) {
             result.error = notSaved(work.errorText());

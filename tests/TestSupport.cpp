@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QTableWidget>
 #include <QTest>
 
 RecordingPrompts::RecordingPrompts()
@@ -226,4 +227,15 @@ TestDatabaseFolder::TestDatabaseFolder() : TempProgramFolder(!TestRunsOnServer()
     QString error;
     if (!ResetTestServerSchema(&error))
         qFatal("cannot give the test server a fresh schema: %s", qPrintable(error));
+}
+
+void TypeIntoCell(QTableWidget* grid, int row, int column, const QString& text)
+{
+    grid->setFocus();
+    grid->setCurrentCell(row, column);
+    QTest::keyClick(grid, text.at(0).toLatin1());
+    QWidget* input = QApplication::focusWidget();
+    QVERIFY(input && input != grid);
+    if (text.size() > 1)
+        QTest::keyClicks(input, text.mid(1));
 }

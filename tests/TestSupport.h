@@ -65,6 +65,12 @@ private:
     QTemporaryDir m_dir;
 };
 
+class QTableWidget;
+
+// Types into a cell of an editable grid the way a clerk does: the first key opens the in-place editor, the rest
+// go to it.
+void TypeIntoCell(QTableWidget* grid, int row, int column, const QString& text);
+
 // Runs one statement on the test database directly (bypassing the program), for setting up fixtures.
 void ExecFixtureSql(const QString& sql, const QVariantList& params = {});
 // The same on a connection the caller holds, for fixtures of many rows (a server connection takes a while).

@@ -125,14 +125,7 @@ void TestReceiptDesk::showMain()
 // Types into a line cell the way a clerk does: the first key opens the in-place editor, the rest go to it.
 void TestReceiptDesk::type(int row, int column, const QString& text)
 {
-    QTableWidget* grid = editor()->lineGrid();
-    grid->setFocus();
-    grid->setCurrentCell(row, column);
-    QTest::keyClick(grid, text.at(0).toLatin1());
-    QWidget* input = QApplication::focusWidget();
-    QVERIFY(input && input != grid);
-    if (text.size() > 1)
-        QTest::keyClicks(input, text.mid(1));
+    TypeIntoCell(editor()->lineGrid(), row, column, text);
 }
 
 void TestReceiptDesk::typedLines_data()

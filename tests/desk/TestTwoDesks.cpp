@@ -199,14 +199,7 @@ void TestTwoDesks::showMain()
 
 void TestTwoDesks::type(int row, int column, const QString& text)
 {
-    QTableWidget* grid = frmMain->editor()->lineGrid();
-    grid->setFocus();
-    grid->setCurrentCell(row, column);
-    QTest::keyClick(grid, text.at(0).toLatin1());
-    QWidget* input = QApplication::focusWidget();
-    QVERIFY(input && input != grid);
-    if (text.size() > 1)
-        QTest::keyClicks(input, text.mid(1));
+    TypeIntoCell(frmMain->editor()->lineGrid(), row, column, text);
 }
 
 QStringList TestTwoDesks::listedNumbers() const
