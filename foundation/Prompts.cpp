@@ -2,6 +2,7 @@
 
 #include "LanguageHelper.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QFileDialog>
@@ -42,9 +43,17 @@ static QString displayText(QString text)
     return text;
 }
 
+// A box over a window that stays on top stays on top too, or it could still end up under it.
+static void keepAbove(QMessageBox& box)
+{
+    if (const QWidget* parent = box.parentWidget(); parent && parent->windowFlags().testFlag(Qt::WindowStaysOnTopHint))
+        box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
+}
+
 void PromptHandler::showMessage(BoxKind kind, const QString& title, const QString& text)
 {
     QMessageBox box(iconFor(kind), title, displayText(text), QMessageBox::Ok, Prompts::parentWindow());
+    keepAbove(box);
     box.exec();
 }
 
@@ -52,6 +61,7 @@ bool PromptHandler::askYesNo(const QString& title, const QString& text, bool def
 {
     QMessageBox box(QMessageBox::Question, title, displayText(text), QMessageBox::Yes | QMessageBox::No,
                     Prompts::parentWindow());
+    keepAbove(box);
     box.setDefaultButton(defaultYes ? QMessageBox::Yes : QMessageBox::No);
     return box.exec() == QMessageBox::Yes;
 }
@@ -106,7 +116,20 @@ void setParentWindow(QWidget* window)
 
 QWidget* parentWindow()
 {
-    return g_parent.data();
+    if (g_parent)
+        return g_parent.data();
+    // The window the user is looking at. A box without a parent is a window of its own, which a window manager
+    // stacks under a window that stays on top (the login): the box then held the focus out of sight.
+    if (QWidget* modal = QApplication::activeModalWidget())
+        return modal;
+    if (QWidget* active = QApplication::activeWindow())
+        return active;
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    for (QWidget* window : windows) {
+        if (window->isVisible() && window->windowFlags().testFlag(Qt::WindowStaysOnTopHint))
+            return window;
+    }
+    return nullptr;
 }
 
 } // namespace Prompts

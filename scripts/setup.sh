@@ -12,7 +12,7 @@ packages=(
   libxlsxwriter-dev libzip-dev libsodium-dev libsqlite3-dev sqlite3
   libqrencode-dev libzint-dev zbar-tools mdbtools-dev
   fonts-wqy-microhei fonts-arphic-uming fonts-arphic-ukai fonts-liberation2 libfontconfig-dev
-  xvfb xauth poppler-utils unzip
+  xvfb xauth x11-utils openbox poppler-utils unzip
   postgresql tdsodbc unixodbc locales
   dpkg-dev file desktop-file-utils
 )
