@@ -4,6 +4,7 @@
 #include "Money.h"
 
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPersistentModelIndex>
 #include <QValidator>
@@ -118,4 +119,11 @@ void LineGridDelegate::finishEditing(QWidget* editor)
         return;
     emit commitData(editor);
     emit closeEditor(editor, QAbstractItemDelegate::NoHint);
+}
+
+bool LineGridDelegate::eventFilter(QObject* editor, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress && m_keyHook && m_keyHook(static_cast<QKeyEvent*>(event)))
+        return true;
+    return QStyledItemDelegate::eventFilter(editor, event);
 }

@@ -5,6 +5,10 @@
 
 #include <QLineEdit>
 
+#include <functional>
+
+class QKeyEvent;
+
 // In-place editors of the receipt's line grid: plain text for the product, a drop-down with typing for unit
 // and remark (its items read afresh every time it opens), a number editor for quantity and price. Typed text
 // reaches the grid at every keystroke, so amounts and the total follow the typing.
@@ -26,6 +30,11 @@ public:
     QLineEdit* productEditor() const { return m_productEditor; }
     // Writes the open editor's text to the grid and closes it, before code writes the cells itself.
     void finishEditing(QWidget* editor);
+    // Asked first for every key pressed in an open editor; true when it took the key (Tab that leaves the grid).
+    void setKeyHook(std::function<bool(QKeyEvent*)> hook) { m_keyHook = std::move(hook); }
+
+protected:
+    bool eventFilter(QObject* editor, QEvent* event) override;
 
 signals:
     void productEditorOpened(QLineEdit* editor);
@@ -38,4 +47,5 @@ signals:
 
 private:
     mutable QPointer<QLineEdit> m_productEditor;
+    std::function<bool(QKeyEvent*)> m_keyHook;
 };

@@ -11,6 +11,8 @@
 #include "Prompts.h"
 #include "ReceiptNumbering.h"
 
+#include <QApplication>
+#include <QFocusEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
@@ -179,6 +181,83 @@ TReceiptEditor::TReceiptEditor(QWidget* parent) : QWidget(parent), m_ui(new Ui::
 
     connect(m_ui->btnAdd, &QPushButton::clicked, this, &TReceiptEditor::addClicked);
     connect(m_ui->btnEdit, &QPushButton::clicked, this, &TReceiptEditor::editClicked);
+    setUpKeyboard();
+}
+
+void TReceiptEditor::setUpKeyboard()
+{
+    m_focusChain = {m_ui->cbbStudentNO, m_ui->cbbStudentName, m_ui->edtPhone,     m_ui->edtQQ,
+                    m_ui->cbbSchool,    m_ui->cbbMajor,       m_ui->cbbTeacher,   m_ui->cbbStudyTime,
+                    m_ui->deReceiptDate, m_ui->tpReceiptTime, m_ui->edtIDCard,    m_ui->edtAddress,
+                    m_ui->sgAdd,        m_ui->cbRemarkMain,   m_ui->cbPayType,    m_ui->cbAccountant,
+                    m_ui->cbRecheck,    m_ui->cbCashier,      m_ui->btnAdd,       m_ui->btnEdit};
+    for (qsizetype i = 0; i + 1 < m_focusChain.size(); ++i)
+        QWidget::setTabOrder(m_focusChain.at(i), m_focusChain.at(i + 1));
+    // The refresh pictures and the number box are for the mouse; Tab passes them by.
+    for (QToolButton* button : findChildren<QToolButton*>())
+        button->setFocusPolicy(Qt::NoFocus);
+    m_ui->edtReceiptNO->setFocusPolicy(Qt::NoFocus);
+    for (QWidget* field : std::as_const(m_focusChain)) {
+        if (field != m_ui->sgAdd)
+            field->installEventFilter(this);
+    }
+    // A clerk who types all day stores without the mouse; the hints name the keys.
+    m_ui->btnAdd->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+    m_ui->btnEdit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
+    m_ui->btnAdd->setToolTip(QStringLiteral("添加并打印收据\nCtrl+S"));
+    m_ui->btnEdit->setToolTip(QStringLiteral("修改收据\nCtrl+E"));
+    m_delegate->setKeyHook([this](QKeyEvent* key) { return lineGridKey(key); });
+    // The picker belongs to the product column being typed: it goes when the focus leaves the lines.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        if (m_picker->isVisible() && now && now != m_ui->sgAdd && !m_ui->sgAdd->isAncestorOf(now) &&
+            !m_picker->isAncestorOf(now))
+            m_picker->hide();
+    });
+}
+
+void TReceiptEditor::focusAlongChain(QWidget* from, bool forward)
+{
+    const qsizetype at = m_focusChain.indexOf(from);
+    if (at < 0)
+        return;
+    for (qsizetype i = at + (forward ? 1 : -1); i >= 0 && i < m_focusChain.size(); i += forward ? 1 : -1) {
+        QWidget* next = m_focusChain.at(i);
+        if (next->isEnabled() && next->isVisible()) {
+            next->setFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+            return;
+        }
+    }
+}
+
+int TReceiptEditor::lastFilledRow() const
+{
+    for (int r = kLineCount - 1; r >= 0; --r) {
+        for (int c = Col::Product; c <= Col::Remark; ++c) {
+            if (!lineCell(r, c).trimmed().isEmpty())
+                return r;
+        }
+    }
+    return -1;
+}
+
+bool TReceiptEditor::lineGridKey(QKeyEvent* key)
+{
+    if (key->key() != Qt::Key_Tab && key->key() != Qt::Key_Backtab)
+        return false;
+    QTableWidget* grid = m_ui->sgAdd;
+    const bool backward = key->key() == Qt::Key_Backtab || key->modifiers().testFlag(Qt::ShiftModifier);
+    const bool control = key->modifiers().testFlag(Qt::ControlModifier);
+    // Ctrl+Tab leaves the lines at once; Tab leaves them after the last cell of the last filled line (and
+    // Shift+Tab before the first cell), so that the lines never trap the keyboard.
+    const bool leave = control || (!backward && grid->currentColumn() == Col::Remark &&
+                                   grid->currentRow() >= lastFilledRow()) ||
+                       (backward && grid->currentRow() <= 0 && grid->currentColumn() <= Col::Product);
+    if (!leave)
+        return false;
+    m_delegate->finishEditing(grid->indexWidget(grid->currentIndex()));
+    m_picker->hide();
+    focusAlongChain(grid, !backward);
+    return true;
 }
 
 TReceiptEditor::~TReceiptEditor() = default;
@@ -507,6 +586,32 @@ void TReceiptEditor::TakeProduct(bool withRemark)
 
 bool TReceiptEditor::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == m_ui->sgAdd && event->type() == QEvent::KeyPress && lineGridKey(static_cast<QKeyEvent*>(event)))
+        return true;
+    if (watched == m_ui->sgAdd && event->type() == QEvent::FocusIn) {
+        // Entering the lines by keyboard starts at the product of the first empty line.
+        const auto reason = static_cast<QFocusEvent*>(event)->reason();
+        if (reason == Qt::TabFocusReason)
+            m_ui->sgAdd->setCurrentCell(qMin(lastFilledRow() + 1, kLineCount - 1), Col::Product);
+        else if (reason == Qt::BacktabFocusReason)
+            m_ui->sgAdd->setCurrentCell(qMax(lastFilledRow(), 0), Col::Remark);
+    }
+    if (event->type() == QEvent::KeyPress && watched != m_ui->sgAdd && m_focusChain.contains(watched)) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        auto* field = static_cast<QWidget*>(watched);
+        const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+        const bool tab = key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab;
+        // Enter goes on to the next field in the header (a student number or name is looked up first, by the
+        // drop-down's own Enter); Tab leaves a date or time whole instead of walking its parts.
+        if (enter && m_focusChain.indexOf(field) < m_focusChain.indexOf(m_ui->sgAdd) && !qobject_cast<QPushButton*>(field)) {
+            QTimer::singleShot(0, this, [this, field] { focusAlongChain(field, true); });
+            return qobject_cast<QComboBox*>(field) == nullptr;
+        }
+        if (tab && (field == m_ui->deReceiptDate || field == m_ui->tpReceiptTime)) {
+            focusAlongChain(field, key->key() == Qt::Key_Tab && !key->modifiers().testFlag(Qt::ShiftModifier));
+            return true;
+        }
+    }
     if (watched == m_ui->edtReceiptNO) {
         if (event->type() == QEvent::MouseButtonPress)
             RefreshReceiptNO();

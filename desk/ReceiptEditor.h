@@ -10,6 +10,7 @@
 #include <optional>
 
 class QComboBox;
+class QKeyEvent;
 class QTableWidget;
 class LineGridDelegate;
 
@@ -90,6 +91,14 @@ private:
     void setTotalCents(qint64 cents);
     void edtTotalMoneyChange();
     QComboBox* nameListBox(const QString& table) const;
+    // The keyboard's way through the editor: the header fields in reading order (Enter or Tab), the lines
+    // (Tab from cell to cell, Ctrl+Tab or Tab after the last filled line's last cell to leave), the closing
+    // fields and the buttons (Ctrl+S, Ctrl+E).
+    void setUpKeyboard();
+    void focusAlongChain(QWidget* from, bool forward);
+    // Keys in the line grid or one of its editors; true when taken.
+    bool lineGridKey(QKeyEvent* key);
+    int lastFilledRow() const;
     // Puts the clock's date and time into the boxes while the clerk has not changed them.
     void followClock();
     void setDateTimeShown(const QDateTime& when);
@@ -104,4 +113,5 @@ private:
     QStringList m_baseline;
     QString m_loadedFingerprint;
     int m_ticksSinceNumber = 0;
+    QList<QWidget*> m_focusChain;
 };

@@ -74,6 +74,7 @@ private slots:
     void staleChangeIsRefused();
     void listAgreesWithTheDatabaseAfterASave();
     void disabledUserIsRefusedAtSave();
+    void keyboardAloneStoresAReceipt();
 
 private:
     void showMain();
@@ -1036,6 +1037,65 @@ void TestReceiptDesk::disabledUserIsRefusedAtSave()
     QCOMPARE(GetStringList("select count(*) from tb_ReceiptMain").value(), QStringList{"3"});
     QCOMPARE(cell(0, 3), QString("5"));
     QCOMPARE(GetStringList("select count(*) from tb_OperationLog").value(), QStringList{"0"});
+}
+
+// A receipt composed and stored with key events only: Enter and Tab through the header in reading order (the
+// refresh pictures and the time's parts passed by), Tab through a line, out of the lines after the last filled
+// line's last cell, Ctrl+S to store.
+void TestReceiptDesk::keyboardAloneStoresAReceipt()
+{
+    showMain();
+    auto* number = find<QComboBox>("cbbStudentNO");
+    number->setFocus();
+    // Each key to whichever widget has the focus then, as a keyboard sends it (the first key in a cell opens its
+    // editor, which takes the next).
+    auto keys = [](const QString& text) {
+        for (QChar c : text)
+            QTest::keyClicks(QApplication::focusWidget(), QString(c));
+    };
+    auto press = [](Qt::Key key, Qt::KeyboardModifiers modifiers = {}) {
+        QTest::keyClick(QApplication::focusWidget(), key, modifiers);
+        QTest::qWait(20);
+    };
+    number->setEditText(QString());
+    keys("S9");
+    press(Qt::Key_Return);
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(find<QComboBox>("cbbStudentName")));
+    find<QComboBox>("cbbStudentName")->setEditText(QString());
+    keys("Li Lei");
+    press(Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(find<QLineEdit>("edtPhone")));
+    keys("13800001111");
+    for (const char* next : {"edtQQ", "cbbSchool", "cbbMajor", "cbbTeacher", "cbbStudyTime", "deReceiptDate",
+                             "tpReceiptTime", "edtIDCard", "edtAddress"}) {
+        press(Qt::Key_Return);
+        QTRY_COMPARE(QApplication::focusWidget()->objectName(), QString(next));
+    }
+    press(Qt::Key_Tab);
+    QTableWidget* grid = editor()->lineGrid();
+    QTRY_VERIFY(grid->hasFocus());
+    QCOMPARE(grid->currentColumn(), 1);
+    keys("Piano");
+    press(Qt::Key_Escape); // the picker
+    press(Qt::Key_Tab);
+    press(Qt::Key_Tab); // the unit left empty
+    keys("2");
+    press(Qt::Key_Tab);
+    keys("150");
+    press(Qt::Key_Tab);
+    press(Qt::Key_Tab); // past the amount
+    press(Qt::Key_Tab); // the remark left empty: the last cell of the last filled line
+    QTRY_COMPARE(QApplication::focusWidget()->objectName(), QString("cbRemarkMain"));
+    QCOMPARE(find<QLineEdit>("edtTotalMoney")->text(), QString("300.00"));
+    press(Qt::Key_S, Qt::ControlModifier);
+    // The shortcut presses the button as a click would, after its short animation.
+    QTRY_COMPARE(GetStringList("select StudentNO || '|' || StudentName || '|' || Phone || '|' || TotalMoney "
+                               "from tb_ReceiptMain")
+                     .value(),
+                 QStringList{"S9|Li Lei|13800001111|300"});
+    QCOMPARE(GetStringList("select Product || '|' || Num || '|' || Price from tb_ReceiptDetail").value(),
+             QStringList{"Piano|2|150"});
+    QVERIFY(m_prompts->boxes.isEmpty());
 }
 
 QTEST_MAIN(TestReceiptDesk)
