@@ -8,6 +8,7 @@
 #include "PrintSink.h"
 #include "Prompts.h"
 #include "ReceiptPrinter.h"
+#include "WheelGuard.h"
 
 #include <QCheckBox>
 #include <QColorDialog>
@@ -604,6 +605,7 @@ void ReportDesigner::buildPanel()
     }
     column->addStretch(1);
     scroll->setWidget(m_panelWidget);
+    WheelScrollsPanel(m_panelWidget);
     dock->setWidget(scroll);
     dock->setMinimumWidth(300);
     m_window->addDockWidget(Qt::RightDockWidgetArea, dock);

@@ -8,6 +8,7 @@
 #include "SearchFileHelper.h"
 
 #include <QAbstractButton>
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -226,6 +227,7 @@ private slots:
     void init();
     void cleanup();
     void ctrlArrowMovesOnlyThatObject();
+    void wheelOverThePanelScrollsIt();
     void editsAreUndone();
     void missingFileOpensAnEmptyLayout();
     void unreadableFileIsRefused();
@@ -319,6 +321,38 @@ void TestReportDesigner::ctrlArrowMovesOnlyThatObject()
         QCOMPARE(newNode, oldNode);
     }
     QCOMPARE(changedLines, 1);
+}
+
+// The wheel over the property panel scrolls it; a value changes by wheel only in the box that has the focus.
+void TestReportDesigner::wheelOverThePanelScrollsIt()
+{
+    ReportDesigner designer(copyLayout(QStringLiteral("三等分（固定行数）")));
+    designer.show();
+    QVERIFY(designer.selectObject(QStringLiteral("mmReceiptNO")));
+    auto* size = designer.propertyPanel()->findChild<QDoubleSpinBox*>(QStringLiteral("propFontSize"));
+    QVERIFY(size);
+    const double before = size->value();
+    QScrollBar* panelBar = nullptr;
+    for (QWidget* up = size->parentWidget(); up && !panelBar; up = up->parentWidget()) {
+        if (auto* area = qobject_cast<QAbstractScrollArea*>(up))
+            panelBar = area->verticalScrollBar();
+    }
+    QVERIFY(panelBar);
+    panelBar->setValue(0);
+    auto wheel = [&] {
+        QWheelEvent event(QPointF(5, 5), size->mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, -120), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(size, &event);
+    };
+    wheel();
+    QCOMPARE(size->value(), before);
+    QCOMPARE(designer.isModified(), false);
+    if (panelBar->maximum() > 0)
+        QVERIFY(panelBar->value() > 0);
+    size->setFocus();
+    QTRY_VERIFY(size->hasFocus());
+    wheel();
+    QVERIFY(size->value() != before);
 }
 
 void TestReportDesigner::editsAreUndone()
