@@ -94,7 +94,10 @@ TReceiptEditor::TReceiptEditor(QWidget* parent) : QWidget(parent), m_ui(new Ui::
          {static_cast<QWidget*>(m_ui->edtReceiptNO), static_cast<QWidget*>(m_ui->edtTotalMoney),
           static_cast<QWidget*>(m_ui->edtTotalMoneyBig)})
         box->setFont(bold);
-    m_ui->edtReceiptNO->setStyleSheet(QStringLiteral("color: #c00000;"));
+    // Red without a skin; each skin gives the number a red that reads on its own field colour.
+    QPalette numberColours = m_ui->edtReceiptNO->palette();
+    numberColours.setColor(QPalette::Text, QColor(0xc0, 0x00, 0x00));
+    m_ui->edtReceiptNO->setPalette(numberColours);
     m_ui->pnlAddTop->addAction(m_ui->minCleanStudent);
     m_ui->sgAdd->addAction(m_ui->mnCleanSGInput);
     m_ui->sgAdd->addAction(m_ui->mnCleanSGAllInput);

@@ -12,6 +12,9 @@
 #include <QSet>
 #include <QTest>
 
+#include <algorithm>
+#include <cmath>
+
 class TestSkins : public QObject
 {
     Q_OBJECT
@@ -22,6 +25,8 @@ private slots:
     void missingValueIsCaught_data();
     void missingValueIsCaught();
     void everyWindowDrawsInEverySkin();
+    void whatClerksReadHasContrast_data();
+    void whatClerksReadHasContrast();
 };
 
 namespace {
@@ -43,6 +48,36 @@ QString withoutLine(const QString& paletteText, const QString& name)
     const qsizetype before = lines.size();
     lines.removeIf([&](const QString& line) { return definition.match(line).hasMatch(); });
     return lines.size() == before - 1 ? lines.join(u'\n') : QString();
+}
+
+// The value of one slot of a palette file ("" when it has none).
+QString slotValue(const QString& paletteText, const QString& name)
+{
+    const QRegularExpression line(QStringLiteral("(?:^|\n)") + QRegularExpression::escape(name) +
+                                  QStringLiteral("\\s*=\\s*([^\n]*)"));
+    return line.match(paletteText).captured(1).trimmed();
+}
+
+// Every colour a value names (both ends of a gradient).
+QList<QColor> coloursIn(const QString& value)
+{
+    static const QRegularExpression hex(QStringLiteral("#[0-9a-fA-F]{6}"));
+    QList<QColor> colours;
+    for (const QRegularExpressionMatch& m : hex.globalMatch(value))
+        colours << QColor(m.captured(0));
+    return colours;
+}
+
+// WCAG's contrast ratio of two colours.
+double contrast(const QColor& a, const QColor& b)
+{
+    auto luminance = [](const QColor& c) {
+        auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+    };
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
 } // namespace
@@ -153,6 +188,42 @@ void TestSkins::everyWindowDrawsInEverySkin()
     ApplySkin(*qApp, QString(), false);
     QVERIFY(qApp->styleSheet().isEmpty());
     DestroyAppWindows();
+}
+
+void TestSkins::whatClerksReadHasContrast_data()
+{
+    QTest::addColumn<QString>("skin");
+    for (const QString& skin : SkinNames())
+        QTest::newRow(qPrintable(skin)) << skin;
+}
+
+// The texts a clerk reads all day (receipt number, totals and capitals, the fields and lists, buttons, the
+// selected row, headings) stand at a contrast of at least 4.5:1 against what they are drawn on, in every skin.
+void TestSkins::whatClerksReadHasContrast()
+{
+    QFETCH(QString, skin);
+    const QString palette = SkinPaletteText(skin);
+    const std::pair<const char*, const char*> pairs[] = {
+        {"receiptNumberText", "fieldAlternateBackground"}, // the number box is read-only
+        {"totalText", "fieldAlternateBackground"},         // the totals are read-only and disabled
+        {"totalText", "fieldDisabledBackground"},
+        {"fieldText", "fieldBackground"},
+        {"fieldText", "fieldAlternateBackground"},
+        {"buttonText", "buttonBackground"},
+        {"tableSelectionText", "tableSelection"},
+        {"headerText", "headerBackground"},
+    };
+    for (const auto& [text, ground] : pairs) {
+        const QList<QColor> texts = coloursIn(slotValue(palette, QLatin1String(text)));
+        const QList<QColor> grounds = coloursIn(slotValue(palette, QLatin1String(ground)));
+        QVERIFY2(!texts.isEmpty() && !grounds.isEmpty(), qPrintable(QStringLiteral("%1 or %2 names no colour").arg(text, ground)));
+        for (const QColor& t : texts) {
+            for (const QColor& g : grounds)
+                QVERIFY2(contrast(t, g) >= 4.5, qPrintable(QStringLiteral("%1 %2 on %3 %4: %5:1")
+                                                                .arg(text, t.name(), ground, g.name())
+                                                                .arg(contrast(t, g), 0, 'f', 2)));
+        }
+    }
 }
 
 QTEST_MAIN(TestSkins)
