@@ -622,9 +622,12 @@ bool TReceiptEditor::eventFilter(QObject* watched, QEvent* event)
             emit receiptNOWindowRequested();
         return false;
     }
-    const bool productKeys = watched == m_delegate->productEditor() ||
-                             (watched == m_ui->sgAdd && m_ui->sgAdd->currentColumn() == Col::Product);
-    if (productKeys && event->type() == QEvent::KeyPress) {
+    // Only a key is looked at here: the product editor also passes through while it is being destroyed, when
+    // it is no longer a line edit to be asked after.
+    const bool productKeys = event->type() == QEvent::KeyPress &&
+                             (watched == m_delegate->productEditor() ||
+                              (watched == m_ui->sgAdd && m_ui->sgAdd->currentColumn() == Col::Product));
+    if (productKeys) {
         auto* key = static_cast<QKeyEvent*>(event);
         switch (key->key()) {
         case Qt::Key_Return:
