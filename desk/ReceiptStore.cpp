@@ -553,15 +553,19 @@ SaveResult AddReceipt(const Receipt& receipt)
     }
 }
 
-std::optional<ReceiptForEditing> ReadReceiptForEditing(const QString& receiptNO)
+std::optional<ReceiptForEditing> ReadReceiptForEditing(const QString& receiptNO, bool* failed)
 {
+    if (failed)
+        *failed = false;
     DbConnection connection;
     DbTransaction transaction(connection);
     Work work{connection, transaction, {}};
     std::optional<StoredReceipt> stored;
     if (!transaction.isActive() || !(stored = readStored(work, receiptNO))) {
-        if (connection.isOpen())
-            ShowErrorReport(QStringLiteral("GetQuery"), QStringLiteral("QSqlError"), work.errorText());
+        if (failed)
+            *failed = true;
+        ShowErrorReport(QStringLiteral("GetQuery"), QStringLiteral("QSqlError"),
+                        connection.isOpen() ? work.errorText() : connection.errorText());
         return std::nullopt;
     }
     transaction.rollback();

@@ -72,8 +72,8 @@ struct ReceiptForEditing
     QStringList listRow;
     QString fingerprint;
 };
-// Nothing when the receipt is not stored (or could not be read; the error report has been shown).
-std::optional<ReceiptForEditing> ReadReceiptForEditing(const QString& receiptNO);
+// Nothing when the receipt is not stored, or when it could not be read (`failed` set; the reason shown).
+std::optional<ReceiptForEditing> ReadReceiptForEditing(const QString& receiptNO, bool* failed = nullptr);
 
 // The k-th character of an amount text counted from the right (k = 1 the last); "￥" just left of the text;
 // empty further left. Feeds the nine digit boxes of layouts that print each digit in its own box.

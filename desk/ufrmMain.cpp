@@ -518,7 +518,8 @@ void TfrmMain::FormShow()
     m_list->setFilterIndex(ReadIniInteger(kMainSection, QStringLiteral("ReceiptListFilter"), 0));
     m_list->setTemplateIndex(ReadIniInteger(kMainSection, QStringLiteral("ReceiptTemplateIndex"), 0));
     m_list->LoadReceiptList();
-    m_knownRestore = OfficeDesks::LastRestore().stamp;
+    if (const std::optional<OfficeDesks::RestoreMark> mark = OfficeDesks::LastRestore())
+        m_knownRestore = mark->stamp;
     OfficeDesks::Announce();
     if (centralWidget()->layout())
         centralWidget()->layout()->activate();
@@ -529,10 +530,10 @@ void TfrmMain::FormShow()
 
 bool TfrmMain::NoticeRestoreElsewhere()
 {
-    const OfficeDesks::RestoreMark mark = OfficeDesks::LastRestore();
-    if (mark.stamp == m_knownRestore)
+    const std::optional<OfficeDesks::RestoreMark> mark = OfficeDesks::LastRestore();
+    if (!mark || mark->stamp == m_knownRestore)
         return false;
-    m_knownRestore = mark.stamp;
+    m_knownRestore = mark->stamp;
     // Another desk put a backup in place: what this desk lists (and the number it shows) may be gone. Its
     // typing stays; the action the clerk started waits until they have looked.
     m_list->LoadReceiptList();
@@ -540,7 +541,7 @@ bool TfrmMain::NoticeRestoreElsewhere()
         m_editor->RefreshReceiptNO();
     ShowNoticeBox(TranslatePattern(QStringLiteral("数据已由 %1 于 %2 还原到备份时的状态，此后保存的收据可能已不在数据库中。"
                                                   "\r\r收据列表已重新载入；编辑区中尚未保存的内容保持不变，请核对后再操作。"),
-                                   mark.user, mark.time));
+                                   mark->user, mark->time));
     return true;
 }
 
@@ -630,7 +631,10 @@ bool TfrmMain::LoadReceiptIntoEditor(const QString& receiptNO)
 {
     // The receipt as the database holds it now, not as the list read it: another desk may have changed it
     // since, and a change must start from what is stored.
-    const std::optional<ReceiptForEditing> stored = ReadReceiptForEditing(receiptNO);
+    bool failed = false;
+    const std::optional<ReceiptForEditing> stored = ReadReceiptForEditing(receiptNO, &failed);
+    if (failed)
+        return false;
     if (!stored) {
         ShowNoticeBox(TranslatePattern(QStringLiteral("收据 %1 已不在数据库中（可能已被删除），请按“刷新”（F5）刷新收据列表。"),
                                        receiptNO));

@@ -84,19 +84,23 @@ QList<Desk> OthersActive()
     return desks;
 }
 
-RestoreMark LastRestore()
+std::optional<RestoreMark> LastRestore()
 {
     DbConnection connection;
+    if (connection.kind() == DatabaseKind::Odbc)
+        return RestoreMark{};
     QSqlQuery query(connection.database());
-    if (connection.kind() == DatabaseKind::Odbc ||
+    if (!connection.isOpen() ||
         !connection.prepare(query, QStringLiteral(" select Value from tb_Setting where Name = ?")))
-        return {};
+        return std::nullopt;
     query.addBindValue(kRestoreName);
-    if (!query.exec() || !query.next())
-        return {};
+    if (!query.exec())
+        return std::nullopt;
+    if (!query.next())
+        return RestoreMark{};
     const QString value = query.value(0).toString();
     const QStringList parts = value.split(kSeparator);
-    return {value, parts.value(0), parts.value(1)};
+    return RestoreMark{value, parts.value(0), parts.value(1)};
 }
 
 QString MarkRestore(const QString& sqliteFile)

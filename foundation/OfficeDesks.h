@@ -3,6 +3,8 @@
 #include <QList>
 #include <QString>
 
+#include <optional>
+
 // Desks that share one database know of each other through rows of tb_Setting: on a server each running desk
 // announces itself there now and then, so that a restore can say who else is working; and a restore leaves a
 // mark in the data it puts in place, so that every other desk notices it at its next action instead of
@@ -29,7 +31,8 @@ struct RestoreMark
     QString user;
     QString time;
 };
-RestoreMark LastRestore();
+// Nothing when it could not be read (the database out of reach): not a new restore.
+std::optional<RestoreMark> LastRestore();
 // Leaves a new mark in the SQLite file about to be put in place by a restore; the reason when it could not.
 QString MarkRestore(const QString& sqliteFile);
 
