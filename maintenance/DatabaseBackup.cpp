@@ -139,6 +139,11 @@ bool isUsableDatabase(const QString& path, QString* error)
 
 QString DefaultBackupFolder()
 {
+    // A portable copy keeps its backups with it: in the user's home they would leave every student's phone and
+    // identity card number on each PC the stick was used on.
+    const QString programFolder = AppPaths::programFolder();
+    if (QDir(AppPaths::dataFolder()) == QDir(QDir(programFolder).filePath(QStringLiteral("Data"))))
+        return QDir(programFolder).filePath(QStringLiteral("票安通（备份目录）"));
 #ifdef Q_OS_WIN
     return QStringLiteral("D:\\票安通（备份目录）");
 #else

@@ -11,8 +11,10 @@
 // backup window's folder choice.
 extern QString BackupFolderPath;
 
-// The folder used when the setting is absent. Windows offices keep backups on drive D; elsewhere there is no
-// drive D, so the folder lives in the user's home instead of somewhere relative to the working directory.
+// The folder used when the setting is absent. A portable copy (its data beside the program) keeps them in its
+// own folder, <program folder>/票安通（备份目录）. Otherwise Windows offices keep backups on drive D; elsewhere
+// there is no drive D, so the folder lives in the user's home instead of somewhere relative to the working
+// directory.
 QString DefaultBackupFolder();
 
 // <folder>/Data_yyyy_MM_dd_HH：mm：ss.bak, with full-width colons (a plain colon is not allowed in Windows

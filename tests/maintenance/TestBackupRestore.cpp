@@ -10,6 +10,7 @@
 #include "ufrmDatabaseRestore.h"
 
 #include <QDir>
+#include <QTemporaryDir>
 #include <QTest>
 
 class TestBackupRestore : public QObject
@@ -17,6 +18,7 @@ class TestBackupRestore : public QObject
     Q_OBJECT
 
 private slots:
+    void defaultFolderStaysWithAPortableCopy();
     void init();
     void cleanup();
     void fileNameUsesFullWidthColons();
@@ -335,6 +337,17 @@ void TestBackupRestore::restoredDatabaseNobodyCanUseIsPutBack()
     QVERIFY2(window.message().contains("没有可以登录的管理员帐号"), qPrintable(window.message()));
     QCOMPARE(m_folder->readFile("Data/Data.db"), before);
     QCOMPARE(m_prompts->endRequests, 0);
+}
+
+// A portable copy keeps its backups in its own folder; an installed program (its data in the user's data
+// folder) in the user's home.
+void TestBackupRestore::defaultFolderStaysWithAPortableCopy()
+{
+    QCOMPARE(DefaultBackupFolder(), m_folder->path() + "/票安通（备份目录）");
+    QTemporaryDir userData;
+    AppPaths::setDataFolder(userData.path());
+    QCOMPARE(DefaultBackupFolder(), QDir::homePath() + "/票安通（备份目录）");
+    AppPaths::setProgramFolder(m_folder->path());
 }
 
 QTEST_MAIN(TestBackupRestore)
