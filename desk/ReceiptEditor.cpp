@@ -745,14 +745,10 @@ std::optional<Receipt> TReceiptEditor::CollectReceipt()
         gridLines.push_back({lineCell(row, Col::Product), lineCell(row, Col::Unit), lineCell(row, Col::Quantity),
                              lineCell(row, Col::Price), lineCell(row, Col::Amount), lineCell(row, Col::Remark)});
     }
-    // A half-filled line is named before anything else: it is why a total can look wrong or zero.
-    if (const std::optional<QString> bad = CheckReceiptLines(gridLines)) {
-        ShowErrorBox(*bad);
-        return std::nullopt;
-    }
     const qint64 total = MoneyToCents(ParseNumber(m_ui->edtTotalMoney->text()).value_or(0));
-    if (const std::optional<QString> tooLarge = CheckReceiptTotal(total)) {
-        ShowErrorBox(*tooLarge);
+    // A half-filled line is named before anything else: it is why a total can look wrong or zero.
+    if (const std::optional<QString> bad = CheckReceiptAmounts(gridLines, total)) {
+        ShowErrorBox(*bad);
         return std::nullopt;
     }
     if (total == 0) {

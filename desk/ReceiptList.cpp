@@ -207,15 +207,16 @@ void TReceiptList::receiptStored(const QString& receiptNO, int replacedRow)
     int row = m_model->insertStoredReceipt(receiptNO);
     // Another desk may have stored or deleted receipts since the list was read; its count and pages would then
     // be off by their number, and pages read by position would drop and swap rows.
-    if (!m_model->countAgrees()) {
-        m_model->refresh();
+    if (m_model->settleOwnChange())
         row = m_model->rowOfReceipt(receiptNO);
-    } else {
-        m_model->acknowledgeChanges();
-    }
     // The receipt just stored is the one highlighted, wherever the order puts it: the view alone would keep
     // the highlight on the row number the changed receipt left, another student's receipt, which 打印收据 then
     // printed. One the period or search leaves out leaves nothing highlighted.
+    highlightRow(row);
+}
+
+void TReceiptList::highlightRow(int row)
+{
     QTableView* view = m_ui->sgList;
     if (row < 0) {
         view->selectionModel()->clear();
@@ -233,13 +234,9 @@ void TReceiptList::relistKeepingHighlight()
     const int top = view->rowAt(0);
     m_model->refresh();
     const int row = highlighted.isEmpty() ? -1 : m_model->rowOfReceipt(highlighted);
-    if (row >= 0) {
-        const QModelIndex index = m_model->index(row, 1);
-        view->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-        view->scrollTo(index);
-    } else if (top >= 0 && top < m_model->rowCount()) {
+    highlightRow(row);
+    if (row < 0 && top >= 0 && top < m_model->rowCount())
         view->scrollTo(m_model->index(top, 0), QAbstractItemView::PositionAtTop);
-    }
 }
 
 int TReceiptList::rowOfReceipt(const QString& receiptNO) const
@@ -303,11 +300,8 @@ void TReceiptList::mnNDeleteReceiptClick()
         return;
     if (DeleteReceipt(number)) {
         m_model->removeListedRow(row);
-        if (!m_model->countAgrees())
-            m_model->refresh();
-        else
-            m_model->acknowledgeChanges();
-        m_ui->sgList->selectionModel()->clear();
+        m_model->settleOwnChange();
+        highlightRow(-1);
     }
 }
 

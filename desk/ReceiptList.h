@@ -67,6 +67,8 @@ protected:
 
 private:
     void showCount();
+    // Highlights the receipt at `row` (nothing when -1) and brings it into view.
+    void highlightRow(int row);
     // The date pickers show only while "自定义日期" is chosen.
     void showCustomDates();
     void customDatesChanged();

@@ -131,12 +131,7 @@ bool ReceiptListModel::load(const Period& period, const QString& search)
     // A new period opens in the list's own order; a heading click sorts what is listed.
     m_sortColumn = 0;
     m_sortOrder = Qt::AscendingOrder;
-    return relist();
-}
-
-bool ReceiptListModel::refresh()
-{
-    return relist();
+    return refresh();
 }
 
 std::optional<int> ReceiptListModel::countInPeriod() const
@@ -153,7 +148,7 @@ std::optional<int> ReceiptListModel::countInPeriod() const
     return query.value(0).toInt();
 }
 
-bool ReceiptListModel::countAgrees() const
+bool ReceiptListModel::onlyOwnChangeSince() const
 {
     if (!m_search.isEmpty())
         return false;
@@ -179,13 +174,16 @@ std::optional<qint64> ReceiptListModel::changeMark() const
     return query.value(0).toLongLong();
 }
 
-void ReceiptListModel::acknowledgeChanges()
+bool ReceiptListModel::settleOwnChange()
 {
+    if (!onlyOwnChangeSince())
+        return refresh();
     m_changeMark = changeMark();
     m_changeTold = false;
+    return false;
 }
 
-bool ReceiptListModel::relist()
+bool ReceiptListModel::refresh()
 {
     beginResetModel();
     m_changeMark = changeMark();

@@ -37,10 +37,10 @@ public:
     // Counts anew and forgets every page read, keeping the period, search and order: what the database holds
     // now, after another desk's work.
     bool refresh();
-    // After one change of this desk's own, applied in place: whether the list still agrees with the database,
-    // that is, nobody else changed receipts since it was read (always false with a search, whose matches are
-    // not counted apart).
-    bool countAgrees() const;
+    // After one change of this desk's own, applied in place (insertStoredReceipt, removeListedRow): when nobody
+    // else changed receipts since the list was read, later page reads compare against this moment; otherwise
+    // (or with a search, whose matches are not counted apart) the list is read anew. True when it was.
+    bool settleOwnChange();
     void clear();
 
     QString cell(int row, int column) const override;
@@ -62,10 +62,6 @@ public:
     // The rows held in memory now (for the benchmark and tests: it must not grow with the list).
     int heldRowCount() const;
 
-    // What the list shows agrees with the database as it stands now (after this desk's own change, applied in
-    // place): a later page read compares against this moment.
-    void acknowledgeChanges();
-
     static constexpr int kPageRows = 100;
 
 signals:
@@ -85,7 +81,8 @@ private:
         bool keyIsNumber = false;
     };
     Order currentOrder() const;
-    bool relist();
+    // Whether the one change since the list was read is this desk's own.
+    bool onlyOwnChangeSince() const;
     // The receipts of the period in the database now; nullopt when it could not be asked (reported).
     std::optional<int> countInPeriod() const;
     QString periodClause(QVariantList* params) const;

@@ -453,7 +453,7 @@ QString AmountDigit(const QString& amount, int k)
     return QString();
 }
 
-std::optional<QString> CheckReceiptLines(const std::vector<ReceiptGridLine>& lines)
+std::optional<QString> CheckReceiptAmounts(const std::vector<ReceiptGridLine>& lines, qint64 totalCents)
 {
     for (size_t i = 0; i < lines.size(); ++i) {
         const ReceiptGridLine& line = lines[i];
@@ -470,11 +470,6 @@ std::optional<QString> CheckReceiptLines(const std::vector<ReceiptGridLine>& lin
         if (std::fabs(*amount) * 100.0 > double(kMaxAmountCents) + 0.5)
             return TranslatePattern(QStringLiteral("第 %1 行的金额超过 999999999999.99，请改正后再保存。"), number);
     }
-    return std::nullopt;
-}
-
-std::optional<QString> CheckReceiptTotal(qint64 totalCents)
-{
     if (totalCents >= -kMaxAmountCents && totalCents <= kMaxAmountCents)
         return std::nullopt;
     return TranslatePattern(QStringLiteral("合计金额 %1 超过 999999999999.99，无法写成大写金额，收据未保存。"),
@@ -484,11 +479,7 @@ std::optional<QString> CheckReceiptTotal(qint64 totalCents)
 SaveResult AddReceipt(const Receipt& receipt)
 {
     SaveResult result;
-    if (const std::optional<QString> bad = CheckReceiptLines(receipt.lines)) {
-        result.error = *bad;
-        return result;
-    }
-    if (const std::optional<QString> bad = CheckReceiptTotal(receipt.totalCents)) {
+    if (const std::optional<QString> bad = CheckReceiptAmounts(receipt.lines, receipt.totalCents)) {
         result.error = *bad;
         return result;
     }
@@ -595,11 +586,7 @@ SaveResult ReplaceReceipt(const QString& storedNO, const Receipt& receipt, const
         result.error = QStringLiteral("只有管理员才能修改收据！");
         return result;
     }
-    if (const std::optional<QString> bad = CheckReceiptLines(receipt.lines)) {
-        result.error = *bad;
-        return result;
-    }
-    if (const std::optional<QString> bad = CheckReceiptTotal(receipt.totalCents)) {
+    if (const std::optional<QString> bad = CheckReceiptAmounts(receipt.lines, receipt.totalCents)) {
         result.error = *bad;
         return result;
     }

@@ -79,12 +79,11 @@ std::optional<ReceiptForEditing> ReadReceiptForEditing(const QString& receiptNO,
 // empty further left. Feeds the nine digit boxes of layouts that print each digit in its own box.
 QString AmountDigit(const QString& amount, int k);
 
-// The first line that cannot be stored as it stands, as a message naming the line: a filled line whose
-// quantity, price or amount is not a number or whose amount is past kMaxAmountCents, or a line with a product,
-// quantity or price but no amount.
-std::optional<QString> CheckReceiptLines(const std::vector<ReceiptGridLine>& lines);
-// A total past kMaxAmountCents, which neither the capitals nor the digit boxes can write, as a message.
-std::optional<QString> CheckReceiptTotal(qint64 totalCents);
+// Why the lines and total cannot be stored as they stand, as a message; nothing when they can. First the line
+// that cannot (named): a filled line whose quantity, price or amount is not a number or whose amount is past
+// kMaxAmountCents, or a line with a product, quantity or price but no amount; then a total past
+// kMaxAmountCents, which neither the capitals nor the digit boxes can write.
+std::optional<QString> CheckReceiptAmounts(const std::vector<ReceiptGridLine>& lines, qint64 totalCents);
 
 // Stores a new receipt: header, filled lines and, when the student number is not stored yet in any letter
 // case, the student — all in one transaction. A number that is taken (also by another desk at the same
