@@ -9,6 +9,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QProcess>
+#include <QPushButton>
 
 namespace {
 
@@ -64,6 +65,22 @@ bool PromptHandler::askYesNo(const QString& title, const QString& text, bool def
     keepAbove(box);
     box.setDefaultButton(defaultYes ? QMessageBox::Yes : QMessageBox::No);
     return box.exec() == QMessageBox::Yes;
+}
+
+int PromptHandler::askChoice(const QString& title, const QString& text, const QStringList& choices,
+                             int defaultIndex)
+{
+    QMessageBox box(QMessageBox::Question, title, displayText(text), QMessageBox::NoButton,
+                    Prompts::parentWindow());
+    keepAbove(box);
+    QList<QAbstractButton*> buttons;
+    for (const QString& choice : choices)
+        buttons << box.addButton(choice, QMessageBox::AcceptRole);
+    box.setEscapeButton(box.addButton(QMessageBox::Cancel));
+    if (QPushButton* button = qobject_cast<QPushButton*>(buttons.value(defaultIndex)))
+        box.setDefaultButton(button);
+    box.exec();
+    return int(buttons.indexOf(box.clickedButton()));
 }
 
 QString PromptHandler::chooseOpenFile(const QString& title, const QString& filter, const QString& folder)
@@ -162,6 +179,15 @@ void ShowNoticeBox(const QString& text)
 {
     Prompts::handler().showMessage(PromptHandler::BoxKind::Notice, TranslateText(QStringLiteral("提示")),
                                    TranslateText(text));
+}
+
+int AskChoice(const QString& text, const QStringList& choices, int defaultIndex)
+{
+    QStringList translated;
+    for (const QString& choice : choices)
+        translated << TranslateText(choice);
+    return Prompts::handler().askChoice(TranslateText(QStringLiteral("确认")), TranslateText(text), translated,
+                                        defaultIndex);
 }
 
 void ShowPlainBox(const QString& text)

@@ -17,6 +17,9 @@ public:
     virtual void showMessage(BoxKind kind, const QString& title, const QString& text);
     // `defaultYes` names the button that Enter presses; a question whose Yes risks data defaults to No.
     virtual bool askYesNo(const QString& title, const QString& text, bool defaultYes);
+    // A question with several answers besides Cancel: the index of the chosen one, -1 when cancelled.
+    // `defaultIndex` names the answer that Enter picks.
+    virtual int askChoice(const QString& title, const QString& text, const QStringList& choices, int defaultIndex);
     // Each returns the chosen path, or an empty text when the user cancelled.
     // `folder`: where the dialog opens (empty: wherever the toolkit chooses).
     virtual QString chooseOpenFile(const QString& title, const QString& filter, const QString& folder = QString());
@@ -46,5 +49,7 @@ bool AskYesNo(const QString& text);
 // The same question with No as the button that Enter presses, for a Yes that cannot be taken back.
 bool AskYesNoDefaultNo(const QString& text);
 void ShowNoticeBox(const QString& text);
+// `text` and `choices` are translated here; returns the chosen index or -1 for Cancel.
+int AskChoice(const QString& text, const QStringList& choices, int defaultIndex = 0);
 // A box with only the program's title and an OK button, for reports and conversion errors.
 void ShowPlainBox(const QString& text);

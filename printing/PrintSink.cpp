@@ -1,6 +1,7 @@
 #include "PrintSink.h"
 
 #include "LanguageHelper.h"
+#include "PrinterPaper.h"
 #include "WindowPlacement.h"
 
 #include "ReportRenderer.h"
@@ -31,7 +32,8 @@ report::PreparedReport pagesForPrinter(const QPrinter& printer, const report::Pr
     return all;
 }
 
-void paintOnPrinter(QPrinter* printer, const report::PreparedReport& report, bool onPrinterPaper)
+void paintOnPrinter(QPrinter* printer, const report::PreparedReport& report, bool onPrinterPaper,
+                    bool shrinkToFit = false)
 {
     if (report.pages.empty())
         return;
@@ -42,7 +44,7 @@ void paintOnPrinter(QPrinter* printer, const report::PreparedReport& report, boo
     QPainter painter;
     if (!painter.begin(printer))
         return;
-    report::RenderPages(painter, *printer, pagesForPrinter(*printer, report), onPrinterPaper);
+    report::RenderPages(painter, *printer, pagesForPrinter(*printer, report), onPrinterPaper, shrinkToFit);
     painter.end();
 }
 
@@ -83,15 +85,32 @@ bool DialogPrintSink::output(const report::PreparedReport& report, bool preview,
         dialog.exec();
         return true;
     }
+    if (report.pages.empty())
+        return false;
     QPrintDialog dialog(&printer, m_parent);
     dialog.setWindowTitle(TranslateText(QStringLiteral("打印收据")));
+    const report::PreparedPage& first = report.pages.front();
+    const QPageLayout own = DialogPageLayout(first);
+    auto* printers = dialog.findChild<QComboBox*>(QStringLiteral("printers"));
+    const auto printerName = [&] { return printers ? printers->currentText() : printer.printerName(); };
+    const auto offerPaper = [&] {
+        PresetDialogPaper(dialog, RememberedPaper(m_layoutName, printerName()).value_or(own));
+    };
+    offerPaper();
+    // Another printer in the dialog starts again from its own default paper; it gets the receipt's too.
+    if (printers)
+        QObject::connect(printers, &QComboBox::currentIndexChanged, &dialog, offerPaper);
     if (dialog.exec() != QDialog::Accepted)
         return false;
-    PrintOnPrinter(printer, report);
+    const SmallPaper small = SettleSmallPaper(printer, QSizeF(first.paperWidth, first.paperHeight));
+    RememberPaper(m_layoutName, printerName(), printer.pageLayout(), own);
+    if (small == SmallPaper::Cancel)
+        return false;
+    PrintOnPrinter(printer, report, small == SmallPaper::Shrink);
     return true;
 }
 
-void PrintOnPrinter(QPrinter& printer, const report::PreparedReport& report)
+void PrintOnPrinter(QPrinter& printer, const report::PreparedReport& report, bool shrinkToFit)
 {
     if (report.pages.empty())
         return;
@@ -105,7 +124,7 @@ void PrintOnPrinter(QPrinter& printer, const report::PreparedReport& report)
     const bool samePaper = qAbs(ownSize.width() - chosenSize.width()) <= 1.0 &&
                            qAbs(ownSize.height() - chosenSize.height()) <= 1.0 &&
                            chosen.orientation() == own.orientation();
-    paintOnPrinter(&printer, report, !samePaper);
+    paintOnPrinter(&printer, report, !samePaper, shrinkToFit);
 }
 
 bool PdfFileSink::output(const report::PreparedReport& report, bool preview, int copies)

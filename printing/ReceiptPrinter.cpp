@@ -231,7 +231,7 @@ bool PrintReceiptWithTemplate(const QString& receiptNO, const QString& templateN
         sink = DefaultPrintSink();
     if (sink)
         return sink->output(engine.prepared(), preview, copies);
-    DialogPrintSink dialogs(Prompts::parentWindow());
+    DialogPrintSink dialogs(Prompts::parentWindow(), templateName);
     return dialogs.output(engine.prepared(), preview, copies);
 }
 

@@ -26,6 +26,8 @@ target_sources(receiptdesk PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/report/DesignerScene.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PrintBenchmark.h
   ${CMAKE_CURRENT_LIST_DIR}/PrintBenchmark.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/PrinterPaper.h
+  ${CMAKE_CURRENT_LIST_DIR}/PrinterPaper.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PrintSink.h
   ${CMAKE_CURRENT_LIST_DIR}/PrintSink.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ReceiptPrinter.h

@@ -15,6 +15,7 @@ packages=(
   xvfb xauth x11-utils openbox poppler-utils unzip
   postgresql tdsodbc unixodbc locales
   dpkg-dev file desktop-file-utils
+  cups printer-driver-cups-pdf
 )
 
 missing=()

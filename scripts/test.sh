@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Sets everything up, builds, and runs every test without a display, the server suite against a throwaway
-# PostgreSQL cluster started for the run; then the same suite again under AddressSanitizer and
-# UndefinedBehaviorSanitizer, and the fuzz targets for a fixed time each (scripts/sanitize.sh). In between, the
-# Debian package is built, installed, started as an ordinary user, checked and removed (scripts/package.sh,
-# scripts/check-package.sh; this needs root or sudo, as CI has).
+# PostgreSQL cluster started for the run, the print queue tests on a CUPS queue that writes PDF files
+# (scripts/cups-test-queue.sh); then the same suite again under AddressSanitizer and UndefinedBehaviorSanitizer,
+# and the fuzz targets for a fixed time each (scripts/sanitize.sh). In between, the Debian package is built,
+# installed, started as an ordinary user, checked and removed (scripts/package.sh, scripts/check-package.sh;
+# this needs root or sudo, as CI has).
 # PIAOANTONG_SKIP_SANITIZE=1 leaves out the sanitizer part, PIAOANTONG_SKIP_PACKAGE=1 the package (quicker local
 # runs, or a machine where installing a package is not wanted; CI sets neither).
 set -euo pipefail
@@ -19,6 +20,8 @@ fi
 export PIAOANTONG_PG_LC_MESSAGES=zh_CN.UTF-8
 server=$(scripts/pg-test-server.sh start)
 export PIAOANTONG_TEST_PG="$server"
+PIAOANTONG_TEST_CUPS_QUEUE=$(scripts/cups-test-queue.sh start)
+export PIAOANTONG_TEST_CUPS_QUEUE
 status=0
 (cd build && QT_QPA_PLATFORM=offscreen ctest --output-on-failure --timeout 300) || status=$?
 if [ "${PIAOANTONG_SKIP_PACKAGE:-0}" != 1 ]; then
@@ -28,4 +31,5 @@ if [ "${PIAOANTONG_SKIP_SANITIZE:-0}" != 1 ]; then
   scripts/sanitize.sh || status=$?
 fi
 scripts/pg-test-server.sh stop
+scripts/cups-test-queue.sh stop
 exit "$status"

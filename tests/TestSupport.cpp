@@ -44,6 +44,14 @@ bool RecordingPrompts::askYesNo(const QString& title, const QString& text, bool 
     return nextAnswers.isEmpty() ? answer : nextAnswers.takeFirst();
 }
 
+int RecordingPrompts::askChoice(const QString& title, const QString& text, const QStringList& choices, int)
+{
+    boxes.append({BoxKind::Plain, title, text});
+    questions.append(text);
+    choiceLists.append(choices);
+    return choice;
+}
+
 QString RecordingPrompts::chooseOpenFile(const QString&, const QString&, const QString& folder)
 {
     lastFolder = folder;

@@ -24,6 +24,7 @@ public:
 
     void showMessage(BoxKind kind, const QString& title, const QString& text) override;
     bool askYesNo(const QString& title, const QString& text, bool defaultYes) override;
+    int askChoice(const QString& title, const QString& text, const QStringList& choices, int defaultIndex) override;
     QString chooseOpenFile(const QString& title, const QString& filter, const QString& folder) override;
     QString chooseSaveFile(const QString& title, const QString& proposedPath, const QString& filter) override;
     QString chooseFolder(const QString& title) override;
@@ -42,6 +43,8 @@ public:
     QList<bool> defaultYes; // per question: whether Enter would have answered Yes
     bool answer = true;
     QList<bool> nextAnswers; // answers to the next questions in turn; `answer` once they are used up
+    QList<QStringList> choiceLists; // the answers each choice question offered
+    int choice = -1;                // what every choice question is answered (-1: Cancel)
     QString pathToChoose;
     QString lastFolder; // where the last open-file dialog would have opened
     QList<QUrl> opened;

@@ -4,6 +4,7 @@
 #include "SafeFile.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <algorithm>
 #include <QBuffer>
 #include <QPageLayout>
 #include <QPagedPaintDevice>
@@ -383,7 +384,7 @@ QPageLayout PageLayoutOf(const PreparedPage& page)
 }
 
 void RenderPages(QPainter& painter, QPagedPaintDevice& device, const PreparedReport& report,
-                 bool onDevicePaper)
+                 bool onDevicePaper, bool shrinkToFit)
 {
     for (size_t i = 0; i < report.pages.size(); ++i) {
         const PreparedPage& page = report.pages[i];
@@ -404,7 +405,13 @@ void RenderPages(QPainter& painter, QPagedPaintDevice& device, const PreparedRep
         // area's corner, so that none of it falls into a margin the printer cannot reach.
         if (!onDevicePaper)
             painter.translate(paper.topLeft() - paint.topLeft());
-        painter.scale(scale, device.logicalDpiY() / 96.0);
+        double fit = 1.0;
+        if (onDevicePaper && shrinkToFit) {
+            const double dotsPerMm = device.logicalDpiX() / 25.4;
+            fit = std::min({1.0, paint.width() / (page.paperWidth * dotsPerMm),
+                            paint.height() / (page.paperHeight * dotsPerMm)});
+        }
+        painter.scale(scale * fit, device.logicalDpiY() / 96.0 * fit);
         RenderPage(painter, page);
         painter.restore();
     }

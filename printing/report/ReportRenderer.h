@@ -21,9 +21,10 @@ QPageLayout PageLayoutOf(const PreparedPage& page);
 // Paints every page on a paged device (printer or PDF writer), setting each page's paper. The painter must
 // have been begun on the device with the first page's layout (see PageLayoutOf).
 // With `onDevicePaper` the device keeps the paper it has (the one the user chose in the print dialog) and
-// every page is drawn at its true size from the top-left corner of the printable area, never scaled.
+// every page is drawn at its true size from the top-left corner of the printable area; `shrinkToFit` then
+// makes a page larger than the printable area smaller, keeping its proportions, so that all of it is printed.
 void RenderPages(QPainter& painter, QPagedPaintDevice& device, const PreparedReport& report,
-                 bool onDevicePaper = false);
+                 bool onDevicePaper = false, bool shrinkToFit = false);
 
 // Writes the pages to a PDF file.
 bool WritePdf(const QString& path, const PreparedReport& report, QString* error);

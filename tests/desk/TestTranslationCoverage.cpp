@@ -3,6 +3,7 @@
 #include "CurrentUser.h"
 #include "IniHelper.h"
 #include "LanguageHelper.h"
+#include "PrinterPaper.h"
 #include "ReportDesigner.h"
 #include "TestSupport.h"
 #include "ufrmLogin.h"
@@ -17,6 +18,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPrinter>
 #include <QRegularExpression>
 #include <QTableView>
 #include <QTest>
@@ -198,6 +200,18 @@ void TestTranslationCoverage::everythingShownIsInEnglish()
     QVERIFY(QTest::qWaitForWindowExposed(&designer));
     found << chineseOnScreen(&designer);
     designer.hide();
+
+    // The question before a receipt is printed on a paper too small for it.
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setPageLayout(QPageLayout(QPageSize(QPageSize::A5), QPageLayout::Portrait, QMarginsF()));
+    prompts.questions.clear();
+    SettleSmallPaper(printer, QSizeF(210, 148.5));
+    static const QRegularExpression chinese(QStringLiteral("[\\x{4e00}-\\x{9fff}]"));
+    for (const QString& text : prompts.questions + prompts.choiceLists.value(0)) {
+        if (text.contains(chinese))
+            found << text;
+    }
 
     found.removeDuplicates();
     for (const QString& text : found)

@@ -4,17 +4,30 @@
 #include "IniHelper.h"
 #include "Money.h"
 #include "PrintSink.h"
+#include "PrinterPaper.h"
 #include "ReceiptPrinter.h"
 #include "ReportRenderer.h"
 #include "SearchFileHelper.h"
 
+#include <QApplication>
+#include <QComboBox>
+#include <QDialogButtonBox>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QPrintDialog>
+#include <QPrinterInfo>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimer>
 #include <QFile>
 #include <QPrinter>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTest>
+
+#include <pwd.h>
+#include <unistd.h>
 
 using namespace report;
 
@@ -114,6 +127,88 @@ QString pdfText(const QString& path)
     return QString::fromUtf8(process.readAllStandardOutput());
 }
 
+// Words of page 1 that reach beyond the page's edge (by more than a point): what the paper cuts off.
+QStringList wordsOffThePage(const QString& path)
+{
+    const QString html = runPoppler(QStringLiteral("pdftotext"),
+                                    {QStringLiteral("-bbox"), QStringLiteral("-f"), QStringLiteral("1"),
+                                     QStringLiteral("-l"), QStringLiteral("1"), path, QStringLiteral("-")});
+    const QRegularExpressionMatch page =
+        QRegularExpression(QStringLiteral("<page width=\"([\\d.]+)\" height=\"([\\d.]+)\"")).match(html);
+    const double width = page.captured(1).toDouble();
+    const double height = page.captured(2).toDouble();
+    QStringList off;
+    const QRegularExpression word(
+        QStringLiteral("<word xMin=\"[\\d.-]+\" yMin=\"[\\d.-]+\" xMax=\"([\\d.-]+)\" yMax=\"([\\d.-]+)\">([^<]*)</word>"));
+    for (auto it = word.globalMatch(html); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        if (m.captured(1).toDouble() > width + 1 || m.captured(2).toDouble() > height + 1)
+            off << m.captured(3);
+    }
+    return off;
+}
+
+// The print queue of the machine's CUPS that writes PDF files (cups-pdf), named by the test script.
+QString cupsQueue()
+{
+    return qEnvironmentVariable("PIAOANTONG_TEST_CUPS_QUEUE");
+}
+
+// Where cups-pdf puts the files of this user's jobs.
+QString cupsOutputFolder()
+{
+    const QString named = qEnvironmentVariable("PIAOANTONG_TEST_CUPS_OUT");
+    if (!named.isEmpty())
+        return named;
+    const passwd* user = getpwuid(getuid());
+    return QString::fromLocal8Bit(user ? user->pw_dir : "") + QStringLiteral("/PDF");
+}
+
+// Presses the print dialog's Print button as soon as the dialog is open, changing nothing, as a clerk does.
+class PressPrint : public QObject
+{
+public:
+    PressPrint()
+    {
+        m_timer.setInterval(50);
+        QObject::connect(&m_timer, &QTimer::timeout, this, [this] {
+            auto* dialog = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            auto* buttons = dialog->findChild<QDialogButtonBox*>();
+            if (QPushButton* print = buttons ? buttons->button(QDialogButtonBox::Ok) : nullptr) {
+                m_timer.stop();
+                pressed = true;
+                print->click();
+            }
+        });
+        m_timer.start();
+    }
+    bool pressed = false;
+
+private:
+    QTimer m_timer;
+};
+
+// The PDF the queue writes for the job just sent: a new file in its folder that poppler can read whole.
+QString waitForQueueOutput(const QStringList& before)
+{
+    const QDir folder(cupsOutputFolder());
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 60000) {
+        for (const QString& name : folder.entryList({QStringLiteral("*.pdf")}, QDir::Files)) {
+            if (before.contains(name))
+                continue;
+            const QString path = folder.filePath(name);
+            if (pdfPageCount(path) > 0)
+                return path;
+        }
+        QTest::qWait(200);
+    }
+    return QString();
+}
+
 } // namespace
 
 class TestReceiptPrinting : public QObject
@@ -141,6 +236,11 @@ private slots:
     void printerFileGetsEveryCopy_data();
     void printerFileGetsEveryCopy();
     void userPaperKeepsTheTrueSize();
+    void smallPaperIsSaid_data();
+    void smallPaperIsSaid();
+    void dialogPropertiesShowTheReceiptsPaper();
+    void queuePrintsOnTheLayoutsPaper_data();
+    void queuePrintsOnTheLayoutsPaper();
 
 private:
     std::unique_ptr<TempProgramFolder> m_folder;
@@ -515,6 +615,151 @@ void TestReceiptPrinting::userPaperKeepsTheTrueSize()
     QVERIFY2(qAbs(onA4.x() - onOwn.x() - margins.left() * pointsPerMm) < 1.5 &&
                  qAbs(onA4.y() - onOwn.y() - margins.top() * pointsPerMm) < 1.5,
              qPrintable(QStringLiteral("own %1,%2  A4 %3,%4").arg(onOwn.x()).arg(onOwn.y()).arg(onA4.x()).arg(onA4.y())));
+}
+
+void TestReceiptPrinting::smallPaperIsSaid_data()
+{
+    QTest::addColumn<QPageSize::PageSizeId>("paper");
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<QStringList>("offered");
+    QTest::addColumn<int>("outcome"); // SmallPaper
+    QTest::addColumn<bool>("landscapeAfter");
+    const QString turn = QStringLiteral("转为横向打印");
+    const QString shrink = QStringLiteral("缩小到纸张上打印");
+    QTest::newRow("A5 upright, turned") << QPageSize::A5 << 0 << QStringList{turn, shrink}
+                                        << int(SmallPaper::Print) << true;
+    QTest::newRow("A5 upright, shrunk") << QPageSize::A5 << 1 << QStringList{turn, shrink}
+                                        << int(SmallPaper::Shrink) << false;
+    QTest::newRow("A5 upright, cancelled") << QPageSize::A5 << -1 << QStringList{turn, shrink}
+                                           << int(SmallPaper::Cancel) << false;
+    QTest::newRow("A6 holds it neither way") << QPageSize::A6 << 0 << QStringList{shrink}
+                                             << int(SmallPaper::Shrink) << false;
+}
+
+// A half-sheet receipt on upright A5 would lose its right part (the number, the part's label, the total): the
+// clerk is asked first, and whatever is printed then holds the whole receipt on the paper.
+void TestReceiptPrinting::smallPaperIsSaid()
+{
+    QFETCH(QPageSize::PageSizeId, paper);
+    QFETCH(int, answer);
+    QFETCH(QStringList, offered);
+    QFETCH(int, outcome);
+    QFETCH(bool, landscapeAfter);
+    insertReceipt(QStringLiteral("000022"), 2);
+    ReportEngine engine;
+    QString error;
+    QVERIFY(PrepareReceipt(engine, TemplateFilePath(kHalfFixed), QStringLiteral("000022"), nullptr, &error));
+    const PreparedPage& page = engine.prepared().pages.front();
+
+    const QString pdf = m_folder->path() + QStringLiteral("/small.pdf");
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(pdf);
+    printer.setPageLayout(QPageLayout(QPageSize(paper), QPageLayout::Portrait, QMarginsF(4, 4, 4, 4),
+                                      QPageLayout::Millimeter));
+    m_prompts->choice = answer;
+    const SmallPaper settled = SettleSmallPaper(printer, QSizeF(page.paperWidth, page.paperHeight));
+    QCOMPARE(int(settled), outcome);
+    QCOMPARE(m_prompts->choiceLists, QList<QStringList>{offered});
+    QVERIFY2(m_prompts->lastText().contains(QStringLiteral("放不下")), qPrintable(m_prompts->lastText()));
+    QCOMPARE(printer.pageLayout().orientation() == QPageLayout::Landscape, landscapeAfter);
+    if (settled == SmallPaper::Cancel)
+        return;
+    PrintOnPrinter(printer, engine.prepared(), settled == SmallPaper::Shrink);
+    QVERIFY(pdfWordPosition(pdf, QStringLiteral("NO.000022")).x() >= 0);
+    QCOMPARE(wordsOffThePage(pdf), QStringList());
+
+    // The layout's own paper, and a larger one, are printed on without a question.
+    m_prompts->boxes.clear();
+    QPrinter own(QPrinter::HighResolution);
+    own.setOutputFormat(QPrinter::PdfFormat);
+    own.setOutputFileName(pdf);
+    own.setPageLayout(PageLayoutOf(page));
+    QCOMPARE(SettleSmallPaper(own, QSizeF(page.paperWidth, page.paperHeight)), SmallPaper::Print);
+    own.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF()));
+    QCOMPARE(SettleSmallPaper(own, QSizeF(page.paperWidth, page.paperHeight)), SmallPaper::Print);
+    QVERIFY(m_prompts->boxes.isEmpty());
+}
+
+// The print dialog's Properties, opened by the user after the paper was set for them, show that paper, and
+// show at all (they were filled unseen).
+void TestReceiptPrinting::dialogPropertiesShowTheReceiptsPaper()
+{
+    QPrinter printer(QPrinter::HighResolution);
+    QPrintDialog dialog(&printer);
+    const QPageLayout paper(QPageSize(QPageSize::A5), QPageLayout::Landscape, QMarginsF());
+    QVERIFY(PresetDialogPaper(dialog, paper));
+    auto* properties = dialog.findChild<QPushButton*>(QStringLiteral("properties"));
+    QVERIFY(properties);
+    QString shownSize;
+    bool shownLandscape = false;
+    bool seen = false;
+    QTimer::singleShot(100, [&] {
+        auto* window = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!window || window == &dialog)
+            return;
+        seen = window->isVisible() && !window->testAttribute(Qt::WA_DontShowOnScreen);
+        if (auto* sizes = window->findChild<QComboBox*>(QStringLiteral("pageSizeCombo")))
+            shownSize = sizes->currentText();
+        if (auto* landscape = window->findChild<QRadioButton*>(QStringLiteral("landscape")))
+            shownLandscape = landscape->isChecked();
+        window->reject();
+    });
+    properties->click();
+    QVERIFY(seen);
+    QCOMPARE(shownSize, QPageSize(QPageSize::A5).name());
+    QVERIFY(shownLandscape);
+}
+
+void TestReceiptPrinting::queuePrintsOnTheLayoutsPaper_data()
+{
+    QTest::addColumn<QString>("layout");
+    QTest::addColumn<QString>("remembered"); // paper last chosen for the layout on the queue, "" for none
+    QTest::addColumn<QSizeF>("points");      // the PDF page's short and long side
+    const QSizeF third(280.6, 595.3);
+    const QSizeF half(419.5, 595.3);
+    const QSizeF a4(595.3, 841.9);
+    QTest::newRow("三等分（固定行数）") << QStringLiteral("三等分（固定行数）") << QString() << third;
+    QTest::newRow("三等分（自适应行数）") << QStringLiteral("三等分（自适应行数）") << QString() << third;
+    QTest::newRow("三等分无明细") << QStringLiteral("三等分无明细") << QString() << third;
+    QTest::newRow("二等分（固定行数）") << kHalfFixed << QString() << half;
+    QTest::newRow("二等分（自适应行数）") << QStringLiteral("二等分（自适应行数）") << QString() << half;
+    QTest::newRow("A4纸张（固定行数）") << QStringLiteral("A4纸张（固定行数）") << QString() << a4;
+    QTest::newRow("A4纸张（自适应行数）") << QStringLiteral("A4纸张（自适应行数）") << QString() << a4;
+    QTest::newRow("third sheet, A5 chosen before") << QStringLiteral("三等分（固定行数）") << QStringLiteral("A5")
+                                                   << half;
+}
+
+// On a real CUPS queue the toolkit's print dialog sets the queue's default paper (A4) when it is accepted,
+// whatever the printer was given: pressing only Print must still give the layout's paper, or the one chosen
+// for that layout on that queue before.
+void TestReceiptPrinting::queuePrintsOnTheLayoutsPaper()
+{
+    QFETCH(QString, layout);
+    QFETCH(QString, remembered);
+    QFETCH(QSizeF, points);
+    const QString queue = cupsQueue();
+    if (queue.isEmpty() || QPrinterInfo::printerInfo(queue).isNull())
+        QSKIP("no CUPS queue writing PDF files here (scripts/cups-test-queue.sh makes one as root)");
+    qputenv("PRINTER", queue.toLocal8Bit());
+    if (!remembered.isEmpty()) {
+        const QPageLayout a5(QPageSize(QPageSize::A5), QPageLayout::Landscape, QMarginsF());
+        RememberPaper(layout, queue, a5, QPageLayout());
+    }
+    insertReceipt(QStringLiteral("000023"), 3);
+    const QStringList before = QDir(cupsOutputFolder()).entryList({QStringLiteral("*.pdf")}, QDir::Files);
+
+    PressPrint press;
+    QVERIFY(PrintReceiptWithTemplate(QStringLiteral("000023"), layout, false));
+    QVERIFY(press.pressed);
+    QVERIFY2(m_prompts->boxes.isEmpty(), qPrintable(m_prompts->lastText()));
+    const QString pdf = waitForQueueOutput(before);
+    QVERIFY2(!pdf.isEmpty(), "the queue wrote no PDF within a minute");
+    const QSizeF size = pdfPageSize(pdf);
+    QFile::remove(pdf);
+    const QSizeF sides(std::min(size.width(), size.height()), std::max(size.width(), size.height()));
+    QVERIFY2(qAbs(sides.width() - points.width()) < 3 && qAbs(sides.height() - points.height()) < 3,
+             qPrintable(QStringLiteral("%1 x %2 pt").arg(size.width()).arg(size.height())));
 }
 
 QTEST_MAIN(TestReceiptPrinting)
