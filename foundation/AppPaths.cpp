@@ -14,9 +14,24 @@ QString& chosenDataFolder()
     static QString folder;
     return folder;
 }
+bool& privateData()
+{
+    static bool isPrivate = false;
+    return isPrivate;
+}
 } // namespace
 
 namespace AppPaths {
+
+bool dataIsPrivate()
+{
+    return privateData();
+}
+
+void setDataIsPrivate(bool isPrivate)
+{
+    privateData() = isPrivate;
+}
 
 QString programFolder()
 {

@@ -19,6 +19,12 @@ QString databaseFile();   // <data>/Data.db
 QString templateFolder(); // <data>/Template
 QString languageFolder(); // <data>/Language
 
+// Whether the data folder is a user's own (the per-user folder of an installed program): then it and every
+// database file and backup made there are readable by that user alone. A portable folder keeps what the
+// user's umask gives, as the rest of the stick does.
+bool dataIsPrivate();
+void setDataIsPrivate(bool isPrivate);
+
 // The files delivered read-only with an installed program: <program>/../share/piaoantong/Data.
 QString deliveredDataFolder();
 

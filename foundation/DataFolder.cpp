@@ -73,6 +73,9 @@ bool PrepareDataFolder(const QString& folder, const QString& delivered, QString*
 
     const QString partial = folder + QStringLiteral(".part");
     QDir(partial).removeRecursively();
+    // A user's own folder is made closed to others before anything is put in it.
+    if (AppPaths::dataIsPrivate() && QDir().mkpath(partial))
+        QFile::setPermissions(partial, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     const bool built = CopyMissingDeliveredFiles(delivered, partial, error) &&
                        CreateDatabaseFromSchema(partial + QStringLiteral("/Data.db"), error);
     if (built && QDir().rename(partial, folder))
@@ -86,9 +89,9 @@ bool PrepareDataFolder(const QString& folder, const QString& delivered, QString*
 bool SetUpDataFolder(QString* error)
 {
     const QString program = AppPaths::programFolder();
-    const QString folder = ChooseDataLayout(program) == DataLayout::Portable
-                               ? program + QStringLiteral("/Data")
-                               : PerUserDataFolder();
+    const bool portable = ChooseDataLayout(program) == DataLayout::Portable;
+    const QString folder = portable ? program + QStringLiteral("/Data") : PerUserDataFolder();
     AppPaths::setDataFolder(folder);
+    AppPaths::setDataIsPrivate(!portable);
     return PrepareDataFolder(folder, AppPaths::deliveredDataFolder(), error);
 }

@@ -1,6 +1,10 @@
 #include "DatabaseFile.h"
 
+#include "AppPaths.h"
+
 #include <QFile>
+#include <cerrno>
+#include <cstring>
 #include <QFileInfo>
 #include <QHash>
 #include <QStringList>
@@ -45,16 +49,6 @@ void setError(QString* error, const QString& text)
 {
     if (error)
         *error = text;
-}
-
-// Copies bytes into a fresh file; never overwrites, not even a file that appears during the copy.
-bool copyToNewFile(const QString& source, const QString& target, QString* error)
-{
-    if (QFileInfo::exists(target)) {
-        setError(error, QStringLiteral("文件已存在：%1").arg(target));
-        return false;
-    }
-    return CopyFileSafely(source, target, error, ExistingFile::Refuse);
 }
 
 } // namespace
@@ -108,6 +102,9 @@ bool CreateDatabaseFromSchema(const QString& path, QString* error)
         if (!db.ok())
             setError(error, db.message());
     }
+    // Students' identity card numbers and the users' password hashes are the user's alone.
+    if (ok && AppPaths::dataIsPrivate())
+        QFile::setPermissions(partial, QFile::ReadOwner | QFile::WriteOwner);
     if (ok && !QFile::rename(partial, path)) {
         setError(error, QStringLiteral("无法写入：%1").arg(path));
         ok = false;
@@ -186,18 +183,73 @@ bool CopyDatabaseConsistently(const QString& source, const QString& target, QStr
         setError(error, QStringLiteral("数据库文件不存在：%1").arg(source));
         return false;
     }
-    SqliteHandle db(source, SQLITE_OPEN_READWRITE);
-    if (!db.ok()) {
-        setError(error, db.message());
+    if (QFileInfo::exists(target)) {
+        setError(error, QStringLiteral("文件已存在：%1").arg(target));
         return false;
     }
-    // The shared lock taken by the first read keeps writers from committing until the copy is done; taking it
-    // also rolls back a journal left by a crashed writer, so the copy never carries a half-written change.
-    if (!db.exec("BEGIN; SELECT count(*) FROM sqlite_master;", error))
+    // SQLite's online backup reads the database under one read transaction, as any reader would: the copy holds
+    // everything committed, whether it sits in the main file or still in a write-ahead log, and nothing of a
+    // change in progress, while other desks go on writing. A byte copy of the main file would miss the log.
+    const auto backUp = [&source](const QString& temporary, QString* reason) {
+        SqliteHandle from(source, SQLITE_OPEN_READONLY);
+        SqliteHandle to(temporary, SQLITE_OPEN_READWRITE);
+        if (!from.ok() || !to.ok()) {
+            *reason = from.ok() ? to.message() : from.message();
+            return false;
+        }
+        sqlite3_backup* backup = sqlite3_backup_init(to.get(), "main", from.get(), "main");
+        if (!backup) {
+            *reason = to.message();
+            return false;
+        }
+        int step = SQLITE_OK;
+        // A writer holding the file a moment too long is waited for by the source's busy handler; a copy
+        // restarted by a write in between simply goes on.
+        for (int attempts = 0; attempts < 20; ++attempts) {
+            step = sqlite3_backup_step(backup, -1);
+            if (step != SQLITE_BUSY && step != SQLITE_LOCKED)
+                break;
+            sqlite3_sleep(250);
+        }
+        sqlite3_backup_finish(backup);
+        // The copy is a file of the program's own kind, with a rollback journal, whatever the source used.
+        if (step == SQLITE_DONE && to.exec("PRAGMA journal_mode = DELETE", reason))
+            return true;
+        if (step == SQLITE_BUSY || step == SQLITE_LOCKED)
+            *reason = QStringLiteral("数据库正被其他电脑长时间占用");
+        else if (step == SQLITE_FULL || sqlite3_errcode(to.get()) == SQLITE_FULL)
+            *reason = QStringLiteral("磁盘空间不足（%1）").arg(QString::fromLocal8Bit(std::strerror(ENOSPC)));
+        else if (step != SQLITE_DONE)
+            *reason = to.message();
         return false;
-    const bool copied = copyToNewFile(source, target, error);
-    db.exec("COMMIT", nullptr);
-    return copied;
+    };
+    return MakeFileSafely(target, backUp, error, ExistingFile::Refuse,
+                          AppPaths::dataIsPrivate() ? NewFile::OwnerOnly : NewFile::AsUmaskAllows);
+}
+
+bool HasSqliteHeader(const QString& path, QString* error)
+{
+    const QFileInfo info(path);
+    if (!info.exists()) {
+        setError(error, QStringLiteral("文件不存在"));
+        return false;
+    }
+    // A pipe or a device would block or stream without end; only an ordinary file is read at all.
+    if (!info.isFile()) {
+        setError(error, QStringLiteral("不是普通文件"));
+        return false;
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        setError(error, file.errorString());
+        return false;
+    }
+    static const QByteArray header("SQLite format 3\0", 16);
+    if (file.read(header.size()) != header) {
+        setError(error, QStringLiteral("不是数据库文件"));
+        return false;
+    }
+    return true;
 }
 
 bool ReplaceFileAtomically(const QString& source, const QString& target, QString* error)

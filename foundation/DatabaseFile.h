@@ -24,10 +24,15 @@ QStringList ProgramColumns(const QString& table);
 // for only when the file is of that version: an older backup is still ours, and its upgrade creates it.
 bool IsProgramDatabase(const QString& path, QString* error);
 
-// Copies the database byte for byte to `target` (which must not exist) while holding a read transaction on
-// it, so no writer can commit halfway through the copy. The copy is written under a temporary name and
-// renamed.
+// Copies the database to `target` (which must not exist) with SQLite's online backup: a consistent database of
+// everything committed, even while another desk writes and even when the source keeps a write-ahead log. The
+// copy has a rollback journal, is written under a temporary name and renamed, and is the user's alone when the
+// data folder is.
 bool CopyDatabaseConsistently(const QString& source, const QString& target, QString* error);
+
+// True when `path` is an ordinary file that starts as an SQLite database does; checked before a chosen file is
+// copied anywhere, so that a large file of another kind (or a pipe) is refused at once.
+bool HasSqliteHeader(const QString& path, QString* error);
 
 // Writes `source` over `target` so that `target` is either the old file or a complete copy of the new one.
 bool ReplaceFileAtomically(const QString& source, const QString& target, QString* error);

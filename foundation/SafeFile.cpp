@@ -50,14 +50,14 @@ class Producer
 {
 public:
     virtual ~Producer() = default;
-    virtual bool produce(int fd, int* code, QString* reason) = 0;
+    virtual bool produce(int fd, const QString& temporary, int* code, QString* reason) = 0;
 };
 
 class BytesProducer : public Producer
 {
 public:
     explicit BytesProducer(const QByteArray& bytes) : m_bytes(bytes) {}
-    bool produce(int fd, int* code, QString*) override
+    bool produce(int fd, const QString&, int* code, QString*) override
     {
         return writeAll(fd, m_bytes.constData(), m_bytes.size(), code);
     }
@@ -70,7 +70,7 @@ class FileProducer : public Producer
 {
 public:
     explicit FileProducer(const QString& source) : m_source(source) {}
-    bool produce(int fd, int* code, QString* reason) override
+    bool produce(int fd, const QString&, int* code, QString* reason) override
     {
         const int in = ::open(QFile::encodeName(m_source).constData(), O_RDONLY | O_CLOEXEC);
         if (in < 0) {
@@ -115,6 +115,24 @@ public:
 
 private:
     QString m_source;
+};
+
+// A file that another writer (SQLite) makes at the temporary name, through a descriptor of its own.
+class PathProducer : public Producer
+{
+public:
+    explicit PathProducer(const std::function<bool(const QString&, QString*)>& make) : m_make(make) {}
+    bool produce(int, const QString& temporary, int*, QString* reason) override
+    {
+        if (m_make(temporary, reason))
+            return true;
+        if (reason->isEmpty())
+            *reason = QStringLiteral("未能生成文件");
+        return false;
+    }
+
+private:
+    const std::function<bool(const QString&, QString*)>& m_make;
 };
 
 bool syncFolder(const QString& folder, int* code)
@@ -163,7 +181,7 @@ bool moveIntoPlace(const QByteArray& temporary, const QByteArray& target, Existi
 }
 
 bool replaceSafely(const QString& path, Producer& producer, QString* error,
-                   ExistingFile existing = ExistingFile::Replace)
+                   ExistingFile existing = ExistingFile::Replace, NewFile access = NewFile::AsUmaskAllows)
 {
     const QFileInfo target(path);
     const QString folder = target.absolutePath();
@@ -185,6 +203,8 @@ bool replaceSafely(const QString& path, Producer& producer, QString* error,
     mode_t mode;
     if (::stat(QFile::encodeName(target.absoluteFilePath()).constData(), &old) == 0) {
         mode = old.st_mode & 07777;
+    } else if (access == NewFile::OwnerOnly) {
+        mode = 0600;
     } else {
         const mode_t mask = ::umask(0);
         ::umask(mask);
@@ -193,7 +213,7 @@ bool replaceSafely(const QString& path, Producer& producer, QString* error,
     int code = 0;
     QString reason;
     bool ok = ::fchmod(fd, mode) == 0 || (code = errno, false);
-    ok = ok && producer.produce(fd, &code, &reason);
+    ok = ok && producer.produce(fd, QFile::decodeName(temporary), &code, &reason);
     // fsync reports the write-back errors (ENOSPC, EIO) that write() may not have seen yet.
     if (ok && ::fsync(fd) != 0) {
         code = errno;
@@ -225,8 +245,16 @@ bool WriteFileSafely(const QString& path, const QByteArray& bytes, QString* erro
     return replaceSafely(path, producer, error);
 }
 
-bool CopyFileSafely(const QString& source, const QString& target, QString* error, ExistingFile existing)
+bool CopyFileSafely(const QString& source, const QString& target, QString* error, ExistingFile existing,
+                    NewFile access)
 {
     FileProducer producer(source);
-    return replaceSafely(target, producer, error, existing);
+    return replaceSafely(target, producer, error, existing, access);
+}
+
+bool MakeFileSafely(const QString& path, const std::function<bool(const QString&, QString*)>& make,
+                    QString* error, ExistingFile existing, NewFile access)
+{
+    PathProducer producer(make);
+    return replaceSafely(path, producer, error, existing, access);
 }

@@ -6,6 +6,7 @@
 #include "DatabaseFile.h"
 #include "OfficeDesks.h"
 #include "OperationLog.h"
+#include "PasswordHash.h"
 #include "Prompts.h"
 #include "SafeFile.h"
 #include "ServerCopy.h"
@@ -75,7 +76,11 @@ bool ensureFolder(const QString& folder)
     if (info.isDir())
         return true;
     // Only the last level is made: a missing drive or parent is the user's to fix, not ours to invent.
-    return QDir().mkdir(folder);
+    if (!QDir().mkdir(folder))
+        return false;
+    if (AppPaths::dataIsPrivate())
+        QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return true;
 }
 // A backup is always an SQLite file: the embedded database copied byte for byte, or a server's rows written
 // into a file with the delivered schema.
@@ -108,6 +113,95 @@ bool keepCurrentDatabase(const QString& target, QString* error)
     return CopyFileSafely(database, target, error, ExistingFile::Refuse);
 }
 
+// A backup is someone else's file until proven otherwise: besides its rows it may carry triggers, views and
+// indexes of its own (one that deletes every other receipt on the next save, or empties the operation log).
+// None of that is kept: the upgrade steps run on a copy stripped of triggers and views, and the data put in
+// place is a new database made from the program's own schema, into which the backup's rows are copied table by
+// table, by the columns that schema has.
+bool stripToTables(const QString& path, QString* error)
+{
+    SqliteHandle db(path, SQLITE_OPEN_READWRITE);
+    if (!db.ok()) {
+        setError(error, db.message());
+        return false;
+    }
+    // Whatever journal the file was made with, the copy in the work folder has no log beside it to lose.
+    if (!db.exec("PRAGMA journal_mode = DELETE", error))
+        return false;
+    QStringList drops;
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v2(db.get(), "select type, name from sqlite_master where type in ('trigger', 'view')", -1,
+                           &statement, nullptr) != SQLITE_OK) {
+        setError(error, db.message());
+        return false;
+    }
+    while (sqlite3_step(statement) == SQLITE_ROW) {
+        const QString type = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)));
+        QString name = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement, 1)));
+        name.replace(u'"', QStringLiteral("\"\""));
+        drops << QStringLiteral("DROP %1 IF EXISTS \"%2\";").arg(type.toUpper(), name);
+    }
+    sqlite3_finalize(statement);
+    return db.exec(("BEGIN;" + drops.join(QString()) + "COMMIT;").toUtf8(), error);
+}
+
+QString quotedColumns(const QStringList& columns)
+{
+    QStringList quoted;
+    for (QString column : columns)
+        quoted << u'"' + column.replace(u'"', QStringLiteral("\"\"")) + u'"';
+    return quoted.join(QStringLiteral(", "));
+}
+
+bool rebuildFromRows(const QString& backup, const QString& target, QString* error)
+{
+    if (!CreateDatabaseFromSchema(target, error))
+        return false;
+    SqliteHandle db(target, SQLITE_OPEN_READWRITE);
+    if (!db.ok()) {
+        setError(error, db.message());
+        return false;
+    }
+    sqlite3_stmt* attach = nullptr;
+    const QByteArray path = QFile::encodeName(backup);
+    bool ok = sqlite3_prepare_v2(db.get(), "ATTACH DATABASE ? AS backup", -1, &attach, nullptr) == SQLITE_OK;
+    if (ok) {
+        sqlite3_bind_text(attach, 1, path.constData(), int(path.size()), SQLITE_TRANSIENT);
+        ok = sqlite3_step(attach) == SQLITE_DONE;
+    }
+    sqlite3_finalize(attach);
+    if (!ok) {
+        setError(error, db.message());
+        return false;
+    }
+    // The lines go in before their receipts: the schema's search triggers then make each receipt's search text
+    // once, from its complete lines, instead of once per line.
+    QStringList tables = ProgramTables();
+    tables.move(tables.indexOf(QStringLiteral("tb_ReceiptDetail")), 0);
+    QString reason;
+    ok = db.exec("BEGIN", &reason);
+    for (const QString& table : tables) {
+        if (!ok)
+            break;
+        const QString columns = quotedColumns(ProgramColumns(table));
+        // The schema's own first rows (the administrator, the print settings, the sample names) give way to
+        // the backup's.
+        ok = db.exec(QStringLiteral("DELETE FROM main.\"%1\"; INSERT INTO main.\"%1\" (%2) SELECT %2 FROM backup.\"%1\";")
+                         .arg(table, columns)
+                         .toUtf8(),
+                     &reason);
+        if (!ok)
+            reason = QStringLiteral("数据表 %1：%2").arg(table, reason);
+    }
+    ok = ok && db.exec("COMMIT", &reason);
+    if (!ok) {
+        db.exec("ROLLBACK");
+        setError(error, QStringLiteral("备份中的数据不符合数据库结构（%1）").arg(reason));
+    }
+    db.exec("DETACH DATABASE backup");
+    return ok;
+}
+
 // What the next start needs: an intact database of ours in which an active administrator can log in (else
 // nobody could reach the restore window again to undo the restore).
 bool isUsableDatabase(const QString& path, QString* error)
@@ -127,11 +221,21 @@ bool isUsableDatabase(const QString& path, QString* error)
     const QByteArray admin = kPowerAdmin.toUtf8();
     sqlite3_bind_text(statement, 1, active.constData(), int(active.size()), SQLITE_TRANSIENT);
     sqlite3_bind_text(statement, 2, admin.constData(), int(admin.size()), SQLITE_TRANSIENT);
-    const int step = sqlite3_step(statement);
+    // A row alone is not enough: with an empty name or a password text the program cannot verify, nobody
+    // could log in after the restore.
+    int step = SQLITE_DONE;
+    bool canLogIn = false;
+    while (!canLogIn && (step = sqlite3_step(statement)) == SQLITE_ROW) {
+        const auto text = [statement](int column) {
+            return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement, column)));
+        };
+        canLogIn = !text(0).trimmed().isEmpty() && IsUsablePasswordHash(text(1));
+    }
     sqlite3_finalize(statement);
-    if (step == SQLITE_ROW)
+    if (canLogIn)
         return true;
-    setError(error, step == SQLITE_DONE ? QStringLiteral("没有可以登录的管理员帐号") : db.message());
+    setError(error, step == SQLITE_ROW || step == SQLITE_DONE ? QStringLiteral("没有可以登录的管理员帐号")
+                                                              : db.message());
     return false;
 }
 
@@ -229,14 +333,15 @@ RestoreOutcome RestoreDatabase(const QString& backupFile, const QString& backupF
         setError(error, QStringLiteral("无法创建临时目录：%1").arg(work.errorString()));
         return RestoreOutcome::ReplaceFailed;
     }
+    const QString chosenCopy = work.filePath(QStringLiteral("Backup.db"));
     const QString source = work.filePath(QStringLiteral("Data.db"));
-    if (!QFileInfo(backupFile).isFile()) {
-        setError(error, QStringLiteral("文件不存在"));
+    if (!HasSqliteHeader(backupFile, error))
         return RestoreOutcome::NotProgramDatabase;
-    }
-    if (!CopyFileSafely(backupFile, source, error, ExistingFile::Refuse))
+    if (!CopyFileSafely(backupFile, chosenCopy, error, ExistingFile::Refuse))
         return RestoreOutcome::ReplaceFailed;
-    switch (UpgradeSqliteFile(source, error)) {
+    if (!stripToTables(chosenCopy, error))
+        return RestoreOutcome::NotProgramDatabase;
+    switch (UpgradeSqliteFile(chosenCopy, error)) {
     case SchemaUpgrade::Newer:
         return RestoreOutcome::NewerDatabase;
     case SchemaUpgrade::Failed:
@@ -245,8 +350,9 @@ RestoreOutcome RestoreDatabase(const QString& backupFile, const QString& backupF
     case SchemaUpgrade::Upgraded:
         break;
     }
-    if (!IsProgramDatabase(source, error))
+    if (!IsProgramDatabase(chosenCopy, error) || !rebuildFromRows(chosenCopy, source, error))
         return RestoreOutcome::NotProgramDatabase;
+    QFile::remove(chosenCopy);
 
     QString kept;
     if (!embedded || current.exists()) {

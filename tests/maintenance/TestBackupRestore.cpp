@@ -3,7 +3,13 @@
 #include "CurrentUser.h"
 #include "DatabaseBackup.h"
 #include "DatabaseFile.h"
+#include "DataFolder.h"
 #include "IniHelper.h"
+#include "MoneyCapitals.h"
+#include "Money.h"
+#include "OperationLog.h"
+#include "PasswordHash.h"
+#include "ReceiptStore.h"
 #include "SqliteHandle.h"
 #include "TestSupport.h"
 #include "ufrmDatabaseBackup.h"
@@ -12,6 +18,65 @@
 #include <QDir>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <sys/stat.h>
+
+namespace {
+
+// Every row of the program's tables in a database file, as text: two files hold the same data when these agree.
+QStringList rowsOf(const QString& path)
+{
+    QStringList rows;
+    SqliteHandle db(path, SQLITE_OPEN_READONLY);
+    for (const QString& table : ProgramTables()) {
+        sqlite3_stmt* statement = nullptr;
+        const QByteArray sql = QStringLiteral("select * from %1 order by rowid").arg(table).toUtf8();
+        if (sqlite3_prepare_v2(db.get(), sql.constData(), -1, &statement, nullptr) != SQLITE_OK)
+            continue;
+        while (sqlite3_step(statement) == SQLITE_ROW) {
+            QStringList values{table};
+            for (int i = 0; i < sqlite3_column_count(statement); ++i)
+                values << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement, i)));
+            rows << values.join(u'|');
+        }
+        sqlite3_finalize(statement);
+    }
+    return rows;
+}
+
+QString singleText(const QString& path, const char* sql)
+{
+    SqliteHandle db(path, SQLITE_OPEN_READONLY);
+    sqlite3_stmt* statement = nullptr;
+    QString text;
+    if (sqlite3_prepare_v2(db.get(), sql, -1, &statement, nullptr) == SQLITE_OK && sqlite3_step(statement) == SQLITE_ROW)
+        text = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)));
+    sqlite3_finalize(statement);
+    return text;
+}
+
+Receipt receiptFor(const QString& number, const QString& student)
+{
+    Receipt r;
+    r.ReceiptNO = number;
+    r.ReceiptDate = QDateTime(QDate(2026, 12, 1), QTime(10, 0));
+    r.PayType = "现金";
+    r.StudentNO = student;
+    r.StudentName = "学生" + student;
+    r.totalCents = 10000;
+    r.TotalMoneyBig = MoneyToCapitals(CentsToMoney(r.totalCents));
+    r.lines.resize(50);
+    r.lines[0] = {"钢琴课", "期", "1", "100.00", "100.00", ""};
+    return r;
+}
+
+int permissions(const QString& path)
+{
+    struct stat info;
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? int(info.st_mode & 0777) : -1;
+}
+
+} // namespace
 
 class TestBackupRestore : public QObject
 {
@@ -35,6 +100,13 @@ private slots:
     void restoreWithoutAKeptCopyAsksFirst_data();
     void restoreWithoutAKeptCopyAsksFirst();
     void restoredDatabaseNobodyCanUseIsPutBack();
+    void restoreKeepsRowsOnly_data();
+    void restoreKeepsRowsOnly();
+    void restoreNeedsAnAdministratorWhoCanLogIn_data();
+    void restoreNeedsAnAdministratorWhoCanLogIn();
+    void restoreReadsOnlyOrdinaryFiles();
+    void backupHoldsWhatOthersCommitted();
+    void privateDataStaysPrivate();
 
 private:
     QString backupFolder() const { return m_folder->path() + "/备份"; }
@@ -69,10 +141,10 @@ void TestBackupRestore::backupCopiesTheDatabase()
     const QDateTime when(QDate(2026, 12, 13), QTime(9, 30, 0));
     QString file, error;
     // The backup is the database as it was; the row that logs the backup comes after.
-    const QByteArray database = m_folder->readFile("Data/Data.db");
+    const QStringList database = rowsOf(m_folder->databasePath());
     QVERIFY2(BackupDatabase(backupFolder(), when, &file, &error), qPrintable(error));
     QCOMPARE(QFileInfo(file).fileName(), QString("Data_2026_12_13_09：30：00.bak"));
-    QCOMPARE(m_folder->readFile("备份/" + QFileInfo(file).fileName()), database);
+    QCOMPARE(rowsOf(file), database);
 
     // The same second again: the name is taken and nothing is overwritten.
     ExecFixtureSql("insert into tb_School (Name) values (?)", {"第二中学"});
@@ -194,7 +266,7 @@ void TestBackupRestore::restoreReplacesAndKeepsTheOld()
     QString backup, error;
     QVERIFY(BackupDatabase(backupFolder(), QDateTime::currentDateTime().addSecs(-60), &backup, &error));
     ExecFixtureSql("insert into tb_School (Name) values (?)", {"备份后的学校"});
-    const QByteArray current = m_folder->readFile("Data/Data.db");
+    const QStringList current = rowsOf(m_folder->databasePath());
 
     TfrmDatabaseRestore window;
     m_prompts->pathToChoose = "  " + backup + "  ";
@@ -210,7 +282,7 @@ void TestBackupRestore::restoreReplacesAndKeepsTheOld()
     // What was replaced is kept, so a restore of the wrong file can itself be undone.
     const QStringList kept = QDir(backupFolder()).entryList({"*_还原前.bak"});
     QCOMPARE(kept.size(), 1);
-    QCOMPARE(m_folder->readFile("备份/" + kept[0]), current);
+    QCOMPARE(rowsOf(backupFolder() + "/" + kept[0]), current);
 }
 
 // A backup of the current database changed by `sql` (run on the copy only).
@@ -238,7 +310,8 @@ void TestBackupRestore::restoreChecksColumns_data()
         << "数据表 tb_ReceiptMain 缺少列";
     QTest::newRow("no print remark") << "alter table tb_PrintSetting drop column RightRemark"
                                      << "数据表 tb_PrintSetting 缺少列 RightRemark";
-    QTest::newRow("an extra column") << "alter table tb_Student add column WeChat text"
+    QTest::newRow("an extra column") << "alter table tb_Student add column WeChat text;"
+                                        "insert into tb_Student (StudentNO, WeChat) values ('S9', 'w9')"
                                      << "";
 }
 
@@ -256,7 +329,9 @@ void TestBackupRestore::restoreChecksColumns()
     window.btnRestoreClick();
     if (missing.isEmpty()) {
         QCOMPARE(m_prompts->lastText(), QString("提示：还原数据成功，请重新运行程序！"));
-        QVERIFY(GetStringList("select WeChat from tb_Student").has_value());
+        // The rows come back by the columns the program has; the backup's own column stays behind.
+        QCOMPARE(GetStringList("select StudentNO from tb_Student").value(), QStringList{"S9"});
+        QVERIFY(!SqliteHandle(m_folder->databasePath(), SQLITE_OPEN_READONLY).tableColumns("tb_Student").contains("WeChat"));
         return;
     }
     QVERIFY2(window.message().startsWith("提示：所选文件不是本软件的备份数据，未还原！"),
@@ -328,15 +403,154 @@ void TestBackupRestore::restoreWithoutAKeptCopyAsksFirst()
 void TestBackupRestore::restoredDatabaseNobodyCanUseIsPutBack()
 {
     const QString backup = changedBackup(m_folder->path() + "/外部", "update tb_User set Status = '失效'");
-    const QByteArray before = m_folder->readFile("Data/Data.db");
+    const QStringList before = rowsOf(m_folder->databasePath());
 
     TfrmDatabaseRestore window;
     window.setPath(backup);
     window.btnRestoreClick();
     QVERIFY2(window.message().startsWith("提示：还原数据失败！"), qPrintable(window.message()));
     QVERIFY2(window.message().contains("没有可以登录的管理员帐号"), qPrintable(window.message()));
-    QCOMPARE(m_folder->readFile("Data/Data.db"), before);
+    QCOMPARE(rowsOf(m_folder->databasePath()), before);
     QCOMPARE(m_prompts->endRequests, 0);
+}
+
+void TestBackupRestore::restoreKeepsRowsOnly_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::newRow("a trigger deleting receipts")
+        << "create trigger tr_Evil after insert on tb_ReceiptMain begin"
+           " delete from tb_ReceiptMain where ID <> new.ID and ID % 2 = 0; end";
+    QTest::newRow("a trigger silencing the log")
+        << "create trigger tr_Quiet after insert on tb_OperationLog begin delete from tb_OperationLog; end";
+    QTest::newRow("a search view of its own")
+        << "drop view v_ReceiptSearchWords;"
+           " create view v_ReceiptSearchWords as select ID as ReceiptID, 'nothing' as Words from tb_ReceiptMain";
+    QTest::newRow("an index of its own") << "create index ix_Evil on tb_ReceiptMain (PayType)";
+    QTest::newRow("a write-ahead log") << "pragma journal_mode = wal";
+}
+
+// A backup brings its rows and nothing else: after the restore a save and a delete keep every other receipt,
+// the search finds the new one, and both write their rows into the operation log.
+void TestBackupRestore::restoreKeepsRowsOnly()
+{
+    QFETCH(QString, change);
+    for (const QString& number : {"R1", "R2", "R3", "R4"})
+        QVERIFY(AddReceipt(receiptFor(number, "S" + number)).saved);
+    const QString backup = changedBackup(m_folder->path() + "/外部", change);
+    ExecFixtureSql("delete from tb_ReceiptMain");
+
+    TfrmDatabaseRestore window;
+    window.setPath(backup);
+    window.btnRestoreClick();
+    QCOMPARE(m_prompts->lastText(), QString("提示：还原数据成功，请重新运行程序！"));
+    const QString database = m_folder->databasePath();
+    QCOMPARE(singleText(database, "pragma journal_mode"), QString("delete"));
+    QCOMPARE(singleText(database, "select group_concat(name) from sqlite_master where name like '%Evil%'"
+                                  " or name like '%Quiet%'"),
+             QString());
+
+    QVERIFY(AddReceipt(receiptFor("R5", "S5")).saved);
+    QVERIFY(DeleteReceipt("R2"));
+    QCOMPARE(GetStringList("select ReceiptNO from tb_ReceiptMain order by ReceiptNO").value(),
+             (QStringList{"R1", "R3", "R4", "R5"}));
+    QCOMPARE(GetStringList("select ReceiptNO from tb_ReceiptMain where ID in"
+                           " (select ReceiptID from tb_ReceiptSearch where Words like '%学生s5%')")
+                 .value(),
+             QStringList{"R5"});
+    const QStringList logged = GetStringList("select Action || ' ' || coalesce(ReceiptNO, '') from tb_OperationLog"
+                                             " order by ID").value();
+    QVERIFY2(logged.contains(kLogRestore + " ") && logged.contains(kLogDeleteReceipt + " R2"), qPrintable(logged.join(", ")));
+}
+
+void TestBackupRestore::restoreNeedsAnAdministratorWhoCanLogIn_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::newRow("a password text that is no hash") << "update tb_User set PWD = 'x'";
+    QTest::newRow("no password") << "update tb_User set PWD = null";
+    QTest::newRow("no name") << "update tb_User set UserName = ''";
+    QTest::newRow("a hash asking for 4 GB")
+        << "update tb_User set PWD = '$argon2id$v=19$m=4194304,t=2,p=1$c29tZXNhbHRzb21lc2FsdA$"
+           "aGFzaGhhc2hoYXNoaGFzaGhhc2hoYXNoaGFzaGhhc2g'";
+}
+
+// A backup whose administrator cannot log in (a password text that is no hash the program verifies, or no
+// name) would lock everybody out: refused, and the data stay as they were.
+void TestBackupRestore::restoreNeedsAnAdministratorWhoCanLogIn()
+{
+    QFETCH(QString, change);
+    const QString backup = changedBackup(m_folder->path() + "/外部", change);
+    const QStringList before = rowsOf(m_folder->databasePath());
+    TfrmDatabaseRestore window;
+    window.setPath(backup);
+    window.btnRestoreClick();
+    QVERIFY2(window.message().contains("没有可以登录的管理员帐号"), qPrintable(window.message()));
+    QCOMPARE(rowsOf(m_folder->databasePath()), before);
+    QCOMPARE(m_prompts->endRequests, 0);
+    QVERIFY(IsUsablePasswordHash(HashPassword("secret")));
+}
+
+// A pipe would block the window for good and a large file of another kind was copied whole first: neither is
+// read beyond what tells what it is.
+void TestBackupRestore::restoreReadsOnlyOrdinaryFiles()
+{
+    const QString pipe = m_folder->path() + "/pipe.bak";
+    QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    QString error;
+    QCOMPARE(RestoreDatabase(pipe, backupFolder(), QDateTime::currentDateTime(), nullptr, &error),
+             RestoreOutcome::NotProgramDatabase);
+    QCOMPARE(error, QString("不是普通文件"));
+
+    QFile big(m_folder->path() + "/big.bak");
+    QVERIFY(big.open(QIODevice::WriteOnly));
+    QVERIFY(big.resize(64 << 20));
+    big.close();
+    QCOMPARE(RestoreDatabase(big.fileName(), backupFolder(), QDateTime::currentDateTime(), nullptr, &error),
+             RestoreOutcome::NotProgramDatabase);
+    QCOMPARE(error, QString("不是数据库文件"));
+    QVERIFY(QDir(m_folder->dataPath()).entryList({"restore-*"}, QDir::Dirs).isEmpty());
+}
+
+// With a write-ahead log the latest commits sit beside the main file; a backup taken while another desk has
+// the database open holds every committed row, nothing uncommitted, and is itself an ordinary database file.
+void TestBackupRestore::backupHoldsWhatOthersCommitted()
+{
+    const QString database = m_folder->databasePath();
+    {
+        SqliteHandle db(database, SQLITE_OPEN_READWRITE);
+        QVERIFY(db.exec("pragma journal_mode = wal"));
+    }
+    SqliteHandle other(database, SQLITE_OPEN_READWRITE);
+    QVERIFY(other.exec("pragma wal_autocheckpoint = 0; insert into tb_School (Name) values ('已提交')"));
+    QVERIFY(other.exec("begin; insert into tb_School (Name) values ('未提交')"));
+    QString file, error;
+    QVERIFY2(BackupDatabase(backupFolder(), QDateTime::currentDateTime(), &file, &error), qPrintable(error));
+    QVERIFY(other.exec("commit"));
+    QCOMPARE(singleText(file, "select group_concat(Name) from tb_School where Name like '%提交'"), QString("已提交"));
+    QCOMPARE(singleText(file, "pragma journal_mode"), QString("delete"));
+    QVERIFY(!QFileInfo::exists(file + "-wal"));
+}
+
+// In a user's own data folder nothing is readable by other accounts of the PC; a portable folder keeps the
+// user's umask.
+void TestBackupRestore::privateDataStaysPrivate()
+{
+    QTemporaryDir home;
+    const QString folder = home.path() + "/Data";
+    AppPaths::setDataIsPrivate(true);
+    QString error;
+    QVERIFY2(PrepareDataFolder(folder, QStringLiteral(PIAOANTONG_SOURCE_DIR "/Data"), &error), qPrintable(error));
+    QCOMPARE(permissions(folder), 0700);
+    QCOMPARE(permissions(folder + "/Data.db"), 0600);
+    QString file;
+    QVERIFY2(BackupDatabase(home.path() + "/备份", QDateTime::currentDateTime(), &file, &error), qPrintable(error));
+    QCOMPARE(permissions(home.path() + "/备份"), 0700);
+    QCOMPARE(permissions(file), 0600);
+
+    AppPaths::setDataIsPrivate(false);
+    const mode_t mask = ::umask(022);
+    QVERIFY(BackupDatabase(home.path() + "/便携", QDateTime::currentDateTime(), &file, &error));
+    ::umask(mask);
+    QCOMPARE(permissions(file), 0644);
 }
 
 // A portable copy keeps its backups in its own folder; an installed program (its data in the user's data
