@@ -73,7 +73,7 @@ void TfrmReceiptNO::btnSaveClick()
     const bool custom = m_ui->chkNOPreCustom->isChecked();
     m_countdown->restart();
     // On a server the numbering is the whole office's: only an administrator changes it.
-    if (NumberingIsShared() && !CurrentUser.isAdmin()) {
+    if (NumberingIsShared() && !IsAdminNow()) {
         m_ui->lblMsg->setText(StatusText(QStringLiteral("只有管理员才能修改全办公室共用的收据编号设置！")));
         return;
     }

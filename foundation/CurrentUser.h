@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <optional>
+
 inline const QString kPowerAdmin = QStringLiteral("管理员");
 inline const QString kPowerOrdinary = QStringLiteral("普通用户");
 inline const QString kStatusActive = QStringLiteral("有效");
@@ -18,3 +20,10 @@ struct TCurrentUser
 };
 
 extern TCurrentUser CurrentUser;
+
+// The logged-in user's power as the database holds it at this moment: rights taken away at another desk since
+// the login (another power, 失效, the account removed) count at once. Empty when the account is no longer an
+// active one; nothing when the database cannot be read (`error` says why).
+std::optional<QString> PowerNow(QString* error = nullptr);
+// Whether the logged-in user is an active administrator right now; `refusal` says why not.
+bool IsAdminNow(QString* refusal = nullptr);

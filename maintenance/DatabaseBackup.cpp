@@ -314,8 +314,12 @@ bool BackupDatabaseWithoutLog(const QString& folder, const QDateTime& when, QStr
 RestoreOutcome RestoreDatabase(const QString& backupFile, const QString& backupFolder, const QDateTime& when,
                                QString* keptFile, QString* error)
 {
-    // The window checks too; the routine checks again so that no other caller can restore for a clerk.
-    if (!CurrentUser.isAdmin()) {
+    // The window checks too; the routine checks again, with the rights as the database holds them now, so that
+    // neither another caller nor an administrator demoted at another desk since the login can restore. Data
+    // that cannot be read at all are what a restore mends: then the rights of the login stand.
+    QString readError;
+    const std::optional<QString> power = PowerNow(&readError);
+    if (power ? *power != kPowerAdmin : !CurrentUser.isAdmin()) {
         setError(error, QStringLiteral("只有管理员才能还原数据"));
         return RestoreOutcome::NotAllowed;
     }

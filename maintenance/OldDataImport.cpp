@@ -330,7 +330,7 @@ QStringList OldProgramRequiredTables()
 ImportResult ImportTables(JetSource& source, const QList<ImportTable>& tables, const ImportOptions& options)
 {
     // Windows check too; the routine checks again so that no other caller can import for a clerk.
-    if (!CurrentUser.isAdmin())
+    if (!IsAdminNow())
         return failure(ImportOutcome::NotAllowed, TranslateText(QStringLiteral("只有管理员才能导入旧数据")));
 
     const QStringList held = source.tables();
@@ -627,7 +627,7 @@ void SetOldDatabaseOpener(OldDatabaseOpener open)
 
 ImportResult ImportOldDatabase(const QString& path, const ImportOptions& options)
 {
-    if (!CurrentUser.isAdmin())
+    if (!IsAdminNow())
         return failure(ImportOutcome::NotAllowed, TranslateText(QStringLiteral("只有管理员才能导入旧数据")));
     QString error;
     std::unique_ptr<JetSource> source = opener() ? opener()(path, &error) : OpenJetDatabase(path, &error);

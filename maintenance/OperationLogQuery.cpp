@@ -12,7 +12,7 @@ constexpr int kListedDetailLength = 160;
 
 bool refused(QString* error)
 {
-    if (CurrentUser.isAdmin())
+    if (IsAdminNow())
         return false;
     if (error)
         *error = QStringLiteral("只有管理员才能查看操作日志！");

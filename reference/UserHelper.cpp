@@ -127,7 +127,7 @@ bool RealNameExists(const QString& realName)
 bool InsertUser(const QString& userName, const QString& realName, const QString& password,
                 const QString& power, const QString& status)
 {
-    if (!CanAddUsers(CurrentUser.Power))
+    if (!CanAddUsers(PowerNow().value_or(QString())))
         return false;
     const QString hash = HashPassword(password);
     if (hash.isEmpty())
@@ -163,8 +163,10 @@ bool UpdateUser(const QString& id, const QString& realName, const std::optional<
     // whose account it is: an administrator maintains every account but admin (admin only itself); an
     // ordinary user only its own, and never its power or status. The comparisons are written so that both
     // SQLite and PostgreSQL read them (PostgreSQL has no "is ?" and takes no number for a truth value).
-    const bool administrator = CurrentUser.Power == kPowerAdmin;
-    const bool ordinary = CurrentUser.Power == kPowerOrdinary;
+    // The rights as the database holds them now: an administrator demoted at another desk is one no longer.
+    const QString powerNow = PowerNow().value_or(QString());
+    const bool administrator = powerNow == kPowerAdmin;
+    const bool ordinary = powerNow == kPowerOrdinary;
     sql += QStringLiteral(" ,Power =?\r\n ,Status =?\r\n where ID =?\r\n"
                           " and not (%1 and (coalesce(Power, '') <> ? or coalesce(Status, '') <> ?))\r\n"
                           " and ((? <> 0 and (not %1 or ? <> 0))\r\n"
@@ -192,7 +194,7 @@ bool UpdateUser(const QString& id, const QString& realName, const std::optional<
 
 bool DeleteUser(const QString& id)
 {
-    if (CurrentUser.Power != kPowerAdmin)
+    if (!IsAdminNow())
         return false;
     const std::optional<qlonglong> key = RowKey(id);
     if (!key)

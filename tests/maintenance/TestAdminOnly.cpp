@@ -72,7 +72,8 @@ private slots:
 void TestAdminOnly::routinesCheckTheLoggedInUser_data()
 {
     QTest::addColumn<AdminRoutine>("routine");
-    QTest::addColumn<QString>("power");
+    QTest::addColumn<QString>("power");  // at the login
+    QTest::addColumn<QString>("stored"); // the account's row at the moment of acting: power, status
     QTest::addColumn<bool>("changes");
 
     const QList<std::pair<const char*, AdminRoutine>> routines = {
@@ -84,9 +85,16 @@ void TestAdminOnly::routinesCheckTheLoggedInUser_data()
         {"UpdateUser", AdminRoutine::UpdateUser},
         {"DeleteUser", AdminRoutine::DeleteUser}};
     for (const auto& [name, routine] : routines) {
-        QTest::addRow("%s by an administrator", name) << routine << kPowerAdmin << true;
-        QTest::addRow("%s by an ordinary user", name) << routine << kPowerOrdinary << false;
-        QTest::addRow("%s by nobody logged in", name) << routine << QString() << false;
+        const QString admin = kPowerAdmin + ',' + kStatusActive;
+        QTest::addRow("%s by an administrator", name) << routine << kPowerAdmin << admin << true;
+        QTest::addRow("%s by an ordinary user", name)
+            << routine << kPowerOrdinary << kPowerOrdinary + ',' + kStatusActive << false;
+        QTest::addRow("%s by nobody logged in", name) << routine << QString() << admin << false;
+        // Rights taken away at another desk after the login count at once.
+        QTest::addRow("%s by an administrator demoted since", name)
+            << routine << kPowerAdmin << kPowerOrdinary + ',' + kStatusActive << false;
+        QTest::addRow("%s by an administrator disabled since", name)
+            << routine << kPowerAdmin << kPowerAdmin + ',' + kStatusInactive << false;
     }
 }
 
@@ -94,6 +102,7 @@ void TestAdminOnly::routinesCheckTheLoggedInUser()
 {
     QFETCH(AdminRoutine, routine);
     QFETCH(QString, power);
+    QFETCH(QString, stored);
     QFETCH(bool, changes);
 
     TempProgramFolder folder;
@@ -115,10 +124,12 @@ void TestAdminOnly::routinesCheckTheLoggedInUser()
                  qPrintable(error));
         ExecFixtureSql(QStringLiteral("delete from tb_School"));
     }
+    ExecFixtureSql(QStringLiteral("update tb_User set Power = ?, Status = ? where UserName = 'boss'"),
+                   {stored.section(',', 0, 0), stored.section(',', 1, 1)});
     const QStringList before = snapshot();
 
     // The one acting is another account than admin itself, so the rules for the account admin stay apart.
-    CurrentUser = {QStringLiteral("boss"), QStringLiteral("校长"), power};
+    CurrentUser = {power.isEmpty() ? QString() : QStringLiteral("boss"), QStringLiteral("校长"), power};
     bool done = false;
     switch (routine) {
     case AdminRoutine::DeleteReceipt:
