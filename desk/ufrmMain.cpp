@@ -659,8 +659,12 @@ void TfrmMain::closeEvent(QCloseEvent* event)
     // On a server every close copied the office's whole database (every receipt, every password hash) into the
     // desk's own folder, an ordinary clerk's included: there only an administrator's desk keeps that copy.
     const bool serverDatabase = ConfiguredDatabaseKind() != DatabaseKind::Embedded;
-    if (frmDatabaseBackup && (!serverDatabase || CurrentUser.isAdmin()))
-        frmDatabaseBackup->btnBackupClick();
+    // The backup at close is the office's safety net: when it could not be made, the user learns why now, not
+    // on the day a copy is needed.
+    QString failure;
+    if (frmDatabaseBackup && (!serverDatabase || CurrentUser.isAdmin()) && !frmDatabaseBackup->backUpNow(&failure))
+        ShowErrorBox(TranslatePattern(QStringLiteral("关闭前的自动备份未能完成：%1\r\r程序仍将关闭，当前数据不受影响。"),
+                                      failure));
     OfficeDesks::Leave();
     event->accept();
 }

@@ -36,12 +36,21 @@ void TfrmDatabaseBackup::showEvent(QShowEvent* event)
 void TfrmDatabaseBackup::btnBackupClick()
 {
     QString error;
+    backUpNow(&error);
+}
+
+bool TfrmDatabaseBackup::backUpNow(QString* failure)
+{
+    QString error;
     const bool ok = BackupDatabase(BackupFolderPath, QDateTime::currentDateTime(), nullptr, &error);
+    if (!ok && failure)
+        *failure = error;
     const QString time = QLocale::system().toString(QTime::currentTime(), QLocale::LongFormat);
     m_ui->lblMsg->setText(
         TranslateText(ok ? QStringLiteral("提示：备份数据成功") : QStringLiteral("提示：备份数据失败")) + u' ' + time);
     // A backup made without its row in the operation log still says why.
     m_ui->lblMsg->setToolTip(error);
+    return ok;
 }
 
 void TfrmDatabaseBackup::imgSelectClick()

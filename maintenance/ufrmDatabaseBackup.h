@@ -17,6 +17,8 @@ public:
 
     // Also run by the main window on every close; the outcome only goes to the message line.
     void btnBackupClick();
+    // Backs up as the button does; false, with the reason in `error`, when no backup was made.
+    bool backUpNow(QString* error);
     void imgSelectClick();
     void btnOpenClick();
     QString message() const;

@@ -39,6 +39,7 @@ private slots:
     void helpMenuAndCalculator();
     void backupFolderItem();
     void closingBacksUpSilently();
+    void closingSaysAFailedBackup();
     void closingOnAServerBacksUpForAdministratorsOnly();
     void numberingOnAServerIsChangedByAdministrators();
     void startUpFollowsTheLanguage_data();
@@ -280,6 +281,18 @@ void TestMainShell::closingBacksUpSilently()
     QCOMPARE(files.size(), 1);
     QVERIFY(frmDatabaseBackup->message().startsWith("提示：备份数据成功 "));
     QVERIFY(m_prompts->boxes.isEmpty());
+}
+
+// A backup that cannot be made at close (here its folder's parent is missing) is said, and the program closes.
+void TestMainShell::closingSaysAFailedBackup()
+{
+    createWindows();
+    BackupFolderPath = m_folder->path() + "/missing/备份";
+    frmMain->close();
+    QVERIFY(!frmMain->isVisible());
+    QCOMPARE(m_prompts->boxes.size(), 1);
+    QVERIFY2(m_prompts->lastText().startsWith("关闭前的自动备份未能完成："), qPrintable(m_prompts->lastText()));
+    QVERIFY2(m_prompts->lastText().contains(m_folder->path() + "/missing"), qPrintable(m_prompts->lastText()));
 }
 
 // On a server the copy made at close holds the whole office's data: only an administrator's desk makes it.
