@@ -209,7 +209,7 @@ void addXY(QChart* chart, ChartMarks* marks, ShowStyle style, const std::vector<
 
 std::vector<ChartPoint> DailyTotals(const std::vector<std::pair<QDate, qint64>>& dayTotals,
                                     const StatConditions& conditions, QString* period, ChartGrain* grain,
-                                    std::optional<ChartGrain> wanted)
+                                    std::optional<ChartGrain> wanted, int mostPoints)
 {
     if (period)
         period->clear();
@@ -242,7 +242,7 @@ std::vector<ChartPoint> DailyTotals(const std::vector<std::pair<QDate, qint64>>&
     };
     // The grain asked for, or the finest whose buckets over the range still fit on a chart.
     ChartGrain chosen = wanted.value_or(ChartGrain::Day);
-    while (chosen != ChartGrain::Year && bucketsOf(chosen) > kMostChartPoints)
+    while (chosen != ChartGrain::Year && bucketsOf(chosen) > std::min(mostPoints, kMostChartPoints))
         chosen = ChartGrain(int(chosen) + 1);
     if (grain)
         *grain = chosen;
@@ -398,8 +398,10 @@ const std::vector<QColor>& ChartPalette()
     static const std::vector<QColor> palette = {
         QColor(0x1f, 0x5f, 0xa8), QColor(0xc0, 0x39, 0x2b), QColor(0x2e, 0x7d, 0x32), QColor(0x7b, 0x3f, 0xa0),
         QColor(0xb3, 0x59, 0x00), QColor(0x00, 0x79, 0x6b), QColor(0xad, 0x14, 0x57), QColor(0x39, 0x49, 0xab),
-        QColor(0x6d, 0x6d, 0x00), QColor(0x5d, 0x40, 0x37),
+        QColor(0x6d, 0x6d, 0x00), QColor(0x5d, 0x40, 0x37), QColor(0x00, 0x83, 0x8f), QColor(0x88, 0x0e, 0x4f),
     };
+    // A pie's named slices each have a colour of their own.
+    Q_ASSERT(palette.size() >= size_t(kMostPieSlices - 1));
     return palette;
 }
 

@@ -136,7 +136,8 @@ void ChartMarks::layOutSeries()
     int step = 1;
     const qreal across = longest + 8;
     if (across > slot) {
-        if (longest <= metrics.horizontalAdvance(QStringLiteral("0000"))) {
+        // Upright labels take their length from the plot's height: on a low chart they are thinned instead.
+        if (longest <= metrics.horizontalAdvance(QStringLiteral("0000")) || longest > m_chart->size().height() / 4) {
             step = int(std::ceil(across / slot));
         } else {
             upright = true;
@@ -193,21 +194,22 @@ void ChartMarks::layOutSeries()
             p.box = QRectF(QPointF(at.x() - size.width() / 2, 0), size);
             const bool positive = m_ys[size_t(i)] >= 0;
             // Beyond the bar's end, in the chart's text colour; inside it only where the plot ends first.
+            // A mark that fits neither is left out rather than written over the title or the labels.
             if (positive) {
                 p.box.moveBottom(at.y() - 3);
                 if (p.box.top() < plot.top()) {
                     p.box.moveTop(at.y() + 3);
-                    p.onBar = p.box.bottom() <= base.y();
-                    if (!p.onBar)
-                        p.box.moveBottom(at.y() - 3);
+                    p.onBar = true;
+                    if (p.box.bottom() > base.y())
+                        continue;
                 }
             } else {
                 p.box.moveTop(at.y() + 3);
                 if (p.box.bottom() > plot.bottom()) {
                     p.box.moveBottom(at.y() - 3);
-                    p.onBar = p.box.top() >= base.y();
-                    if (!p.onBar)
-                        p.box.moveTop(at.y() + 3);
+                    p.onBar = true;
+                    if (p.box.top() < base.y())
+                        continue;
                 }
             }
             p.alignment = p.upright ? Qt::AlignLeft | Qt::AlignVCenter : Qt::AlignCenter;
@@ -216,6 +218,8 @@ void ChartMarks::layOutSeries()
             p.box.moveBottom(at.y() - 6);
             if (p.box.top() < plot.top())
                 p.box.moveTop(at.y() + 6);
+            // The first and the last point's marks stay off the value axis and the chart's edge.
+            p.box.moveLeft(std::clamp(p.box.left(), plot.left() + 2, std::max(plot.left() + 2, plot.right() - width)));
         }
         const QRectF room = p.box.adjusted(-2, -1, 2, 1);
         if (std::any_of(taken.begin(), taken.end(), [&](const QRectF& other) { return other.intersects(room); }))

@@ -31,6 +31,12 @@ constexpr int kReceiptDateColumn = 2;
 constexpr int kTotalMoneyColumn = 7;
 const QString kDetailCaption = QStringLiteral("收据明细 - 明细总数: ");
 
+// A grain the user chose holds for a pie too, its small slices grouped; only the automatic one is coarser.
+int mostChartPoints(ShowStyle style, const StatChartPanel& chart)
+{
+    return style == ShowStyle::Pie && !ChosenGrain(chart) ? kMostPieBuckets : kMostChartPoints;
+}
+
 } // namespace
 
 TfrmStatReceipt::TfrmStatReceipt(QWidget* parent) : QDialog(parent), m_ui(new Ui::TfrmStatReceipt)
@@ -168,19 +174,23 @@ QChart* TfrmStatReceipt::chart() const
 
 std::vector<ChartPoint> TfrmStatReceipt::chartPoints() const
 {
-    return m_hasResult ? DailyTotals(m_dayTotals, m_statConditions, nullptr, nullptr, ChosenGrain(m_chart))
+    return m_hasResult ? DailyTotals(m_dayTotals, m_statConditions, nullptr, nullptr, ChosenGrain(m_chart),
+                                     mostChartPoints(m_ui->grpCondition->showStyle(), m_chart))
                        : std::vector<ChartPoint>();
 }
 
 void TfrmStatReceipt::showStyle(ShowStyle style)
 {
     ShowGridOrChart(m_ui->sgMain, m_chart, style);
+    // A receipt's lines are picked in the grid; beside a chart they would only take its room.
+    m_ui->grpDetail->setVisible(style == ShowStyle::Numbers);
     if (style == ShowStyle::Numbers)
         return;
     QString period;
     ChartGrain grain = ChartGrain::Day;
     const std::vector<ChartPoint> points =
-        m_hasResult ? DailyTotals(m_dayTotals, m_statConditions, &period, &grain, ChosenGrain(m_chart))
+        m_hasResult ? DailyTotals(m_dayTotals, m_statConditions, &period, &grain, ChosenGrain(m_chart),
+                                  mostChartPoints(style, m_chart))
                     : std::vector<ChartPoint>();
     const QString axisX =
         period.isEmpty() ? QStringLiteral("开单日期") : TranslatePattern(QStringLiteral("开单日期（%1）"), period);

@@ -335,13 +335,14 @@ void TestStatWindows::chartsShowTheResult()
         QCOMPARE(bars->barSets().at(14)->label(), QString("15"));
         QCOMPARE(ChartMarks::of(chart)->valueTexts().at(14), QString("200.20"));
     } else if (auto* pie = qobject_cast<QPieSeries*>(series)) {
-        // The days with money; the 10th and the 31st, each below a share that could be seen, as one slice.
+        // A month's 31 days are too many slices: its weeks with money, those below a share that could be seen
+        // (the 10th's and the 31st's) as one slice.
         QCOMPARE(pie->count(), 3);
         QCOMPARE(pie->slices().at(0)->value(), 100.10);
-        QCOMPARE(pie->slices().at(0)->label(), QString("2024-05-01"));
+        QCOMPARE(pie->slices().at(0)->label(), QString("2024-05-01 至 2024-05-05"));
         QCOMPARE(pie->slices().at(2)->label(), QString("其他"));
         QCOMPARE(ChartMarks::of(chart)->labels(),
-                 (QStringList{"2024-05-01：100.10", "2024-05-15：200.20", "其他：1.30"}));
+                 (QStringList{"2024-05-01 至 2024-05-05：100.10", "2024-05-13 至 2024-05-19：200.20", "其他：1.30"}));
         QVERIFY(chart->legend()->isVisible());
     } else {
         QXYSeries* points = qobject_cast<QXYSeries*>(series);
