@@ -64,6 +64,8 @@ bool WriteXlsx(const QString& path, const SheetTable& table, QString* error)
     for (int weight = 0; weight < 2; ++weight) {
         dateFormats[weight] = workbook_add_format(workbook);
         format_set_num_format(dateFormats[weight], "yyyy-mm-dd hh:mm:ss");
+        // Centred as the window's grid shows dates, not against the text of the next column as numbers are.
+        format_set_align(dateFormats[weight], LXW_ALIGN_CENTER);
         if (weight == 1)
             format_set_bold(dateFormats[weight]);
     }

@@ -107,7 +107,23 @@ void ShowGridOrChart(QTableView* grid, const StatChartPanel& chart, ShowStyle st
 
 namespace {
 
-// The chart on a page: the caption and the conditions over it, the chart as large as the rest allows.
+// The chart as the screen shows it, `scale` times as many pixels. A chart rendered straight onto a PDF or a
+// printer's page sets its texts at the screen's pixel sizes and comes out garbled; a picture keeps it as seen.
+QImage chartPicture(QChartView* view, qreal scale)
+{
+    const QSizeF shown = view->chart()->size();
+    QImage image((shown * scale).toSize(), QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    view->scene()->render(&painter, QRectF(QPointF(0, 0), shown * scale), view->chart()->sceneBoundingRect());
+    painter.end();
+    return image;
+}
+
+// The chart on a page: the caption and the conditions over it, the chart as large as the rest allows. `page` is
+// in the device's pixels; fonts are in points, which the device sizes for its resolution.
 void paintChartPage(QPainter& painter, const QRectF& page, QChartView* view, const QString& caption,
                     const QString& conditions)
 {
@@ -121,12 +137,16 @@ void paintChartPage(QPainter& painter, const QRectF& page, QChartView* view, con
     plain.setPointSizeF(10);
     plain.setBold(false);
     painter.setFont(plain);
-    const QRectF below = page.adjusted(0, captionBox.height() + 4, 0, 0);
+    const QRectF below = page.adjusted(0, captionBox.height() * 1.3, 0, 0);
     const QRectF conditionsBox =
         painter.boundingRect(below, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, conditions);
     painter.drawText(below, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, conditions);
-    const QRectF target = below.adjusted(0, conditionsBox.height() + 8, 0, 0);
-    view->scene()->render(&painter, target, view->chart()->sceneBoundingRect(), Qt::KeepAspectRatio);
+    const QRectF room = below.adjusted(0, conditionsBox.height() * 1.5, 0, 0);
+    const QImage picture = chartPicture(view, 3);
+    QSizeF size = picture.size();
+    size.scale(room.size(), Qt::KeepAspectRatio);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(QRectF(QPointF(room.left() + (room.width() - size.width()) / 2, room.top()), size), picture);
 }
 
 } // namespace
@@ -145,25 +165,12 @@ bool WriteStatChart(QChartView* view, const QString& path, const QString& captio
         pdf.setPageOrientation(QPageLayout::Landscape);
         pdf.setPageMargins(QMarginsF(12, 12, 12, 12), QPageLayout::Millimeter);
         QPainter painter(&pdf);
-        // Drawn in points, so that fonts and lines keep the sizes they have on the screen.
-        const qreal scale = pdf.resolution() / 72.0;
-        painter.scale(scale, scale);
-        paintChartPage(painter, QRectF(0, 0, pdf.width() / scale, pdf.height() / scale), view, caption,
-                       conditions);
+        paintChartPage(painter, QRectF(0, 0, pdf.width(), pdf.height()), view, caption, conditions);
         painter.end();
-    } else {
-        const QSizeF shown = view->chart()->size();
-        QImage image((shown * 2).toSize(), QImage::Format_ARGB32);
-        image.fill(Qt::white);
-        QPainter painter(&image);
-        painter.setRenderHint(QPainter::Antialiasing);
-        view->scene()->render(&painter, QRectF(QPointF(0, 0), shown * 2), view->chart()->sceneBoundingRect());
-        painter.end();
-        if (!image.save(&buffer, "PNG")) {
-            if (error)
-                *error = QStringLiteral("图片无法生成");
-            return false;
-        }
+    } else if (!chartPicture(view, 2).save(&buffer, "PNG")) {
+        if (error)
+            *error = QStringLiteral("图片无法生成");
+        return false;
     }
     return WriteFileSafely(path, bytes, error);
 }
@@ -198,11 +205,8 @@ void PrintStatChart(QChartView* view, const QString& caption, const StatConditio
     if (dialog.exec() != QDialog::Accepted)
         return;
     QPainter painter(&printer);
-    const qreal scale = printer.resolution() / 72.0;
-    painter.scale(scale, scale);
     const QRectF page = printer.pageLayout().paintRectPixels(printer.resolution());
-    paintChartPage(painter, QRectF(0, 0, page.width() / scale, page.height() / scale), view, caption,
-                   DescribeConditions(conditions));
+    paintChartPage(painter, QRectF(0, 0, page.width(), page.height()), view, caption, DescribeConditions(conditions));
 }
 
 void FitColumnToContents(QTableView* view, int column, int designedWidth)
