@@ -3,6 +3,7 @@
 #include "Money.h"
 #include "SafeFile.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -11,6 +12,7 @@
 #include <xlsxwriter.h>
 
 #include <algorithm>
+#include <cmath>
 
 int PrintWidth(const QString& text)
 {
@@ -58,6 +60,17 @@ bool WriteXlsx(const QString& path, const SheetTable& table, QString* error)
         }
     }
 
+    lxw_format* dateFormats[2] = {};
+    for (int weight = 0; weight < 2; ++weight) {
+        dateFormats[weight] = workbook_add_format(workbook);
+        format_set_num_format(dateFormats[weight], "yyyy-mm-dd hh:mm:ss");
+        // Centred as the window's grid shows dates, not against the text of the next column as numbers are.
+        format_set_align(dateFormats[weight], LXW_ALIGN_CENTER);
+        if (weight == 1)
+            format_set_bold(dateFormats[weight]);
+    }
+    const lxw_row_t headingRow = lxw_row_t(table.titleLines.size());
+
     std::vector<double> widths(size_t(table.headings.size()), 0);
     auto measure = [&widths](int column, const QString& text, bool bold) {
         if (column >= int(widths.size()))
@@ -66,18 +79,26 @@ bool WriteXlsx(const QString& path, const SheetTable& table, QString* error)
     };
     for (int c = 0; c < table.headings.size(); ++c) {
         const QByteArray text = table.headings.at(c).toUtf8();
-        worksheet_write_string(sheet, 0, lxw_col_t(c), text.constData(), formats[1][0]);
+        worksheet_write_string(sheet, headingRow, lxw_col_t(c), text.constData(), formats[1][0]);
         measure(c, table.headings.at(c), true);
     }
     for (size_t r = 0; r < table.rows.size(); ++r) {
         const QStringList& row = table.rows[r];
         const int weight = table.lastRowIsTotal && r + 1 == table.rows.size() ? 1 : 0;
         for (int c = 0; c < row.size(); ++c) {
-            const lxw_row_t excelRow = lxw_row_t(r + 1);
+            const lxw_row_t excelRow = headingRow + 1 + lxw_row_t(r);
             const QString& cell = row.at(c);
             const std::optional<double> number =
                 table.numericColumns.contains(c) ? ParseNumber(cell) : std::nullopt;
-            if (number) {
+            const QDateTime stamp = table.dateColumns.contains(c)
+                                        ? QDateTime::fromString(cell, QStringLiteral("yyyy-MM-dd hh:mm:ss"))
+                                        : QDateTime();
+            if (stamp.isValid()) {
+                lxw_datetime when = {stamp.date().year(), stamp.date().month(), stamp.date().day(),
+                                     stamp.time().hour(), stamp.time().minute(), double(stamp.time().second())};
+                worksheet_write_datetime(sheet, excelRow, lxw_col_t(c), &when, dateFormats[weight]);
+                measure(c, cell, weight == 1);
+            } else if (number) {
                 const qsizetype point = cell.indexOf(u'.');
                 const bool twoDecimals = point >= 0 && cell.size() - point - 1 == 2;
                 worksheet_write_number(sheet, excelRow, lxw_col_t(c), *number,
@@ -92,12 +113,35 @@ bool WriteXlsx(const QString& path, const SheetTable& table, QString* error)
             }
         }
     }
-    for (size_t c = 0; c < widths.size(); ++c)
-        worksheet_set_column(sheet, lxw_col_t(c), lxw_col_t(c), std::clamp(widths[c] + 2, 6.0, 60.0), nullptr);
-    // The headings stay in view while the rows scroll, and on every printed page; a wide table prints across
-    // the page, one page wide, rather than its last columns on pages of their own.
-    worksheet_freeze_panes(sheet, 1, 0);
-    worksheet_repeat_rows(sheet, 0, 0);
+    double tableWidth = 0;
+    for (size_t c = 0; c < widths.size(); ++c) {
+        const double width = std::clamp(widths[c] + 2, 6.0, 60.0);
+        tableWidth += width;
+        worksheet_set_column(sheet, lxw_col_t(c), lxw_col_t(c), width, nullptr);
+    }
+    // The title lines span the table, so that they print with it on a page one table wide; a long line of
+    // conditions wraps there instead of running past the table's edge.
+    lxw_format* titleFormat = workbook_add_format(workbook);
+    format_set_bold(titleFormat);
+    format_set_font_size(titleFormat, 14);
+    lxw_format* lineFormat = workbook_add_format(workbook);
+    format_set_text_wrap(lineFormat);
+    format_set_align(lineFormat, LXW_ALIGN_VERTICAL_TOP);
+    const lxw_col_t lastColumn = lxw_col_t(std::max<qsizetype>(table.headings.size(), 1) - 1);
+    for (int i = 0; i < table.titleLines.size(); ++i) {
+        const QByteArray text = table.titleLines.at(i).toUtf8();
+        lxw_format* format = i == 0 ? titleFormat : lineFormat;
+        if (lastColumn > 0)
+            worksheet_merge_range(sheet, lxw_row_t(i), 0, lxw_row_t(i), lastColumn, text.constData(), format);
+        else
+            worksheet_write_string(sheet, lxw_row_t(i), 0, text.constData(), format);
+        const int lines = i == 0 ? 1 : std::max(1, int(std::ceil(PrintWidth(table.titleLines.at(i)) / std::max(tableWidth, 1.0))));
+        worksheet_set_row(sheet, lxw_row_t(i), i == 0 ? 22 : 15 * lines, nullptr);
+    }
+    // The title lines and the headings stay in view while the rows scroll, and on every printed page; a wide
+    // table prints across the page, one page wide, rather than its last columns on pages of their own.
+    worksheet_freeze_panes(sheet, headingRow + 1, 0);
+    worksheet_repeat_rows(sheet, 0, headingRow);
     worksheet_set_paper(sheet, 9); // A4
     if (table.headings.size() > 6)
         worksheet_set_landscape(sheet);

@@ -10,16 +10,21 @@
 // spreadsheet and document exports to their texts.
 int PrintWidth(const QString& text);
 
-// One table as an .xlsx workbook: a bold, frozen heading row, then the rows as shown. Cells of the numeric
+// One table as an .xlsx workbook: its title lines (what the table is and what it covers, each across the
+// table's width), a bold heading row, frozen with the title lines and repeated with them on every printed
+// page, then the rows as shown. Cells of the numeric
 // columns that read as numbers are written as numbers (so a spreadsheet can add them up), in the window's
 // form: two decimals where the window shows two (amounts), as few as needed otherwise (a quantity of 4 stays
-// 4); everything else as text. Columns are as wide as their texts, within a sensible maximum.
+// 4); cells of the date columns ("yyyy-MM-dd hh:mm:ss") as dates, which a spreadsheet sorts and groups by
+// their time; everything else as text. Columns are as wide as their texts, within a sensible maximum.
 struct SheetTable
 {
     QString sheetName;
+    QStringList titleLines; // the first in large bold type
     QStringList headings;
     std::vector<QStringList> rows;
     QSet<int> numericColumns;
+    QSet<int> dateColumns;
     bool lastRowIsTotal = false; // printed bold, as the window and the other exports show it
 };
 

@@ -1,6 +1,7 @@
 #include "StatExport.h"
 
 #include "Prompts.h"
+#include "StatConditions.h"
 #include "SafeFile.h"
 #include "XlsxExport.h"
 
@@ -404,6 +405,8 @@ bool WriteStatExport(ExportFormat format, const QString& path, const StatTable& 
     case ExportFormat::Xlsx: {
         SheetTable sheet;
         sheet.sheetName = sheetNameOf(table.title);
+        sheet.titleLines = QStringList{table.title, table.conditions};
+        sheet.dateColumns = table.dateColumns;
         sheet.headings = table.headings;
         sheet.rows = table.rows;
         sheet.numericColumns = table.numericColumns;
@@ -425,10 +428,19 @@ bool WriteStatExport(ExportFormat format, const QString& path, const StatTable& 
     return ok;
 }
 
-QString ProposedExportName(const QString& caption, const QDate& today, ExportFormat format)
+QString ProposedExportName(const QString& caption, const QString& period, ExportFormat format)
 {
-    return QStringLiteral("%1(统计时间%2).%3")
-        .arg(caption, today.toString(QStringLiteral("yyyy年MM月dd日")), extensionOf(format));
+    return QStringLiteral("%1(%2).%3").arg(caption, period, extensionOf(format));
+}
+
+QString ExportPeriodText(const StatConditions& conditions, const QDate& today)
+{
+    const QString format = QStringLiteral("yyyy年MM月dd日");
+    if (!conditions.useDate)
+        return QStringLiteral("全部日期（统计时间%1）").arg(today.toString(format));
+    if (conditions.begin == conditions.end)
+        return conditions.begin.toString(format);
+    return QStringLiteral("%1至%2").arg(conditions.begin.toString(format), conditions.end.toString(format));
 }
 
 void ExportStatTable(ExportFormat format, const StatTable& table)
@@ -437,7 +449,9 @@ void ExportStatTable(ExportFormat format, const StatTable& table)
     if (folder.isEmpty() || !QDir(folder).exists())
         folder = QDir::homePath();
     const QString proposed =
-        QDir(folder).filePath(ProposedExportName(table.title, QDate::currentDate(), format));
+        QDir(folder).filePath(ProposedExportName(
+        table.title,
+        table.period.isEmpty() ? ExportPeriodText(StatConditions(), QDate::currentDate()) : table.period, format));
     QString path = Prompts::handler().chooseSaveFile(QString(), proposed, filterOf(format));
     if (path.trimmed().isEmpty())
         return;

@@ -8,6 +8,8 @@
 
 #include <vector>
 
+struct StatConditions;
+
 // The shown statistics result as a table for export, and the three file formats it is written in.
 
 struct StatTable
@@ -17,6 +19,8 @@ struct StatTable
     QStringList headings;
     std::vector<QStringList> rows; // data rows, then the total row
     QSet<int> numericColumns;      // written as numbers in a workbook, aligned right elsewhere
+    QSet<int> dateColumns;         // "yyyy-MM-dd hh:mm:ss" texts, written as dates in a workbook
+    QString period;                // what the file name says the result covers (ExportPeriodText)
     std::vector<int> columnWidths; // pixels, as in the window's grid
     bool lastRowIsTotal = true;
 };
@@ -38,7 +42,10 @@ bool WriteStatExport(ExportFormat format, const QString& path, const StatTable& 
 inline const QString kNoStatResultText = QStringLiteral("还没有可导出的统计结果，请先点击“统计”。");
 
 // The export buttons' whole action: the save dialog through the prompt seam with a proposed name
-// "<caption>(统计时间yyyy年MM月dd日).<ext>", the write, and the outcome in a box.
+// "<caption>(<period>).<ext>", the write, and the outcome in a box.
 void ExportStatTable(ExportFormat format, const StatTable& table);
 // The proposed file name (without folder).
-QString ProposedExportName(const QString& caption, const QDate& today, ExportFormat format);
+QString ProposedExportName(const QString& caption, const QString& period, ExportFormat format);
+// The period a result covers, for a file name: "2024年05月01日至2024年05月31日" with the date condition, one day
+// once, and without it every date up to the day of the statistics, "全部日期（统计时间2024年06月03日）".
+QString ExportPeriodText(const StatConditions& conditions, const QDate& today);

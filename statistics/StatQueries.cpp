@@ -5,6 +5,7 @@
 #include "RowTableModel.h"
 
 #include <QDateTime>
+#include <QHash>
 
 #include <charconv>
 
@@ -76,8 +77,8 @@ QString SaleStatisticsSql(const StatConditions& conditions, QVariantList* params
     //
     // "Piano" and "piano" are one product, as they were in the old database: lines group by the lower-case
     // name and unit, and the group is shown as its first stored line spells it.
-    return QStringLiteral(" select f.Product, f.ProUnit, g.Quantity, g.Amount\r\n"
-                          " from (select min(d.ID) as FirstID,\r\n"
+    return QStringLiteral(" select f.Product, f.ProUnit, g.Quantity, g.Amount, g.ProductKey, g.FirstID\r\n"
+                          " from (select min(d.ID) as FirstID, lower(d.Product) as ProductKey,\r\n"
                           "        cast(sum(cast(round(d.Num * 100) as bigint)) as bigint) as Quantity,\r\n"
                           "        cast(sum(cast(round(d.SubTotal * 100) as bigint)) as bigint) as Amount\r\n"
                           " from tb_ReceiptMain m\r\n"
@@ -144,9 +145,19 @@ std::optional<std::vector<SaleStatRow>> QuerySaleStatistics(const StatConditions
     if (!query.isOpen())
         return std::nullopt;
     std::vector<SaleStatRow> rows;
-    while (query.next())
-        rows.push_back(
-            {text(query, 0), text(query, 1), query.value(2).toLongLong(), query.value(3).toLongLong()});
+    // Per product, the spelling of its first stored line across all its units.
+    QHash<QString, std::pair<qint64, QString>> spelling;
+    while (query.next()) {
+        const QString key = text(query, 4);
+        const qint64 firstID = query.value(5).toLongLong();
+        rows.push_back({text(query, 0), key, text(query, 1), query.value(2).toLongLong(),
+                        query.value(3).toLongLong()});
+        auto found = spelling.find(key);
+        if (found == spelling.end() || firstID < found->first)
+            spelling.insert(key, {firstID, rows.back().product});
+    }
+    for (SaleStatRow& row : rows)
+        row.product = spelling.value(row.productKey).second;
     return rows;
 }
 

@@ -29,7 +29,8 @@ struct ReceiptStatistics
 // One product in one unit over the admitted receipts' lines.
 struct SaleStatRow
 {
-    QString product;
+    QString product;    // as the grid shows it: one spelling for every unit of the product
+    QString productKey; // what the lines of one product have in common (the name in the database's lower case)
     QString unit;
     qint64 quantityHundredths = 0; // quantities may carry two decimals, so they are summed in hundredths too
     qint64 amountCents = 0;
@@ -52,7 +53,8 @@ QString SaleStatisticsSql(const StatConditions& conditions, QVariantList* params
 
 // Receipts oldest first. nullopt when the query failed (the error report has been shown).
 std::optional<ReceiptStatistics> QueryReceiptStatistics(const StatConditions& conditions);
-// Product and unit rows, largest amount first.
+// Product and unit rows, largest amount first. A product whose lines are spelt in several letter cases is
+// one product, shown in one spelling (that of its first stored line among the admitted ones) in every unit.
 std::optional<std::vector<SaleStatRow>> QuerySaleStatistics(const StatConditions& conditions);
 // The lines of one receipt in the database's order.
 std::optional<std::vector<StatDetailLine>> QueryReceiptLines(const QString& receiptNO);

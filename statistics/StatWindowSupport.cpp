@@ -2,9 +2,24 @@
 
 #include "RowTableModel.h"
 
+#include "Prompts.h"
+#include "SafeFile.h"
+
+#include <QBuffer>
+#include <QChart>
 #include <QChartView>
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLayout>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QPushButton>
+#include <QStandardPaths>
 #include <QTableView>
 
 RowTableModel* SetUpStatGrid(QTableView* view, const std::vector<GridColumn>& columns)
@@ -29,28 +44,183 @@ RowTableModel* SetUpStatGrid(QTableView* view, const std::vector<GridColumn>& co
     return model;
 }
 
-QChartView* CreateStatChartView(QTableView* grid)
+StatChartPanel CreateStatChartView(QTableView* grid, bool overDays)
 {
+    StatChartPanel made;
+    made.panel = new QWidget(grid->parentWidget());
+    made.panel->setObjectName(QStringLiteral("pnlChart"));
+    auto* column = new QVBoxLayout(made.panel);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(4);
+    auto* bar = new QHBoxLayout;
+    if (overDays) {
+        auto* label = new QLabel(QStringLiteral("合计周期"), made.panel);
+        label->setObjectName(QStringLiteral("lblChartGrain"));
+        made.grain = new QComboBox(made.panel);
+        made.grain->setObjectName(QStringLiteral("cbChartGrain"));
+        made.grain->addItems({QStringLiteral("自动"), QStringLiteral("按日"), QStringLiteral("按周"),
+                              QStringLiteral("按月"), QStringLiteral("按年")});
+        label->setBuddy(made.grain);
+        bar->addWidget(label);
+        bar->addWidget(made.grain);
+    }
+    bar->addStretch(1);
+    made.save = new QPushButton(QIcon(QStringLiteral(":/icons/export.svg")), QStringLiteral("保存图表"), made.panel);
+    made.save->setObjectName(QStringLiteral("btnSaveChart"));
+    made.save->setToolTip(QStringLiteral("把图表保存为PNG图片或PDF文件"));
+    made.print = new QPushButton(QStringLiteral("打印图表"), made.panel);
+    made.print->setObjectName(QStringLiteral("btnPrintChart"));
+    for (QPushButton* button : {made.save, made.print}) {
+        button->setAutoDefault(false);
+        bar->addWidget(button);
+    }
+    column->addLayout(bar);
+
     auto* chart = new QChart;
     chart->setAnimationOptions(QChart::NoAnimation);
-    auto* view = new QChartView(chart, grid->parentWidget());
-    view->setObjectName(QStringLiteral("dbcht1"));
-    view->setRenderHint(QPainter::Antialiasing);
+    chart->setMargins(QMargins(4, 4, 4, 4));
+    made.view = new QChartView(chart, made.panel);
+    made.view->setObjectName(QStringLiteral("dbcht1"));
+    made.view->setRenderHint(QPainter::Antialiasing);
+    // A change of style redraws every pixel: a partial update left pieces of the previous chart's marks.
+    made.view->setViewportUpdateMode(QGraphicsView::FullViewportUpdate);
+    column->addWidget(made.view, 1);
     if (QLayout* layout = grid->parentWidget()->layout())
-        layout->addWidget(view);
-    view->hide();
-    return view;
+        layout->addWidget(made.panel);
+    made.panel->hide();
+    return made;
 }
 
-void ShowGridOrChart(QTableView* grid, QChartView* chartView, ShowStyle style)
+std::optional<ChartGrain> ChosenGrain(const StatChartPanel& panel)
 {
-    const bool chart = style != ShowStyle::Numbers;
-    grid->setVisible(!chart);
-    chartView->setVisible(chart);
+    if (!panel.grain || panel.grain->currentIndex() <= 0)
+        return std::nullopt;
+    return ChartGrain(panel.grain->currentIndex() - 1);
+}
+
+void ShowGridOrChart(QTableView* grid, const StatChartPanel& chart, ShowStyle style)
+{
+    const bool shown = style != ShowStyle::Numbers;
+    grid->setVisible(!shown);
+    chart.panel->setVisible(shown);
+}
+
+namespace {
+
+// The chart as the screen shows it, `scale` times as many pixels. A chart rendered straight onto a PDF or a
+// printer's page sets its texts at the screen's pixel sizes and comes out garbled; a picture keeps it as seen.
+QImage chartPicture(QChartView* view, qreal scale)
+{
+    const QSizeF shown = view->chart()->size();
+    QImage image((shown * scale).toSize(), QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    view->scene()->render(&painter, QRectF(QPointF(0, 0), shown * scale), view->chart()->sceneBoundingRect());
+    painter.end();
+    return image;
+}
+
+// The chart on a page: the caption and the conditions over it, the chart as large as the rest allows. `page` is
+// in the device's pixels; fonts are in points, which the device sizes for its resolution.
+void paintChartPage(QPainter& painter, const QRectF& page, QChartView* view, const QString& caption,
+                    const QString& conditions)
+{
+    QFont heading = view->chart()->titleFont();
+    heading.setPointSizeF(14);
+    heading.setBold(true);
+    painter.setFont(heading);
+    const QRectF captionBox = painter.boundingRect(page, Qt::AlignHCenter | Qt::AlignTop, caption);
+    painter.drawText(page, Qt::AlignHCenter | Qt::AlignTop, caption);
+    QFont plain = heading;
+    plain.setPointSizeF(10);
+    plain.setBold(false);
+    painter.setFont(plain);
+    const QRectF below = page.adjusted(0, captionBox.height() * 1.3, 0, 0);
+    const QRectF conditionsBox =
+        painter.boundingRect(below, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, conditions);
+    painter.drawText(below, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, conditions);
+    const QRectF room = below.adjusted(0, conditionsBox.height() * 1.5, 0, 0);
+    const QImage picture = chartPicture(view, 3);
+    QSizeF size = picture.size();
+    size.scale(room.size(), Qt::KeepAspectRatio);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(QRectF(QPointF(room.left() + (room.width() - size.width()) / 2, room.top()), size), picture);
+}
+
+} // namespace
+
+bool WriteStatChart(QChartView* view, const QString& path, const QString& caption, const QString& conditions,
+                    QString* error)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (QFileInfo(path).suffix().compare(QStringLiteral("pdf"), Qt::CaseInsensitive) == 0) {
+        QPdfWriter pdf(&buffer);
+        pdf.setTitle(caption);
+        pdf.setResolution(300);
+        pdf.setPageSize(QPageSize(QPageSize::A4));
+        pdf.setPageOrientation(QPageLayout::Landscape);
+        pdf.setPageMargins(QMarginsF(12, 12, 12, 12), QPageLayout::Millimeter);
+        QPainter painter(&pdf);
+        paintChartPage(painter, QRectF(0, 0, pdf.width(), pdf.height()), view, caption, conditions);
+        painter.end();
+    } else if (!chartPicture(view, 2).save(&buffer, "PNG")) {
+        if (error)
+            *error = QStringLiteral("图片无法生成");
+        return false;
+    }
+    return WriteFileSafely(path, bytes, error);
+}
+
+void SaveStatChart(QChartView* view, const QString& caption, const StatConditions& conditions)
+{
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    if (folder.isEmpty() || !QDir(folder).exists())
+        folder = QDir::homePath();
+    const QString proposed = QDir(folder).filePath(
+        QStringLiteral("%1图表(%2).png").arg(caption, ExportPeriodText(conditions, QDate::currentDate())));
+    QString path = Prompts::handler().chooseSaveFile(QString(), proposed,
+                                                     QStringLiteral("PNG图片 (*.png);;PDF文件 (*.pdf)"));
+    if (path.trimmed().isEmpty())
+        return;
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    if (suffix != QStringLiteral("png") && suffix != QStringLiteral("pdf"))
+        path += QStringLiteral(".png");
+    QString error;
+    if (WriteStatChart(view, path, caption, DescribeConditions(conditions), &error))
+        ShowDoneBox(QStringLiteral("导出成功！"));
+    else
+        ShowErrorBox(QStringLiteral("导出失败：%1").arg(error));
+}
+
+void PrintStatChart(QChartView* view, const QString& caption, const StatConditions& conditions)
+{
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setPageOrientation(QPageLayout::Landscape);
+    printer.setDocName(caption);
+    QPrintDialog dialog(&printer, view->window());
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    QPainter painter(&printer);
+    const QRectF page = printer.pageLayout().paintRectPixels(printer.resolution());
+    paintChartPage(painter, QRectF(0, 0, page.width(), page.height()), view, caption, DescribeConditions(conditions));
+}
+
+void FitColumnToContents(QTableView* view, int column, int designedWidth)
+{
+    // The rows the view measures are those near the top, as it does for its own fitting: a date column's texts
+    // all have one length.
+    const int content = static_cast<QAbstractItemView*>(view)->sizeHintForColumn(column);
+    view->horizontalHeader()->resizeSection(
+        column, std::max({designedWidth, content, view->horizontalHeader()->sectionSizeHint(column)}));
 }
 
 StatTable ShownTable(const QWidget* window, const RowTableModel* model, const StatConditions& conditions,
-                     const QSet<int>& numericColumns, const std::vector<GridColumn>& columns)
+                     const QSet<int>& numericColumns, const std::vector<GridColumn>& columns,
+                     const QSet<int>& dateColumns)
 {
     StatTable table;
     table.title = window->windowTitle();
@@ -61,6 +231,8 @@ StatTable ShownTable(const QWidget* window, const RowTableModel* model, const St
     for (int r = 0; r < model->rowCount(); ++r)
         table.rows.push_back(model->rowCells(r));
     table.numericColumns = numericColumns;
+    table.dateColumns = dateColumns;
+    table.period = ExportPeriodText(conditions, QDate::currentDate());
     for (const GridColumn& c : columns)
         table.columnWidths.push_back(c.width);
     table.lastRowIsTotal = model->rowCount() > 0;

@@ -4,6 +4,7 @@ target_sources(receiptdesk PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/StatConditions.cpp
   ${CMAKE_CURRENT_LIST_DIR}/StatQueries.cpp
   ${CMAKE_CURRENT_LIST_DIR}/StatChart.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/StatChartMarks.cpp
   ${CMAKE_CURRENT_LIST_DIR}/StatExport.cpp
   ${CMAKE_CURRENT_LIST_DIR}/StatWindowSupport.cpp
   ${CMAKE_CURRENT_LIST_DIR}/StatConditionPanel.cpp ${CMAKE_CURRENT_LIST_DIR}/StatConditionPanel.ui

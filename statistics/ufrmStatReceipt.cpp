@@ -8,6 +8,8 @@
 #include "StatWindowSupport.h"
 
 #include <QChartView>
+#include <QComboBox>
+#include <QPushButton>
 #include <QShowEvent>
 
 namespace {
@@ -25,8 +27,15 @@ const std::vector<GridColumn> kDetailColumns = {
     {"金额", 120, Qt::AlignRight},   {"明细备注", 140, Qt::AlignHCenter},
 };
 constexpr int kReceiptNOColumn = 1;
+constexpr int kReceiptDateColumn = 2;
 constexpr int kTotalMoneyColumn = 7;
 const QString kDetailCaption = QStringLiteral("收据明细 - 明细总数: ");
+
+// A grain the user chose holds for a pie too, its small slices grouped; only the automatic one is coarser.
+int mostChartPoints(ShowStyle style, const StatChartPanel& chart)
+{
+    return style == ShowStyle::Pie && !ChosenGrain(chart) ? kMostPieBuckets : kMostChartPoints;
+}
 
 } // namespace
 
@@ -40,7 +49,19 @@ TfrmStatReceipt::TfrmStatReceipt(QWidget* parent) : QDialog(parent), m_ui(new Ui
     m_ui->splResult->setStretchFactor(0, 1);
     m_ui->splResult->setSizes({260, 150});
     InitGrid();
-    m_chartView = CreateStatChartView(m_ui->sgMain);
+    m_chart = CreateStatChartView(m_ui->sgMain, true);
+    connect(m_chart.grain, &QComboBox::currentIndexChanged, this,
+            [this] { showStyle(m_ui->grpCondition->showStyle()); });
+    connect(m_chart.save, &QPushButton::clicked, this, [this] {
+        if (!m_hasResult)
+            return ShowNoticeBox(kNoStatResultText);
+        SaveStatChart(m_chart.view, windowTitle(), m_statConditions);
+    });
+    connect(m_chart.print, &QPushButton::clicked, this, [this] {
+        if (!m_hasResult)
+            return ShowNoticeBox(kNoStatResultText);
+        PrintStatChart(m_chart.view, windowTitle(), m_statConditions);
+    });
 
     TStatConditionPanel* panel = m_ui->grpCondition;
     connect(panel, &TStatConditionPanel::statRequested, this, &TfrmStatReceipt::btnStatClick);
@@ -69,8 +90,21 @@ void TfrmStatReceipt::showEvent(QShowEvent* event)
 
 void TfrmStatReceipt::FormShow()
 {
+    // The dates go back to this month: the result of other dates goes with them.
+    clearResult();
     m_ui->grpCondition->LoadShowStyle();
     m_ui->grpCondition->LoadConditions();
+}
+
+void TfrmStatReceipt::clearResult()
+{
+    m_hasResult = false;
+    m_dayTotals.clear();
+    m_statConditions = StatConditions();
+    m_mainModel->clear();
+    m_detailModel->clear();
+    m_ui->grpDetail->setTitle(TranslatePattern(kDetailCaption + QStringLiteral("%1"), 0));
+    showStyle(m_ui->grpCondition->showStyle());
 }
 
 void TfrmStatReceipt::btnStatClick()
@@ -79,18 +113,14 @@ void TfrmStatReceipt::btnStatClick()
     std::optional<ReceiptStatistics> result = QueryReceiptStatistics(conditions);
     if (!result) {
         // The query's error has been shown; the grids must not go on showing an older result as if current.
-        m_hasResult = false;
-        m_dayTotals.clear();
-        m_mainModel->clear();
-        m_detailModel->clear();
-        m_ui->grpDetail->setTitle(kDetailCaption + QLatin1Char('0'));
-        showStyle(m_ui->grpCondition->showStyle());
+        clearResult();
         return;
     }
     m_dayTotals = std::move(result->dayTotals);
     m_statConditions = conditions;
     m_hasResult = true;
     m_mainModel->setRows(std::move(result->gridRows));
+    FitColumnToContents(m_ui->sgMain, kReceiptDateColumn, kMainColumns[kReceiptDateColumn].width);
     // The lines shown belonged to the previous result.
     m_detailModel->clear();
     m_ui->grpDetail->setTitle(TranslatePattern(kDetailCaption + QStringLiteral("%1"), 0));
@@ -139,23 +169,29 @@ TStatConditionPanel* TfrmStatReceipt::conditionPanel() const
 
 QChart* TfrmStatReceipt::chart() const
 {
-    return m_chartView->chart();
+    return m_chart.view->chart();
 }
 
 std::vector<ChartPoint> TfrmStatReceipt::chartPoints() const
 {
-    return m_hasResult ? DailyTotals(m_dayTotals, m_statConditions) : std::vector<ChartPoint>();
+    return m_hasResult ? DailyTotals(m_dayTotals, m_statConditions, nullptr, nullptr, ChosenGrain(m_chart),
+                                     mostChartPoints(m_ui->grpCondition->showStyle(), m_chart))
+                       : std::vector<ChartPoint>();
 }
 
 void TfrmStatReceipt::showStyle(ShowStyle style)
 {
-    ShowGridOrChart(m_ui->sgMain, m_chartView, style);
+    ShowGridOrChart(m_ui->sgMain, m_chart, style);
+    // A receipt's lines are picked in the grid; beside a chart they would only take its room.
+    m_ui->grpDetail->setVisible(style == ShowStyle::Numbers);
     if (style == ShowStyle::Numbers)
         return;
     QString period;
     ChartGrain grain = ChartGrain::Day;
     const std::vector<ChartPoint> points =
-        m_hasResult ? DailyTotals(m_dayTotals, m_statConditions, &period, &grain) : std::vector<ChartPoint>();
+        m_hasResult ? DailyTotals(m_dayTotals, m_statConditions, &period, &grain, ChosenGrain(m_chart),
+                                  mostChartPoints(style, m_chart))
+                    : std::vector<ChartPoint>();
     const QString axisX =
         period.isEmpty() ? QStringLiteral("开单日期") : TranslatePattern(QStringLiteral("开单日期（%1）"), period);
     const QString title = grain == ChartGrain::Week    ? QStringLiteral("收据统计：每周合计总额")
@@ -171,5 +207,6 @@ void TfrmStatReceipt::exportResult(ExportFormat format)
         ShowNoticeBox(kNoStatResultText);
         return;
     }
-    ExportStatTable(format, ShownTable(this, m_mainModel, m_statConditions, {kTotalMoneyColumn}, kMainColumns));
+    ExportStatTable(format, ShownTable(this, m_mainModel, m_statConditions, {kTotalMoneyColumn}, kMainColumns,
+                                       {kReceiptDateColumn}));
 }

@@ -4,6 +4,7 @@
 #include "StatConditions.h"
 #include "StatExport.h"
 #include "StatQueries.h"
+#include "StatWindowSupport.h"
 
 #include <QDialog>
 #include <QScopedPointer>
@@ -50,11 +51,14 @@ protected:
 private:
     void showStyle(ShowStyle style);
     void exportResult(ExportFormat format);
+    // No result: the grids, the chart and what an export would write are emptied together, so that a result
+    // is never shown under conditions other than those that produced it.
+    void clearResult();
 
     QScopedPointer<Ui::TfrmStatReceipt> m_ui;
     RowTableModel* m_mainModel = nullptr;
     RowTableModel* m_detailModel = nullptr;
-    QChartView* m_chartView = nullptr;
+    StatChartPanel m_chart;
     // The days of the last statistics, for the chart; the rows themselves live in the grid's model only.
     std::vector<std::pair<QDate, qint64>> m_dayTotals;
     StatConditions m_statConditions;

@@ -8,6 +8,7 @@
 #include "StatWindowSupport.h"
 
 #include <QChartView>
+#include <QPushButton>
 #include <QShowEvent>
 
 namespace {
@@ -29,7 +30,17 @@ TfrmStatSale::TfrmStatSale(QWidget* parent) : QDialog(parent), m_ui(new Ui::Tfrm
     setWindowFlags(Qt::Window | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
     m_ui->splMain->setStretchFactor(1, 1);
     InitGrid();
-    m_chartView = CreateStatChartView(m_ui->sg1);
+    m_chart = CreateStatChartView(m_ui->sg1, false);
+    connect(m_chart.save, &QPushButton::clicked, this, [this] {
+        if (!m_hasResult)
+            return ShowNoticeBox(kNoStatResultText);
+        SaveStatChart(m_chart.view, windowTitle(), m_statConditions);
+    });
+    connect(m_chart.print, &QPushButton::clicked, this, [this] {
+        if (!m_hasResult)
+            return ShowNoticeBox(kNoStatResultText);
+        PrintStatChart(m_chart.view, windowTitle(), m_statConditions);
+    });
 
     TStatConditionPanel* panel = m_ui->grpCondition;
     connect(panel, &TStatConditionPanel::statRequested, this, &TfrmStatSale::btnStatClick);
@@ -54,8 +65,19 @@ void TfrmStatSale::showEvent(QShowEvent* event)
 
 void TfrmStatSale::FormShow()
 {
+    // The dates go back to this month: the result of other dates goes with them.
+    clearResult();
     m_ui->grpCondition->LoadShowStyle();
     m_ui->grpCondition->LoadConditions();
+}
+
+void TfrmStatSale::clearResult()
+{
+    m_hasResult = false;
+    m_rows.clear();
+    m_statConditions = StatConditions();
+    m_model->clear();
+    showStyle(m_ui->grpCondition->showStyle());
 }
 
 void TfrmStatSale::btnStatClick()
@@ -64,10 +86,7 @@ void TfrmStatSale::btnStatClick()
     std::optional<std::vector<SaleStatRow>> rows = QuerySaleStatistics(conditions);
     if (!rows) {
         // The query's error has been shown; the grid must not go on showing an older result as if current.
-        m_hasResult = false;
-        m_rows.clear();
-        m_model->clear();
-        showStyle(m_ui->grpCondition->showStyle());
+        clearResult();
         return;
     }
     m_rows = std::move(*rows);
@@ -104,7 +123,7 @@ TStatConditionPanel* TfrmStatSale::conditionPanel() const
 
 QChart* TfrmStatSale::chart() const
 {
-    return m_chartView->chart();
+    return m_chart.view->chart();
 }
 
 std::vector<ChartPoint> TfrmStatSale::chartPoints() const
@@ -114,7 +133,7 @@ std::vector<ChartPoint> TfrmStatSale::chartPoints() const
 
 void TfrmStatSale::showStyle(ShowStyle style)
 {
-    ShowGridOrChart(m_ui->sg1, m_chartView, style);
+    ShowGridOrChart(m_ui->sg1, m_chart, style);
     if (style != ShowStyle::Numbers)
         FillChart(chart(), style, chartPoints(),
                   {QStringLiteral("销量统计：各产品金额"), QStringLiteral("产品名称"),

@@ -4,6 +4,7 @@
 #include "StatConditions.h"
 #include "StatExport.h"
 #include "StatQueries.h"
+#include "StatWindowSupport.h"
 
 #include <QDialog>
 #include <QScopedPointer>
@@ -47,10 +48,12 @@ protected:
 private:
     void showStyle(ShowStyle style);
     void exportResult(ExportFormat format);
+    // No result: the grid, the chart and what an export would write are emptied together.
+    void clearResult();
 
     QScopedPointer<Ui::TfrmStatSale> m_ui;
     RowTableModel* m_model = nullptr;
-    QChartView* m_chartView = nullptr;
+    StatChartPanel m_chart;
     std::vector<SaleStatRow> m_rows;
     StatConditions m_statConditions;
     bool m_hasResult = false;

@@ -1,4 +1,5 @@
 // The three export formats, each file opened back the way its reader would see it.
+#include "StatConditions.h"
 #include "StatExport.h"
 #include "TestSupport.h"
 
@@ -31,7 +32,9 @@ private slots:
     void officePrintsWholeNumbers();
     void writeFailureIsShownNotSuccess_data();
     void writeFailureIsShownNotSuccess();
-    void dialogProposesNameAndAddsTheExtension();
+    void proposedNameNamesThePeriod_data();
+    void proposedNameNamesThePeriod();
+    void dialogAddsTheExtension();
 
 private:
     QString path(const QString& name) const { return m_folder->path() + "/" + name; }
@@ -130,11 +133,19 @@ void TestStatExport::cleanup()
     m_folder.reset();
 }
 
+// The sheet says what it covers above the table (on paper too), and its dates are dates.
 void TestStatExport::xlsxHoldsNumbersAndTexts()
 {
+    StatTable table = sampleTable();
+    table.headings.insert(2, "开单日期");
+    const QStringList dates = {"2024-05-01 08:30:00", "2024-05-31 23:59:59", "2 张"};
+    for (size_t r = 0; r < table.rows.size(); ++r)
+        table.rows[r].insert(2, dates.at(int(r)));
+    table.numericColumns = {3};
+    table.dateColumns = {2};
     const QString file = path("统计.xlsx");
     QString error;
-    QVERIFY2(WriteStatExport(ExportFormat::Xlsx, file, sampleTable(), &error), qPrintable(error));
+    QVERIFY2(WriteStatExport(ExportFormat::Xlsx, file, table, &error), qPrintable(error));
 
     // Shared strings in order of first use; cells refer to them by index.
     QStringList strings;
@@ -156,32 +167,44 @@ void TestStatExport::xlsxHoldsNumbersAndTexts()
         }
     }
     QVERIFY(!sheet.hasError());
-    QCOMPARE(cells.value("A1"), QString("序号"));
-    QCOMPARE(cells.value("D1"), QString("收据备注"));
-    QCOMPARE(cells.value("B2"), QString("SJ-0001"));
-    QCOMPARE(cells.value("C2"), QString("#100.1"));
-    QCOMPARE(cells.value("C3"), QString("#200.25"));
-    QCOMPARE(cells.value("D2"), QString("<b>&\"O'Neil\"</b>"));
-    QCOMPARE(cells.value("A4"), QString("合计"));
-    QCOMPARE(cells.value("C4"), QString("#300.35"));
-    // Number cells carry the two-decimal format.
+    QCOMPARE(cells.value("A1"), QString("收据统计"));
+    QCOMPARE(cells.value("A2"), QString("开单日期 2024-05-01 至 2024-05-31；会计 O'Neil"));
+    QCOMPARE(cells.value("A3"), QString("序号"));
+    QCOMPARE(cells.value("C3"), QString("开单日期"));
+    QCOMPARE(cells.value("E3"), QString("收据备注"));
+    QCOMPARE(cells.value("B4"), QString("SJ-0001"));
+    QCOMPARE(cells.value("D4"), QString("#100.1"));
+    QCOMPARE(cells.value("D5"), QString("#200.25"));
+    QCOMPARE(cells.value("E4"), QString("<b>&\"O'Neil\"</b>"));
+    QCOMPARE(cells.value("A6"), QString("合计"));
+    QCOMPARE(cells.value("D6"), QString("#300.35"));
+    // Dates are day numbers with the time as a fraction (2024-05-01 is day 45413), shown with their time;
+    // the count in the total row stays a text.
+    QVERIFY2(cells.value("C4").startsWith("#45413.354166"), qPrintable(cells.value("C4")));
+    QVERIFY2(cells.value("C5").startsWith("#45443.99998"), qPrintable(cells.value("C5")));
+    QCOMPARE(cells.value("C6"), QString("2 张"));
     const QByteArray styles = unzipEntry(file, "xl/styles.xml");
     QVERIFY(styles.contains("formatCode=\"0.00\""));
+    QVERIFY(styles.contains("formatCode=\"yyyy-mm-dd hh:mm:ss\""));
 
-    // The heading row stays in view, the columns are as wide as their texts (the two-line remark the widest),
-    // and the total row is bold like the heading: its cells share a style other than the plain rows'.
+    // The title lines span the table; they and the headings stay in view and print on every page; the columns
+    // are as wide as their texts; the total row is bold like the heading: its cells share a style other than
+    // the plain rows'.
     const QByteArray xml = unzipEntry(file, "xl/worksheets/sheet1.xml");
-    QVERIFY(xml.contains("<pane ySplit=\"1\" topLeftCell=\"A2\" activePane=\"bottomLeft\" state=\"frozen\"/>"));
+    QVERIFY(xml.contains("<mergeCell ref=\"A1:E1\"/>"));
+    QVERIFY(xml.contains("<mergeCell ref=\"A2:E2\"/>"));
+    QVERIFY(xml.contains("<pane ySplit=\"3\" topLeftCell=\"A4\" activePane=\"bottomLeft\" state=\"frozen\"/>"));
+    QVERIFY(unzipEntry(file, "xl/workbook.xml").contains("$1:$3</definedName>"));
     QVERIFY(xml.contains("<cols>"));
-    const QRegularExpression styleOf(QStringLiteral("<c r=\"(A[1-4])\" s=\"(\\d+)\""));
+    const QRegularExpression styleOf(QStringLiteral("<c r=\"(A[3-6])\" s=\"(\\d+)\""));
     QMap<QString, QString> cellStyle;
     for (auto it = styleOf.globalMatch(QString::fromUtf8(xml)); it.hasNext();) {
         const QRegularExpressionMatch m = it.next();
         cellStyle[m.captured(1)] = m.captured(2);
     }
-    QVERIFY(!cellStyle.value("A1").isEmpty());
-    QCOMPARE(cellStyle.value("A4"), cellStyle.value("A1"));
-    QVERIFY(cellStyle.value("A2") != cellStyle.value("A4"));
+    QVERIFY(!cellStyle.value("A3").isEmpty());
+    QCOMPARE(cellStyle.value("A6"), cellStyle.value("A3"));
+    QVERIFY(cellStyle.value("A4") != cellStyle.value("A6"));
 }
 
 void TestStatExport::docxIsAWordPackageWithATitledTable()
@@ -287,13 +310,38 @@ void TestStatExport::writeFailureIsShownNotSuccess()
     QVERIFY(QFileInfo(existing).isDir());
 }
 
-void TestStatExport::dialogProposesNameAndAddsTheExtension()
+void TestStatExport::proposedNameNamesThePeriod_data()
 {
-    QCOMPARE(ProposedExportName("收据统计", QDate(2016, 6, 23), ExportFormat::Xlsx),
-             QString("收据统计(统计时间2016年06月23日).xlsx"));
-    QCOMPARE(ProposedExportName("销量统计", QDate(2024, 1, 5), ExportFormat::Docx),
-             QString("销量统计(统计时间2024年01月05日).docx"));
+    QTest::addColumn<bool>("useDate");
+    QTest::addColumn<QDate>("begin");
+    QTest::addColumn<QDate>("end");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("a month") << true << QDate(2024, 5, 1) << QDate(2024, 5, 31)
+                             << "收据统计(2024年05月01日至2024年05月31日).xlsx";
+    QTest::newRow("14 months") << true << QDate(2023, 5, 1) << QDate(2024, 6, 30)
+                               << "收据统计(2023年05月01日至2024年06月30日).xlsx";
+    QTest::newRow("one day") << true << QDate(2024, 5, 3) << QDate(2024, 5, 3) << "收据统计(2024年05月03日).xlsx";
+    // Without the date condition: everything up to the day of the statistics.
+    QTest::newRow("every date") << false << QDate(2024, 5, 1) << QDate(2024, 5, 31)
+                                << "收据统计(全部日期（统计时间2016年06月23日）).xlsx";
+}
 
+void TestStatExport::proposedNameNamesThePeriod()
+{
+    QFETCH(bool, useDate);
+    QFETCH(QDate, begin);
+    QFETCH(QDate, end);
+    QFETCH(QString, name);
+    StatConditions conditions;
+    conditions.useDate = useDate;
+    conditions.begin = begin;
+    conditions.end = end;
+    QCOMPARE(ProposedExportName("收据统计", ExportPeriodText(conditions, QDate(2016, 6, 23)), ExportFormat::Xlsx),
+             name);
+}
+
+void TestStatExport::dialogAddsTheExtension()
+{
     m_prompts->pathToChoose = path("结果");
     ExportStatTable(ExportFormat::Html, sampleTable());
     QCOMPARE(m_prompts->boxes.size(), 1);

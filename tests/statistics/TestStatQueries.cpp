@@ -1,5 +1,6 @@
 // Which receipts the statistics conditions admit, what is summed, and what the charts are given.
 #include "StatChart.h"
+#include "StatChartMarks.h"
 #include "StatFixture.h"
 #include "StatQueries.h"
 
@@ -27,6 +28,9 @@ private slots:
     void longRangesAreSummedCoarser_data();
     void longRangesAreSummedCoarser();
     void productTotalsKeepTheLargest();
+    void pieGroupsSmallSlices_data();
+    void pieGroupsSmallSlices();
+    void pieLabelsDoNotOverlap();
     void receiptLinesOfANumberWithAnApostrophe();
     void namesIgnoreLetterCase();
 
@@ -304,13 +308,24 @@ void TestStatQueries::longRangesAreSummedCoarser_data()
     QTest::addColumn<int>("points");
     QTest::addColumn<QString>("firstLabel");
     QTest::addColumn<QString>("lastLabel");
+    QTest::addColumn<int>("wanted"); // -1: the automatic choice
     // The range starts on Wednesday 2020-01-01.
-    QTest::newRow("1 day") << 1 << int(ChartGrain::Day) << 1 << "01" << "01";
-    QTest::newRow("60 days") << 60 << int(ChartGrain::Day) << 60 << "01-01" << "02-29";
-    QTest::newRow("400 days") << 400 << int(ChartGrain::Day) << 400 << "2020-01-01" << "2021-02-03";
-    QTest::newRow("401 days") << 401 << int(ChartGrain::Week) << 58 << "2019-12-30" << "2021-02-01";
-    QTest::newRow("4,000 days") << 4000 << int(ChartGrain::Month) << 132 << "2020-01" << "2030-12";
-    QTest::newRow("50 years") << 18263 << int(ChartGrain::Year) << 50 << "2020" << "2069";
+    QTest::newRow("1 day") << 1 << int(ChartGrain::Day) << 1 << "01" << "01" << -1;
+    QTest::newRow("60 days") << 60 << int(ChartGrain::Day) << 60 << "01-01" << "02-29" << -1;
+    QTest::newRow("400 days") << 400 << int(ChartGrain::Day) << 400 << "2020-01-01" << "2021-02-03" << -1;
+    // The first week is named by the range's first day, not by the Monday before it.
+    QTest::newRow("401 days") << 401 << int(ChartGrain::Week) << 58 << "2020-01-01" << "2021-02-01" << -1;
+    QTest::newRow("4,000 days") << 4000 << int(ChartGrain::Month) << 132 << "2020-01" << "2030-12" << -1;
+    QTest::newRow("50 years") << 18263 << int(ChartGrain::Year) << 50 << "2020" << "2069" << -1;
+    // The grain the user chose, unless it gives more points than a chart can show.
+    QTest::newRow("14 months by month") << 426 << int(ChartGrain::Month) << 15 << "2020-01" << "2021-03"
+                                        << int(ChartGrain::Month);
+    QTest::newRow("60 days by week") << 60 << int(ChartGrain::Week) << 9 << "2020-01-01" << "2020-02-24"
+                                     << int(ChartGrain::Week);
+    QTest::newRow("60 days by year") << 60 << int(ChartGrain::Year) << 1 << "2020" << "2020"
+                                     << int(ChartGrain::Year);
+    QTest::newRow("4,000 days by day") << 4000 << int(ChartGrain::Month) << 132 << "2020-01" << "2030-12"
+                                       << int(ChartGrain::Day);
 }
 
 void TestStatQueries::longRangesAreSummedCoarser()
@@ -320,6 +335,7 @@ void TestStatQueries::longRangesAreSummedCoarser()
     QFETCH(int, points);
     QFETCH(QString, firstLabel);
     QFETCH(QString, lastLabel);
+    QFETCH(int, wanted);
     StatConditions range;
     range.useDate = true;
     range.begin = QDate(2020, 1, 1);
@@ -329,7 +345,9 @@ void TestStatQueries::longRangesAreSummedCoarser()
     for (QDate day = range.begin; day <= range.end; day = day.addDays(1))
         dayTotals.emplace_back(day, 1);
     ChartGrain chosen = ChartGrain::Day;
-    const std::vector<ChartPoint> chart = DailyTotals(dayTotals, range, nullptr, &chosen);
+    const std::vector<ChartPoint> chart =
+        DailyTotals(dayTotals, range, nullptr, &chosen,
+                    wanted < 0 ? std::nullopt : std::optional<ChartGrain>(ChartGrain(wanted)));
     QCOMPARE(int(chosen), grain);
     QCOMPARE(int(chart.size()), points);
     QVERIFY(chart.size() <= size_t(kMostChartPoints));
@@ -358,6 +376,63 @@ void TestStatQueries::productTotalsKeepTheLargest()
     QCOMPARE(points.size(), size_t(3));
     QCOMPARE(points[2].label, QString("其他"));
     QCOMPARE(points[2].cents, qint64(100));
+}
+
+void TestStatQueries::pieGroupsSmallSlices_data()
+{
+    QTest::addColumn<QList<qint64>>("amounts");
+    QTest::addColumn<QStringList>("slices"); // label=cents
+    QTest::newRow("large enough") << QList<qint64>{500, 300, 200} << QStringList{"a=500", "b=300", "c=200"};
+    // 1 in 1,000 and 2 in 1,000 are below the least share.
+    QTest::newRow("two small ones") << QList<qint64>{600, 1, 397, 2}
+                                    << QStringList{"a=600", "c=397", "其他=3"};
+    QTest::newRow("one small one keeps its name") << QList<qint64>{600, 1, 399}
+                                                   << QStringList{"a=600", "b=1", "c=399"};
+    QTest::newRow("nothing and less") << QList<qint64>{0, 100, -50} << QStringList{"b=100"};
+    // A day in each of 62 weeks, one of them large: the rest are too small to be told apart.
+    QList<qint64> weeks(62, 100);
+    weeks[5] = 1000;
+    QTest::newRow("62 slices") << weeks << QStringList{"f=1000", "其他=6100"};
+    // 20 equal slices, each large enough: no more than a legend lists, the rest as one.
+    QStringList eleven;
+    for (int i = 0; i < 11; ++i)
+        eleven << QString("%1=5").arg(QChar(u'a' + i));
+    QTest::newRow("20 slices") << QList<qint64>(20, 5) << (eleven << "其他=45");
+}
+
+void TestStatQueries::pieGroupsSmallSlices()
+{
+    QFETCH(QList<qint64>, amounts);
+    QFETCH(QStringList, slices);
+    std::vector<ChartPoint> points;
+    for (int i = 0; i < amounts.size(); ++i)
+        points.push_back({QString(QChar(u'a' + i % 26)), amounts[i], QString()});
+    QStringList made;
+    for (const ChartPoint& p : PieSlices(points))
+        made << QString("%1=%2").arg(p.label).arg(p.cents);
+    QCOMPARE(made, slices);
+}
+
+// Labels of small neighbouring slices, as a pie of many days gives them, each beside the pie, none on another.
+void TestStatQueries::pieLabelsDoNotOverlap()
+{
+    const QRectF area(0, 0, 800, 300);
+    const QPointF centre = area.center();
+    std::vector<qreal> middles;
+    std::vector<QSizeF> sizes;
+    for (int i = 0; i < 11; ++i) {
+        middles.push_back(i < 6 ? 2 + i * 4 : 170 + i * 3); // crowded near twelve and six o'clock
+        sizes.emplace_back(150, 16);
+    }
+    const std::vector<QRectF> boxes = LayOutPieLabels(centre, 90, middles, sizes, area);
+    QCOMPARE(boxes.size(), size_t(11));
+    for (size_t i = 0; i < boxes.size(); ++i) {
+        QVERIFY(area.contains(boxes[i]));
+        // Clear of the pie.
+        QVERIFY(boxes[i].left() > centre.x() + 90 || boxes[i].right() < centre.x() - 90);
+        for (size_t j = i + 1; j < boxes.size(); ++j)
+            QVERIFY2(!boxes[i].intersects(boxes[j]), qPrintable(QString("%1 %2").arg(i).arg(j)));
+    }
 }
 
 void TestStatQueries::receiptLinesOfANumberWithAnApostrophe()
@@ -390,7 +465,8 @@ void TestStatQueries::namesIgnoreLetterCase()
                    "('EN-2', '2030-01-03 09:00:00', 'CASH', 12.5)");
     const char* lines[][4] = {{"EN-1", "Piano", "Hour", "20"},
                               {"EN-1", "piano", "hour", "10"},
-                              {"EN-2", "PIANO", "HOUR", "12.5"}};
+                              {"EN-2", "PIANO", "HOUR", "12.5"},
+                              {"EN-2", "PIANO", "Term", "5"}};
     for (const auto& line : lines)
         ExecFixtureSql("insert into tb_ReceiptDetail ([index], ReceiptNO, Product, ProUnit, Price, Num, SubTotal) "
                        "values (1, ?, ?, ?, ?, 1, ?)",
@@ -406,9 +482,15 @@ void TestStatQueries::namesIgnoreLetterCase()
     QCOMPARE(numbersOf(*receipts), (QStringList{"EN-1", "EN-2"}));
     const auto sales = QuerySaleStatistics(c);
     QVERIFY(sales.has_value());
+    // One spelling for the product in every unit, and the chart groups and names it as the grid does.
     const std::vector<QStringList> expected = {{"1", "Piano", "Hour", "3", "14.17", "42.50"},
-                                               {"合计", "1 项", "", "", "", "42.50"}};
+                                               {"2", "Piano", "Term", "1", "5.00", "5.00"},
+                                               {"合计", "2 项", "", "", "", "47.50"}};
     QCOMPARE(SaleStatGridRows(*sales), expected);
+    const std::vector<ChartPoint> chart = ProductTotals(*sales);
+    QCOMPARE(chart.size(), size_t(1));
+    QCOMPARE(chart.front().label, QString("Piano"));
+    QCOMPARE(chart.front().cents, qint64(4750));
 }
 
 QTEST_GUILESS_MAIN(TestStatQueries)

@@ -2,6 +2,7 @@
 // buttons.
 #include "IniHelper.h"
 #include "RowTableModel.h"
+#include "StatChartMarks.h"
 #include "StatConditionPanel.h"
 #include "StatFixture.h"
 #include "ufrmStatReceipt.h"
@@ -16,6 +17,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QGroupBox>
+#include <QImage>
 #include <QLineEdit>
 #include <QLineSeries>
 #include <QPieSeries>
@@ -26,6 +28,7 @@
 #include <QToolButton>
 #include <QXYSeries>
 
+#include <cmath>
 #include <memory>
 
 class TestStatWindows : public QObject
@@ -45,6 +48,14 @@ private slots:
     void salesStatisticsFillTheGrid();
     void chartsShowTheResult_data();
     void chartsShowTheResult();
+    void reopenedWindowShowsNoEarlierResult();
+    void receiptDateColumnFitsItsText();
+    void chartMarksAreAmounts_data();
+    void chartMarksAreAmounts();
+    void paletteReadsOnWhite();
+    void longRangesSummedAsChosen();
+    void chartSavedAsPictureOrPdf_data();
+    void chartSavedAsPictureOrPdf();
     void exportButtonWritesTheShownResult();
     void noExportWithoutAResult();
     void escapeHides();
@@ -322,10 +333,17 @@ void TestStatWindows::chartsShowTheResult()
         QCOMPARE(bars->barSets().at(0)->at(0), 100.10);
         QCOMPARE(bars->barSets().at(14)->at(14), 200.20);
         QCOMPARE(bars->barSets().at(14)->label(), QString("15"));
-        QVERIFY(bars->isLabelsVisible());
+        QCOMPARE(ChartMarks::of(chart)->valueTexts().at(14), QString("200.20"));
     } else if (auto* pie = qobject_cast<QPieSeries*>(series)) {
-        QCOMPARE(pie->count(), 4); // the days with money
+        // A month's 31 days are too many slices: its weeks with money, those below a share that could be seen
+        // (the 10th's and the 31st's) as one slice.
+        QCOMPARE(pie->count(), 3);
         QCOMPARE(pie->slices().at(0)->value(), 100.10);
+        QCOMPARE(pie->slices().at(0)->label(), QString("2024-05-01 至 2024-05-05"));
+        QCOMPARE(pie->slices().at(2)->label(), QString("其他"));
+        QCOMPARE(ChartMarks::of(chart)->labels(),
+                 (QStringList{"2024-05-01 至 2024-05-05：100.10", "2024-05-13 至 2024-05-19：200.20", "其他：1.30"}));
+        QVERIFY(chart->legend()->isVisible());
     } else {
         QXYSeries* points = qobject_cast<QXYSeries*>(series);
         if (auto* area = qobject_cast<QAreaSeries*>(series))
@@ -347,6 +365,180 @@ void TestStatWindows::chartsShowTheResult()
     QCOMPARE(products[0].cents, qint64(20015));
     QCOMPARE(sales.chart()->series().size(), 1);
     QCOMPARE(sales.chart()->series().front()->name(), QString("TotalMoney"));
+}
+
+// Shown again, the window resets its dates to this month: the result of the dates before goes with them, from
+// the grid, the chart and the exports alike.
+void TestStatWindows::reopenedWindowShowsNoEarlierResult()
+{
+    InsertStatFixture();
+    TfrmStatReceipt window;
+    window.show();
+    conditionsForMay(&window);
+    child<QDateEdit>(&window, "deBegein")->setDate(QDate(2023, 5, 1)); // 14 months
+    child<QDateEdit>(&window, "deEnd")->setDate(QDate(2024, 6, 30));
+    child<QAbstractButton>(&window, "btnStat")->click();
+    QCOMPARE(window.mainModel()->rowCount(), 7);
+    child<QTableView>(&window, "sgMain")->setCurrentIndex(window.mainModel()->index(0, 0));
+    QCOMPARE(window.detailModel()->rowCount(), 1);
+    child<QComboBox>(&window, "cbShowStyle")->setCurrentIndex(1);
+    QVERIFY(window.chartPoints().size() > 31);
+
+    window.hide();
+    window.show();
+    QCOMPARE(child<QDateEdit>(&window, "deBegein")->date().day(), 1);
+    QCOMPARE(child<QDateEdit>(&window, "deEnd")->date(), QDate::currentDate());
+    QCOMPARE(window.mainModel()->rowCount(), 0);
+    QCOMPARE(window.detailModel()->rowCount(), 0);
+    QVERIFY(window.chartPoints().empty());
+    QVERIFY(window.chart()->series().isEmpty());
+    QVERIFY(window.chart()->title().endsWith("（无数据）"));
+    child<QComboBox>(&window, "cbShowStyle")->setCurrentIndex(0);
+    m_prompts->pathToChoose = m_folder->path() + "/旧结果.html";
+    child<QAbstractButton>(&window, "btnExportHtml")->click();
+    QCOMPARE(m_prompts->lastText(), kNoStatResultText);
+    QVERIFY(!QFile::exists(m_prompts->pathToChoose));
+
+    TfrmStatSale sales;
+    sales.show();
+    conditionsForMay(&sales);
+    child<QAbstractButton>(&sales, "btnStat")->click();
+    QCOMPARE(sales.resultModel()->rowCount(), 5);
+    sales.hide();
+    sales.show();
+    QCOMPARE(sales.resultModel()->rowCount(), 0);
+    QVERIFY(sales.chartPoints().empty());
+}
+
+void TestStatWindows::receiptDateColumnFitsItsText()
+{
+    InsertStatFixture();
+    TfrmStatReceipt window;
+    window.show();
+    conditionsForMay(&window);
+    child<QAbstractButton>(&window, "btnStat")->click();
+    auto* grid = child<QTableView>(&window, "sgMain");
+    const int text = grid->fontMetrics().horizontalAdvance(window.mainModel()->cell(0, 2));
+    QVERIFY2(grid->columnWidth(2) > text + 6, qPrintable(QString("%1 %2").arg(grid->columnWidth(2)).arg(text)));
+    QVERIFY(grid->columnWidth(2) >= 120);
+}
+
+void TestStatWindows::chartMarksAreAmounts_data()
+{
+    QTest::addColumn<int>("style");
+    QTest::addColumn<qint64>("cents");
+    QTest::addColumn<QString>("text");
+    for (const auto& [name, style] : {std::pair{"bar", 1}, {"line", 3}, {"area", 4}, {"scatter", 5}}) {
+        QTest::addRow("%s, a million", name) << style << qint64(123456789) << "1234567.89";
+        QTest::addRow("%s, half a yuan", name) << style << qint64(19882950) << "198829.50";
+        QTest::addRow("%s, trailing zero", name) << style << qint64(171650) << "1716.50";
+        QTest::addRow("%s, whole yuan", name) << style << qint64(433400) << "4334.00";
+        QTest::addRow("%s, negative", name) << style << qint64(-30) << "-0.30";
+    }
+}
+
+// A chart's value marks are amounts as the grids write them, never rounded nor in exponent form; days without
+// money carry none.
+void TestStatWindows::chartMarksAreAmounts()
+{
+    QFETCH(int, style);
+    QFETCH(qint64, cents);
+    QFETCH(QString, text);
+    QChartView view(new QChart);
+    view.resize(900, 500);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    const std::vector<ChartPoint> points = {{"01", 0, {}}, {"02", cents, {}}, {"03", 0, {}}, {"04", 250, {}}};
+    FillChart(view.chart(), ShowStyle(style), points, {"收据统计", "开单日期", "金额（元）"});
+    ChartMarks* marks = ChartMarks::of(view.chart());
+    QVERIFY(marks);
+    QCOMPARE(marks->valueTexts(), (QStringList{"", text, "", "2.50"}));
+    QCOMPARE(marks->labels(), (QStringList{"01", "02", "03", "04"}));
+    QTRY_VERIFY(marks->shownTexts().contains(text));
+    QVERIFY(marks->shownTexts().contains("2.50"));
+    QVERIFY(marks->shownTexts().contains("03"));
+}
+
+void TestStatWindows::paletteReadsOnWhite()
+{
+    const auto luminance = [](const QColor& c) {
+        const auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+    };
+    std::vector<QColor> colours = ChartPalette();
+    colours.push_back(ChartOtherColour());
+    for (const QColor& colour : colours)
+        QVERIFY2(1.05 / (luminance(colour) + 0.05) >= 4.5, qPrintable(colour.name()));
+}
+
+// 14 months come as weeks by themselves, the first named by the chosen start; the user may sum them by month.
+void TestStatWindows::longRangesSummedAsChosen()
+{
+    InsertStatFixture();
+    TfrmStatReceipt window;
+    window.show();
+    conditionsForMay(&window);
+    child<QDateEdit>(&window, "deBegein")->setDate(QDate(2023, 5, 3));
+    child<QDateEdit>(&window, "deEnd")->setDate(QDate(2024, 6, 30));
+    child<QAbstractButton>(&window, "btnStat")->click();
+    child<QComboBox>(&window, "cbShowStyle")->setCurrentIndex(1);
+    auto* grain = child<QComboBox>(&window, "cbChartGrain");
+    QVERIFY(grain->isVisibleTo(&window));
+    QCOMPARE(grain->currentText(), QString("自动"));
+    std::vector<ChartPoint> points = window.chartPoints();
+    QCOMPARE(points.size(), size_t(61));
+    QCOMPARE(points.front().label, QString("2023-05-03"));
+    QVERIFY(window.chart()->title().contains("每周"));
+
+    grain->setCurrentIndex(grain->findText("按月"));
+    points = window.chartPoints();
+    QCOMPARE(points.size(), size_t(14));
+    QCOMPARE(points.front().label, QString("2023-05"));
+    QCOMPARE(points[12].cents, qint64(30160)); // May 2024
+    QVERIFY(window.chart()->title().contains("每月"));
+    QCOMPARE(ChartMarks::of(window.chart())->labels().size(), 14);
+}
+
+void TestStatWindows::chartSavedAsPictureOrPdf_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("written");
+    QTest::newRow("png") << "图表.png" << "图表.png";
+    QTest::newRow("pdf") << "图表.pdf" << "图表.pdf";
+    QTest::newRow("no ending") << "图表" << "图表.png";
+}
+
+// The chart leaves the window by its own buttons, while the table's exports stay with 数值显示.
+void TestStatWindows::chartSavedAsPictureOrPdf()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, written);
+    InsertStatFixture();
+    TfrmStatSale window;
+    window.resize(1000, 700);
+    window.show();
+    conditionsForMay(&window);
+    child<QAbstractButton>(&window, "btnStat")->click();
+    child<QComboBox>(&window, "cbShowStyle")->setCurrentIndex(2);
+    QVERIFY(!child<QWidget>(&window, "btnExportExcel")->isEnabled());
+    auto* save = child<QPushButton>(&window, "btnSaveChart");
+    QVERIFY(save->isVisibleTo(&window));
+    QVERIFY(child<QPushButton>(&window, "btnPrintChart")->isVisibleTo(&window));
+    QVERIFY(!window.findChild<QComboBox*>("cbChartGrain")); // products, not days
+
+    m_prompts->pathToChoose = m_folder->path() + "/" + name;
+    save->click();
+    QCOMPARE(m_prompts->lastText(), QString("导出成功！"));
+    QFile file(m_folder->path() + "/" + written);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    if (written.endsWith(".pdf")) {
+        QVERIFY(bytes.startsWith("%PDF"));
+    } else {
+        QImage image;
+        QVERIFY(image.loadFromData(bytes, "PNG"));
+        QCOMPARE(image.size(), (window.chart()->size() * 2).toSize());
+    }
 }
 
 void TestStatWindows::exportButtonWritesTheShownResult()
