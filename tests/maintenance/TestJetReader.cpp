@@ -81,6 +81,7 @@ private slots:
     void rowCounts();
     void refusesFilesThatAreNotAccessDatabases_data();
     void refusesFilesThatAreNotAccessDatabases();
+    void unreadableColumnsAreNoColumns();
 };
 
 void TestJetReader::tables_data()
@@ -338,6 +339,24 @@ void TestJetReader::refusesFilesThatAreNotAccessDatabases()
     const auto source = OpenJetDatabase(path, &error);
     QVERIFY(!source);
     QVERIFY2(error.contains(QStringLiteral("Access")), qPrintable(error));
+}
+
+// The library keeps the header's column count when the definitions run past the file's end; the reader
+// then knows no columns and no rows of that table, where it once read beyond the list it was given.
+void TestJetReader::unreadableColumnsAreNoColumns()
+{
+    QString error;
+    const auto source = OpenJetDatabase(fixture(QStringLiteral("damaged/columns-beyond-end.mdb")), &error);
+    QVERIFY2(source, qPrintable(error));
+    QStringList unreadable;
+    for (const QString& table : source->tables()) {
+        if (!source->columns(table).isEmpty())
+            continue;
+        unreadable << table;
+        QVERIFY(!source->rows(table, &error));
+        QCOMPARE(error, QStringLiteral("表 %1 无法读取").arg(table));
+    }
+    QCOMPARE(unreadable.size(), 1);
 }
 
 QTEST_GUILESS_MAIN(TestJetReader)
