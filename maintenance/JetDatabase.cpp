@@ -5,8 +5,6 @@
 
 #include "JetSource.h"
 
-#include "LanguageHelper.h"
-
 #include <QFile>
 #include <QFileInfo>
 #include <QtEndian>
@@ -245,7 +243,7 @@ public:
         MdbTableDef* definition = read(table);
         std::unique_ptr<MdbRows> rows = definition ? MdbRows::open(m_mdb, definition) : nullptr;
         if (!rows && error)
-            *error = TranslatePattern(QStringLiteral("表 %1 无法读取"), table);
+            *error = QStringLiteral("表 %1 无法读取").arg(table);
         return rows;
     }
 
@@ -291,16 +289,16 @@ std::unique_ptr<JetSource> OpenJetDatabase(const QString& path, QString* error)
         return nullptr;
     };
     if (!QFileInfo(path).isFile())
-        return fail(TranslatePattern(QStringLiteral("文件不存在：%1"), path));
+        return fail(QStringLiteral("文件不存在：%1").arg(path));
     if (!LooksLikeJetDatabase(path))
-        return fail(TranslateText(QStringLiteral("所选文件不是 Access 数据库（.mdb）")));
+        return fail(QStringLiteral("所选文件不是 Access 数据库（.mdb）"));
     MdbHandle* mdb = mdb_open(QFile::encodeName(path).constData(), MDB_NOFLAGS);
     if (!mdb)
-        return fail(TranslateText(QStringLiteral("所选文件不是 Access 数据库（.mdb）")));
+        return fail(QStringLiteral("所选文件不是 Access 数据库（.mdb）"));
     mdb_set_bind_size(mdb, kBindSize);
     mdb_set_boolean_fmt_numbers(mdb);
     auto source = std::make_unique<MdbSource>(mdb);
     if (!source->readCatalog())
-        return fail(TranslateText(QStringLiteral("所选 Access 数据库已损坏，无法读取其中的表")));
+        return fail(QStringLiteral("所选 Access 数据库已损坏，无法读取其中的表"));
     return source;
 }
