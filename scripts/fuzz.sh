@@ -23,7 +23,8 @@ seed settings Data/Config.ini
 seed language Data/Language/*.ini
 seed layout Data/Template/*.fr3
 seed jetreader tests/fixtures/mdb/*.mdb
-mkdir -p "$work/jetframes-corpus"
+# What the reader writes for the Jet 4 sample: its catalog, and its one table after that table's column kinds.
+seed jetframes fuzz/seeds/jetframes/*
 
 export ASAN_OPTIONS="detect_leaks=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
@@ -40,8 +41,8 @@ done
 # The frames the program takes from the reader process: strict, like the readers above.
 echo "fuzz: FuzzJetFrames for ${seconds}s"
 "$bin/FuzzJetFrames" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=1024 -print_final_stats=1 \
-  -artifact_prefix="$bin/artifacts/FuzzJetFrames-" "$work/jetframes-corpus" 2>"$work/FuzzJetFrames.log" \
-  || { tail -n 60 "$work/FuzzJetFrames.log"; exit 1; }
+  -artifact_prefix="$bin/artifacts/FuzzJetFrames-" "$work/jetframes-corpus" "$work/jetframes-seeds" \
+  2>"$work/FuzzJetFrames.log" || { tail -n 60 "$work/FuzzJetFrames.log"; exit 1; }
 grep -E "^stat::number_of_executed_units|^Done" "$work/FuzzJetFrames.log" || true
 
 # The reader process's own work, in forked runs that go on past the reader library's faults. The reader runs
