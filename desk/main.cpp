@@ -1,4 +1,5 @@
 #include "AppWindows.h"
+#include "JetReaderProcess.h"
 #include "Login.h"
 #include "Prompts.h"
 #include "Startup.h"
@@ -61,6 +62,10 @@ int CheckLoginFromStandardInput(const QString& userName)
 
 int main(int argc, char* argv[])
 {
+    // The program started by itself to read an Access file: before any application object, settings or
+    // database, so that the reader touches nothing but the file.
+    if (const std::optional<int> read = RunJetReaderIfAsked(argc, argv))
+        return *read;
     if (const std::optional<int> answered =
             AnswerInformationOptions(argc, argv, QStringLiteral("piaoantong"), kUsage))
         return *answered;

@@ -5,8 +5,6 @@
 
 #include "JetSource.h"
 
-#include "LanguageHelper.h"
-
 #include <QFile>
 #include <QFileInfo>
 #include <QtEndian>
@@ -74,19 +72,29 @@ QVariant dateTimeOf(double stored)
     return QDateTime(date, QTime(0, 0).addSecs(int(seconds)), Qt::UTC);
 }
 
+// libmdb keeps the column count of the table's header even when the column definitions it describes run
+// past the end of the file or into a page that cannot be read: it then returns nothing, and only the columns
+// it did read are in the list. Every loop over the columns counts the list, never the header.
+GPtrArray* readColumns(MdbTableDef* table)
+{
+    GPtrArray* columns = mdb_read_columns(table);
+    if (!columns || columns->len != table->num_cols)
+        return nullptr;
+    return columns;
+}
+
 class MdbRows : public JetRows
 {
 public:
-    MdbRows(MdbHandle* mdb, MdbTableDef* table) : m_mdb(mdb), m_table(table)
+    // Takes the table definition; nothing when its columns cannot be read, since a fetch reads them all.
+    static std::unique_ptr<MdbRows> open(MdbHandle* mdb, MdbTableDef* table)
     {
-        mdb_read_columns(m_table);
-        mdb_rewind_table(m_table);
-        m_buffers.resize(m_table->num_cols);
-        m_lengths.resize(m_table->num_cols);
-        for (unsigned i = 0; i < m_table->num_cols; ++i) {
-            m_buffers[i].resize(kBindSize + 1);
-            mdb_bind_column(m_table, int(i + 1), m_buffers[i].data(), &m_lengths[i]);
+        GPtrArray* columns = readColumns(table);
+        if (!columns) {
+            mdb_free_tabledef(table);
+            return nullptr;
         }
+        return std::unique_ptr<MdbRows>(new MdbRows(mdb, table, columns->len));
     }
     ~MdbRows() override { mdb_free_tabledef(m_table); }
 
@@ -95,8 +103,8 @@ public:
         if (!mdb_fetch_row(m_table))
             return false;
         values.clear();
-        values.reserve(int(m_table->num_cols));
-        for (unsigned i = 0; i < m_table->num_cols; ++i)
+        values.reserve(int(m_columnCount));
+        for (unsigned i = 0; i < m_columnCount; ++i)
             values.append(valueOf(i));
         return true;
     }
@@ -104,6 +112,18 @@ public:
     QString errorText() const override { return QString(); }
 
 private:
+    MdbRows(MdbHandle* mdb, MdbTableDef* table, unsigned columnCount)
+        : m_mdb(mdb), m_table(table), m_columnCount(columnCount)
+    {
+        mdb_rewind_table(m_table);
+        m_buffers.resize(m_columnCount);
+        m_lengths.resize(m_columnCount);
+        for (unsigned i = 0; i < m_columnCount; ++i) {
+            m_buffers[i].resize(kBindSize + 1);
+            mdb_bind_column(m_table, int(i + 1), m_buffers[i].data(), &m_lengths[i]);
+        }
+    }
+
     // The stored bytes of a fixed-size value of the current row; empty for a null field.
     QByteArrayView raw(const MdbColumn* column, int size) const
     {
@@ -175,6 +195,7 @@ private:
 
     MdbHandle* m_mdb;
     MdbTableDef* m_table;
+    unsigned m_columnCount;
     std::vector<std::vector<char>> m_buffers;
     std::vector<int> m_lengths;
 };
@@ -207,10 +228,11 @@ public:
         MdbTableDef* definition = read(table);
         if (!definition)
             return result;
-        mdb_read_columns(definition);
-        for (unsigned i = 0; i < definition->num_cols; ++i) {
-            const auto* column = static_cast<const MdbColumn*>(g_ptr_array_index(definition->columns, i));
-            result.append({QString::fromUtf8(column->name), typeOf(column->col_type)});
+        if (GPtrArray* columns = readColumns(definition)) {
+            for (guint i = 0; i < columns->len; ++i) {
+                const auto* column = static_cast<const MdbColumn*>(g_ptr_array_index(columns, i));
+                result.append({QString::fromUtf8(column->name), typeOf(column->col_type)});
+            }
         }
         mdb_free_tabledef(definition);
         return result;
@@ -219,12 +241,10 @@ public:
     std::unique_ptr<JetRows> rows(const QString& table, QString* error) override
     {
         MdbTableDef* definition = read(table);
-        if (!definition) {
-            if (error)
-                *error = TranslatePattern(QStringLiteral("表 %1 无法读取"), table);
-            return nullptr;
-        }
-        return std::make_unique<MdbRows>(m_mdb, definition);
+        std::unique_ptr<MdbRows> rows = definition ? MdbRows::open(m_mdb, definition) : nullptr;
+        if (!rows && error)
+            *error = QStringLiteral("表 %1 无法读取").arg(table);
+        return rows;
     }
 
 private:
@@ -269,16 +289,16 @@ std::unique_ptr<JetSource> OpenJetDatabase(const QString& path, QString* error)
         return nullptr;
     };
     if (!QFileInfo(path).isFile())
-        return fail(TranslatePattern(QStringLiteral("文件不存在：%1"), path));
+        return fail(QStringLiteral("文件不存在：%1").arg(path));
     if (!LooksLikeJetDatabase(path))
-        return fail(TranslateText(QStringLiteral("所选文件不是 Access 数据库（.mdb）")));
+        return fail(QStringLiteral("所选文件不是 Access 数据库（.mdb）"));
     MdbHandle* mdb = mdb_open(QFile::encodeName(path).constData(), MDB_NOFLAGS);
     if (!mdb)
-        return fail(TranslateText(QStringLiteral("所选文件不是 Access 数据库（.mdb）")));
+        return fail(QStringLiteral("所选文件不是 Access 数据库（.mdb）"));
     mdb_set_bind_size(mdb, kBindSize);
     mdb_set_boolean_fmt_numbers(mdb);
     auto source = std::make_unique<MdbSource>(mdb);
     if (!source->readCatalog())
-        return fail(TranslateText(QStringLiteral("所选 Access 数据库已损坏，无法读取其中的表")));
+        return fail(QStringLiteral("所选 Access 数据库已损坏，无法读取其中的表"));
     return source;
 }

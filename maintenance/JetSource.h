@@ -50,10 +50,13 @@ public:
     virtual QList<JetColumn> columns(const QString& table) const = 0;
     // Nothing when the table is missing or cannot be read (`error` says why).
     virtual std::unique_ptr<JetRows> rows(const QString& table, QString* error) = 0;
+    // Whether reading stopped because the user asked it to, not because the file failed.
+    virtual bool cancelled() const { return false; }
 };
 
-// Opens an Access file for reading. Nothing, with the reason in `error`, for a file that is not an Access
-// database or that cannot be read.
+// Opens an Access file for reading, in this process: what the reader process runs (JetReaderProcess.h).
+// Nothing, with the reason in `error`, for a file that is not an Access database or that cannot be read. The
+// reasons are not translated, since that process reads no settings; the program says what it shows itself.
 std::unique_ptr<JetSource> OpenJetDatabase(const QString& path, QString* error);
 
 // Whether the file starts the way every Jet 3 / Jet 4 / ACE database does; checked before the reader library

@@ -3,6 +3,7 @@
 #include "ADOHelper.h"
 #include "CurrentUser.h"
 #include "DatabaseBackup.h"
+#include "JetReaderProcess.h"
 #include "LanguageHelper.h"
 #include "Money.h"
 #include "OperationLog.h"
@@ -495,9 +496,14 @@ ImportResult ImportTables(JetSource& source, const QList<ImportTable>& tables, c
                 return fail(ImportOutcome::DatabaseFailed, update.lastError().text());
         }
 
+        // A reading that stopped is the user's cancel or a file that failed.
+        const auto readingFailed = [&source, &fail](const QString& why) {
+            return source.cancelled() ? fail(ImportOutcome::Cancelled, QString())
+                                      : fail(ImportOutcome::NotJetDatabase, why);
+        };
         std::unique_ptr<JetRows> rows = source.rows(p.sourceName, &error);
         if (!rows)
-            return fail(ImportOutcome::NotJetDatabase, error);
+            return readingFailed(error);
         QVariantList row;
         qint64 rowNumber = 0;
         bool inserted = false;
@@ -576,6 +582,8 @@ ImportResult ImportTables(JetSource& source, const QList<ImportTable>& tables, c
                 inserted = true;
             }
         }
+        if (!rows->errorText().isEmpty())
+            return readingFailed(rows->errorText());
         for (auto& [rowNumber, values] : deferred) {
             QVariant& id = values[p.idIndex >= 0 ? p.idIndex : 0];
             if (!id.isNull())
@@ -585,8 +593,6 @@ ImportResult ImportTables(JetSource& source, const QList<ImportTable>& tables, c
                 return fail(ImportOutcome::DatabaseFailed, storeError);
             inserted = true;
         }
-        if (!rows->errorText().isEmpty())
-            return fail(ImportOutcome::NotJetDatabase, rows->errorText());
 
         // A server hands out counters from its own sequence, which must now start past the kept IDs.
         if (inserted && connection.kind() == DatabaseKind::PostgreSql && !table.idColumn.isEmpty()) {
@@ -630,7 +636,11 @@ ImportResult ImportOldDatabase(const QString& path, const ImportOptions& options
     if (!IsAdminNow())
         return failure(ImportOutcome::NotAllowed, TranslateText(QStringLiteral("只有管理员才能导入旧数据")));
     QString error;
-    std::unique_ptr<JetSource> source = opener() ? opener()(path, &error) : OpenJetDatabase(path, &error);
+    bool cancelled = false;
+    std::unique_ptr<JetSource> source =
+        opener() ? opener()(path, &error) : OpenJetDatabaseApart(path, options.waiting, &error, &cancelled);
+    if (cancelled)
+        return failure(ImportOutcome::Cancelled, QString());
     if (!source)
         return failure(ImportOutcome::NotJetDatabase, error);
     ImportOptions withTables = options;

@@ -97,6 +97,9 @@ struct ImportOptions
     // Called after every batch of rows and at each table's end with the counts so far and the table being
     // copied; returning false cancels the import (everything is rolled back).
     std::function<bool(const QList<ImportCount>& counts, const QString& table)> progress;
+    // Called every so often while the Access file's reader is at work and the import waits for it, from the
+    // opening of the file on; returning false cancels the import.
+    std::function<bool()> waiting;
     // Called inside the import's transaction just before the commit, with the counts as they will be
     // committed, so that a record of the import is written together with it; returning false rolls everything
     // back with `error` as the reason.
@@ -106,8 +109,8 @@ struct ImportOptions
 // Copies `tables` from `source` into the current database. Only an administrator may.
 ImportResult ImportTables(JetSource& source, const QList<ImportTable>& tables, const ImportOptions& options);
 
-// How the old program's file is opened: the Access reader, unless a test hands in sources of its own
-// (nullptr puts the reader back).
+// How the old program's file is opened: the Access reader in a process of its own (JetReaderProcess.h),
+// unless a test hands in sources of its own (nullptr puts the reader back).
 using OldDatabaseOpener = std::function<std::unique_ptr<JetSource>(const QString& path, QString* error)>;
 void SetOldDatabaseOpener(OldDatabaseOpener opener);
 

@@ -76,6 +76,18 @@ bool TfrmImportProgress::showProgress(const QList<ImportCount>& counts, const QS
     return !m_cancelled;
 }
 
+bool TfrmImportProgress::keepWaiting()
+{
+    if (!isVisible()) {
+        if (m_table->text().isEmpty())
+            m_table->setText(TranslateText(QStringLiteral("正在读取所选文件…")));
+        adjustSize();
+        show();
+    }
+    QApplication::processEvents();
+    return !m_cancelled;
+}
+
 bool ImportOldDataInteractively(QWidget* parent)
 {
     if (!CurrentUser.isAdmin()) {
@@ -94,6 +106,7 @@ bool ImportOldDataInteractively(QWidget* parent)
     options.progress = [&progress](const QList<ImportCount>& counts, const QString& table) {
         return progress.showProgress(counts, table);
     };
+    options.waiting = [&progress] { return progress.keepWaiting(); };
     QApplication::setOverrideCursor(Qt::BusyCursor);
     const ImportResult result = ImportOldDatabase(file, options);
     QApplication::restoreOverrideCursor();

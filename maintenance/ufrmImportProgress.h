@@ -18,6 +18,9 @@ public:
 
     // Shows the counts and lets the window answer the user; false once Cancel was pressed.
     bool showProgress(const QList<ImportCount>& counts, const QString& table);
+    // While the file's reader is at work: the window shows (from the opening of the file on) and answers the
+    // user; false once Cancel was pressed.
+    bool keepWaiting();
     bool cancelled() const { return m_cancelled; }
     QString countsText() const;
 

@@ -2,6 +2,7 @@
 // their kinds, and row values as the mdbtools command-line export shows them (dates written out in full;
 // the dates that export cannot show were worked out from the stored day numbers).
 
+#include "JetReaderProcess.h"
 #include "JetSource.h"
 
 #include <QFile>
@@ -81,6 +82,9 @@ private slots:
     void rowCounts();
     void refusesFilesThatAreNotAccessDatabases_data();
     void refusesFilesThatAreNotAccessDatabases();
+    void unreadableColumnsAreNoColumns();
+    void readerProcessHandsOverWhatItReads_data();
+    void readerProcessHandsOverWhatItReads();
 };
 
 void TestJetReader::tables_data()
@@ -338,6 +342,65 @@ void TestJetReader::refusesFilesThatAreNotAccessDatabases()
     const auto source = OpenJetDatabase(path, &error);
     QVERIFY(!source);
     QVERIFY2(error.contains(QStringLiteral("Access")), qPrintable(error));
+}
+
+// The library keeps the header's column count when the definitions run past the file's end; the reader
+// then knows no columns and no rows of that table, where it once read beyond the list it was given.
+void TestJetReader::unreadableColumnsAreNoColumns()
+{
+    QString error;
+    const auto source = OpenJetDatabase(fixture(QStringLiteral("damaged/columns-beyond-end.mdb")), &error);
+    QVERIFY2(source, qPrintable(error));
+    QStringList unreadable;
+    for (const QString& table : source->tables()) {
+        if (!source->columns(table).isEmpty())
+            continue;
+        unreadable << table;
+        QVERIFY(!source->rows(table, &error));
+        QCOMPARE(error, QStringLiteral("表 %1 无法读取").arg(table));
+    }
+    QCOMPARE(unreadable.size(), 1);
+}
+
+void TestJetReader::readerProcessHandsOverWhatItReads_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::newRow("Jet 3") << "nwind.mdb";
+    QTest::newRow("Jet 4") << "DateTestDatabase.mdb";
+}
+
+// Through the frames every table, column and value arrives as the reader read it.
+void TestJetReader::readerProcessHandsOverWhatItReads()
+{
+    QFETCH(QString, file);
+    SetJetReaderProgram(QStringLiteral(PIAOANTONG_PROGRAM));
+    const auto here = open(file);
+    QVERIFY(here);
+    QString error;
+    bool cancelled = true;
+    const auto apart = OpenJetDatabaseApart(fixture(file), {}, &error, &cancelled);
+    QVERIFY2(apart, qPrintable(error));
+    QVERIFY(!cancelled);
+    QCOMPARE(apart->tables(), here->tables());
+    for (const QString& table : here->tables()) {
+        QStringList expected, actual;
+        for (const JetColumn& column : here->columns(table))
+            expected << column.name + u' ' + typeName(column.type);
+        for (const JetColumn& column : apart->columns(table))
+            actual << column.name + u' ' + typeName(column.type);
+        QCOMPARE(actual, expected);
+        const auto hereRows = here->rows(table, &error);
+        const auto apartRows = apart->rows(table, &error);
+        QVERIFY(hereRows && apartRows);
+        QVariantList read, handed;
+        while (hereRows->next(read)) {
+            QVERIFY2(apartRows->next(handed), qPrintable(table + u' ' + apartRows->errorText()));
+            QCOMPARE(handed, read);
+        }
+        QVERIFY(!apartRows->next(handed));
+        QCOMPARE(apartRows->errorText(), QString());
+    }
+    QVERIFY(!apart->cancelled());
 }
 
 QTEST_GUILESS_MAIN(TestJetReader)

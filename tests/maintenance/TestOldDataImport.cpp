@@ -8,6 +8,7 @@
 #include "DatabaseBackup.h"
 #include "DatabaseFile.h"
 #include "IniHelper.h"
+#include "JetReaderProcess.h"
 #include "Money.h"
 #include "OldDataImport.h"
 #include "PasswordHash.h"
@@ -20,6 +21,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSqlRecord>
 #include <QTest>
@@ -152,8 +154,12 @@ private slots:
     void oldFilesRefused_data();
     void oldFilesRefused();
     void menuEntryImportsAndTells();
+    void damagedFileLeavesTheDeskAsItWas_data();
+    void damagedFileLeavesTheDeskAsItWas();
+    void cancelStopsTheReader();
 
 private:
+    void openMainWindow();
     ImportOptions options() const;
     std::unique_ptr<TestDatabaseFolder> m_folder;
     std::unique_ptr<RecordingPrompts> m_prompts;
@@ -166,6 +172,9 @@ void TestOldDataImport::init()
     m_folder = std::make_unique<TestDatabaseFolder>();
     m_prompts = std::make_unique<RecordingPrompts>();
     CurrentUser = {"admin", "系统管理员", kPowerAdmin};
+    SetJetReaderProgram(QStringLiteral(PIAOANTONG_PROGRAM));
+    // A reader that runs away is stopped within seconds here, not minutes.
+    SetJetReaderLimits({512LL * 1024 * 1024, 10, 10});
     ExecFixtureSql(
         "insert into tb_ReceiptMain (ReceiptNO, ReceiptDate, TotalMoney, Remark) values (?, ?, ?, ?)",
         {"R-001", "2026-12-01 10:00:00", 50.0, "已在新程序中"});
@@ -176,6 +185,8 @@ void TestOldDataImport::init()
 void TestOldDataImport::cleanup()
 {
     SetOldDatabaseOpener(nullptr);
+    SetJetReaderProgram(QString());
+    SetJetReaderLimits({});
     DestroyAppWindows();
     m_prompts.reset();
     m_folder.reset();
@@ -561,6 +572,67 @@ void TestOldDataImport::menuEntryImportsAndTells()
     m_prompts->pathToChoose.clear();
     entry->trigger();
     QCOMPARE(m_prompts->boxes.last().text, QString("提示：只有管理员才能导入旧数据"));
+}
+
+void TestOldDataImport::openMainWindow()
+{
+    WriteIniString(kMainSection, "DatabaseBackupPath", m_folder->path() + "/备份");
+    CreateAppWindows();
+    frmMain->show();
+    QVERIFY(QTest::qWaitForWindowExposed(frmMain));
+}
+
+void TestOldDataImport::damagedFileLeavesTheDeskAsItWas_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::newRow("the catalog takes memory without end") << "damaged/catalog-memory-runaway.mdb";
+    QTest::newRow("a catalog text crashes the reader library") << "damaged/catalog-text-crash.mdb";
+    QTest::newRow("column definitions past the end of the file") << "damaged/columns-beyond-end.mdb";
+}
+
+// Each of these files once took the program down with the receipt being typed.
+void TestOldDataImport::damagedFileLeavesTheDeskAsItWas()
+{
+    if (TestRunsOnServer())
+        QSKIP("the reader is the same on every database");
+    QFETCH(QString, file);
+    openMainWindow();
+    auto* phone = frmMain->findChild<QLineEdit*>("edtPhone");
+    QVERIFY(phone);
+    QTest::keyClicks(phone, "13800138000");
+    const QStringList before = snapshot();
+
+    m_prompts->pathToChoose = fixture(file);
+    frmMain->findChild<QAction*>("mniImportOldData")->trigger();
+    QCOMPARE(m_prompts->boxes.size(), 1);
+    QCOMPARE(m_prompts->boxes.last().kind, PromptHandler::BoxKind::Error);
+    QCOMPARE(m_prompts->lastText(), "导入旧数据失败，数据未作任何改动：\n所选文件已损坏，无法读取：" +
+                                        QDir::toNativeSeparators(fixture(file)));
+    QCOMPARE(snapshot(), before);
+    QVERIFY(!QDir(m_folder->path() + "/备份").exists());
+    QCOMPARE(phone->text(), QString("13800138000"));
+}
+
+// Cancel answers while the reader is still at the catalog, before any table is known.
+void TestOldDataImport::cancelStopsTheReader()
+{
+    if (TestRunsOnServer())
+        QSKIP("the reader is the same on every database");
+    openMainWindow();
+    m_prompts->pathToChoose = fixture("damaged/catalog-memory-runaway.mdb");
+    QTimer cancel;
+    connect(&cancel, &QTimer::timeout, this, [&cancel] {
+        auto* progress = frmMain->findChild<QDialog*>("frmImportProgress");
+        if (progress && progress->isVisible()) {
+            cancel.stop();
+            QTest::mouseClick(progress->findChild<QPushButton*>("btnCancel"), Qt::LeftButton);
+        }
+    });
+    cancel.start(0);
+    frmMain->findChild<QAction*>("mniImportOldData")->trigger();
+    QVERIFY(!cancel.isActive());
+    QCOMPARE(m_prompts->boxes.size(), 1);
+    QCOMPARE(m_prompts->lastText(), QString("提示：导入已取消，数据未作任何改动"));
 }
 
 QTEST_MAIN(TestOldDataImport)
