@@ -1,5 +1,6 @@
 #include "Startup.h"
 
+#include "AppPaths.h"
 #include "DataFolder.h"
 #include "DatabaseBackup.h"
 #include "IniHelper.h"
@@ -9,6 +10,7 @@
 
 #include <QApplication>
 #include <QDateTime>
+#include <QDir>
 #include <QFont>
 #include <QIcon>
 #include <QLibraryInfo>
@@ -50,12 +52,18 @@ bool SetUpApplication(QApplication& app)
 
     // Every setting is read from the data folder, so it is settled before the first one.
     QString error;
-    if (!SetUpDataFolder(&error)) {
+    bool madeDatabase = false;
+    if (!SetUpDataFolder(&error, &madeDatabase)) {
         ShowErrorBox(QStringLiteral("无法准备数据目录：%1").arg(error));
         return false;
     }
 
     InstallQtTranslation(app);
+    if (madeDatabase)
+        ShowNoticeBox(TranslatePattern(
+            QStringLiteral("数据目录 %1 中没有数据库，已新建一个空数据库（管理员 admin，初始密码为空）。\n"
+                           "如果原来的数据在别处，请关闭程序，把原来的 Data.db 放回这个目录。"),
+            QDir::toNativeSeparators(AppPaths::dataFolder())));
 
     // The login window already wears the chosen look.
     ApplySkin(app, ReadIniString(kMainSection, QStringLiteral("Skin"), QStringLiteral("Notes Sport")),

@@ -55,8 +55,14 @@ bool CopyMissingDeliveredFiles(const QString& delivered, const QString& target, 
         }
         if (QFileInfo::exists(to))
             continue;
-        if (!CopyFileSafely(item.filePath(), to, error, ExistingFile::Refuse))
+        if (item.filePath().startsWith(u':')) {
+            // A built-in copy is read through Qt; it is small.
+            QFile builtIn(item.filePath());
+            if (!builtIn.open(QIODevice::ReadOnly) || !WriteFileSafely(to, builtIn.readAll(), error))
+                return false;
+        } else if (!CopyFileSafely(item.filePath(), to, error, ExistingFile::Refuse)) {
             return false;
+        }
         // Delivered files are installed read-only; the user's copy is the user's to change.
         QFile::setPermissions(to, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser |
                                       QFile::ReadGroup | QFile::ReadOther);
@@ -64,12 +70,26 @@ bool CopyMissingDeliveredFiles(const QString& delivered, const QString& target, 
     return true;
 }
 
-bool PrepareDataFolder(const QString& folder, const QString& delivered, QString* error)
+bool PrepareDataFolder(const QString& folder, const QString& delivered, QString* error, bool* madeDatabase)
 {
+    if (madeDatabase)
+        *madeDatabase = false;
     if (!QFileInfo(delivered).isDir())
         return true;
-    if (QFileInfo::exists(folder))
-        return CopyMissingDeliveredFiles(delivered, folder, error);
+    if (QFileInfo::exists(folder)) {
+        if (!CopyMissingDeliveredFiles(delivered, folder, error))
+            return false;
+        // A folder laid out by hand from the delivered files (a copy made portable) has no database yet. One
+        // is made, and the caller says so: a database that went missing must not pass for an empty office.
+        const QString database = folder + QStringLiteral("/Data.db");
+        if (QFileInfo::exists(database))
+            return true;
+        if (!CreateDatabaseFromSchema(database, error))
+            return false;
+        if (madeDatabase)
+            *madeDatabase = true;
+        return true;
+    }
 
     const QString partial = folder + QStringLiteral(".part");
     QDir(partial).removeRecursively();
@@ -86,12 +106,18 @@ bool PrepareDataFolder(const QString& folder, const QString& delivered, QString*
     return false;
 }
 
-bool SetUpDataFolder(QString* error)
+QString DeliveredFilesFolder()
+{
+    const QString beside = AppPaths::deliveredDataFolder();
+    return QFileInfo(beside).isDir() ? beside : QStringLiteral(":/delivered");
+}
+
+bool SetUpDataFolder(QString* error, bool* madeDatabase)
 {
     const QString program = AppPaths::programFolder();
     const bool portable = ChooseDataLayout(program) == DataLayout::Portable;
     const QString folder = portable ? program + QStringLiteral("/Data") : PerUserDataFolder();
     AppPaths::setDataFolder(folder);
     AppPaths::setDataIsPrivate(!portable);
-    return PrepareDataFolder(folder, AppPaths::deliveredDataFolder(), error);
+    return PrepareDataFolder(folder, DeliveredFilesFolder(), error, madeDatabase);
 }

@@ -20,11 +20,16 @@ bool CopyMissingDeliveredFiles(const QString& delivered, const QString& target, 
 
 // Lays out `folder` from the files in `delivered`. A folder that does not exist yet is built whole under a
 // temporary name, its database made from the schema, and only then given its name, so an interrupted first
-// start leaves nothing half made. An existing folder only gets the delivered files it lacks; a missing
-// database there is not made again (it stays an error, never a silent empty database). Without a delivered
-// folder (a program run from its build folder) nothing is done.
-bool PrepareDataFolder(const QString& folder, const QString& delivered, QString* error);
+// start leaves nothing half made. An existing folder gets the delivered files it lacks, and a database made
+// from the schema when it has none; `madeDatabase` then says so, for the start to tell the user (never a
+// silent empty database). Without a delivered folder nothing is done.
+bool PrepareDataFolder(const QString& folder, const QString& delivered, QString* error,
+                       bool* madeDatabase = nullptr);
+
+// The delivered files: the folder installed beside the program (<program>/../share/piaoantong/Data), or, when
+// there is none (a copy of the program alone), the copies built into the program.
+QString DeliveredFilesFolder();
 
 // What a start does before anything reads a setting: chooses the layout for the program folder, lays out the
 // folder and makes it the data folder of the process.
-bool SetUpDataFolder(QString* error);
+bool SetUpDataFolder(QString* error, bool* madeDatabase = nullptr);

@@ -68,6 +68,7 @@ private slots:
     void interruptedFirstStartIsBuiltAgain();
     void withoutDeliveredFilesNothingIsMade();
     void installedProgramWorksInTheUserFolder();
+    void programCopiedAloneStarts();
 
 private:
     QTemporaryDir m_xdg;
@@ -180,10 +181,13 @@ void TestDataFolder::secondStartLeavesTheUserFilesAlone()
              readAll(kDelivered + QStringLiteral("/Language/English.ini")));
     QCOMPARE(readAll(folder + QStringLiteral("/Data.db")), database);
 
-    // A database the user lost is not silently replaced by an empty one: the login says it is missing.
+    // A database gone from the folder is made again from the schema, and the start is told so, for the user to
+    // hear of it: an empty database never passes silently for the office's.
     QVERIFY(QFile::remove(folder + QStringLiteral("/Data.db")));
-    QVERIFY2(PrepareDataFolder(folder, newer.path(), &error), qPrintable(error));
-    QVERIFY(!QFileInfo::exists(folder + QStringLiteral("/Data.db")));
+    bool made = false;
+    QVERIFY2(PrepareDataFolder(folder, newer.path(), &error, &made), qPrintable(error));
+    QVERIFY(made);
+    QVERIFY(QFileInfo::exists(folder + QStringLiteral("/Data.db")));
 }
 
 void TestDataFolder::interruptedFirstStartIsBuiltAgain()
@@ -204,7 +208,7 @@ void TestDataFolder::interruptedFirstStartIsBuiltAgain()
 
 void TestDataFolder::withoutDeliveredFilesNothingIsMade()
 {
-    // A program run from its build folder has no delivered folder; its Data/ is the build's to lay out.
+    // Without delivered files there is nothing to lay out a folder from.
     QTemporaryDir home;
     const QString folder = home.filePath(QStringLiteral("Data"));
     QString error;
@@ -237,6 +241,35 @@ void TestDataFolder::installedProgramWorksInTheUserFolder()
     QVERIFY2(SetUpDataFolder(&error), qPrintable(error));
     QCOMPARE(AppPaths::dataFolder(), prefix.filePath(QStringLiteral("bin/Data")));
     QVERIFY(QFileInfo::exists(AppPaths::databaseFile()));
+}
+
+// The installed program copied alone with a "portable" file beside it (as an admin makes a stick from an
+// installed office PC): no delivered folder beside it, so its Data/ comes from the copies built into it. A
+// Data/ copied without its database gets one, and the start is told so.
+void TestDataFolder::programCopiedAloneStarts()
+{
+    QTemporaryDir stick;
+    const QString program = stick.filePath(QStringLiteral("piaoantong"));
+    QVERIFY(QDir().mkpath(program));
+    writeAll(program + QStringLiteral("/portable"), QByteArray());
+    AppPaths::setProgramFolder(program);
+    QString error;
+    bool made = true;
+    QVERIFY2(SetUpDataFolder(&error, &made), qPrintable(error));
+    QVERIFY(!made);
+    QCOMPARE(AppPaths::dataFolder(), program + QStringLiteral("/Data"));
+    QCOMPARE(readAll(program + QStringLiteral("/Data/Config.ini")), readAll(kDelivered + QStringLiteral("/Config.ini")));
+    QCOMPARE(QDir(program + QStringLiteral("/Data/Template")).entryList({QStringLiteral("*.fr3")}),
+             QDir(kDelivered + QStringLiteral("/Template")).entryList({QStringLiteral("*.fr3")}));
+    QVERIFY(QFileInfo::exists(program + QStringLiteral("/Data/Language/English.ini")));
+    QVERIFY(TestConnection(3));
+
+    QVERIFY(QFile::remove(AppPaths::databaseFile()));
+    QVERIFY2(SetUpDataFolder(&error, &made), qPrintable(error));
+    QVERIFY(made);
+    QVERIFY(TestConnection(3));
+    QVERIFY2(SetUpDataFolder(&error, &made), qPrintable(error));
+    QVERIFY(!made);
 }
 
 QTEST_MAIN(TestDataFolder)
