@@ -238,3 +238,18 @@ StatTable ShownTable(const QWidget* window, const RowTableModel* model, const St
     table.lastRowIsTotal = model->rowCount() > 0;
     return table;
 }
+
+void ConnectChartButtons(const StatChartPanel& chart, QWidget* window, const std::function<bool()>& hasResult,
+                         const std::function<const StatConditions&()>& conditions)
+{
+    QChartView* view = chart.view;
+    const auto act = [=](void (*write)(QChartView*, const QString&, const StatConditions&)) {
+        return [=] {
+            if (!hasResult())
+                return ShowNoticeBox(kNoStatResultText);
+            write(view, window->windowTitle(), conditions());
+        };
+    };
+    QObject::connect(chart.save, &QPushButton::clicked, window, act(&SaveStatChart));
+    QObject::connect(chart.print, &QPushButton::clicked, window, act(&PrintStatChart));
+}

@@ -5,6 +5,7 @@
 #include "StatExport.h"
 
 #include <QSet>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -55,6 +56,11 @@ bool WriteStatChart(QChartView* view, const QString& path, const QString& captio
 void SaveStatChart(QChartView* view, const QString& caption, const StatConditions& conditions);
 // "打印图表": the system's print dialog, then the same page as the PDF.
 void PrintStatChart(QChartView* view, const QString& caption, const StatConditions& conditions);
+
+// Connects the chart's "保存图表" and "打印图表" for a window: each asks for a result first and then writes the
+// chart under the window's caption and the conditions that made the result (read when pressed).
+void ConnectChartButtons(const StatChartPanel& chart, QWidget* window, const std::function<bool()>& hasResult,
+                         const std::function<const StatConditions&()>& conditions);
 
 // Widens the column to its texts as shown (never narrower than designed): a date with its time is not cut.
 void FitColumnToContents(QTableView* view, int column, int designedWidth);

@@ -52,16 +52,9 @@ TfrmStatReceipt::TfrmStatReceipt(QWidget* parent) : QDialog(parent), m_ui(new Ui
     m_chart = CreateStatChartView(m_ui->sgMain, true);
     connect(m_chart.grain, &QComboBox::currentIndexChanged, this,
             [this] { showStyle(m_ui->grpCondition->showStyle()); });
-    connect(m_chart.save, &QPushButton::clicked, this, [this] {
-        if (!m_hasResult)
-            return ShowNoticeBox(kNoStatResultText);
-        SaveStatChart(m_chart.view, windowTitle(), m_statConditions);
-    });
-    connect(m_chart.print, &QPushButton::clicked, this, [this] {
-        if (!m_hasResult)
-            return ShowNoticeBox(kNoStatResultText);
-        PrintStatChart(m_chart.view, windowTitle(), m_statConditions);
-    });
+    ConnectChartButtons(
+        m_chart, this, [this] { return m_hasResult; },
+        [this]() -> const StatConditions& { return m_statConditions; });
 
     TStatConditionPanel* panel = m_ui->grpCondition;
     connect(panel, &TStatConditionPanel::statRequested, this, &TfrmStatReceipt::btnStatClick);

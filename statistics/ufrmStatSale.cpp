@@ -31,16 +31,9 @@ TfrmStatSale::TfrmStatSale(QWidget* parent) : QDialog(parent), m_ui(new Ui::Tfrm
     m_ui->splMain->setStretchFactor(1, 1);
     InitGrid();
     m_chart = CreateStatChartView(m_ui->sg1, false);
-    connect(m_chart.save, &QPushButton::clicked, this, [this] {
-        if (!m_hasResult)
-            return ShowNoticeBox(kNoStatResultText);
-        SaveStatChart(m_chart.view, windowTitle(), m_statConditions);
-    });
-    connect(m_chart.print, &QPushButton::clicked, this, [this] {
-        if (!m_hasResult)
-            return ShowNoticeBox(kNoStatResultText);
-        PrintStatChart(m_chart.view, windowTitle(), m_statConditions);
-    });
+    ConnectChartButtons(
+        m_chart, this, [this] { return m_hasResult; },
+        [this]() -> const StatConditions& { return m_statConditions; });
 
     TStatConditionPanel* panel = m_ui->grpCondition;
     connect(panel, &TStatConditionPanel::statRequested, this, &TfrmStatSale::btnStatClick);

@@ -32,6 +32,19 @@ Q_DECLARE_METATYPE(ImportOutcome)
 
 namespace {
 
+// Presses 取消 in the progress window as soon as it shows, as a user who changed their mind does.
+void pressCancelWhenProgressShows(QTimer& timer)
+{
+    QObject::connect(&timer, &QTimer::timeout, &timer, [&timer] {
+        auto* progress = frmMain->findChild<QDialog*>("frmImportProgress");
+        if (progress && progress->isVisible()) {
+            timer.stop();
+            QTest::mouseClick(progress->findChild<QPushButton*>("btnCancel"), Qt::LeftButton);
+        }
+    });
+    timer.start(0);
+}
+
 QString fixture(const QString& name)
 {
     return QStringLiteral(PIAOANTONG_SOURCE_DIR "/tests/fixtures/mdb/") + name;
@@ -535,14 +548,7 @@ void TestOldDataImport::menuEntryImportsAndTells()
     // Cancel pressed in the progress window as soon as it shows: nothing changes, and the user is told so.
     const QStringList before = snapshot();
     QTimer cancel;
-    connect(&cancel, &QTimer::timeout, this, [&cancel] {
-        auto* progress = frmMain->findChild<QDialog*>("frmImportProgress");
-        if (progress && progress->isVisible()) {
-            cancel.stop();
-            QTest::mouseClick(progress->findChild<QPushButton*>("btnCancel"), Qt::LeftButton);
-        }
-    });
-    cancel.start(0);
+    pressCancelWhenProgressShows(cancel);
     entry->trigger();
     QVERIFY(!cancel.isActive());
     QCOMPARE(m_prompts->boxes.size(), 2);
@@ -621,14 +627,7 @@ void TestOldDataImport::cancelStopsTheReader()
     openMainWindow();
     m_prompts->pathToChoose = fixture("damaged/catalog-memory-runaway.mdb");
     QTimer cancel;
-    connect(&cancel, &QTimer::timeout, this, [&cancel] {
-        auto* progress = frmMain->findChild<QDialog*>("frmImportProgress");
-        if (progress && progress->isVisible()) {
-            cancel.stop();
-            QTest::mouseClick(progress->findChild<QPushButton*>("btnCancel"), Qt::LeftButton);
-        }
-    });
-    cancel.start(0);
+    pressCancelWhenProgressShows(cancel);
     frmMain->findChild<QAction*>("mniImportOldData")->trigger();
     QVERIFY(!cancel.isActive());
     QCOMPARE(m_prompts->boxes.size(), 1);
