@@ -1,20 +1,11 @@
 // Any bytes as what the Access reader process writes: the program's side cuts and checks them without
 // crashing, and a frame it accepts is written back by the reader's side byte for byte.
 
+#include "FuzzCheck.h"
 #include "JetFrames.h"
 
 #include <cstdint>
 #include <cstdlib>
-
-namespace {
-
-void check(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

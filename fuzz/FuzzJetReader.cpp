@@ -3,6 +3,7 @@
 // the program by the process boundary, so scripts/fuzz.sh runs this target past crashes and collects them;
 // what the reader does write must always be frames the program reads.
 
+#include "FuzzCheck.h"
 #include "JetFrames.h"
 #include "JetReaderProcess.h"
 
@@ -14,12 +15,6 @@
 #include <cstdlib>
 
 namespace {
-
-void check(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
 
 // The frames the reader wrote, each checked as the program checks it; the table names of a catalog.
 QStringList readBack(const QList<QByteArray>& frames, bool catalog)

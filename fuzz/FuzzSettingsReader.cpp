@@ -1,20 +1,11 @@
 // Any bytes as Config.ini: reading never crashes, and what a write stores reads back as written while every
 // other value keeps reading as before.
 
+#include "FuzzCheck.h"
 #include "IniHelper.h"
 
 #include <cstdint>
 #include <cstdlib>
-
-namespace {
-
-void check(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
