@@ -52,7 +52,7 @@ struct Work
     }
     QString errorText() const
     {
-        const QString text = error.text();
+        const QString text = ExplainedSqlError(error);
         return text.isEmpty() ? transaction.errorText() : text;
     }
 };

@@ -6,6 +6,7 @@
 #include "Prompts.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QSqlDriver>
 #include <QSqlRecord>
@@ -57,10 +58,48 @@ sqlite3* sqliteHandleOf(const QSqlDatabase& db)
     return *static_cast<sqlite3* const*>(handle.constData());
 }
 
-// How long a change waits for the embedded file's write lock. Other desks on the same file hold it only for
-// the moments their own changes take, so a long wait means a queue, not a fault; giving up sooner would refuse
-// a save that was about to go through.
-constexpr int kWriteLockWaitMs = 60000;
+// How long a change waits for another desk: the embedded file's write lock, a server's row and table locks.
+// Other desks hold them only for the moments their own changes take, so a long wait means a queue, not a fault;
+// giving up sooner would refuse a save that was about to go through.
+int g_writeLockWaitMs = 60000;
+// A desk that stalls in the middle of a change on a server (not dead: its connection stays) would hold its locks
+// for ever; the server ends such a transaction after this long.
+constexpr int kStalledChangeMs = 5 * 60 * 1000;
+// After this long a waiting change says so, with a way to give up.
+constexpr int kSayWaitingAfterMs = 1000;
+
+// The busy handler of a change waiting for the embedded file's write lock: it waits in short steps, and after a
+// moment lets the user see the wait and give it up.
+struct LockWait
+{
+    QElapsedTimer clock;
+    bool shown = false;
+    bool gaveUp = false;
+};
+
+int waitForWriteLock(void* context, int)
+{
+    auto* wait = static_cast<LockWait*>(context);
+    if (!wait->clock.isValid())
+        wait->clock.start();
+    const qint64 waited = wait->clock.elapsed();
+    if (waited >= g_writeLockWaitMs)
+        return 0;
+    // A wait inside a wait (a timer's change while the box is up) waits quietly.
+    static bool inside = false;
+    if (waited >= kSayWaitingAfterMs && !inside) {
+        inside = true;
+        wait->shown = true;
+        const bool keep = Prompts::handler().keepWaiting(int(waited));
+        inside = false;
+        if (!keep) {
+            wait->gaveUp = true;
+            return 0;
+        }
+    }
+    sqlite3_sleep(20);
+    return 1;
+}
 
 } // namespace
 
@@ -162,7 +201,32 @@ void DbConnection::openServer(const QString& provider, int timeoutSeconds)
         m_errorText = probe.lastError().text();
         return;
     }
+    // A change waits for another desk's locks as long as on the embedded file, and no longer; a desk stalled in
+    // the middle of its own change lets go after a while.
+    if (m_kind == DatabaseKind::PostgreSql &&
+        !probe.exec(QStringLiteral("set lock_timeout = %1; set idle_in_transaction_session_timeout = %2")
+                        .arg(g_writeLockWaitMs)
+                        .arg(kStalledChangeMs))) {
+        m_errorText = probe.lastError().text();
+        return;
+    }
     m_open = true;
+}
+
+void SetWriteLockWaitMs(int milliseconds)
+{
+    g_writeLockWaitMs = milliseconds;
+}
+
+QString ExplainedSqlError(const QSqlError& error)
+{
+    // The server's words are kept after ours: they name the table or the session.
+    const QString code = error.nativeErrorCode();
+    if (code == u"55P03")
+        return QStringLiteral("另一台电脑占用要修改的数据超过 %1 秒，未能等到（%2）").arg(g_writeLockWaitMs / 1000).arg(error.text());
+    if (code == u"25P03")
+        return QStringLiteral("这台电脑的修改中途停顿太久，服务器已将其取消（%1）").arg(error.text());
+    return error.text();
 }
 
 bool DbConnection::prepare(QSqlQuery& query, const QString& sql) const
@@ -261,12 +325,25 @@ DbTransaction::DbTransaction(DbConnection& connection, int writeLockWaitMs) : m_
         return;
     }
     // Qt's transaction() issues a plain (deferred) BEGIN; the write lock must be taken here instead.
-    if (sqlite3* handle = sqliteHandleOf(db))
-        sqlite3_busy_timeout(handle, writeLockWaitMs < 0 ? kWriteLockWaitMs : writeLockWaitMs);
+    sqlite3* handle = sqliteHandleOf(db);
+    LockWait wait;
+    if (handle && writeLockWaitMs < 0)
+        sqlite3_busy_handler(handle, &waitForWriteLock, &wait);
+    else if (handle)
+        sqlite3_busy_timeout(handle, writeLockWaitMs);
     QSqlQuery begin(db);
     m_active = begin.exec(QStringLiteral("BEGIN IMMEDIATE"));
     if (!m_active)
         m_errorText = begin.lastError().text();
+    if (wait.gaveUp)
+        m_errorText = QStringLiteral("已放弃等待另一台电脑完成保存");
+    else if (!m_active && wait.clock.isValid() && wait.clock.elapsed() >= g_writeLockWaitMs)
+        m_errorText = QStringLiteral("另一台电脑占用数据库超过 %1 秒（%2）").arg(g_writeLockWaitMs / 1000).arg(m_errorText);
+    if (wait.shown)
+        Prompts::handler().waitEnded();
+    // The commit's short wait for readers to finish stays quiet.
+    if (handle)
+        sqlite3_busy_timeout(handle, writeLockWaitMs < 0 ? g_writeLockWaitMs : writeLockWaitMs);
 }
 
 DbTransaction::~DbTransaction()

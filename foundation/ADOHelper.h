@@ -95,6 +95,12 @@ private:
     QString m_errorText;
 };
 
+// How long a change waits for another desk before it gives up (a minute); tests shorten it.
+void SetWriteLockWaitMs(int milliseconds);
+// A database error in the words a clerk reads where the server's own would not tell them what happened (a lock
+// not granted in time, a stalled change ended by the server); the server's text follows in brackets.
+QString ExplainedSqlError(const QSqlError& error);
+
 // The query object a caller creates, hands to GetQuery and reads; it holds its own connection.
 class Query
 {

@@ -9,6 +9,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QProcess>
+#include <QProgressDialog>
 #include <QPushButton>
 
 namespace {
@@ -81,6 +82,43 @@ int PromptHandler::askChoice(const QString& title, const QString& text, const QS
         box.setDefaultButton(button);
     box.exec();
     return int(buttons.indexOf(box.clickedButton()));
+}
+
+namespace {
+// The box shown while a change waits for another desk; modal, so that nothing else is started meanwhile.
+QPointer<QProgressDialog>& waitBox()
+{
+    static QPointer<QProgressDialog> box;
+    return box;
+}
+} // namespace
+
+bool PromptHandler::keepWaiting(int waitedMs)
+{
+    QPointer<QProgressDialog>& box = waitBox();
+    if (!box) {
+        box = new QProgressDialog(Prompts::parentWindow());
+        box->setWindowTitle(TranslateText(QStringLiteral("提示")));
+        box->setLabelText(TranslateText(QStringLiteral("另一台电脑正在保存，正在等待它完成……\n放弃等待，这次的修改不会保存。")));
+        box->setCancelButtonText(TranslateText(QStringLiteral("放弃等待")));
+        box->setRange(0, 0);
+        box->setWindowModality(Qt::ApplicationModal);
+        box->setMinimumDuration(0);
+        if (QWidget* parent = box->parentWidget(); parent && parent->windowFlags().testFlag(Qt::WindowStaysOnTopHint))
+            box->setWindowFlag(Qt::WindowStaysOnTopHint, true);
+        box->show();
+    }
+    box->setValue(0);
+    Q_UNUSED(waitedMs);
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    return !box->wasCanceled();
+}
+
+void PromptHandler::waitEnded()
+{
+    if (QPointer<QProgressDialog>& box = waitBox())
+        box->deleteLater();
+    waitBox() = nullptr;
 }
 
 QString PromptHandler::chooseOpenFile(const QString& title, const QString& filter, const QString& folder)

@@ -27,6 +27,11 @@ public:
     virtual QString chooseFolder(const QString& title);
     virtual bool openWithShell(const QUrl& url);
     virtual bool startProgram(const QString& program, const QStringList& arguments);
+    // A change waits for another desk: called again and again while it waits (after the first second), with
+    // the time waited so far; false gives up, and the change then stores nothing. waitEnded() follows when the
+    // wait is over either way.
+    virtual bool keepWaiting(int waitedMs);
+    virtual void waitEnded();
     // Ends the process without the main window's close sequence (after a restore the old data must not be
     // backed up over the restored file's story).
     virtual void endProgram();

@@ -52,6 +52,17 @@ int RecordingPrompts::askChoice(const QString& title, const QString& text, const
     return choice;
 }
 
+bool RecordingPrompts::keepWaiting(int waitedMs)
+{
+    ++waitingCalls;
+    return onWaiting ? onWaiting(waitedMs) : true;
+}
+
+void RecordingPrompts::waitEnded()
+{
+    ++waitsEnded;
+}
+
 QString RecordingPrompts::chooseOpenFile(const QString&, const QString&, const QString& folder)
 {
     lastFolder = folder;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include "Prompts.h"
 
 #include "ADOHelper.h"
@@ -25,6 +27,8 @@ public:
     void showMessage(BoxKind kind, const QString& title, const QString& text) override;
     bool askYesNo(const QString& title, const QString& text, bool defaultYes) override;
     int askChoice(const QString& title, const QString& text, const QStringList& choices, int defaultIndex) override;
+    bool keepWaiting(int waitedMs) override;
+    void waitEnded() override;
     QString chooseOpenFile(const QString& title, const QString& filter, const QString& folder) override;
     QString chooseSaveFile(const QString& title, const QString& proposedPath, const QString& filter) override;
     QString chooseFolder(const QString& title) override;
@@ -43,6 +47,11 @@ public:
     QList<bool> defaultYes; // per question: whether Enter would have answered Yes
     bool answer = true;
     QList<bool> nextAnswers; // answers to the next questions in turn; `answer` once they are used up
+    // While a change waits for another desk: called on every turn of the wait; false gives up. The count of
+    // calls, and of ends, is kept.
+    std::function<bool(int waitedMs)> onWaiting;
+    int waitingCalls = 0;
+    int waitsEnded = 0;
     QList<QStringList> choiceLists; // the answers each choice question offered
     int choice = -1;                // what every choice question is answered (-1: Cancel)
     QString pathToChoose;

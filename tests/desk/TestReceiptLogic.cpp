@@ -34,6 +34,8 @@ private slots:
     void advanceCounter();
     void badDatePrefixIsReported();
     void addStoresHeaderLinesAndStudent();
+    void saveWaitingForAnotherDesk_data();
+    void saveWaitingForAnotherDesk();
     void addMovesPastTakenNumbers();
     void failedAddLeavesNothing();
     void replaceKeepsNumbersUnique();
@@ -295,6 +297,58 @@ Receipt TestReceiptLogic::sampleReceipt(const QString& number)
     r.lines[2] = {"资料费", "本", "1", "0.05", "0.05", ""};
     r.lines[6] = {"退费", "", "1", "-12", "-12.00", ""};
     return r;
+}
+
+void TestReceiptLogic::saveWaitingForAnotherDesk_data()
+{
+    QTest::addColumn<bool>("giveUp");
+    QTest::newRow("the other desk finishes (on a server: the wait is bounded)") << false;
+    QTest::newRow("the clerk gives up") << true;
+}
+
+// Another desk holds the database in the middle of its change: after a moment the save says that it waits, and
+// the clerk may give up, which stores nothing; when the other desk finishes first, the save goes through. On a
+// server the wait is bounded by the server and said in a clerk's words.
+void TestReceiptLogic::saveWaitingForAnotherDesk()
+{
+    QFETCH(bool, giveUp);
+    TestDatabaseFolder folder;
+    RecordingPrompts prompts;
+    DbConnection other;
+    QVERIFY(other.isOpen());
+    auto holding = std::make_unique<DbTransaction>(other);
+    QVERIFY(holding->isActive());
+    if (TestRunsOnServer()) {
+        if (giveUp)
+            QSKIP("a server's wait is bounded by the server, not by the clerk");
+        QSqlQuery lock(other.database());
+        QVERIFY(lock.exec("lock table tb_ReceiptMain in exclusive mode"));
+        SetWriteLockWaitMs(1000);
+        const SaveResult saved = AddReceipt(sampleReceipt("W0001"));
+        SetWriteLockWaitMs(60000);
+        QVERIFY(!saved.saved);
+        QVERIFY2(saved.error.contains("另一台电脑占用要修改的数据超过 1 秒"), qPrintable(saved.error));
+        holding.reset();
+        QCOMPARE(GetStringList("select ReceiptNO from tb_ReceiptMain").value(), QStringList());
+        return;
+    }
+    prompts.onWaiting = [&](int) {
+        if (giveUp)
+            return false;
+        holding->commit();
+        return true;
+    };
+    const SaveResult saved = AddReceipt(sampleReceipt("W0001"));
+    QVERIFY(prompts.waitingCalls >= 1);
+    QCOMPARE(prompts.waitsEnded, 1);
+    QCOMPARE(saved.saved, !giveUp);
+    holding.reset();
+    if (giveUp) {
+        QVERIFY2(saved.error.contains("已放弃等待另一台电脑完成保存"), qPrintable(saved.error));
+        QCOMPARE(GetStringList("select ReceiptNO from tb_ReceiptMain").value(), QStringList());
+    } else {
+        QCOMPARE(GetStringList("select ReceiptNO from tb_ReceiptMain").value(), QStringList{"W0001"});
+    }
 }
 
 void TestReceiptLogic::addStoresHeaderLinesAndStudent()
