@@ -1,5 +1,6 @@
 #include "Startup.h"
 
+#include "ADOHelper.h"
 #include "AppPaths.h"
 #include "DataFolder.h"
 #include "DatabaseBackup.h"
@@ -71,7 +72,7 @@ bool SetUpApplication(QApplication& app)
     return true;
 }
 
-bool BringDatabaseUpToDateAtStart()
+bool BringDatabaseUpToDateAtStart(QString* unreachable)
 {
     const QString folder =
         ReadIniString(kMainSection, QStringLiteral("DatabaseBackupPath"), DefaultBackupFolder());
@@ -80,8 +81,11 @@ bool BringDatabaseUpToDateAtStart()
     const std::optional<SchemaUpgrade> outcome =
         BringDatabaseUpToDate(folder, QDateTime::currentDateTime(), &backup, &error);
     // A database that cannot be read at all is the login's to report, in the words it uses for that.
-    if (!outcome)
+    if (!outcome) {
+        if (unreachable && ConfiguredDatabaseKind() != DatabaseKind::Embedded)
+            *unreachable = error;
         return true;
+    }
     switch (*outcome) {
     case SchemaUpgrade::Current:
     case SchemaUpgrade::Upgraded:

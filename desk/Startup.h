@@ -13,7 +13,9 @@ bool SetUpApplication(QApplication& app);
 
 // Brings an older database up to this program's schema (a backup first) and refuses a newer one. False when
 // the program must not go on; the user has been told why.
-bool BringDatabaseUpToDateAtStart();
+// `unreachable` receives why a server could not be reached at all (empty otherwise): the login then says so
+// without waiting for the same server a second time.
+bool BringDatabaseUpToDateAtStart(QString* unreachable = nullptr);
 
 // The answers to --help and --version, given before any window or display is needed; empty for a normal
 // start. `program` names the executable in the usage line, `usage` describes its arguments and options.

@@ -76,14 +76,15 @@ int main(int argc, char* argv[])
     ConsolePrompts console;
     if (check > 0)
         Prompts::setHandler(&console);
-    if (!SetUpApplication(app) || !BringDatabaseUpToDateAtStart())
+    QString unreachable;
+    if (!SetUpApplication(app) || !BringDatabaseUpToDateAtStart(&unreachable))
         return 1;
     if (check > 0)
         return CheckLoginFromStandardInput(arguments.value(check + 1));
 
     // Closing the login window must not end the process before the main window exists.
     QApplication::setQuitOnLastWindowClosed(false);
-    if (!RunLogin())
+    if (!RunLogin(unreachable))
         return 0;
 
     CreateAppWindows();

@@ -15,6 +15,9 @@
 #include <QScreen>
 #include <QSvgRenderer>
 
+#include <optional>
+#include <utility>
+
 TfrmLogin::TfrmLogin(QWidget* parent) : QDialog(parent), m_ui(new Ui::TfrmLogin)
 {
     m_ui->setupUi(this);
@@ -81,19 +84,22 @@ void TfrmLogin::showEvent(QShowEvent* event)
         FormShow();
 }
 
-bool TfrmLogin::databaseReachable(const QString& when)
+bool TfrmLogin::databaseReachable(const QString& when, const QString& knownFailure)
 {
-    DbConnection probe;
-    if (probe.isOpen()) {
-        m_databaseFailure.clear();
-        return true;
+    std::optional<DbConnection> probe;
+    if (knownFailure.isEmpty()) {
+        probe.emplace();
+        if (probe->isOpen()) {
+            m_databaseFailure.clear();
+            return true;
+        }
     }
-    const QString reason = probe.kind() == DatabaseKind::Embedded
-                               ? AppPaths::databaseFile()
-                               : QStringLiteral("%1：%2").arg(ConfiguredDatabaseProvider(), probe.errorText());
-    QString text = (probe.kind() == DatabaseKind::Embedded ? kDatabaseFileUnopenedText
-                                                           : kDatabaseUnreachableText) +
-                   when;
+    const bool embedded = ConfiguredDatabaseKind() == DatabaseKind::Embedded;
+    const QString reason =
+        embedded ? AppPaths::databaseFile()
+                 : QStringLiteral("%1：%2").arg(ConfiguredDatabaseProvider(),
+                                               probe ? probe->errorText() : knownFailure);
+    QString text = (embedded ? kDatabaseFileUnopenedText : kDatabaseUnreachableText) + when;
     if (reason != m_databaseFailure)
         text += QStringLiteral("\r\r") + reason;
     m_databaseFailure = reason;
@@ -105,7 +111,8 @@ void TfrmLogin::FormShow()
 {
     // Without its database the program can do nothing; say so once, plainly. The user names are not asked
     // for then: that would only wait for the same unreachable database a second time.
-    if (databaseReachable(QStringLiteral("：")))
+    const QString known = std::exchange(m_startFailure, QString());
+    if (databaseReachable(QStringLiteral("："), known))
         BindUserNameComboBox(m_ui->cbUserName);
     m_ui->edtPWD->setFocus();
 }
@@ -152,8 +159,9 @@ void TfrmLogin::actLoginExecute()
     accept();
 }
 
-bool RunLogin()
+bool RunLogin(const QString& startFailure)
 {
     TfrmLogin login;
+    login.setStartFailure(startFailure);
     return login.exec() == QDialog::Accepted;
 }

@@ -17,6 +17,8 @@ public:
     ~TfrmLogin() override;
 
     void actLoginExecute();
+    // Why the start could not reach the server: the window says so when shown, without asking the server again.
+    void setStartFailure(const QString& reason) { m_startFailure = reason; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -28,12 +30,14 @@ private:
     void centrePanel();
     // Opens a connection to see whether the database can be reached; when it cannot, says so and keeps the
     // reason, shown only when it differs from the one shown before. `when` opens the message.
-    bool databaseReachable(const QString& when);
+    // A failure already known (`knownFailure`) is said without opening a connection.
+    bool databaseReachable(const QString& when, const QString& knownFailure = QString());
 
     QString m_databaseFailure; // the reason last shown, empty while the database answers
+    QString m_startFailure;
 
     QScopedPointer<Ui::TfrmLogin> m_ui;
 };
 
-// Shows the login window modally; true when a user logged in.
-bool RunLogin();
+// Shows the login window modally; true when a user logged in. `startFailure`: see setStartFailure.
+bool RunLogin(const QString& startFailure = QString());

@@ -3,6 +3,7 @@
 #include "CurrentUser.h"
 #include "Login.h"
 #include "PasswordHash.h"
+#include "Startup.h"
 #include "TestSupport.h"
 #include "ufrmLogin.h"
 
@@ -28,6 +29,7 @@ private slots:
     void missingDatabaseIsSaidOnce();
     void unreachableServerIsNotAWrongPassword_data();
     void unreachableServerIsNotAWrongPassword();
+    void startWaitsForAnUnreachableServerOnce();
 
 private:
     void addUser(const QString& name, const QString& realName, const QString& password, const QString& power,
@@ -236,6 +238,44 @@ void TestLogin::unreachableServerIsNotAWrongPassword()
         QCOMPARE(prompts.boxes[1].text, kDatabaseUnreachableText + kLoginNeedsDatabaseText);
     }
     QVERIFY(CurrentUser.UserName.isEmpty());
+    AppPaths::setProgramFolder(m_folder->path());
+}
+
+// A server that takes connections and never answers costs the start one wait, not one for the start's schema
+// check and another for the login window: the window says what the start found.
+void TestLogin::startWaitsForAnUnreachableServerOnce()
+{
+    TempProgramFolder desk(false);
+    RecordingPrompts prompts;
+    QTcpServer server;
+    QVERIFY(server.listen(QHostAddress::LocalHost));
+    WriteIniString(kMainSection, "DatabaseProvider", "postgresql");
+    WriteIniString(kMainSection, "DatabaseConnectTimeout", "2");
+    WriteIniString("postgresql", "DataSource", QStringLiteral("127.0.0.1:%1").arg(server.serverPort()));
+    WriteIniString("postgresql", "Database", "piaoantong");
+    WriteIniString("postgresql", "UserID", "piaoantong");
+    const auto connectionsSoFar = [&server] {
+        QTest::qWait(200);
+        int count = 0;
+        while (server.hasPendingConnections()) {
+            delete server.nextPendingConnection();
+            ++count;
+        }
+        return count;
+    };
+    QString unreachable;
+    QVERIFY(BringDatabaseUpToDateAtStart(&unreachable));
+    QVERIFY(!unreachable.isEmpty());
+    QVERIFY(connectionsSoFar() >= 1);
+    {
+        TfrmLogin login;
+        login.setStartFailure(unreachable);
+        login.show();
+        QCOMPARE(prompts.boxes.size(), 1);
+        QVERIFY(prompts.boxes[0].text.startsWith(kDatabaseUnreachableText));
+        QVERIFY(prompts.boxes[0].text.contains(QStringLiteral("postgresql：") + unreachable));
+        QCOMPARE(connectionsSoFar(), 0);
+    }
     AppPaths::setProgramFolder(m_folder->path());
 }
 
