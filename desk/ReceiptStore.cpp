@@ -52,7 +52,7 @@ struct Work
     }
     QString errorText() const
     {
-        const QString text = ExplainedSqlError(error);
+        const QString text = ExplainedSqlError(error, connection.kind());
         return text.isEmpty() ? transaction.errorText() : text;
     }
 };

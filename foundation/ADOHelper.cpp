@@ -143,7 +143,7 @@ void DbConnection::openEmbedded(int timeoutSeconds)
     db.setConnectOptions(
         QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=%1").arg(qMax(1, timeoutSeconds) * 1000));
     if (!db.open()) {
-        m_errorText = db.lastError().text();
+        m_errorText = ExplainedSqlError(db.lastError(), DatabaseKind::Embedded);
         return;
     }
     // Extended result codes tell a unique-key clash (2067) from the other constraint failures (19).
@@ -154,7 +154,7 @@ void DbConnection::openEmbedded(int timeoutSeconds)
     // A file that is not a database opens without complaint; the first read of the schema tells.
     QSqlQuery probe(db);
     if (!probe.exec(QStringLiteral("select count(*) from sqlite_master"))) {
-        m_errorText = probe.lastError().text();
+        m_errorText = ExplainedSqlError(probe.lastError(), DatabaseKind::Embedded);
         return;
     }
     m_open = true;
@@ -218,10 +218,39 @@ void SetWriteLockWaitMs(int milliseconds)
     g_writeLockWaitMs = milliseconds;
 }
 
-QString ExplainedSqlError(const QSqlError& error)
+QString ExplainedSqlError(const QSqlError& error, DatabaseKind kind)
 {
-    // The server's words are kept after ours: they name the table or the session.
     const QString code = error.nativeErrorCode();
+    if (kind == DatabaseKind::Embedded) {
+        // SQLite's words are English whatever the interface's language; ours come first, its own after them.
+        bool isNumber = false;
+        const int primary = code.toInt(&isNumber) & 0xff;
+        QString meaning;
+        switch (isNumber ? primary : -1) {
+        case SQLITE_FULL:
+            meaning = QStringLiteral("磁盘空间不足，数据未能写入");
+            break;
+        case SQLITE_NOTADB:
+            meaning = QStringLiteral("文件不是数据库，或已损坏");
+            break;
+        case SQLITE_CORRUPT:
+            meaning = QStringLiteral("数据库文件已损坏");
+            break;
+        case SQLITE_READONLY:
+            meaning = QStringLiteral("数据库文件是只读的，不能写入");
+            break;
+        case SQLITE_IOERR:
+            meaning = QStringLiteral("读写数据库文件时出错（磁盘或网络故障）");
+            break;
+        case SQLITE_CANTOPEN:
+            meaning = QStringLiteral("无法打开数据库文件");
+            break;
+        default:
+            return error.text();
+        }
+        return QStringLiteral("%1（%2）").arg(meaning, error.text());
+    }
+    // The server's words are kept after ours: they name the table or the session.
     if (code == u"55P03")
         return QStringLiteral("另一台电脑占用要修改的数据超过 %1 秒，未能等到（%2）").arg(g_writeLockWaitMs / 1000).arg(error.text());
     if (code == u"25P03")
@@ -334,7 +363,7 @@ DbTransaction::DbTransaction(DbConnection& connection, int writeLockWaitMs) : m_
     QSqlQuery begin(db);
     m_active = begin.exec(QStringLiteral("BEGIN IMMEDIATE"));
     if (!m_active)
-        m_errorText = begin.lastError().text();
+        m_errorText = ExplainedSqlError(begin.lastError(), m_connection.kind());
     if (wait.gaveUp)
         m_errorText = QStringLiteral("已放弃等待另一台电脑完成保存");
     else if (!m_active && wait.clock.isValid() && wait.clock.elapsed() >= g_writeLockWaitMs)
@@ -367,7 +396,7 @@ bool DbTransaction::commit()
     QSqlDatabase db = m_connection.database();
     if (db.commit())
         return true;
-    m_errorText = db.lastError().text();
+    m_errorText = ExplainedSqlError(db.lastError(), m_connection.kind());
     db.rollback();
     return false;
 }

@@ -97,9 +97,10 @@ private:
 
 // How long a change waits for another desk before it gives up (a minute); tests shorten it.
 void SetWriteLockWaitMs(int milliseconds);
-// A database error in the words a clerk reads where the server's own would not tell them what happened (a lock
-// not granted in time, a stalled change ended by the server); the server's text follows in brackets.
-QString ExplainedSqlError(const QSqlError& error);
+// A database error in the words a clerk reads where the database's own would not tell them what happened (a
+// full disk, a file that is no database, a lock not granted in time, a stalled change ended by the server);
+// the database's own text follows in brackets.
+QString ExplainedSqlError(const QSqlError& error, DatabaseKind kind);
 
 // The query object a caller creates, hands to GetQuery and reads; it holds its own connection.
 class Query

@@ -115,8 +115,12 @@ void TestADOHelper::missingOrForeignDatabaseFailsQuietly()
     QVERIFY(prompts.boxes.isEmpty());
     // Never recreated empty behind the user's back.
     QCOMPARE(QFile::exists(folder.databasePath()), !content.isEmpty());
-    if (!content.isEmpty())
+    if (!content.isEmpty()) {
         QCOMPARE(folder.readFile("Data/Data.db"), content);
+        // SQLite's English comes after words a clerk reads.
+        DbConnection connection;
+        QVERIFY2(connection.errorText().startsWith("文件不是数据库，或已损坏（"), qPrintable(connection.errorText()));
+    }
 }
 
 void TestADOHelper::queriesAndStatements()

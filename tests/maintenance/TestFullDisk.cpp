@@ -301,7 +301,9 @@ void TestFullDisk::failedCommitShowsTheDiskFullReason()
     receipt.totalCents = 5000;
     const SaveResult result = AddReceipt(receipt);
     QVERIFY(!result.saved);
-    QVERIFY2(result.error.contains(QStringLiteral("database or disk is full")), qPrintable(result.error));
+    QVERIFY2(result.error.contains(QStringLiteral("磁盘空间不足，数据未能写入")) &&
+                 result.error.contains(QStringLiteral("database or disk is full")),
+             qPrintable(result.error));
     QVERIFY2(!result.error.contains(QStringLiteral("no transaction is active")), qPrintable(result.error));
     QCOMPARE(GetStringList(QStringLiteral("select ReceiptNO from tb_ReceiptMain")).value(), QStringList());
 }
