@@ -53,14 +53,19 @@ bool SetUpApplication(QApplication& app)
 
     // Every setting is read from the data folder, so it is settled before the first one.
     QString error;
-    bool madeDatabase = false;
-    if (!SetUpDataFolder(&error, &madeDatabase)) {
+    DataFolderStart start;
+    if (!SetUpDataFolder(&error, &start)) {
         ShowErrorBox(QStringLiteral("无法准备数据目录：%1").arg(error));
         return false;
     }
 
     InstallQtTranslation(app);
-    if (madeDatabase)
+    if (!start.readOnlyBeside.isEmpty())
+        ShowNoticeBox(TranslatePattern(
+            QStringLiteral("程序目录中的数据目录 %1 是只读的（例如写保护的U盘），其中的数据不能使用，程序改用 %2 中的数据。\n"
+                           "要使用原来的数据，请去掉写保护，或把整个程序目录复制到可以写入的位置再运行。"),
+            QDir::toNativeSeparators(start.readOnlyBeside), QDir::toNativeSeparators(AppPaths::dataFolder())));
+    if (start.madeDatabase)
         ShowNoticeBox(TranslatePattern(
             QStringLiteral("数据目录 %1 中没有数据库，已新建一个空数据库（管理员 admin，初始密码为空）。\n"
                            "如果原来的数据在别处，请关闭程序，把原来的 Data.db 放回这个目录。"),

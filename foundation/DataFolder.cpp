@@ -112,12 +112,19 @@ QString DeliveredFilesFolder()
     return QFileInfo(beside).isDir() ? beside : QStringLiteral(":/delivered");
 }
 
-bool SetUpDataFolder(QString* error, bool* madeDatabase)
+bool SetUpDataFolder(QString* error, DataFolderStart* start)
 {
     const QString program = AppPaths::programFolder();
     const bool portable = ChooseDataLayout(program) == DataLayout::Portable;
     const QString folder = portable ? program + QStringLiteral("/Data") : PerUserDataFolder();
     AppPaths::setDataFolder(folder);
     AppPaths::setDataIsPrivate(!portable);
-    return PrepareDataFolder(folder, DeliveredFilesFolder(), error, madeDatabase);
+    DataFolderStart found;
+    const QString beside = program + QStringLiteral("/Data");
+    if (!portable && QFileInfo::exists(beside + QStringLiteral("/Data.db")))
+        found.readOnlyBeside = beside;
+    const bool prepared = PrepareDataFolder(folder, DeliveredFilesFolder(), error, &found.madeDatabase);
+    if (start)
+        *start = found;
+    return prepared;
 }

@@ -30,6 +30,15 @@ bool PrepareDataFolder(const QString& folder, const QString& delivered, QString*
 // there is none (a copy of the program alone), the copies built into the program.
 QString DeliveredFilesFolder();
 
+// What the start tells the user about the data folder it set up.
+struct DataFolderStart
+{
+    bool madeDatabase = false; // the folder had no database; an empty one was made
+    // A Data/ beside the program that holds a database but cannot be written (a write-protected stick): the
+    // per-user folder is used instead, and the user must hear why their receipts are not there.
+    QString readOnlyBeside;
+};
+
 // What a start does before anything reads a setting: chooses the layout for the program folder, lays out the
 // folder and makes it the data folder of the process.
-bool SetUpDataFolder(QString* error, bool* madeDatabase = nullptr);
+bool SetUpDataFolder(QString* error, DataFolderStart* start = nullptr);

@@ -254,9 +254,11 @@ void TestDataFolder::programCopiedAloneStarts()
     writeAll(program + QStringLiteral("/portable"), QByteArray());
     AppPaths::setProgramFolder(program);
     QString error;
-    bool made = true;
-    QVERIFY2(SetUpDataFolder(&error, &made), qPrintable(error));
-    QVERIFY(!made);
+    DataFolderStart start;
+    start.madeDatabase = true;
+    QVERIFY2(SetUpDataFolder(&error, &start), qPrintable(error));
+    QVERIFY(!start.madeDatabase);
+    QVERIFY(start.readOnlyBeside.isEmpty());
     QCOMPARE(AppPaths::dataFolder(), program + QStringLiteral("/Data"));
     QCOMPARE(readAll(program + QStringLiteral("/Data/Config.ini")), readAll(kDelivered + QStringLiteral("/Config.ini")));
     QCOMPARE(QDir(program + QStringLiteral("/Data/Template")).entryList({QStringLiteral("*.fr3")}),
@@ -265,11 +267,11 @@ void TestDataFolder::programCopiedAloneStarts()
     QVERIFY(TestConnection(3));
 
     QVERIFY(QFile::remove(AppPaths::databaseFile()));
-    QVERIFY2(SetUpDataFolder(&error, &made), qPrintable(error));
-    QVERIFY(made);
+    QVERIFY2(SetUpDataFolder(&error, &start), qPrintable(error));
+    QVERIFY(start.madeDatabase);
     QVERIFY(TestConnection(3));
-    QVERIFY2(SetUpDataFolder(&error, &made), qPrintable(error));
-    QVERIFY(!made);
+    QVERIFY2(SetUpDataFolder(&error, &start), qPrintable(error));
+    QVERIFY(!start.madeDatabase);
 }
 
 QTEST_MAIN(TestDataFolder)

@@ -6,6 +6,7 @@
 #include "AppPaths.h"
 #include "CurrentUser.h"
 #include "DatabaseBackup.h"
+#include "DataFolder.h"
 #include "DatabaseFile.h"
 #include "IniHelper.h"
 #include "LayoutDocument.h"
@@ -96,6 +97,7 @@ private slots:
     void initTestCase();
     void init();
     void cleanup();
+    void readOnlyProgramDataIsSaid();
     void writesFailAndKeepTheOldFile_data();
     void writesFailAndKeepTheOldFile();
     void failedCommitShowsTheDiskFullReason();
@@ -306,6 +308,24 @@ void TestFullDisk::failedCommitShowsTheDiskFullReason()
              qPrintable(result.error));
     QVERIFY2(!result.error.contains(QStringLiteral("no transaction is active")), qPrintable(result.error));
     QCOMPARE(GetStringList(QStringLiteral("select ReceiptNO from tb_ReceiptMain")).value(), QStringList());
+}
+
+// A portable copy on a write-protected stick: its Data/ cannot be written, so the program works in the user's
+// own folder, and the start says why the stick's receipts are not there.
+void TestFullDisk::readOnlyProgramDataIsSaid()
+{
+    QVERIFY(mountProgramFolder(QStringLiteral("2m")));
+    QVERIFY(::mount("tmpfs", QFile::encodeName(m_mountPoint).constData(), "tmpfs", MS_REMOUNT | MS_RDONLY,
+                    nullptr) == 0);
+    qputenv("XDG_DATA_HOME", QFile::encodeName(m_outside.filePath(QStringLiteral("home"))));
+    QString error;
+    DataFolderStart start;
+    const bool prepared = SetUpDataFolder(&error, &start);
+    qunsetenv("XDG_DATA_HOME");
+    QVERIFY2(prepared, qPrintable(error));
+    QCOMPARE(start.readOnlyBeside, m_mountPoint + QStringLiteral("/Data"));
+    QVERIFY(AppPaths::dataFolder().startsWith(m_outside.path()));
+    QVERIFY(QFileInfo::exists(AppPaths::databaseFile()));
 }
 
 QTEST_MAIN(TestFullDisk)
