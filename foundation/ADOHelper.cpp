@@ -192,8 +192,10 @@ void DbConnection::openServer(const QString& provider, int timeoutSeconds)
     }
     db.setUserName(userId);
     db.setPassword(password);
+    // The driver's words (a refused password, a missing database, no answer) are English and carry no code to
+    // tell them apart by; they follow words a clerk reads, with the server they came from.
     if (!db.open()) {
-        m_errorText = db.lastError().text();
+        m_errorText = QStringLiteral("数据库服务器 %1 未能连接（%2）").arg(dataSource, db.lastError().text().trimmed());
         return;
     }
     QSqlQuery probe(db);
