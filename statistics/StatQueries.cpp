@@ -1,6 +1,7 @@
 #include "StatQueries.h"
 
 #include "ADOHelper.h"
+#include "LanguageHelper.h"
 #include "Money.h"
 #include "RowTableModel.h"
 
@@ -129,8 +130,9 @@ std::optional<ReceiptStatistics> QueryReceiptStatistics(const StatConditions& co
             result.dayTotals.back().second += cents;
     }
     // The receipt-number column stays empty: picking the total row must not look up a receipt.
-    result.gridRows.append(RowTableModel::packRow({kTotalRowLabel, QString(),
-                                                      QStringLiteral("%1 张").arg(result.receipts), QString(),
+    // The total row is the program's own words, in the interface's language; the rows above are stored data.
+    result.gridRows.append(RowTableModel::packRow({TranslateText(kTotalRowLabel), QString(),
+                                                      TranslatePattern(QStringLiteral("%1 张"), result.receipts), QString(),
                                                       QString(), QString(), QString(),
                                                       FormatCents(result.totalCents), QString()}));
     return result;
@@ -191,7 +193,8 @@ std::vector<QStringList> SaleStatGridRows(const std::vector<SaleStatRow>& rows)
                         FormatUnitPrice(r.amountCents, r.quantityHundredths), FormatCents(r.amountCents)});
     }
     // Quantities of different units do not add up, so the total row carries the amount only.
-    grid.push_back({kTotalRowLabel, QStringLiteral("%1 项").arg(rows.size()), QString(), QString(), QString(),
+    grid.push_back({TranslateText(kTotalRowLabel), TranslatePattern(QStringLiteral("%1 项"), rows.size()), QString(),
+                    QString(), QString(),
                     FormatCents(total)});
     return grid;
 }

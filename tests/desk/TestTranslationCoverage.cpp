@@ -5,6 +5,8 @@
 #include "LanguageHelper.h"
 #include "PrinterPaper.h"
 #include "ReportDesigner.h"
+#include "RowTableModel.h"
+#include "StatQueries.h"
 #include "TestSupport.h"
 #include "ufrmLogin.h"
 #include "ufrmMain.h"
@@ -211,6 +213,22 @@ void TestTranslationCoverage::everythingShownIsInEnglish()
     for (const QString& text : prompts.questions + prompts.choiceLists.value(0)) {
         if (text.contains(chinese))
             found << text;
+    }
+
+    // The total rows of the statistics are the program's words too.
+    std::optional<ReceiptStatistics> receipts = QueryReceiptStatistics(StatConditions());
+    QVERIFY(receipts);
+    RowTableModel totals(QStringList(9, QStringLiteral("-")));
+    totals.setRows(std::move(receipts->gridRows));
+    QVERIFY(totals.rowCount() > 0);
+    for (const QString& cell : totals.rowCells(totals.rowCount() - 1)) {
+        if (cell.contains(chinese))
+            found << cell;
+    }
+    const std::vector<QStringList> sales = SaleStatGridRows({});
+    for (const QString& cell : sales.back()) {
+        if (cell.contains(chinese))
+            found << cell;
     }
 
     found.removeDuplicates();
