@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QHash>
 #include <QFileInfo>
 #include <QSqlDriver>
 #include <QSqlRecord>
@@ -225,31 +226,19 @@ QString ExplainedSqlError(const QSqlError& error, DatabaseKind kind)
     const QString code = error.nativeErrorCode();
     if (kind == DatabaseKind::Embedded) {
         // SQLite's words are English whatever the interface's language; ours come first, its own after them.
+        static const QHash<int, QString> meanings = {
+            {SQLITE_FULL, QStringLiteral("磁盘空间不足，数据未能写入")},
+            {SQLITE_NOTADB, QStringLiteral("文件不是数据库，或已损坏")},
+            {SQLITE_CORRUPT, QStringLiteral("数据库文件已损坏")},
+            {SQLITE_READONLY, QStringLiteral("数据库文件是只读的，不能写入")},
+            {SQLITE_IOERR, QStringLiteral("读写数据库文件时出错（磁盘或网络故障）")},
+            {SQLITE_CANTOPEN, QStringLiteral("无法打开数据库文件")},
+        };
         bool isNumber = false;
-        const int primary = code.toInt(&isNumber) & 0xff;
-        QString meaning;
-        switch (isNumber ? primary : -1) {
-        case SQLITE_FULL:
-            meaning = QStringLiteral("磁盘空间不足，数据未能写入");
-            break;
-        case SQLITE_NOTADB:
-            meaning = QStringLiteral("文件不是数据库，或已损坏");
-            break;
-        case SQLITE_CORRUPT:
-            meaning = QStringLiteral("数据库文件已损坏");
-            break;
-        case SQLITE_READONLY:
-            meaning = QStringLiteral("数据库文件是只读的，不能写入");
-            break;
-        case SQLITE_IOERR:
-            meaning = QStringLiteral("读写数据库文件时出错（磁盘或网络故障）");
-            break;
-        case SQLITE_CANTOPEN:
-            meaning = QStringLiteral("无法打开数据库文件");
-            break;
-        default:
+        // Extended result codes carry the primary one in their low byte.
+        const QString meaning = meanings.value(code.toInt(&isNumber) & 0xff);
+        if (!isNumber || meaning.isEmpty())
             return error.text();
-        }
         return QStringLiteral("%1（%2）").arg(meaning, error.text());
     }
     // The server's words are kept after ours: they name the table or the session.

@@ -23,7 +23,7 @@ extern TCurrentUser CurrentUser;
 
 // The logged-in user's power as the database holds it at this moment: rights taken away at another desk since
 // the login (another power, 失效, the account removed) count at once. Empty when the account is no longer an
-// active one; nothing when the database cannot be read (`error` says why).
-std::optional<QString> PowerNow(QString* error = nullptr);
-// Whether the logged-in user is an active administrator right now; `refusal` says why not.
-bool IsAdminNow(QString* refusal = nullptr);
+// active one; nothing when the database cannot be read.
+std::optional<QString> PowerNow();
+// Whether the logged-in user is an active administrator right now.
+bool IsAdminNow();

@@ -46,7 +46,7 @@ static QString displayText(QString text)
 }
 
 // A box over a window that stays on top stays on top too, or it could still end up under it.
-static void keepAbove(QMessageBox& box)
+static void keepAbove(QWidget& box)
 {
     if (const QWidget* parent = box.parentWidget(); parent && parent->windowFlags().testFlag(Qt::WindowStaysOnTopHint))
         box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
@@ -93,7 +93,7 @@ QPointer<QProgressDialog>& waitBox()
 }
 } // namespace
 
-bool PromptHandler::keepWaiting(int waitedMs)
+bool PromptHandler::keepWaiting(int)
 {
     QPointer<QProgressDialog>& box = waitBox();
     if (!box) {
@@ -104,12 +104,10 @@ bool PromptHandler::keepWaiting(int waitedMs)
         box->setRange(0, 0);
         box->setWindowModality(Qt::ApplicationModal);
         box->setMinimumDuration(0);
-        if (QWidget* parent = box->parentWidget(); parent && parent->windowFlags().testFlag(Qt::WindowStaysOnTopHint))
-            box->setWindowFlag(Qt::WindowStaysOnTopHint, true);
+        keepAbove(*box);
         box->show();
     }
     box->setValue(0);
-    Q_UNUSED(waitedMs);
     QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     return !box->wasCanceled();
 }

@@ -317,8 +317,7 @@ RestoreOutcome RestoreDatabase(const QString& backupFile, const QString& backupF
     // The window checks too; the routine checks again, with the rights as the database holds them now, so that
     // neither another caller nor an administrator demoted at another desk since the login can restore. Data
     // that cannot be read at all are what a restore mends: then the rights of the login stand.
-    QString readError;
-    const std::optional<QString> power = PowerNow(&readError);
+    const std::optional<QString> power = PowerNow();
     if (power ? *power != kPowerAdmin : !CurrentUser.isAdmin()) {
         setError(error, QStringLiteral("只有管理员才能还原数据"));
         return RestoreOutcome::NotAllowed;

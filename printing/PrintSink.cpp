@@ -117,14 +117,8 @@ void PrintOnPrinter(QPrinter& printer, const report::PreparedReport& report, boo
     // A paper or orientation the user picked in the dialog is kept: an office whose printer holds only A4
     // prints the half-sheet receipt on A4, at its true size. The layout's own paper offered under its
     // standard name (half of A4 as A5) is still the layout's paper.
-    const QPageLayout own = report::PageLayoutOf(report.pages.front());
-    const QPageLayout chosen = printer.pageLayout();
-    const QSizeF ownSize = own.pageSize().size(QPageSize::Millimeter);
-    const QSizeF chosenSize = chosen.pageSize().size(QPageSize::Millimeter);
-    const bool samePaper = qAbs(ownSize.width() - chosenSize.width()) <= 1.0 &&
-                           qAbs(ownSize.height() - chosenSize.height()) <= 1.0 &&
-                           chosen.orientation() == own.orientation();
-    paintOnPrinter(&printer, report, !samePaper, shrinkToFit);
+    const bool ownPaper = SamePaper(printer.pageLayout(), report::PageLayoutOf(report.pages.front()));
+    paintOnPrinter(&printer, report, !ownPaper, shrinkToFit);
 }
 
 bool PdfFileSink::output(const report::PreparedReport& report, bool preview, int copies)

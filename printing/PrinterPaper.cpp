@@ -36,13 +36,6 @@ QString paperKey(const QString& layoutName, const QString& printerName)
     return escapedKeyPart(layoutName) + u'|' + escapedKeyPart(printerName);
 }
 
-bool samePaper(const QPageLayout& a, const QPageLayout& b)
-{
-    const QSizeF sa = a.fullRect(QPageLayout::Millimeter).size();
-    const QSizeF sb = b.fullRect(QPageLayout::Millimeter).size();
-    return qAbs(sa.width() - sb.width()) <= 1.0 && qAbs(sa.height() - sb.height()) <= 1.0;
-}
-
 // The page setup inside the print dialog's printer properties, filled through the same boxes a person uses.
 bool fillPageSetup(QDialog& properties, const QPageLayout& paper)
 {
@@ -128,6 +121,14 @@ QString millimetres(double value)
 
 } // namespace
 
+bool SamePaper(const QPageLayout& a, const QPageLayout& b)
+{
+    const QSizeF sa = a.pageSize().size(QPageSize::Millimeter);
+    const QSizeF sb = b.pageSize().size(QPageSize::Millimeter);
+    return qAbs(sa.width() - sb.width()) <= 1.0 && qAbs(sa.height() - sb.height()) <= 1.0 &&
+           a.orientation() == b.orientation();
+}
+
 std::optional<QPageLayout> RememberedPaper(const QString& layoutName, const QString& printerName)
 {
     const QString text = ReadIniString(kPaperSection, paperKey(layoutName, printerName), QString());
@@ -152,7 +153,7 @@ void RememberPaper(const QString& layoutName, const QString& printerName, const 
 {
     const QString key = paperKey(layoutName, printerName);
     const bool remembered = !ReadIniString(kPaperSection, key, QString()).isEmpty();
-    if (samePaper(chosen, own)) {
+    if (SamePaper(chosen, own)) {
         if (remembered)
             WriteIniString(kPaperSection, key, QString());
         return;

@@ -13,6 +13,10 @@ class QPrinter;
 // the print dialog opens on that paper, or on the paper the user chose there last time for the same layout on
 // the same printer, and a paper that cannot hold the layout's page is never printed on without a word.
 
+// Whether two page layouts are the same paper, turned the same way: sizes within a millimetre (the layout's half
+// of A4, 148.5 mm, is the A5 a printer lists, 148 mm).
+bool SamePaper(const QPageLayout& a, const QPageLayout& b);
+
 // The paper remembered for a layout on a printer (printer = the name the print dialog lists it by).
 std::optional<QPageLayout> RememberedPaper(const QString& layoutName, const QString& printerName);
 // Remembers `chosen` for the layout on the printer; the layout's own paper is not remembered (a remembered
