@@ -752,8 +752,7 @@ std::optional<Receipt> TReceiptEditor::CollectReceipt()
         return std::nullopt;
     }
     if (total == 0) {
-        ShowErrorBox(QStringLiteral("总金额不能为: ") + FormatCents(total) + QStringLiteral("\r\r") +
-                     QStringLiteral("无收据内容可保存！"));
+        ShowErrorBox(TranslatePattern(QStringLiteral("总金额不能为: %1\r\r无收据内容可保存！"), FormatCents(total)));
         return std::nullopt;
     }
     if (m_ui->edtReceiptNO->text().trimmed().isEmpty()) {

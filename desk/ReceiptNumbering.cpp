@@ -2,6 +2,7 @@
 
 #include "ADOHelper.h"
 #include "IniHelper.h"
+#include "LanguageHelper.h"
 #include "Prompts.h"
 
 #include <QHash>
@@ -146,13 +147,12 @@ std::optional<QString> nextCounter(const QString& counter)
     bool ok = false;
     const int value = counter.toInt(&ok, 10);
     if (!ok) {
-        ShowPlainBox(QStringLiteral("收据编号的起始数“%1”不是有效的整数，编号未能递增。").arg(counter));
+        ShowPlainBox(TranslatePattern(QStringLiteral("收据编号的起始数“%1”不是有效的整数，编号未能递增。"), counter));
         return std::nullopt;
     }
     if (value == std::numeric_limits<int>::max()) {
-        ShowPlainBox(
-            QStringLiteral("收据编号已到最大值 %1，不能再递增。\r请在“基础资料 › 收据编号”中重新设置编号。")
-                .arg(value));
+        ShowPlainBox(TranslatePattern(
+            QStringLiteral("收据编号已到最大值 %1，不能再递增。\r请在“基础资料 › 收据编号”中重新设置编号。"), value));
         return std::nullopt;
     }
     return QStringLiteral("%1").arg(value + 1, int(counter.size()), 10, QLatin1Char('0'));

@@ -15,6 +15,7 @@
 #include <QFont>
 #include <QIcon>
 #include <QLibraryInfo>
+#include <QLocale>
 #include <QTextStream>
 #include <QTranslator>
 
@@ -26,6 +27,13 @@ void InstallQtTranslation(QApplication& app)
 {
     const QString language =
         ReadIniString(kMainSection, QStringLiteral("CurrentLanguage"), kDefaultLanguage);
+    // Calendars and date boxes name months and weekdays in the default locale's language: the interface's,
+    // not the system's (an office PC set up in English shows a Chinese interface, and the other way round).
+    const bool chineseSystem = QLocale::system().language() == QLocale::Chinese;
+    if (language == kDefaultLanguage && !chineseSystem)
+        QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
+    else if (language != kDefaultLanguage && chineseSystem)
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     if (language != kDefaultLanguage)
         return;
     auto* translator = new QTranslator(&app);
@@ -55,7 +63,7 @@ bool SetUpApplication(QApplication& app)
     QString error;
     DataFolderStart start;
     if (!SetUpDataFolder(&error, &start)) {
-        ShowErrorBox(QStringLiteral("无法准备数据目录：%1").arg(error));
+        ShowErrorBox(TranslatePattern(QStringLiteral("无法准备数据目录：%1"), error));
         return false;
     }
 
@@ -99,7 +107,7 @@ bool BringDatabaseUpToDateAtStart(QString* unreachable)
         ShowErrorBox(error);
         return false;
     case SchemaUpgrade::Failed:
-        ShowErrorBox(QStringLiteral("数据库升级失败，数据库保持原样：%1").arg(error));
+        ShowErrorBox(TranslatePattern(QStringLiteral("数据库升级失败，数据库保持原样：%1"), error));
         return false;
     }
     return false;

@@ -454,7 +454,7 @@ void TfrmMain::LanguageItemClick(QAction* item)
     for (QAction* other : m_ui->mnLanguage->actions())
         other->setChecked(other == item);
     if (!WriteIniString(kMainSection, QStringLiteral("CurrentLanguage"), CurrentLanguageName)) {
-        ShowErrorBox(QStringLiteral("设置未能写入配置文件：\r%1").arg(AppPaths::configFile()));
+        ShowErrorBox(TranslatePattern(QStringLiteral("设置未能写入配置文件：\r%1"), AppPaths::configFile()));
         return;
     }
     ShowPlainBox(QStringLiteral("设置成功，重启软件后生效！"));

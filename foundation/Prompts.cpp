@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QFileDialog>
+#include <QGridLayout>
 #include <QMessageBox>
 #include <QPointer>
 #include <QProcess>
@@ -52,10 +53,26 @@ static void keepAbove(QWidget& box)
         box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
 }
 
+// A window manager cuts a caption that is wider than its box ("Pia…ong"); a short message widens its box to
+// hold the caption whole, with room for the frame's icon and buttons. A message box fixes its own size from its
+// layout, so the room is a spacer in that layout.
+static void roomForTitle(QMessageBox& box)
+{
+    auto* grid = qobject_cast<QGridLayout*>(box.layout());
+    if (!grid)
+        return;
+    QFont caption = box.font();
+    caption.setBold(true);
+    const int wanted = QFontMetrics(caption).horizontalAdvance(box.windowTitle()) + 160;
+    grid->addItem(new QSpacerItem(wanted, 0, QSizePolicy::Minimum, QSizePolicy::Minimum), grid->rowCount(), 0, 1,
+                  grid->columnCount());
+}
+
 void PromptHandler::showMessage(BoxKind kind, const QString& title, const QString& text)
 {
     QMessageBox box(iconFor(kind), title, displayText(text), QMessageBox::Ok, Prompts::parentWindow());
     keepAbove(box);
+    roomForTitle(box);
     box.exec();
 }
 
@@ -64,6 +81,7 @@ bool PromptHandler::askYesNo(const QString& title, const QString& text, bool def
     QMessageBox box(QMessageBox::Question, title, displayText(text), QMessageBox::Yes | QMessageBox::No,
                     Prompts::parentWindow());
     keepAbove(box);
+    roomForTitle(box);
     box.setDefaultButton(defaultYes ? QMessageBox::Yes : QMessageBox::No);
     return box.exec() == QMessageBox::Yes;
 }
@@ -74,6 +92,7 @@ int PromptHandler::askChoice(const QString& title, const QString& text, const QS
     QMessageBox box(QMessageBox::Question, title, displayText(text), QMessageBox::NoButton,
                     Prompts::parentWindow());
     keepAbove(box);
+    roomForTitle(box);
     QList<QAbstractButton*> buttons;
     for (const QString& choice : choices)
         buttons << box.addButton(choice, QMessageBox::AcceptRole);

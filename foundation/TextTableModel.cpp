@@ -11,6 +11,14 @@ void TextTableModel::setColumnAlignment(int column, Qt::Alignment alignment)
         m_alignments[size_t(column)] = alignment;
 }
 
+void TextTableModel::setColumnShown(int column, std::function<QString(const QString&)> shown)
+{
+    if (column < 0 || column >= m_headings.size())
+        return;
+    m_shown.resize(size_t(m_headings.size()));
+    m_shown[size_t(column)] = std::move(shown);
+}
+
 int TextTableModel::columnCount(const QModelIndex& parent) const
 {
     return parent.isValid() ? 0 : int(m_headings.size());
@@ -22,8 +30,12 @@ QVariant TextTableModel::data(const QModelIndex& index, int role) const
         return QVariant();
     switch (role) {
     case Qt::DisplayRole:
-    case Qt::ToolTipRole: // the whole text, for cells too narrow to show it
+    case Qt::ToolTipRole: { // the whole text, for cells too narrow to show it
+        const size_t column = size_t(index.column());
+        if (column < m_shown.size() && m_shown[column])
+            return m_shown[column](cell(index.row(), index.column()));
         return cell(index.row(), index.column());
+    }
     case Qt::TextAlignmentRole:
         return QVariant::fromValue(m_alignments[size_t(index.column())] | Qt::AlignVCenter);
     default:

@@ -3,6 +3,7 @@
 #include <QAbstractTableModel>
 #include <QStringList>
 
+#include <functional>
 #include <vector>
 
 // A table of text cells with one heading and one alignment per column, as every list of the program shows
@@ -16,6 +17,9 @@ public:
     explicit TextTableModel(const QStringList& headings, QObject* parent = nullptr);
 
     void setColumnAlignment(int column, Qt::Alignment alignment);
+    // What a cell of `column` shows in place of its stored text (a stored word through the language file);
+    // sorting and the cell's own text stay the stored ones.
+    void setColumnShown(int column, std::function<QString(const QString&)> shown);
     virtual QString cell(int row, int column) const = 0;
 
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -27,4 +31,5 @@ public:
 private:
     QStringList m_headings;
     std::vector<Qt::Alignment> m_alignments;
+    std::vector<std::function<QString(const QString&)>> m_shown;
 };

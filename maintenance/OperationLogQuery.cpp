@@ -2,7 +2,10 @@
 
 #include "ADOHelper.h"
 #include "CurrentUser.h"
+#include "LanguageHelper.h"
 #include "ReceiptListQuery.h"
+
+#include <QRegularExpression>
 
 namespace {
 
@@ -132,4 +135,62 @@ std::optional<SheetTable> OperationLogSheet(const OperationLogFilter& filter, co
         sheet.rows.push_back(row);
     }
     return sheet;
+}
+
+namespace {
+
+// The labels whose value is itself a word of the program rather than data.
+bool valueIsProgramWord(const QString& label)
+{
+    static const QStringList labels{QStringLiteral("用户权限"), QStringLiteral("状态"), QStringLiteral("明细"),
+                                    QStringLiteral("还原前的数据"), QStringLiteral("修改前")};
+    return labels.contains(label);
+}
+
+QString shownValue(const QString& value)
+{
+    static const QRegularExpression lineCount(QStringLiteral("^(\\d+) 行$"));
+    if (const QRegularExpressionMatch count = lineCount.match(value); count.hasMatch())
+        return TranslatePattern(QStringLiteral("%1 行"), count.captured(1));
+    return TranslateText(value);
+}
+
+QString shownLine(const QString& line)
+{
+    if (const QString whole = TranslateText(line); whole != line)
+        return whole;
+    static const QRegularExpression linesHeading(
+        QStringLiteral("^明细 (\\d+) 行（课程项目 \\| 单位 \\| 数量 \\| 单价 \\| 金额 \\| 明细备注）(：?)$"));
+    if (const QRegularExpressionMatch heading = linesHeading.match(line); heading.hasMatch())
+        return TranslatePattern(QStringLiteral("明细 %1 行（课程项目 | 单位 | 数量 | 单价 | 金额 | 明细备注）"),
+                                heading.captured(1)) +
+               (heading.captured(2).isEmpty() ? QString() : QStringLiteral(":"));
+    const qsizetype colon = line.indexOf(u'：');
+    if (colon <= 0)
+        return line;
+    const QString label = line.left(colon);
+    const QString shownLabel = TranslateText(label);
+    // A text before a colon that the program does not know is part of the data.
+    if (shownLabel == label)
+        return line;
+    QString value = line.mid(colon + 1);
+    if (valueIsProgramWord(label)) {
+        QStringList sides = value.split(QStringLiteral(" → "));
+        for (QString& side : sides)
+            side = shownValue(side);
+        value = sides.join(QStringLiteral(" → "));
+    }
+    return shownLabel + QStringLiteral(": ") + value;
+}
+
+} // namespace
+
+QString ShownLogDetail(const QString& detail, const QString& separator)
+{
+    if (CurrentLanguageName == kDefaultLanguage)
+        return detail;
+    QStringList lines = detail.split(separator);
+    for (QString& line : lines)
+        line = shownLine(line);
+    return lines.join(separator);
 }

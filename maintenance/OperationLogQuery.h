@@ -43,6 +43,11 @@ std::optional<OperationLogRows> ReadOperationLog(const OperationLogFilter& filte
 // The whole detail of one row.
 QString OperationLogDetail(qint64 id);
 
+// A stored detail as the window shows it: the program's own labels and words (a field's name, a power, a line
+// count) in the interface's language, the values of the data as stored. `separator` parts the lines (a line
+// break, or the grid's two spaces).
+QString ShownLogDetail(const QString& detail, const QString& separator = QStringLiteral("\n"));
+
 // The users named in the log, for the user filter.
 QStringList OperationLogUsers();
 

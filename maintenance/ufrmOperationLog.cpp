@@ -39,6 +39,10 @@ TfrmOperationLog::TfrmOperationLog(QWidget* parent) : QDialog(parent), m_ui(new 
                                 this);
     // The detail reads from its beginning, as the pane below shows it.
     m_model->setColumnAlignment(ColumnDetail, Qt::AlignLeft | Qt::AlignVCenter);
+    // An action and the detail's labels are the program's stored words, shown in the interface's language.
+    m_model->setColumnShown(ColumnAction, [](const QString& stored) { return TranslateText(stored); });
+    m_model->setColumnShown(ColumnDetail,
+                            [](const QString& stored) { return ShownLogDetail(stored, QStringLiteral("  ")); });
     QTableView* view = m_ui->sgList;
     view->setModel(m_model);
     view->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -160,7 +164,7 @@ void TfrmOperationLog::ShowCurrentDetail()
 {
     const int row = m_ui->sgList->currentIndex().row();
     const QString id = row >= 0 ? m_model->cell(row, ColumnID) : QString();
-    m_ui->edtDetail->setPlainText(id.isEmpty() ? QString() : OperationLogDetail(id.toLongLong()));
+    m_ui->edtDetail->setPlainText(id.isEmpty() ? QString() : ShownLogDetail(OperationLogDetail(id.toLongLong())));
 }
 
 void TfrmOperationLog::btnExportExcelClick()
@@ -178,7 +182,7 @@ void TfrmOperationLog::btnExportExcelClick()
     const std::optional<SheetTable> sheet =
         OperationLogSheet(currentFilter(), QDateTime::currentDateTime(), &error);
     if (!sheet || !WriteXlsx(path, *sheet, &error)) {
-        ShowErrorBox(QStringLiteral("导出失败：") + error);
+        ShowErrorBox(TranslatePattern(QStringLiteral("导出失败：%1"), TranslateText(error)));
         return;
     }
     ShowDoneBox(QStringLiteral("导出成功！"));

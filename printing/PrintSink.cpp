@@ -7,6 +7,7 @@
 #include "ReportRenderer.h"
 
 #include <QComboBox>
+#include <QFileInfo>
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
@@ -65,8 +66,9 @@ QPageLayout DialogPageLayout(const report::PreparedPage& page)
 bool DialogPrintSink::output(const report::PreparedReport& report, bool preview, int copies)
 {
     QPrinter printer(QPrinter::HighResolution);
-    printer.setCreator(QStringLiteral("票安通"));
-    printer.setDocName(QStringLiteral("收据"));
+    printer.setCreator(TranslateText(QStringLiteral("票安通")));
+    // The print dialog offers the document's name as the file name when printing to a file.
+    printer.setDocName(QFileInfo(TranslateText(QStringLiteral("收据.pdf"))).completeBaseName());
     printer.setFullPage(true);
     if (!report.pages.empty())
         printer.setPageLayout(DialogPageLayout(report.pages.front()));

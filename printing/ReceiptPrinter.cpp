@@ -213,18 +213,18 @@ bool PrintReceiptWithTemplate(const QString& receiptNO, const QString& templateN
     }
     const QString path = TemplateFilePath(templateName);
     if (templateName.isEmpty() || !QFileInfo(path).isFile()) {
-        ShowNoticeBox(QStringLiteral("找不到收据模板“%1”，请在“收据模板”中重新选择。").arg(templateName));
+        ShowNoticeBox(TranslatePattern(QStringLiteral("找不到收据模板“%1”，请在“收据模板”中重新选择。"), templateName));
         return false;
     }
     report::ReportEngine engine;
     int copies = 1;
     QString error;
     if (!PrepareReceipt(engine, path, receiptNO, &copies, &error)) {
-        ShowErrorBox(QStringLiteral("收据模板“%1”不能使用：%2").arg(templateName, error));
+        ShowErrorBox(TranslatePattern(QStringLiteral("收据模板“%1”不能使用：%2"), templateName, error));
         return false;
     }
     if (engine.prepared().pages.empty()) {
-        ShowNoticeBox(QStringLiteral("收据模板“%1”中没有可打印的页面。").arg(templateName));
+        ShowNoticeBox(TranslatePattern(QStringLiteral("收据模板“%1”中没有可打印的页面。"), templateName));
         return false;
     }
     if (!sink)

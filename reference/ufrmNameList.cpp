@@ -81,7 +81,7 @@ void TfrmNameList::btnAddClick()
     if (!CheckInput())
         return;
     if (NameExists(m_members.table, m_name)) {
-        ShowStatus(QStringLiteral("名称已存在: ") + m_name);
+        ShowStatus(TranslatePattern(QStringLiteral("名称已存在: %1"), m_name));
         return;
     }
     if (!InsertName(m_members.table, m_name)) {

@@ -104,7 +104,7 @@ bool TfrmProduct::CheckInput()
     // The key filter lets through a lone "-" or ".", a minus sign in the middle, and anything pasted.
     const std::optional<double> parsed = ParseNumber(price);
     if (!parsed) {
-        ShowStatus(QStringLiteral("单价不是有效的数字: ") + price);
+        ShowStatus(TranslatePattern(QStringLiteral("单价不是有效的数字: %1"), price));
         m_fields->edtPrice->setFocus();
         return false;
     }
@@ -124,7 +124,7 @@ void TfrmProduct::btnAddClick()
     if (!CheckInput())
         return;
     if (NameExists(QStringLiteral("tb_Product"), m_name)) {
-        ShowStatus(QStringLiteral("名称已存在: ") + m_name);
+        ShowStatus(TranslatePattern(QStringLiteral("名称已存在: %1"), m_name));
         return;
     }
     if (!InsertProduct({m_code, m_name, m_unit, m_price, m_remark})) {

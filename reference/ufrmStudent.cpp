@@ -137,7 +137,7 @@ void TfrmStudent::btnAddClick()
     if (!CheckInput())
         return;
     if (StudentNOExists(m_student.StudentNO)) {
-        ShowStatus(QStringLiteral("学生编号已存在: ") + m_student.StudentNO);
+        ShowStatus(TranslatePattern(QStringLiteral("学生编号已存在: %1"), m_student.StudentNO));
         return;
     }
     const TStudent& s = m_student;
@@ -206,7 +206,7 @@ void TfrmStudent::btnExportExcelClick()
         path += QStringLiteral(".xlsx");
     QString error;
     if (!ExportStudentList(m_ui->sgList, path, &error)) {
-        ShowErrorBox(QStringLiteral("导出失败：") + error);
+        ShowErrorBox(TranslatePattern(QStringLiteral("导出失败：%1"), TranslateText(error)));
         return;
     }
     ShowDoneBox(QStringLiteral("导出成功！"));

@@ -51,6 +51,9 @@ void TfrmUser::InitGrid()
                           this);
     for (int column = 1; column < m_model->columnCount(); ++column)
         m_model->setColumnAlignment(column, Qt::AlignLeft);
+    // A power and a status are stored words of the program, shown in the interface's language.
+    for (int column : {4, 5})
+        m_model->setColumnShown(column, [](const QString& stored) { return TranslateText(stored); });
     InitListView(m_ui->sgList, m_model, {60, -1, 150, 150, 150, 150});
     m_ui->sgList->horizontalHeader()->setStretchLastSection(true);
 }

@@ -1,5 +1,6 @@
 #include "StatExport.h"
 
+#include "LanguageHelper.h"
 #include "Prompts.h"
 #include "StatConditions.h"
 #include "SafeFile.h"
@@ -464,5 +465,5 @@ void ExportStatTable(ExportFormat format, const StatTable& table)
     if (WriteStatExport(format, path, table, &error))
         ShowDoneBox(QStringLiteral("导出成功！"));
     else
-        ShowErrorBox(QStringLiteral("导出失败：%1").arg(error));
+        ShowErrorBox(TranslatePattern(QStringLiteral("导出失败：%1"), TranslateText(error)));
 }

@@ -2,6 +2,7 @@
 
 #include "RowTableModel.h"
 
+#include "LanguageHelper.h"
 #include "Prompts.h"
 #include "SafeFile.h"
 
@@ -181,9 +182,9 @@ void SaveStatChart(QChartView* view, const QString& caption, const StatCondition
     if (folder.isEmpty() || !QDir(folder).exists())
         folder = QDir::homePath();
     const QString proposed = QDir(folder).filePath(
-        QStringLiteral("%1图表(%2).png").arg(caption, ExportPeriodText(conditions, QDate::currentDate())));
-    QString path = Prompts::handler().chooseSaveFile(QString(), proposed,
-                                                     QStringLiteral("PNG图片 (*.png);;PDF文件 (*.pdf)"));
+        TranslatePattern(QStringLiteral("%1图表(%2).png"), caption, ExportPeriodText(conditions, QDate::currentDate())));
+    QString path = Prompts::handler().chooseSaveFile(
+        QString(), proposed, TranslateText(QStringLiteral("PNG图片 (*.png);;PDF文件 (*.pdf)")));
     if (path.trimmed().isEmpty())
         return;
     const QString suffix = QFileInfo(path).suffix().toLower();
@@ -193,7 +194,7 @@ void SaveStatChart(QChartView* view, const QString& caption, const StatCondition
     if (WriteStatChart(view, path, caption, DescribeConditions(conditions), &error))
         ShowDoneBox(QStringLiteral("导出成功！"));
     else
-        ShowErrorBox(QStringLiteral("导出失败：%1").arg(error));
+        ShowErrorBox(TranslatePattern(QStringLiteral("导出失败：%1"), TranslateText(error)));
 }
 
 void PrintStatChart(QChartView* view, const QString& caption, const StatConditions& conditions)

@@ -1,5 +1,7 @@
 #include "ReportDesigner.h"
 
+#include "LanguageHelper.h"
+
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDoubleSpinBox>
@@ -33,6 +35,7 @@ void ReportDesigner::editSelectedText()
     connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
     layout->addWidget(buttons);
     dialog.resize(460, 240);
+    TranslateForm(&dialog);
     if (dialog.exec() == QDialog::Accepted)
         setSelectedText(edit->toPlainText().replace(QStringLiteral("\n"), QStringLiteral("\r\n")));
 }
@@ -50,7 +53,7 @@ void ReportDesigner::chooseFont()
     initial.setItalic(wanted.style & kItalic);
     initial.setUnderline(wanted.style & kUnderline);
     bool ok = false;
-    const QFont font = QFontDialog::getFont(&ok, initial, this, QStringLiteral("字体"));
+    const QFont font = QFontDialog::getFont(&ok, initial, this, TranslateText(QStringLiteral("字体")));
     if (!ok)
         return;
     FontSpec chosen = wanted;
@@ -120,6 +123,7 @@ void ReportDesigner::choosePage()
     connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
     form->addRow(buttons);
+    TranslateForm(&dialog);
     if (dialog.exec() != QDialog::Accepted)
         return;
     setPage(width->value(), height->value(), orientation->currentIndex() == 1,

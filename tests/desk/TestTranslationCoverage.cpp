@@ -15,16 +15,19 @@
 #include <QChart>
 #include <QChartView>
 #include <QComboBox>
+#include <QDirIterator>
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPlainTextEdit>
 #include <QPrinter>
 #include <QRegularExpression>
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
+#include <QToolBar>
 #include <QToolButton>
 
 class TestTranslationCoverage : public QObject
@@ -34,6 +37,7 @@ class TestTranslationCoverage : public QObject
 private slots:
     void everyWindowIsInEnglish();
     void everythingShownIsInEnglish();
+    void everyMessageHasItsEnglish();
 };
 
 namespace {
@@ -114,8 +118,18 @@ QStringList chineseOnScreen(QWidget* window)
                     check(box, box->itemText(i));
             }
         } else if (auto* view = qobject_cast<QTableView*>(object); view && view->model()) {
-            for (int c = 0; c < view->model()->columnCount(); ++c)
-                check(view, view->model()->headerData(c, Qt::Horizontal).toString());
+            // The headings, and the cells: the data here is in English, so a Chinese cell is a stored word
+            // of the program (a power, a log's action) shown as stored.
+            const QAbstractItemModel* model = view->model();
+            for (int c = 0; c < model->columnCount(); ++c) {
+                check(view, model->headerData(c, Qt::Horizontal).toString());
+                for (int r = 0; r < std::min(model->rowCount(), 20); ++r) {
+                    if (!view->isColumnHidden(c))
+                        check(view, model->index(r, c).data().toString());
+                }
+            }
+        } else if (auto* pane = qobject_cast<QPlainTextEdit*>(object); pane && pane->isReadOnly()) {
+            check(pane, pane->toPlainText());
         } else if (auto* chartView = qobject_cast<QChartView*>(object); chartView && chartView->chart()) {
             check(chartView, chartView->chart()->title());
             for (QAbstractAxis* axis : chartView->chart()->axes())
@@ -148,6 +162,12 @@ void TestTranslationCoverage::everythingShownIsInEnglish()
         ExecFixtureSql(QStringLiteral("delete from %1").arg(QLatin1String(table)));
     ExecFixtureSql("insert into tb_PayType (Name) values ('Cash')");
     ExecFixtureSql("update tb_User set RealName = 'Administrator'");
+    ExecFixtureSql("insert into tb_User (UserName, RealName, PWD, Power, Status) "
+                   "values ('clerk', 'Clerk', '', '普通用户', '失效')");
+    // A log row as a change of that account writes it, labels and stored words in the program's language.
+    ExecFixtureSql("insert into tb_OperationLog (LogTime, UserName, Action, ReceiptNO, Detail) values "
+                   "('2026-12-13 10:30:00', 'admin', '修改用户', '', ?)",
+                   {QStringLiteral("用户名：clerk\n用户权限：管理员 → 普通用户\n状态：有效 → 失效")});
     CurrentUser = {"admin", "Administrator", kPowerAdmin};
 
     TfrmLogin login;
@@ -201,6 +221,32 @@ void TestTranslationCoverage::everythingShownIsInEnglish()
     designer.show();
     QVERIFY(QTest::qWaitForWindowExposed(&designer));
     found << chineseOnScreen(&designer);
+    // Its own dialogs: page setup, the text of a text object, the font.
+    auto* tools = designer.findChild<QToolBar*>("designerToolBar");
+    QVERIFY(tools);
+    QVERIFY(designer.selectObject(QStringLiteral("Memo1")) || designer.selectObject(QStringLiteral("Memo2")));
+    for (const char* item : {"页面设置...", "字体..."}) {
+        QAction* action = nullptr;
+        for (QAction* candidate : tools->actions()) {
+            if (candidate->text() == TranslateText(QString::fromUtf8(item)))
+                action = candidate;
+        }
+        QVERIFY2(action, item);
+        QTimer::singleShot(100, [&] {
+            if (QWidget* dialog = QApplication::activeModalWidget()) {
+                found << chineseOnScreen(dialog);
+                dialog->close();
+            }
+        });
+        action->trigger();
+    }
+    QTimer::singleShot(100, [&] {
+        if (QWidget* dialog = QApplication::activeModalWidget()) {
+            found << chineseOnScreen(dialog);
+            dialog->close();
+        }
+    });
+    designer.editSelectedText();
     designer.hide();
 
     // The question before a receipt is printed on a paper too small for it.
@@ -235,6 +281,45 @@ void TestTranslationCoverage::everythingShownIsInEnglish()
     for (const QString& text : found)
         qWarning("left in Chinese: %s", qPrintable(text));
     QVERIFY(found.isEmpty());
+}
+
+// Every fixed message the program composes for a box, a status line or a caption has its English line: the
+// texts handed to the message routines and to translation, read from the sources themselves.
+void TestTranslationCoverage::everyMessageHasItsEnglish()
+{
+    TempProgramFolder folder;
+    QVERIFY(switchToEnglish(folder));
+    TranslateForm(new QWidget); // reads the chosen language
+    static const QRegularExpression handed(QStringLiteral(
+        "\\b(?:ShowErrorBox|ShowDoneBox|ShowNoticeBox|ShowPlainBox|AskYesNo|AskYesNoDefaultNo|AskChoice|"
+        "TranslateText|TranslatePattern|StatusText|ShowStatus)\\(\\s*QStringLiteral\\(\"((?:[^\"\\\\]|\\\\.)*)\"\\)"));
+    static const QRegularExpression chinese(QStringLiteral("[\\x{4e00}-\\x{9fff}]"));
+    QStringList missing;
+    int seen = 0;
+    for (const char* part : {"desk", "foundation", "maintenance", "printing", "reference", "statistics"}) {
+        QDirIterator files(QStringLiteral(PIAOANTONG_SOURCE_DIR "/") + QLatin1String(part),
+                           {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files,
+                           QDirIterator::Subdirectories);
+        while (files.hasNext()) {
+            QFile file(files.next());
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            const QString source = QString::fromUtf8(file.readAll());
+            for (const QRegularExpressionMatch& match : handed.globalMatch(source)) {
+                // The literal as the program holds it: escaped quotes and line breaks undone.
+                QString text = match.captured(1);
+                text.replace(QStringLiteral("\\\""), QStringLiteral("\"")).replace(QStringLiteral("\\r\\n"), QStringLiteral("\n"));
+                text.replace(QStringLiteral("\\r"), QStringLiteral("\n")).replace(QStringLiteral("\\n"), QStringLiteral("\n"));
+                if (!text.contains(chinese))
+                    continue;
+                ++seen;
+                if (TranslateText(text) == text)
+                    missing << QFileInfo(file).fileName() + QStringLiteral(": ") + text;
+            }
+        }
+    }
+    QVERIFY(seen > 100);
+    missing.removeDuplicates();
+    QVERIFY2(missing.isEmpty(), qPrintable(missing.join(u'\n')));
 }
 
 void TestTranslationCoverage::everyWindowIsInEnglish()
