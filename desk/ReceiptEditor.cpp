@@ -855,3 +855,37 @@ void TReceiptEditor::setEditEnabled(bool enabled)
 {
     m_ui->btnEdit->setEnabled(enabled);
 }
+
+void TReceiptEditor::placeButtons(bool ownRow)
+{
+    if (ownRow == m_buttonsOwnRow)
+        return;
+    QGridLayout* grid = m_ui->layoutBottom;
+    grid->removeItem(m_ui->layoutButtons);
+    if (ownRow)
+        grid->addLayout(m_ui->layoutButtons, 2, 0, 1, grid->columnCount(), Qt::AlignRight);
+    else
+        grid->addLayout(m_ui->layoutButtons, 1, 13);
+    m_buttonsOwnRow = ownRow;
+}
+
+void TReceiptEditor::fitWidth(int room)
+{
+    // Measured with the buttons beside the fields, once per look as shown (a skin or a language changes the
+    // widths).
+    if (m_widthBesideFields < 0 || !isVisible()) {
+        placeButtons(false);
+        m_ui->layoutBottom->invalidate();
+        m_widthBesideFields = isVisible() ? m_ui->pnlAddBotton->minimumSizeHint().width() : -1;
+        if (m_widthBesideFields < 0)
+            return;
+    }
+    placeButtons(m_widthBesideFields + (width() - m_ui->pnlAddBotton->width()) > room);
+}
+
+void TReceiptEditor::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::StyleChange || event->type() == QEvent::FontChange)
+        m_widthBesideFields = -1;
+    QWidget::changeEvent(event);
+}

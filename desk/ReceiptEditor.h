@@ -67,6 +67,9 @@ public:
     // The height the editor needs to show `lineRows` line rows whole, for the main window's splitter.
     int heightForLineRows(int lineRows) const;
     void setEditEnabled(bool enabled);
+    // Fits the editor into `room` pixels across: on a narrow or scaled screen its buttons leave the row of
+    // the payment fields for a row of their own below them, rather than reaching past the window.
+    void fitWidth(int room);
 
     QTableWidget* lineGrid() const;
     QTableWidget* productPicker() const { return m_picker; }
@@ -81,8 +84,10 @@ signals:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
+    void placeButtons(bool ownRow);
     void sgAddClickCell(int row, int column);
     void showPicker();
     void placePicker(int row);
@@ -114,4 +119,6 @@ private:
     QString m_loadedFingerprint;
     int m_ticksSinceNumber = 0;
     QList<QWidget*> m_focusChain;
+    bool m_buttonsOwnRow = false;
+    int m_widthBesideFields = -1; // the width the bottom panel needs with the buttons beside the fields
 };

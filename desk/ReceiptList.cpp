@@ -45,6 +45,25 @@ TReceiptList::TReceiptList(QGroupBox* captionBox, QWidget* parent)
     m_ui->btnPreviewReceipt->setIcon(QIcon(QStringLiteral(":/icons/preview.svg")));
     m_ui->btnPrintReceipt->setIcon(QIcon(QStringLiteral(":/icons/print.svg")));
     m_ui->sgList->setModel(m_model);
+    // The layout choice, the save note and the print buttons as one part of the tool row, which can move
+    // below the rest on a narrow screen. The note takes the room that is left and never widens the row.
+    m_printTools = new QWidget(this);
+    m_printTools->setObjectName(QStringLiteral("pnlPrintTools"));
+    auto* printRow = new QHBoxLayout(m_printTools);
+    printRow->setContentsMargins(0, 0, 0, 0);
+    printRow->setSpacing(m_ui->layoutTools->spacing());
+    for (QWidget* part : std::initializer_list<QWidget*>{m_ui->lbl4, m_ui->cbTemplate, m_ui->imgRefreshTemplate,
+                                                         m_ui->lblSaveMessage, m_ui->btnPreviewReceipt,
+                                                         m_ui->btnPrintReceipt}) {
+        m_ui->layoutTools->removeWidget(part);
+        printRow->addWidget(part);
+    }
+    m_ui->layoutTools->removeItem(m_ui->spacerTools);
+    delete m_ui->spacerTools;
+    m_ui->spacerTools = nullptr;
+    m_ui->lblSaveMessage->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    printRow->setStretchFactor(m_ui->lblSaveMessage, 1);
+    m_ui->layoutTools->addWidget(m_printTools, 1);
     auto* separator1 = new QAction(this);
     separator1->setSeparator(true);
     auto* separator2 = new QAction(this);
@@ -120,6 +139,8 @@ void TReceiptList::showSaveMessage(const QString& text)
         connect(m_saveMessageTimer, &QTimer::timeout, m_ui->lblSaveMessage, &QLabel::clear);
     }
     m_ui->lblSaveMessage->setText(text);
+    // A narrow screen may cut the note; the hint holds it whole.
+    m_ui->lblSaveMessage->setToolTip(text);
     m_saveMessageTimer->start(5000);
 }
 
@@ -316,4 +337,36 @@ void TReceiptList::mnDeleteAllReceiptClick()
         return;
     DeleteAllReceipts();
     LoadReceiptList();
+}
+
+void TReceiptList::fitWidth(int room)
+{
+    auto* rows = qobject_cast<QBoxLayout*>(layout());
+    const auto placeInOneRow = [&](bool oneRow) {
+        if (oneRow == (m_ui->layoutTools->indexOf(m_printTools) >= 0))
+            return;
+        if (oneRow) {
+            rows->removeWidget(m_printTools);
+            m_ui->layoutTools->addWidget(m_printTools, 1);
+        } else {
+            m_ui->layoutTools->removeWidget(m_printTools);
+            rows->insertWidget(rows->indexOf(m_ui->sgList), m_printTools);
+        }
+    };
+    // Measured in one row, once per look (a skin or a language changes the widths).
+    if (m_widthInOneRow < 0 || !isVisible()) {
+        placeInOneRow(true);
+        rows->invalidate();
+        m_widthInOneRow = isVisible() ? minimumSizeHint().width() : -1;
+        if (m_widthInOneRow < 0)
+            return;
+    }
+    placeInOneRow(m_widthInOneRow <= room);
+}
+
+void TReceiptList::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::StyleChange || event->type() == QEvent::FontChange)
+        m_widthInOneRow = -1;
+    QWidget::changeEvent(event);
 }

@@ -46,6 +46,9 @@ public:
     void BindTemplates();
     // A short word above the list ("收据 N 已保存") that clears itself after a few seconds.
     void showSaveMessage(const QString& text);
+    // Fits the list's tool row into `room` pixels across: on a narrow or scaled screen the layout choice and
+    // the print buttons go to a row of their own below the period and the search.
+    void fitWidth(int room);
     // The height the list needs to show `rows` receipt rows whole.
     int heightForRows(int rows) const;
     void setTemplateIndex(int index);
@@ -54,6 +57,11 @@ public:
 
     // Asked before a print, a delete or a refresh; false stops the action.
     void setBeforeAction(std::function<bool()> check) { m_beforeAction = std::move(check); }
+
+protected:
+    void changeEvent(QEvent* event) override;
+
+public:
 
     ReceiptListModel* model() const { return m_model; }
     int currentRow() const;
@@ -81,4 +89,6 @@ private:
     SearchBoxPause* m_searchPause = nullptr;
     std::function<bool()> m_beforeAction;
     bool mayAct() const { return !m_beforeAction || m_beforeAction(); }
+    QWidget* m_printTools = nullptr; // the layout choice, the save note and the print buttons
+    int m_widthInOneRow = -1;         // the width the tool row needs with all of them in one row
 };

@@ -81,6 +81,26 @@ void showWindow(QWidget* window)
     window->activateWindow();
 }
 
+// Calls `resized` whenever the watched widget changes its size.
+class ResizeWatch : public QObject
+{
+public:
+    ResizeWatch(QWidget* watched, std::function<void()> resized) : QObject(watched), m_resized(std::move(resized))
+    {
+        watched->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Resize)
+            m_resized();
+        return false;
+    }
+
+private:
+    std::function<void()> m_resized;
+};
+
 // The usual calculators of Linux desktops, then Windows' own.
 const QStringList kCalculators = {
     QStringLiteral("gnome-calculator"),
@@ -113,6 +133,13 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent), m_ui(new Ui::TfrmMain
     m_ui->layoutCentral->removeWidget(m_ui->splMain);
     scroll->setWidget(m_ui->splMain);
     m_ui->layoutCentral->addWidget(scroll);
+    // Across, the content fits the window: the editor and the list fold their rows on a narrow or scaled
+    // screen. (Down, it scrolls where it must.)
+    new ResizeWatch(scroll->viewport(), [this, scroll] {
+        const int across = scroll->viewport()->width() - m_ui->splMain->width();
+        m_editor->fitWidth(across + m_editor->width());
+        m_list->fitWidth(across + m_list->width());
+    });
     connect(m_editor, &TReceiptEditor::addClicked, this, &TfrmMain::btnAddClick);
     connect(m_editor, &TReceiptEditor::editClicked, this, &TfrmMain::btnEditClick);
     connect(m_editor, &TReceiptEditor::receiptNOWindowRequested, this, [] { showWindow(frmReceiptNO); });
@@ -294,9 +321,9 @@ void TfrmMain::PlaceSplitter()
     int editor = remembered;
     if (editor <= 0) {
         editor = m_editor->heightForLineRows(8) + sizes.value(0) - m_editor->height();
-        // On a low screen the list keeps room for its newest rows (the receipt just saved comes first) rather
-        // than vanishing under the lines.
-        const int listFloor = sizes.value(1) - m_list->height() + m_list->heightForRows(2);
+        // On a low screen the list keeps room for five of its newest rows (the receipt just saved comes first)
+        // rather than vanishing under the lines.
+        const int listFloor = sizes.value(1) - m_list->height() + m_list->heightForRows(5);
         editor = qMax(m_ui->gbAdd->minimumSizeHint().height(), qMin(editor, total - listFloor));
     }
     m_ui->splMain->setSizes({editor, qMax(0, total - editor)});

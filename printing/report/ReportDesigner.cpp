@@ -19,6 +19,7 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMessageBox>
+#include <QResizeEvent>
 #include <QScrollBar>
 #include <QSet>
 #include <QStatusBar>
@@ -168,7 +169,7 @@ void ReportDesigner::buildUi()
     m_window->setDockOptions(QMainWindow::AnimatedDocks | QMainWindow::AllowTabbedDocks);
     outer->addWidget(m_window);
 
-    auto* bar = m_window->addToolBar(QStringLiteral("设计"));
+    auto* bar = m_window->addToolBar(TranslateText(QStringLiteral("设计")));
     bar->setObjectName(QStringLiteral("designerToolBar"));
     bar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     bar->setMovable(false);
@@ -252,6 +253,13 @@ void ReportDesigner::buildUi()
     bar->addSeparator();
     bar->addAction(QStringLiteral("页面设置..."), this, [this] { choosePage(); });
 
+    // The view and the way out on a bar of their own, which goes under the editing tools on a narrow or scaled
+    // screen rather than hiding 关闭 behind the bar's overflow arrow.
+    bar = m_window->addToolBar(TranslateText(QStringLiteral("视图")));
+    bar->setObjectName(QStringLiteral("designerViewBar"));
+    bar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    bar->setMovable(false);
+    m_viewBar = bar;
     auto spaced = [bar](const QString& text) {
         auto* label = new QLabel(text, bar);
         label->setContentsMargins(10, 0, 4, 0);
@@ -863,4 +871,23 @@ bool ReportDesigner::save()
     }
     m_undo->setClean();
     return true;
+}
+
+void ReportDesigner::resizeEvent(QResizeEvent* event)
+{
+    QDialog::resizeEvent(event);
+    auto* tools = m_window->findChild<QToolBar*>(QStringLiteral("designerToolBar"));
+    if (!tools || !m_viewBar)
+        return;
+    const bool fitInOneRow =
+        tools->sizeHint().width() + m_viewBar->sizeHint().width() <= m_window->width();
+    const bool underneath = m_window->toolBarBreak(m_viewBar);
+    if (fitInOneRow && underneath)
+        m_window->removeToolBarBreak(m_viewBar);
+    else if (!fitInOneRow && !underneath)
+        m_window->insertToolBarBreak(m_viewBar);
+    else
+        return;
+    // At once, so that the page's place in the view is settled when the window is shown.
+    m_window->layout()->activate();
 }

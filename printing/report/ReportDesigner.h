@@ -12,6 +12,7 @@ class QGraphicsScene;
 class QGraphicsView;
 class QLabel;
 class QMainWindow;
+class QToolBar;
 class QTabBar;
 class QTreeWidget;
 class QUndoStack;
@@ -41,6 +42,11 @@ public:
     int exec() override;
     // Every way of leaving (Esc, the close box, the close button) comes here; unsaved changes ask first.
     void done(int result) override;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+public:
 
     // A file that exists but cannot be read opens nothing: the message says why.
     QString loadError() const { return m_loadError; }
@@ -165,6 +171,7 @@ private:
     int m_page = -1;
     double m_gridMm = 1.0;
     QMainWindow* m_window = nullptr;
+    QToolBar* m_viewBar = nullptr; // grid, zoom, preview, 关闭: under the editing tools when both do not fit
     QGraphicsScene* m_scene = nullptr;
     report::DesignerView* m_view = nullptr;
     report::RulerWidget* m_hRuler = nullptr;

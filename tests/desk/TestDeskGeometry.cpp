@@ -17,10 +17,13 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QTableView>
 #include <QTableWidget>
 #include <QTest>
+#include <QToolBar>
 
 // Runs once per screen (an offscreen screen of 1366×768 and of 1920×1080) and scale factor (1, 1.25, 1.5, 2):
 // what a clerk sees on a first start, and that no window reaches past the screen or draws over itself.
@@ -99,16 +102,31 @@ void TestDeskGeometry::firstStartShowsTheWork()
     // The window lies within the screen.
     QVERIFY2(within(available, frmMain),
              qPrintable(QStringLiteral("%1x%2").arg(frmMain->width()).arg(frmMain->height())));
+    // Its content fits across on every screen an office has (a screen of 683 logical pixels, 1366 at twice the
+    // scale, is not one): never a sideways scroll to reach a field or a button; the editor's buttons where the
+    // clerk sees them at once, the list's across from them (below the editor on a low screen).
+    auto* scroll = frmMain->findChild<QScrollArea*>("scrMain");
+    if (available.width() >= 900) {
+        QCOMPARE(scroll->horizontalScrollBar()->maximum(), 0);
+        const QRect seen = scroll->viewport()->rect();
+        for (const char* name : {"btnAdd", "btnEdit", "btnClean", "btnPreviewReceipt", "btnPrintReceipt"}) {
+            auto* button = frmMain->findChild<QWidget*>(name);
+            const QRect place(button->mapTo(scroll->viewport(), QPoint(0, 0)), button->size());
+            const bool listButton = QByteArray(name).endsWith("Receipt");
+            QVERIFY2(listButton ? seen.left() <= place.left() && place.right() <= seen.right() : seen.contains(place),
+                     name);
+        }
+    }
 
     if (scaled())
         return; // the rows that fit are a matter of the screen's size in logical pixels, tried unscaled
     const int lineRows = wholeRowsShown(frmMain->editor()->lineGrid());
     const int listRows = wholeRowsShown(frmMain->findChild<QTableView*>("sgList"));
-    // With rows 30 high, a 768-pixel screen cannot hold eight of each under the header, totals and menus:
-    // the lines come first, and the list keeps its newest rows (where the receipt just saved appears).
+    // With rows 30 high, a 768-pixel screen cannot hold eight of each under the header, totals and menus: the
+    // list keeps five of its newest rows (where the receipt just saved appears), the lines take the rest.
     const bool low = available.height() < 1000;
-    QVERIFY2(lineRows >= (low ? 6 : 8), qPrintable(QString::number(lineRows)));
-    QVERIFY2(listRows >= (low ? 2 : 8), qPrintable(QString::number(listRows)));
+    QVERIFY2(lineRows >= (low ? 4 : 8), qPrintable(QString::number(lineRows)));
+    QVERIFY2(listRows >= (low ? 5 : 8), qPrintable(QString::number(listRows)));
 
     // Nothing in the editor overlaps: the totals row lies below the grid, the buttons within the window.
     QWidget* grid = frmMain->editor()->lineGrid();
@@ -131,6 +149,12 @@ void TestDeskGeometry::nothingOverlaps()
     WriteIniInteger(kMainSection, "ReceiptListFilter", 4);
     showMain();
     QVERIFY(frmMain->findChild<QWidget*>("dtpListTo")->isVisibleTo(frmMain));
+    // The note after a save never widens the window nor pushes its buttons out, however long.
+    const int across = frmMain->findChild<QScrollArea*>("scrMain")->widget()->minimumSizeHint().width();
+    frmMain->findChild<TReceiptList*>()->showSaveMessage(
+        QStringLiteral("收据 A2612130001 已保存（A2612130000 已被其他收据使用）").repeated(3));
+    QCoreApplication::processEvents();
+    QCOMPARE(frmMain->findChild<QScrollArea*>("scrMain")->widget()->minimumSizeHint().width(), across);
     QVERIFY2(within(QGuiApplication::primaryScreen()->availableGeometry(), frmMain),
              qPrintable(QStringLiteral("%1x%2").arg(frmMain->width()).arg(frmMain->height())));
     QList<QWidget*> controls;
@@ -205,6 +229,16 @@ void TestDeskGeometry::designerWithinTheScreen()
     designer.show();
     QVERIFY(QTest::qWaitForWindowExposed(&designer));
     QVERIFY2(within(available, &designer), qPrintable(QStringLiteral("%1x%2").arg(designer.width()).arg(designer.height())));
+    // Every tool is on the bar, 关闭 last among them: none hides behind the bar's overflow arrow.
+    QCoreApplication::processEvents();
+    for (auto* bar : designer.findChildren<QToolBar*>()) {
+        for (QAction* action : bar->actions()) {
+            QWidget* tool = bar->widgetForAction(action);
+            if (action->isSeparator() || !action->isVisible() || !tool)
+                continue;
+            QVERIFY2(tool->isVisible() && bar->rect().contains(tool->geometry()), qPrintable(action->text()));
+        }
+    }
 }
 
 void TestDeskGeometry::splitterPositionIsRemembered()
@@ -216,10 +250,10 @@ void TestDeskGeometry::splitterPositionIsRemembered()
     QVERIFY(QTest::qWaitForWindowExposed(frmMain));
     auto* splitter = frmMain->findChild<QSplitter*>("splMain");
     const QList<int> sizes = splitter->sizes();
-    const int moved = sizes[0] - 60;
+    const int moved = sizes[0] + 40;
     // As the handle does when dragged.
     QMetaObject::invokeMethod(splitter, [&] {
-        splitter->setSizes({moved, sizes[1] + 60});
+        splitter->setSizes({moved, sizes[1] - 40});
         emit splitter->splitterMoved(moved, 1);
     });
     QCOMPARE(ReadIniInteger(kMainSection, "SplitterPosition", 0), moved);

@@ -503,9 +503,11 @@ void TestReportDesigner::leavingWithChangesAsks()
         designer.close();
     } else {
         QAction* close = nullptr;
-        for (QAction* action : designer.findChildren<QToolBar*>().first()->actions()) {
-            if (action->text() == u"关闭")
-                close = action;
+        for (QToolBar* bar : designer.findChildren<QToolBar*>()) {
+            for (QAction* action : bar->actions()) {
+                if (action->text() == u"关闭")
+                    close = action;
+            }
         }
         QVERIFY(close);
         close->trigger();
