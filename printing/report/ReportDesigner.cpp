@@ -10,10 +10,12 @@
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QComboBox>
+#include <QDockWidget>
 #include <QFileInfo>
 #include <QGraphicsScene>
 #include <QGridLayout>
 #include <QImageReader>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -97,6 +99,9 @@ ReportDesigner::ReportDesigner(const QString& path, QWidget* parent) : QDialog(p
     rebuildScene();
     refreshPanel();
     TranslateForm(this);
+    // Undo and redo wherever the focus is in the designer, the property panel's boxes included (which would
+    // otherwise take Ctrl+Z for their own text).
+    qApp->installEventFilter(this);
 }
 
 ReportDesigner::~ReportDesigner()
@@ -890,4 +895,39 @@ void ReportDesigner::resizeEvent(QResizeEvent* event)
         return;
     // At once, so that the page's place in the view is settled when the window is shown.
     m_window->layout()->activate();
+}
+
+bool ReportDesigner::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() != QEvent::ShortcutOverride && event->type() != QEvent::KeyPress)
+        return QDialog::eventFilter(watched, event);
+    auto* widget = qobject_cast<QWidget*>(watched);
+    // The designer's own window and its docks, floating or not; a dialog it opens (the text editor) keeps
+    // Ctrl+Z for its own typing.
+    bool inside = false;
+    for (QObject* up = watched; up && !inside; up = up->parent())
+        inside = up == this;
+    if (!widget || !inside || (widget->window() != this && !qobject_cast<QDockWidget*>(widget->window())))
+        return QDialog::eventFilter(watched, event);
+    auto* key = static_cast<QKeyEvent*>(event);
+    const bool undoKey = key->matches(QKeySequence::Undo);
+    const bool redoKey = key->matches(QKeySequence::Redo) ||
+                         key->keyCombination() == QKeyCombination(Qt::CTRL | Qt::Key_Y);
+    if (!undoKey && !redoKey)
+        return QDialog::eventFilter(watched, event);
+    if (event->type() == QEvent::ShortcutOverride) {
+        // Taken here, so that the key press comes to this filter rather than to a box's own undo.
+        event->accept();
+        return true;
+    }
+    // A value being typed counts first: it becomes a step of its own, which the undo then takes back.
+    if (auto* spin = qobject_cast<QAbstractSpinBox*>(widget))
+        spin->interpretText();
+    else if (auto* edit = qobject_cast<QLineEdit*>(widget); edit && edit->isModified())
+        emit edit->editingFinished();
+    if (undoKey)
+        undo();
+    else
+        redo();
+    return true;
 }

@@ -832,13 +832,17 @@ void TestReportDesigner::propertiesAreWrittenWithTheFormatNames()
 
 void TestReportDesigner::undoRedoSequences_data()
 {
-    QTest::addColumn<QString>("steps"); // m move, s size, t text, f frame, u undo (Ctrl+Z), r redo (Ctrl+Y)
+    // m move, s size, t text, f frame, u undo (Ctrl+Z), r redo (Ctrl+Y); U and R the same keys with the focus in
+    // the property panel's text box; T a text typed there and not yet confirmed.
+    QTest::addColumn<QString>("steps");
     QTest::newRow("one edit undone") << QStringLiteral("mu");
     QTest::newRow("undo and redo") << QStringLiteral("msuur");
     QTest::newRow("everything redone") << QStringLiteral("mtfuuurrr");
     QTest::newRow("a new edit drops the redo") << QStringLiteral("msutr");
     QTest::newRow("undo past the start") << QStringLiteral("muuu");
     QTest::newRow("redo past the end") << QStringLiteral("mtrr");
+    QTest::newRow("undo and redo from the panel") << QStringLiteral("mtUURR");
+    QTest::newRow("a typed value taken back, then the step before it") << QStringLiteral("mTUU");
 }
 
 void TestReportDesigner::undoRedoSequences()
@@ -858,6 +862,8 @@ void TestReportDesigner::undoRedoSequences()
         at = history.size() - 1;
     };
     QCheckBox* frameTop = panelWidget<QCheckBox>(designer, QStringLiteral("propFrameTop"));
+    auto* text = panelWidget<QLineEdit>(designer, QStringLiteral("propText"));
+    bool typing = false;
     for (const QChar step : steps) {
         switch (step.unicode()) {
         case 'm':
@@ -883,6 +889,29 @@ void TestReportDesigner::undoRedoSequences()
             break;
         case 'r':
             QTest::keyClick(designer.view(), Qt::Key_Y, Qt::ControlModifier);
+            at = std::min(at + 1, history.size() - 1);
+            break;
+        case 'T':
+            text->setFocus();
+            QTest::keyClick(text, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(text, "Fees");
+            typing = true;
+            break;
+        case 'U':
+            text->setFocus();
+            QTest::keyClick(text, Qt::Key_Z, Qt::ControlModifier);
+            // What was being typed became a step, which the undo took back.
+            if (typing) {
+                history.resize(at + 1);
+                history.push_back(history[at]);
+                typing = false;
+            } else {
+                at = at > 0 ? at - 1 : 0;
+            }
+            break;
+        case 'R':
+            text->setFocus();
+            QTest::keyClick(text, Qt::Key_Y, Qt::ControlModifier);
             at = std::min(at + 1, history.size() - 1);
             break;
         }
