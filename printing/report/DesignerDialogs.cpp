@@ -6,6 +6,7 @@
 #include <QDialogButtonBox>
 #include <QDoubleSpinBox>
 #include <QFontDialog>
+#include <QFontInfo>
 #include <QFormLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -47,20 +48,40 @@ void ReportDesigner::chooseFont()
     if (!node || ObjectKindOf(node->tag) != ObjectKind::Memo)
         return;
     const FontSpec wanted = compiledObject(objects.first()).fontSpec;
-    QFont initial(wanted.name);
+    // A layout names the family its own way ("宋体"); the dialog lists the installed faces, so it opens on
+    // the face that family is printed with, and says both.
+    const QString shownFamily = QFontInfo(QFont(wanted.name)).family();
+    QFont initial(shownFamily);
     initial.setPointSizeF(std::abs(wanted.height) * 72.0 / 96.0);
     initial.setBold(wanted.style & kBold);
     initial.setItalic(wanted.style & kItalic);
     initial.setUnderline(wanted.style & kUnderline);
-    bool ok = false;
-    const QFont font = QFontDialog::getFont(&ok, initial, this, TranslateText(QStringLiteral("字体")));
-    if (!ok)
+    initial.setStrikeOut(wanted.style & kStrikeOut);
+    QFontDialog dialog(initial, this);
+    dialog.setObjectName(QStringLiteral("designerFontDialog"));
+    dialog.setWindowTitle(
+        shownFamily.compare(wanted.name, Qt::CaseInsensitive) == 0
+            ? TranslateText(QStringLiteral("字体"))
+            : TranslatePattern(QStringLiteral("字体：%1（以 %2 显示）"), wanted.name, shownFamily));
+    // What the dialog itself made of the object's font: OK on it unchanged changes nothing.
+    const QFont offered = dialog.currentFont();
+    if (dialog.exec() != QDialog::Accepted)
         return;
+    const QFont font = dialog.selectedFont();
     FontSpec chosen = wanted;
-    chosen.name = font.family().isEmpty() ? QStringLiteral("Arial") : font.family();
-    chosen.height = -int(std::lround(font.pointSizeF() * 96.0 / 72.0));
-    chosen.style = (font.bold() ? kBold : 0) | (font.italic() ? kItalic : 0) |
-                   (font.underline() ? kUnderline : 0) | (font.strikeOut() ? kStrikeOut : 0);
+    if (font.family() != offered.family())
+        chosen.name = font.family().isEmpty() ? QStringLiteral("Arial") : font.family();
+    if (font.pointSizeF() != offered.pointSizeF())
+        chosen.height = -int(std::lround(font.pointSizeF() * 96.0 / 72.0));
+    const std::pair<bool (QFont::*)() const, int> styles[] = {
+        {&QFont::bold, kBold}, {&QFont::italic, kItalic}, {&QFont::underline, kUnderline},
+        {&QFont::strikeOut, kStrikeOut}};
+    for (const auto& [has, flag] : styles) {
+        if ((font.*has)() != (offered.*has)())
+            chosen.style = (font.*has)() ? (chosen.style | flag) : (chosen.style & ~flag);
+    }
+    if (chosen.name == wanted.name && chosen.height == wanted.height && chosen.style == wanted.style)
+        return;
     setSelectedFont(chosen);
 }
 

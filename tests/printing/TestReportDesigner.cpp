@@ -16,6 +16,7 @@
 #include <QDockWidget>
 #include <QDoubleSpinBox>
 #include <QFile>
+#include <QFontDialog>
 #include <QGraphicsView>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -244,6 +245,8 @@ private slots:
     void propertiesAreWrittenWithTheFormatNames();
     void undoRedoSequences_data();
     void undoRedoSequences();
+    void fontDialogKeepsTheLayoutsFamily_data();
+    void fontDialogKeepsTheLayoutsFamily();
     void everyPageAndUnknownElements();
     void bandHeightByItsEdgeAndZoom();
     void buildLineTableAndPrint();
@@ -920,6 +923,67 @@ void TestReportDesigner::undoRedoSequences()
         // Each edit is one step; the scene shows the document after every step.
         QCOMPARE(designer.undoStack()->index(), int(at));
     }
+    designer.undoStack()->setClean();
+}
+
+void TestReportDesigner::fontDialogKeepsTheLayoutsFamily_data()
+{
+    QTest::addColumn<QString>("change"); // what is done in the dialog before OK; "cancel" presses Cancel
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("height");
+    QTest::newRow("OK without a change") << QString() << QStringLiteral("黑体") << QStringLiteral("-27");
+    QTest::newRow("cancel") << QStringLiteral("cancel") << QStringLiteral("黑体") << QStringLiteral("-27");
+    QTest::newRow("a size") << QStringLiteral("size:16") << QStringLiteral("黑体") << QStringLiteral("-21");
+    QTest::newRow("another family") << QStringLiteral("family:Liberation Sans") << QStringLiteral("Liberation Sans")
+                                    << QStringLiteral("-27");
+}
+
+// The dialog opens on the face the layout's family prints with and names both; OK keeps the family as the layout
+// names it unless another is chosen.
+void TestReportDesigner::fontDialogKeepsTheLayoutsFamily()
+{
+    QFETCH(QString, change);
+    QFETCH(QString, name);
+    QFETCH(QString, height);
+    ReportDesigner designer(copyLayout(QStringLiteral("三等分无明细")));
+    showDesigner(designer);
+    QVERIFY(designer.selectObject(QStringLiteral("mmTitle")));
+    const int steps = designer.undoStack()->count();
+    QAction* fontAction = nullptr;
+    for (QToolBar* bar : designer.findChildren<QToolBar*>()) {
+        for (QAction* action : bar->actions()) {
+            if (action->text() == u"字体...")
+                fontAction = action;
+        }
+    }
+    QVERIFY(fontAction);
+    QString title;
+    QTimer::singleShot(50, [&] {
+        auto* dialog = qobject_cast<QFontDialog*>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        title = dialog->windowTitle();
+        if (change.startsWith(u"size:")) {
+            QFont font = dialog->currentFont();
+            font.setPointSizeF(change.mid(5).toDouble());
+            dialog->setCurrentFont(font);
+        } else if (change.startsWith(u"family:")) {
+            QFont font = dialog->currentFont();
+            font.setFamily(change.mid(7));
+            dialog->setCurrentFont(font);
+        }
+        if (change == u"cancel")
+            dialog->reject();
+        else
+            dialog->accept();
+    });
+    fontAction->trigger();
+    QVERIFY2(title.contains(u"黑体"), qPrintable(title));
+    const LayoutNode* title2 = findNamed(designer.document().root, QStringLiteral("mmTitle"));
+    QCOMPARE(title2->attr(u"Font.Name"), name);
+    QCOMPARE(title2->attr(u"Font.Height"), height);
+    QCOMPARE(title2->attr(u"Font.Style"), QStringLiteral("1"));
+    QCOMPARE(designer.undoStack()->count(), steps + (name == u"黑体" && height == u"-27" ? 0 : 1));
     designer.undoStack()->setClean();
 }
 
