@@ -5,8 +5,11 @@
 #include "LanguageHelper.h"
 #include "Prompts.h"
 
+#include <QApplication>
+#include <QClipboard>
 #include <QGraphicsView>
 #include <QImageReader>
+#include <QMimeData>
 #include <QUndoStack>
 
 #include <algorithm>
@@ -328,6 +331,96 @@ void ReportDesigner::duplicateSelected()
         }
         m_selection = copies;
     });
+}
+
+namespace {
+// The designer's own clipboard format: the objects as layout text under one element.
+const QString kObjectsMime = QStringLiteral("application/x-piaoantong-layout-objects");
+} // namespace
+
+void ReportDesigner::copySelected()
+{
+    LayoutDocument clip;
+    // The reader takes a report element as the root; this one holds the objects only.
+    clip.root.tag = QStringLiteral("PiaoantongObjectsReport");
+    for (const Selected& s : selectedObjects()) {
+        if (const LayoutNode* node = objectNode(s))
+            clip.root.children.push_back(*node);
+    }
+    if (clip.root.children.empty())
+        return;
+    auto* data = new QMimeData;
+    data->setData(kObjectsMime, WriteLayout(clip));
+    QApplication::clipboard()->setMimeData(data);
+}
+
+void ReportDesigner::cutSelected()
+{
+    if (selectedObjects().isEmpty())
+        return;
+    copySelected();
+    deleteSelected();
+}
+
+bool ReportDesigner::paste(std::optional<QPointF> scenePos)
+{
+    const QMimeData* data = QApplication::clipboard()->mimeData();
+    if (!data || !data->hasFormat(kObjectsMime))
+        return false;
+    const std::optional<LayoutDocument> clip = ReadLayout(data->data(kObjectsMime), nullptr);
+    if (!clip || clip->root.children.empty())
+        return false;
+    const LayoutNode* page = pageNode();
+    if (!page)
+        return false;
+    // The band: under the point, else the current one, else the first the designer understands.
+    int band = -1;
+    QPointF at;
+    if (scenePos) {
+        if (BandItem* item = m_view->bandAt(*scenePos); item && item->understood) {
+            band = item->bandIndex;
+            at = item->mapFromScene(*scenePos);
+        }
+    }
+    if (band < 0) {
+        scenePos.reset();
+        band = currentBand();
+        for (int b = 0; band < 0 && b < int(page->children.size()); ++b) {
+            if (isBandLike(page->children[b]))
+                band = b;
+        }
+    }
+    if (band < 0)
+        return false;
+    double left = std::numeric_limits<double>::max();
+    double top = std::numeric_limits<double>::max();
+    for (const LayoutNode& node : clip->root.children) {
+        left = std::min(left, number(node, u"Left"));
+        top = std::min(top, number(node, u"Top"));
+    }
+    const double step = gridStep();
+    auto onGrid = [&](double v) { return m_gridMm > 0 ? std::round(v / step) * step : v; };
+    // At the point the group's top left; else beside the originals, as a duplicate lies.
+    const QPointF shift = scenePos ? QPointF(onGrid(at.x()) - left, onGrid(at.y()) - top)
+                                   : QPointF(2 * step, 2 * step);
+    const int pageIndex = m_page;
+    QList<Selected> pasted;
+    edit(QStringLiteral("粘贴"), [&](LayoutDocument& doc) {
+        std::vector<LayoutNode>& siblings = doc.root.children[pageIndex].children[band].children;
+        for (LayoutNode copy : clip->root.children) {
+            QString prefix = copy.attr(u"Name");
+            while (!prefix.isEmpty() && prefix.back().isDigit())
+                prefix.chop(1);
+            copy.setAttr(QStringLiteral("Name"),
+                         uniqueName(doc.root, prefix.isEmpty() ? QStringLiteral("Memo") : prefix));
+            copy.setAttr(QStringLiteral("Left"), pixels(std::max(0.0, number(copy, u"Left") + shift.x())));
+            copy.setAttr(QStringLiteral("Top"), pixels(std::max(0.0, number(copy, u"Top") + shift.y())));
+            siblings.push_back(std::move(copy));
+            pasted.append({band, int(siblings.size()) - 1});
+        }
+        m_selection = pasted;
+    });
+    return true;
 }
 
 void ReportDesigner::selectAll()

@@ -10,6 +10,7 @@
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QComboBox>
+#include <QCursor>
 #include <QDockWidget>
 #include <QFileInfo>
 #include <QGraphicsScene>
@@ -227,6 +228,25 @@ void ReportDesigner::buildUi()
     remove->setShortcutContext(Qt::WidgetWithChildrenShortcut);
     QAction* duplicate = bar->addAction(QStringLiteral("复制"), this, [this] { duplicateSelected(); });
     duplicate->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_D));
+    // The clipboard, within a layout and from one layout to the next; a paste lands under the pointer when it
+    // is over the page.
+    const std::pair<QKeySequence::StandardKey, std::function<void()>> clipboardKeys[] = {
+        {QKeySequence::Copy, [this] { copySelected(); }},
+        {QKeySequence::Cut, [this] { cutSelected(); }},
+        {QKeySequence::Paste, [this] {
+             QWidget* viewport = m_view->viewport();
+             const QPoint at = viewport->mapFromGlobal(QCursor::pos());
+             if (viewport->rect().contains(at))
+                 paste(m_view->mapToScene(at));
+             else
+                 paste();
+         }}};
+    for (const auto& [key, run] : clipboardKeys) {
+        auto* action = new QAction(this);
+        action->setShortcut(key);
+        connect(action, &QAction::triggered, this, run);
+        addAction(action);
+    }
     auto* selectEverything = new QAction(this);
     selectEverything->setShortcut(QKeySequence::SelectAll);
     connect(selectEverything, &QAction::triggered, this, [this] { selectAll(); });

@@ -4,9 +4,11 @@
 
 #include <QDialog>
 #include <QList>
+#include <QPointF>
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QGraphicsScene;
 class QGraphicsView;
@@ -98,6 +100,12 @@ public:
     // Copies of the selected objects in their bands, a little below and to the right, with names of their
     // own.
     void duplicateSelected();
+    // The clipboard: the selected objects as layout text, pasted into this or another layout. A paste goes to
+    // the band under `scenePos` with the objects' top left there, or, without a point, to the current band
+    // offset from where the objects were.
+    void copySelected();
+    void cutSelected();
+    bool paste(std::optional<QPointF> scenePos = std::nullopt);
     void selectAll();
     // Adds an object of that element name (TfrxMemoView, TfrxLineView, TfrxShapeView, TfrxPictureView) to the
     // current band; returns false when the layout has no band.

@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCursor>
 #include <QDir>
 #include <QDockWidget>
 #include <QDoubleSpinBox>
@@ -245,6 +246,7 @@ private slots:
     void propertiesAreWrittenWithTheFormatNames();
     void undoRedoSequences_data();
     void undoRedoSequences();
+    void clipboardBetweenLayouts();
     void fontDialogKeepsTheLayoutsFamily_data();
     void fontDialogKeepsTheLayoutsFamily();
     void everyPageAndUnknownElements();
@@ -924,6 +926,60 @@ void TestReportDesigner::undoRedoSequences()
         QCOMPARE(designer.undoStack()->index(), int(at));
     }
     designer.undoStack()->setClean();
+}
+
+// Ctrl+C / Ctrl+X / Ctrl+V: objects copied in one layout, pasted beside the originals, under the pointer, and
+// into another layout opened after it; each paste one step, the names unique.
+void TestReportDesigner::clipboardBetweenLayouts()
+{
+    QString title;
+    {
+        ReportDesigner designer(copyLayout(QStringLiteral("三等分无明细")));
+        showDesigner(designer);
+        designer.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&designer));
+        QVERIFY(designer.selectObject(QStringLiteral("mmTitle")));
+        const LayoutNode original = *findNamed(designer.document().root, QStringLiteral("mmTitle"));
+        title = original.attr(u"Text");
+        designer.view()->setFocus();
+        QTest::keyClick(designer.view(), Qt::Key_C, Qt::ControlModifier);
+        // The pointer away from the page: the copy goes beside the original.
+        QCursor::setPos(designer.mapToGlobal(QPoint(-100, -100)));
+        QTest::keyClick(designer.view(), Qt::Key_V, Qt::ControlModifier);
+        const QString pastedName = designer.selectedObjectName();
+        QVERIFY(pastedName != u"mmTitle" && pastedName.startsWith(u"mmTitle"));
+        const LayoutNode* pasted = findNamed(designer.document().root, pastedName);
+        QCOMPARE(pasted->attr(u"Text"), title);
+        const double offset = 2 * designer.gridStep();
+        QVERIFY(std::abs(numberOf(designer.document(), pastedName, QStringLiteral("Left")) -
+                         (ParseLayoutNumber(original.attr(u"Left"), 0) + offset)) < 0.001);
+
+        // Cut takes it away as one step; paste under the pointer puts it where the pointer is.
+        const int steps = designer.undoStack()->count();
+        QTest::keyClick(designer.view(), Qt::Key_X, Qt::ControlModifier);
+        QVERIFY(!findNamed(designer.document().root, pastedName));
+        QCOMPARE(designer.undoStack()->count(), steps + 1);
+        const QPointF local(40 * kPixelsPerMm, 2 * kPixelsPerMm);
+        const QPoint at = bandPoint(designer, 1, local);
+        QVERIFY(designer.paste(designer.view()->mapToScene(at)));
+        const QString underPointer = designer.selectedObjectName();
+        QVERIFY(std::abs(numberOf(designer.document(), underPointer, QStringLiteral("Left")) - local.x()) <=
+                designer.gridStep());
+        designer.undoStack()->setClean();
+    }
+    // Another layout, opened after the first was closed.
+    ReportDesigner other(copyLayout(QStringLiteral("A4纸张（固定行数）")));
+    showDesigner(other);
+    other.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&other));
+    const int steps = other.undoStack()->count();
+    other.view()->setFocus();
+    QTest::keyClick(other.view(), Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(other.undoStack()->count(), steps + 1);
+    const LayoutNode* arrived = findNamed(other.document().root, other.selectedObjectName());
+    QVERIFY(arrived);
+    QCOMPARE(arrived->attr(u"Text"), title);
+    other.undoStack()->setClean();
 }
 
 void TestReportDesigner::fontDialogKeepsTheLayoutsFamily_data()
