@@ -79,6 +79,16 @@ bool SetUpApplication(QApplication& app)
                            "如果原来的数据在别处，请关闭程序，把原来的 Data.db 放回这个目录。"),
             QDir::toNativeSeparators(AppPaths::dataFolder())));
 
+    if (!start.offered.isEmpty()) {
+        QStringList lines;
+        for (const DeliveredOffer& offer : start.offered)
+            lines << QDir::toNativeSeparators(offer.kept) + QStringLiteral(" → ") +
+                         QDir::toNativeSeparators(offer.beside);
+        ShowNoticeBox(TranslatePattern(
+            QStringLiteral("以下文件曾被修改过，已保留原样；本版本带来的新文件放在旁边（数据目录 %1）：\n%2"),
+            QDir::toNativeSeparators(AppPaths::dataFolder()), lines.join(u'\n')));
+    }
+
     // The login window already wears the chosen look.
     ApplySkin(app, ReadIniString(kMainSection, QStringLiteral("Skin"), QStringLiteral("Notes Sport")),
               ReadIniBool(kMainSection, QStringLiteral("ActiveSkin"), true));
