@@ -7,6 +7,7 @@
 #include "IniHelper.h"
 #include "LanguageHelper.h"
 #include "Prompts.h"
+#include "SchemaVersion.h"
 #include "Skins.h"
 
 #include <QApplication>
@@ -111,7 +112,12 @@ bool BringDatabaseUpToDateAtStart(QString* unreachable)
     }
     switch (*outcome) {
     case SchemaUpgrade::Current:
+        return true;
     case SchemaUpgrade::Upgraded:
+        // Said once, by the start that did it, before the login: the admin learns that the data changed form
+        // and where the copy from before lies; later starts find the database current and say nothing.
+        ShowNoticeBox(TranslatePattern(QStringLiteral("数据库已升级到第 %1 版，升级前的备份：%2"),
+                                       QString::number(KnownSchemaVersion()), QDir::toNativeSeparators(backup)));
         return true;
     case SchemaUpgrade::Newer:
         ShowErrorBox(error);

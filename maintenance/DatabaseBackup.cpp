@@ -560,16 +560,16 @@ std::optional<SchemaUpgrade> BringDatabaseUpToDate(const QString& folder, const 
     }
     if (*version == known)
         return SchemaUpgrade::Current;
-    // Before the upgrade the log may not exist yet; this copy is the program's own care, not a user's backup.
-    QString reason;
-    const QString target = BackupFileName(folder, when);
+    // Before the upgrade the log may not exist yet; the copy's row is the upgrade's own, written with its steps.
+    const QString target = UpgradeBackupFileName(folder, when);
     if (file)
         *file = target;
+    QString reason;
     if (!copyToBackupFolder(folder, target, &reason)) {
         setError(error, QStringLiteral("升级数据库前未能备份（%1），数据库未升级").arg(reason));
         return SchemaUpgrade::Failed;
     }
-    return UpgradeConfiguredDatabase(error);
+    return UpgradeConfiguredDatabase(error, SchemaSteps(), target);
 }
 
 void OpenBackupFolder()

@@ -83,9 +83,9 @@ inline const QString kRestoreWithoutCopyQuestion = QStringLiteral(
     "当前数据未能先行备份（%1）。\r\r仍然还原，当前数据将不能恢复！\r\r选【是】仍然还原，选【否】取消操作");
 
 // What a start does before the login: a database older than this program is first backed up into `folder`
-// (as "备份" does; `file` receives the name) and then upgraded step by step in one transaction. A newer one is
-// refused (Newer, `error` says why) and left untouched. Empty when the database cannot even be read: the login
-// then says so in its own words.
+// (under UpgradeBackupFileName; `file` receives the name) and then upgraded step by step in one transaction,
+// which also writes the upgrade's row of the operation log. A newer one is refused (Newer, `error` says why)
+// and left untouched. Empty when the database cannot even be read: the login then says so in its own words.
 std::optional<SchemaUpgrade> BringDatabaseUpToDate(const QString& folder, const QDateTime& when, QString* file,
                                                    QString* error);
 
