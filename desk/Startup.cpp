@@ -7,6 +7,7 @@
 #include "IniHelper.h"
 #include "LanguageHelper.h"
 #include "Prompts.h"
+#include "SchemaVersion.h"
 #include "Skins.h"
 
 #include <QApplication>
@@ -79,6 +80,16 @@ bool SetUpApplication(QApplication& app)
                            "如果原来的数据在别处，请关闭程序，把原来的 Data.db 放回这个目录。"),
             QDir::toNativeSeparators(AppPaths::dataFolder())));
 
+    if (!start.offered.isEmpty()) {
+        QStringList lines;
+        for (const DeliveredOffer& offer : start.offered)
+            lines << QDir::toNativeSeparators(offer.kept) + QStringLiteral(" → ") +
+                         QDir::toNativeSeparators(offer.beside);
+        ShowNoticeBox(TranslatePattern(
+            QStringLiteral("以下文件曾被修改过，已保留原样；本版本带来的新文件放在旁边（数据目录 %1）：\n%2"),
+            QDir::toNativeSeparators(AppPaths::dataFolder()), lines.join(u'\n')));
+    }
+
     // The login window already wears the chosen look.
     ApplySkin(app, ReadIniString(kMainSection, QStringLiteral("Skin"), QStringLiteral("Notes Sport")),
               ReadIniBool(kMainSection, QStringLiteral("ActiveSkin"), true));
@@ -101,7 +112,12 @@ bool BringDatabaseUpToDateAtStart(QString* unreachable)
     }
     switch (*outcome) {
     case SchemaUpgrade::Current:
+        return true;
     case SchemaUpgrade::Upgraded:
+        // Said once, by the start that did it, before the login: the admin learns that the data changed form
+        // and where the copy from before lies; later starts find the database current and say nothing.
+        ShowNoticeBox(TranslatePattern(QStringLiteral("数据库已升级到第 %1 版，升级前的备份：%2"),
+                                       QString::number(KnownSchemaVersion()), QDir::toNativeSeparators(backup)));
         return true;
     case SchemaUpgrade::Newer:
         ShowErrorBox(error);

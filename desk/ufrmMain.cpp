@@ -687,9 +687,11 @@ void TfrmMain::closeEvent(QCloseEvent* event)
     // desk's own folder, an ordinary clerk's included: there only an administrator's desk keeps that copy.
     const bool serverDatabase = ConfiguredDatabaseKind() != DatabaseKind::Embedded;
     // The backup at close is the office's safety net: when it could not be made, the user learns why now, not
-    // on the day a copy is needed.
+    // on the day a copy is needed. Unchanged data need no new copy, and only the newest close-time copies are
+    // kept, so the folder does not fill the disk.
     QString failure;
-    if (frmDatabaseBackup && (!serverDatabase || CurrentUser.isAdmin()) && !frmDatabaseBackup->backUpNow(&failure))
+    if (frmDatabaseBackup && (!serverDatabase || CurrentUser.isAdmin()) &&
+        !frmDatabaseBackup->backUpAtClose(&failure))
         ShowErrorBox(TranslatePattern(QStringLiteral("关闭前的自动备份未能完成：%1\r\r程序仍将关闭，当前数据不受影响。"),
                                       failure));
     OfficeDesks::Leave();

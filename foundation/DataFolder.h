@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 
 // Where the data folder lives and how it is laid out. A program folder the user can write to carries its data
@@ -14,17 +15,32 @@ DataLayout ChooseDataLayout(const QString& programFolder);
 // The user's own data folder: <application data location>/Data (~/.local/share/piaoantong/Data).
 QString PerUserDataFolder();
 
-// Copies every delivered file (settings, languages, layouts) that `target` lacks; nothing there is ever
-// overwritten, so a newer program adds its new layouts and language files and leaves the user's alone.
-bool CopyMissingDeliveredFiles(const QString& delivered, const QString& target, QString* error);
+// A delivered file the user had changed, kept as it is, with the newer delivery written beside it (paths
+// relative to the data folder).
+struct DeliveredOffer
+{
+    QString kept;
+    QString beside;
+    bool operator==(const DeliveredOffer&) const = default;
+};
+
+// Brings `target` up to the files delivered in `delivered`. Config.ini holds the user's settings: it is copied
+// only when missing. Every other delivered file (language files, layouts) is the program's: a missing one is
+// copied, a copy the user never changed is replaced by a newer delivery, and one the user changed stays as it
+// is, with the newer delivery written beside it as "<name>（新版）" (listed in `offered`). Files the program
+// never delivered (the user's own layouts and languages) are not touched. What was delivered is recorded in
+// <target>/Delivered.sha256 (in the format of sha256sum); a folder laid out before that record existed is
+// judged by the built-in list of every earlier delivered version.
+bool UpdateDeliveredFiles(const QString& delivered, const QString& target, QString* error,
+                          QList<DeliveredOffer>* offered = nullptr);
 
 // Lays out `folder` from the files in `delivered`. A folder that does not exist yet is built whole under a
 // temporary name, its database made from the schema, and only then given its name, so an interrupted first
-// start leaves nothing half made. An existing folder gets the delivered files it lacks, and a database made
-// from the schema when it has none; `madeDatabase` then says so, for the start to tell the user (never a
-// silent empty database). Without a delivered folder nothing is done.
+// start leaves nothing half made. An existing folder is brought up to the delivered files (UpdateDeliveredFiles),
+// and gets a database made from the schema when it has none; `madeDatabase` then says so, for the start to
+// tell the user (never a silent empty database). Without a delivered folder nothing is done.
 bool PrepareDataFolder(const QString& folder, const QString& delivered, QString* error,
-                       bool* madeDatabase = nullptr);
+                       bool* madeDatabase = nullptr, QList<DeliveredOffer>* offered = nullptr);
 
 // The delivered files: the folder installed beside the program (<program>/../share/piaoantong/Data), or, when
 // there is none (a copy of the program alone), the copies built into the program.
@@ -37,6 +53,8 @@ struct DataFolderStart
     // A Data/ beside the program that holds a database but cannot be written (a write-protected stick): the
     // per-user folder is used instead, and the user must hear why their receipts are not there.
     QString readOnlyBeside;
+    // Delivered files the user had changed, kept, with the newer ones beside them.
+    QList<DeliveredOffer> offered;
 };
 
 // What a start does before anything reads a setting: chooses the layout for the program folder, lays out the

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <cerrno>
 #include <cstring>
+#include <QDateTime>
 #include <QFileInfo>
 #include <QHash>
 #include <QStringList>
@@ -255,4 +256,39 @@ bool HasSqliteHeader(const QString& path, QString* error)
 bool ReplaceFileAtomically(const QString& source, const QString& target, QString* error)
 {
     return CopyFileSafely(source, target, error);
+}
+
+QString DatabaseFileMark::text() const
+{
+    return QStringLiteral("%1 %2 %3").arg(changeCounter).arg(size).arg(modifiedMs);
+}
+
+std::optional<DatabaseFileMark> ReadDatabaseFileMark(const QString& path)
+{
+    if (!QFileInfo(path).isFile())
+        return std::nullopt;
+    SqliteHandle db(path, SQLITE_OPEN_READONLY);
+    // A read transaction holds the shared lock, so no other desk commits while the header and the file's size
+    // and time are read; they then describe one committed state.
+    if (!db.ok() || !db.exec("BEGIN; SELECT count(*) FROM sqlite_master;"))
+        return std::nullopt;
+    // The header is read through SQLite's own handle of the file: opening and closing the file a second time
+    // in this process would release the locks SQLite holds on it.
+    sqlite3_file* file = nullptr;
+    unsigned char header[100] = {};
+    const bool read = sqlite3_file_control(db.get(), "main", SQLITE_FCNTL_FILE_POINTER, &file) == SQLITE_OK &&
+                      file && file->pMethods &&
+                      file->pMethods->xRead(file, header, int(sizeof header), 0) == SQLITE_OK;
+    const QFileInfo info(path);
+    DatabaseFileMark mark;
+    mark.size = info.size();
+    mark.modifiedMs = info.lastModified().toMSecsSinceEpoch();
+    db.exec("COMMIT");
+    // Bytes 18 and 19 are 2 in write-ahead-log mode, where a commit goes to the log and leaves the counter as
+    // it was.
+    if (!read || header[18] != 1 || header[19] != 1)
+        return std::nullopt;
+    mark.changeCounter = (quint32(header[24]) << 24) | (quint32(header[25]) << 16) | (quint32(header[26]) << 8) |
+                         quint32(header[27]);
+    return mark;
 }

@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 // Work on the database as a whole file: making it from the schema, telling whether a file is one of ours,
 // and copying it so that the copy is a consistent database even while another running copy writes.
 
@@ -33,6 +35,21 @@ bool CopyDatabaseConsistently(const QString& source, const QString& target, QStr
 // True when `path` is an ordinary file that starts as an SQLite database does; checked before a chosen file is
 // copied anywhere, so that a large file of another kind (or a pipe) is refused at once.
 bool HasSqliteHeader(const QString& path, QString* error);
+
+// What tells one committed state of a database file from another without reading it: the change counter of
+// its header (raised by every transaction that changes the file), its size and its time of last change, read
+// together under a read lock so that no commit falls between them. Only a file with a rollback journal keeps
+// its counter up to date; one in write-ahead-log mode has no such mark (nothing then).
+struct DatabaseFileMark
+{
+    quint32 changeCounter = 0;
+    qint64 size = 0;
+    qint64 modifiedMs = 0;
+
+    QString text() const;
+    bool operator==(const DatabaseFileMark&) const = default;
+};
+std::optional<DatabaseFileMark> ReadDatabaseFileMark(const QString& path);
 
 // Writes `source` over `target` so that `target` is either the old file or a complete copy of the new one.
 bool ReplaceFileAtomically(const QString& source, const QString& target, QString* error);

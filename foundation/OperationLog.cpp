@@ -28,7 +28,8 @@ const QStringList& OperationLogActions()
 {
     static const QStringList actions = {kLogAddReceipt, kLogChangeReceipt, kLogDeleteReceipt,
                                         kLogDeleteAllReceipts, kLogAddUser, kLogChangeUser,
-                                        kLogDeleteUser, kLogBackup, kLogRestore, kLogImport};
+                                        kLogDeleteUser, kLogBackup, kLogRestore, kLogImport,
+                                        kLogUpgrade};
     return actions;
 }
 
@@ -50,18 +51,13 @@ bool WriteOperationLog(DbConnection& db, const QString& action, const QString& r
     return ok;
 }
 
-bool WriteOperationLogToFile(const QString& path, const QString& action, const QString& receiptNO,
-                             const QString& detail, QString* error)
+bool WriteOperationLogOn(sqlite3* db, const QString& action, const QString& receiptNO, const QString& detail,
+                         QString* error)
 {
-    SqliteHandle db(path, SQLITE_OPEN_READWRITE);
-    if (!db.ok()) {
-        setError(error, db.message());
-        return false;
-    }
     sqlite3_stmt* statement = nullptr;
     const QByteArray sql = kInsertLog.toUtf8();
-    if (sqlite3_prepare_v2(db.get(), sql.constData(), -1, &statement, nullptr) != SQLITE_OK) {
-        setError(error, db.message());
+    if (sqlite3_prepare_v2(db, sql.constData(), -1, &statement, nullptr) != SQLITE_OK) {
+        setError(error, QString::fromUtf8(sqlite3_errmsg(db)));
         return false;
     }
     const QByteArray values[] = {logTime().toUtf8(), CurrentUser.UserName.toUtf8(), action.toUtf8(),
@@ -70,9 +66,20 @@ bool WriteOperationLogToFile(const QString& path, const QString& action, const Q
         sqlite3_bind_text(statement, i + 1, values[i].constData(), int(values[i].size()), SQLITE_TRANSIENT);
     const bool ok = sqlite3_step(statement) == SQLITE_DONE;
     if (!ok)
-        setError(error, db.message());
+        setError(error, QString::fromUtf8(sqlite3_errmsg(db)));
     sqlite3_finalize(statement);
     return ok;
+}
+
+bool WriteOperationLogToFile(const QString& path, const QString& action, const QString& receiptNO,
+                             const QString& detail, QString* error)
+{
+    SqliteHandle db(path, SQLITE_OPEN_READWRITE);
+    if (!db.ok()) {
+        setError(error, db.message());
+        return false;
+    }
+    return WriteOperationLogOn(db.get(), action, receiptNO, detail, error);
 }
 
 QString LogFieldLines(const QList<LogField>& fields)

@@ -6,9 +6,10 @@
 #include <utility>
 
 class DbConnection;
+struct sqlite3;
 
 // The trail of every change (table tb_OperationLog): one row per added, changed or deleted receipt or user,
-// per backup, restore and import. A row is written on the connection and inside the transaction of the change
+// per backup, restore, import and upgrade of the database. A row is written on the connection and inside the transaction of the change
 // itself, so it is committed with the change or rolled back with it: the log never names a change that did not
 // happen, and a change never happens without its row.
 
@@ -24,6 +25,7 @@ inline const QString kLogDeleteUser = QStringLiteral("删除用户");
 inline const QString kLogBackup = QStringLiteral("备份");
 inline const QString kLogRestore = QStringLiteral("还原");
 inline const QString kLogImport = QStringLiteral("导入旧数据");
+inline const QString kLogUpgrade = QStringLiteral("升级数据库");
 
 // Every action above, in the order the log window lists them.
 const QStringList& OperationLogActions();
@@ -38,6 +40,11 @@ bool WriteOperationLog(DbConnection& db, const QString& action, const QString& r
 // writes its row into the file it is about to put in place, so the row arrives with the restored data.
 bool WriteOperationLogToFile(const QString& path, const QString& action, const QString& receiptNO,
                              const QString& detail, QString* error = nullptr);
+
+// The same row through an SQLite handle the caller holds, inside the caller's transaction (the upgrade of the
+// embedded file writes its row with its steps).
+bool WriteOperationLogOn(sqlite3* db, const QString& action, const QString& receiptNO, const QString& detail,
+                         QString* error = nullptr);
 
 // The form of a Detail text, so that every action reads alike: one "label：value" line per field.
 using LogField = std::pair<QString, QString>;

@@ -2,9 +2,12 @@
 
 #include "ADOHelper.h"
 #include "AppPaths.h"
+#include "OperationLog.h"
 #include "SqliteHandle.h"
 
+#include <QDir>
 #include <QFileInfo>
+#include <QSysInfo>
 
 namespace {
 
@@ -60,6 +63,26 @@ std::optional<int> readServerVersion(DbConnection& connection, QString* error)
         return std::nullopt;
     }
     return query.value(0).toInt();
+}
+
+QString upgradeLogDetail(int from, int to, const QString& backup)
+{
+    return LogFieldLines({{QStringLiteral("升级前的版本"), QString::number(from)},
+                          {QStringLiteral("升级后的版本"), QString::number(to)},
+                          {QStringLiteral("升级前的备份"), QDir::toNativeSeparators(backup)},
+                          {QStringLiteral("电脑"), QSysInfo::machineHostName()}});
+}
+
+bool sqliteHasTable(SqliteHandle& db, const char* table)
+{
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v2(db.get(), "select 1 from sqlite_master where type = 'table' and name = ?", -1,
+                           &statement, nullptr) != SQLITE_OK)
+        return false;
+    sqlite3_bind_text(statement, 1, table, -1, SQLITE_STATIC);
+    const bool found = sqlite3_step(statement) == SQLITE_ROW;
+    sqlite3_finalize(statement);
+    return found;
 }
 
 } // namespace
@@ -219,7 +242,8 @@ std::optional<int> SqliteSchemaVersion(const QString& path, QString* error)
     return readUserVersion(db, error);
 }
 
-SchemaUpgrade UpgradeSqliteFile(const QString& path, QString* error, const std::vector<SchemaStep>& steps)
+SchemaUpgrade UpgradeSqliteFile(const QString& path, QString* error, const std::vector<SchemaStep>& steps,
+                                const QString& logBackup)
 {
     const int known = KnownSchemaVersion(steps);
     // Read first without opening for writing: a newer file must not get so much as a journal from us.
@@ -258,6 +282,12 @@ SchemaUpgrade UpgradeSqliteFile(const QString& path, QString* error, const std::
             }
         }
     }
+    // A schema of steps without the log (only tests make one) cannot hold the row.
+    if (!logBackup.isEmpty() && sqliteHasTable(db, "tb_OperationLog") &&
+        !WriteOperationLogOn(db.get(), kLogUpgrade, QString(), upgradeLogDetail(*version, known, logBackup), error)) {
+        db.exec("ROLLBACK");
+        return SchemaUpgrade::Failed;
+    }
     // The number is a code constant; a pragma takes no bound value.
     if (!db.exec(QByteArray("PRAGMA user_version = ") + QByteArray::number(known), error) ||
         !db.exec("COMMIT", error)) {
@@ -285,11 +315,12 @@ std::optional<int> ConfiguredSchemaVersion(QString* error)
     return readServerVersion(connection, error);
 }
 
-SchemaUpgrade UpgradeConfiguredDatabase(QString* error, const std::vector<SchemaStep>& steps)
+SchemaUpgrade UpgradeConfiguredDatabase(QString* error, const std::vector<SchemaStep>& steps,
+                                        const QString& logBackup)
 {
     switch (ConfiguredDatabaseKind()) {
     case DatabaseKind::Embedded:
-        return UpgradeSqliteFile(AppPaths::databaseFile(), error, steps);
+        return UpgradeSqliteFile(AppPaths::databaseFile(), error, steps, logBackup);
     case DatabaseKind::Odbc:
         return SchemaUpgrade::Current;
     case DatabaseKind::PostgreSql:
@@ -346,6 +377,14 @@ SchemaUpgrade UpgradeConfiguredDatabase(QString* error, const std::vector<Schema
     query.addBindValue(known);
     if (!query.exec())
         return failed(query.lastError().text());
+    if (!logBackup.isEmpty()) {
+        if (!query.exec(QStringLiteral("select to_regclass('tb_operationlog') is not null")) || !query.next())
+            return failed(query.lastError().text());
+        if (query.value(0).toBool() &&
+            !WriteOperationLog(connection, kLogUpgrade, QString(), upgradeLogDetail(*version, known, logBackup),
+                               &reason))
+            return failed(reason);
+    }
     if (!transaction.commit()) {
         setError(error, transaction.errorText());
         return SchemaUpgrade::Failed;

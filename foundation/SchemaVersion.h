@@ -44,11 +44,16 @@ QString NewerSchemaText(int found, int known);
 
 // The version of an SQLite file, read without writing to it.
 std::optional<int> SqliteSchemaVersion(const QString& path, QString* error);
-// Brings an SQLite file up to the last of `steps`, all steps in one transaction.
+// Brings an SQLite file up to the last of `steps`, all steps in one transaction. With `logBackup` (the copy
+// taken before) the upgrade's row of the operation log, naming both versions, that copy and this computer, is
+// written in the same transaction, so the log holds it exactly when the upgrade happened. A start upgrades
+// before anyone has logged in (and whether anyone then does), so the row names no user.
 SchemaUpgrade UpgradeSqliteFile(const QString& path, QString* error,
-                                const std::vector<SchemaStep>& steps = SchemaSteps());
+                                const std::vector<SchemaStep>& steps = SchemaSteps(),
+                                const QString& logBackup = QString());
 
 // The same for the configured database: the embedded file or the PostgreSQL server. The ODBC servers keep
 // no version and always read as current.
 std::optional<int> ConfiguredSchemaVersion(QString* error);
-SchemaUpgrade UpgradeConfiguredDatabase(QString* error, const std::vector<SchemaStep>& steps = SchemaSteps());
+SchemaUpgrade UpgradeConfiguredDatabase(QString* error, const std::vector<SchemaStep>& steps = SchemaSteps(),
+                                        const QString& logBackup = QString());

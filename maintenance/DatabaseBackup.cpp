@@ -4,6 +4,7 @@
 #include "AppPaths.h"
 #include "CurrentUser.h"
 #include "DatabaseFile.h"
+#include "IniHelper.h"
 #include "OfficeDesks.h"
 #include "OperationLog.h"
 #include "PasswordHash.h"
@@ -15,10 +16,14 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QUrl>
+
+#include <algorithm>
+#include <functional>
 
 QString BackupFolderPath;
 
@@ -263,13 +268,103 @@ QString BackupFileName(const QString& folder, const QDateTime& when)
 
 namespace {
 
-bool copyToBackupFolder(const QString& folder, const QDateTime& when, QString* file, QString* error)
+const QString kCloseSuffix = QStringLiteral("_关闭时");
+
+QString suffixedBackupFileName(const QString& folder, const QDateTime& when, const QString& suffix)
+{
+    return QDir(folder).filePath(QStringLiteral("Data_") + when.toString(kStampFormat) + suffix +
+                                 QStringLiteral(".bak"));
+}
+
+} // namespace
+
+QString CloseBackupFileName(const QString& folder, const QDateTime& when)
+{
+    return suffixedBackupFileName(folder, when, kCloseSuffix);
+}
+
+QString UpgradeBackupFileName(const QString& folder, const QDateTime& when)
+{
+    return suffixedBackupFileName(folder, when, QStringLiteral("_升级前"));
+}
+
+int KeepCloseBackups()
+{
+    return ReadIniInteger(kMainSection, QStringLiteral("KeepCloseBackups"), kDefaultKeepCloseBackups);
+}
+
+QStringList PruneCloseBackups(const QString& folder, int keep)
+{
+    if (keep <= 0)
+        return {};
+    // Only a name the program itself gives at a close is pruned; a file merely resembling one is the user's.
+    static const QRegularExpression closeName(QStringLiteral(
+        "^Data_\\d{4}_\\d{2}_\\d{2}_\\d{2}：\\d{2}：\\d{2}%1\\.bak$").arg(kCloseSuffix));
+    const QDir dir(folder);
+    QStringList names;
+    for (const QString& name : dir.entryList({QStringLiteral("Data_*") + kCloseSuffix + QStringLiteral(".bak")},
+                                             QDir::Files | QDir::Hidden)) {
+        if (closeName.match(name).hasMatch())
+            names << name;
+    }
+    // The time stamp is written largest unit first with fixed widths, so the names sort as the times do.
+    std::sort(names.begin(), names.end(), std::greater<>());
+    QStringList deleted;
+    for (qsizetype i = keep; i < names.size(); ++i) {
+        if (QFile::remove(dir.filePath(names.at(i))))
+            deleted << names.at(i);
+    }
+    return deleted;
+}
+
+namespace {
+
+bool copyToBackupFolder(const QString& folder, const QString& target, QString* error)
 {
     ensureFolder(folder);
-    const QString target = BackupFileName(folder, when);
-    if (file)
-        *file = target;
     return copyCurrentDatabase(target, error);
+}
+
+// What this data folder last backed up, and the state of the embedded file that backup holds (with the row
+// that logs it): the test of whether a close needs a backup at all. It lies in the data folder, beside the
+// database it describes.
+const QString kLastBackupSection = QStringLiteral("LastBackup");
+
+QString lastBackupRecord()
+{
+    return QDir(AppPaths::dataFolder()).filePath(QStringLiteral("LastBackup.ini"));
+}
+
+void forgetLastBackup()
+{
+    QFile::remove(lastBackupRecord());
+}
+
+void rememberLastBackup(const QString& file, const DatabaseFileMark& mark)
+{
+    const QFileInfo info(file);
+    if (!WriteIniValues(kLastBackupSection,
+                        {{QStringLiteral("File"), info.absoluteFilePath()},
+                         {QStringLiteral("Size"), QString::number(info.size())},
+                         {QStringLiteral("Mark"), mark.text()}},
+                        lastBackupRecord()))
+        forgetLastBackup();
+}
+
+// The backup still in `folder` that holds the data as they are now, or nothing.
+QString unchangedSinceLastBackup(const QString& folder)
+{
+    const std::optional<DatabaseFileMark> now = ReadDatabaseFileMark(AppPaths::databaseFile());
+    const QString record = lastBackupRecord();
+    if (!now || !QFileInfo::exists(record))
+        return QString();
+    const QFileInfo file(ReadIniString(kLastBackupSection, QStringLiteral("File"), QString(), record));
+    // A backup deleted or moved since, or one in another folder than the one now chosen, does not count.
+    if (!file.isFile() || QDir(file.path()) != QDir(folder) ||
+        QString::number(file.size()) != ReadIniString(kLastBackupSection, QStringLiteral("Size"), QString(), record) ||
+        now->text() != ReadIniString(kLastBackupSection, QStringLiteral("Mark"), QString(), record))
+        return QString();
+    return file.absoluteFilePath();
 }
 
 // The backup's row goes into the live database once the copy is complete: the copy cannot share a
@@ -295,20 +390,66 @@ bool logBackup(const QString& target, QString* error)
 
 } // namespace
 
+namespace {
+
+// A backup with its row in the log. On the embedded file it is remembered as holding the data when the only
+// commit between the mark read before the copy and the one read after the row is the row itself: each commit
+// raises the header's counter by one, so a change another desk made meanwhile (which the copy may or may not
+// hold) leaves nothing remembered, and the next close backs up again.
+bool backUpAndLog(const QString& folder, const QString& target, QString* error)
+{
+    const bool embedded = ConfiguredDatabaseKind() == DatabaseKind::Embedded;
+    const std::optional<DatabaseFileMark> before =
+        embedded ? ReadDatabaseFileMark(AppPaths::databaseFile()) : std::nullopt;
+    if (!copyToBackupFolder(folder, target, error))
+        return false;
+    const bool logged = logBackup(target, error);
+    const std::optional<DatabaseFileMark> after =
+        before ? ReadDatabaseFileMark(AppPaths::databaseFile()) : std::nullopt;
+    if (after && after->changeCounter == before->changeCounter + (logged ? 1U : 0U))
+        rememberLastBackup(target, *after);
+    else
+        forgetLastBackup();
+    return true;
+}
+
+} // namespace
+
 bool BackupDatabase(const QString& folder, const QDateTime& when, QString* file, QString* error)
 {
-    QString target;
-    const bool copied = copyToBackupFolder(folder, when, &target, error);
+    const QString target = BackupFileName(folder, when);
     if (file)
         *file = target;
-    if (copied)
-        logBackup(target, error);
-    return copied;
+    return backUpAndLog(folder, target, error);
+}
+
+CloseBackup BackupDatabaseAtClose(const QString& folder, const QDateTime& when, int keep, QString* file,
+                                  QString* error)
+{
+    if (ConfiguredDatabaseKind() == DatabaseKind::Embedded) {
+        if (const QString unchanged = unchangedSinceLastBackup(folder); !unchanged.isEmpty()) {
+            if (file)
+                *file = unchanged;
+            PruneCloseBackups(folder, keep);
+            return CloseBackup::Unchanged;
+        }
+    }
+    const QString target = CloseBackupFileName(folder, when);
+    if (file)
+        *file = target;
+    // A backup that failed deletes nothing: the older ones may then be all there is.
+    if (!backUpAndLog(folder, target, error))
+        return CloseBackup::Failed;
+    PruneCloseBackups(folder, keep);
+    return CloseBackup::Made;
 }
 
 bool BackupDatabaseWithoutLog(const QString& folder, const QDateTime& when, QString* file, QString* error)
 {
-    return copyToBackupFolder(folder, when, file, error);
+    const QString target = BackupFileName(folder, when);
+    if (file)
+        *file = target;
+    return copyToBackupFolder(folder, target, error);
 }
 
 RestoreOutcome RestoreDatabase(const QString& backupFile, const QString& backupFolder, const QDateTime& when,
@@ -360,9 +501,7 @@ RestoreOutcome RestoreDatabase(const QString& backupFile, const QString& backupF
     QString kept;
     if (!embedded || current.exists()) {
         ensureFolder(backupFolder);
-        const QString target = QDir(backupFolder)
-                                   .filePath(QStringLiteral("Data_") + when.toString(kStampFormat) +
-                                             QStringLiteral("_还原前.bak"));
+        const QString target = suffixedBackupFileName(backupFolder, when, QStringLiteral("_还原前"));
         QString reason;
         if (keepCurrentDatabase(target, &reason)) {
             kept = target;
@@ -386,6 +525,8 @@ RestoreOutcome RestoreDatabase(const QString& backupFile, const QString& backupF
         setError(error, QStringLiteral("操作日志未能写入：%1").arg(reason));
         return RestoreOutcome::ReplaceFailed;
     }
+    // Whatever the last backup held, it no longer says anything about the data put in place.
+    forgetLastBackup();
     if (!embedded)
         return ReplaceServerFromSqliteFile(source, error) ? RestoreOutcome::Restored
                                                               : RestoreOutcome::ReplaceFailed;
@@ -419,13 +560,16 @@ std::optional<SchemaUpgrade> BringDatabaseUpToDate(const QString& folder, const 
     }
     if (*version == known)
         return SchemaUpgrade::Current;
-    // Before the upgrade the log may not exist yet; this copy is the program's own care, not a user's backup.
+    // Before the upgrade the log may not exist yet; the copy's row is the upgrade's own, written with its steps.
+    const QString target = UpgradeBackupFileName(folder, when);
+    if (file)
+        *file = target;
     QString reason;
-    if (!copyToBackupFolder(folder, when, file, &reason)) {
+    if (!copyToBackupFolder(folder, target, &reason)) {
         setError(error, QStringLiteral("升级数据库前未能备份（%1），数据库未升级").arg(reason));
         return SchemaUpgrade::Failed;
     }
-    return UpgradeConfiguredDatabase(error);
+    return UpgradeConfiguredDatabase(error, SchemaSteps(), target);
 }
 
 void OpenBackupFolder()

@@ -6,6 +6,7 @@
 #include "LanguageHelper.h"
 #include "Prompts.h"
 
+#include <QDir>
 #include <QLocale>
 
 TfrmDatabaseBackup::TfrmDatabaseBackup(QWidget* parent) : QDialog(parent), m_ui(new Ui::TfrmDatabaseBackup)
@@ -39,18 +40,42 @@ void TfrmDatabaseBackup::btnBackupClick()
     backUpNow(&error);
 }
 
+void TfrmDatabaseBackup::showOutcome(const QString& message, const QString& detail)
+{
+    const QString time = QLocale::system().toString(QTime::currentTime(), QLocale::LongFormat);
+    m_ui->lblMsg->setText(TranslateText(message) + u' ' + time);
+    // A backup made without its row in the operation log still says why.
+    m_ui->lblMsg->setToolTip(detail);
+}
+
 bool TfrmDatabaseBackup::backUpNow(QString* failure)
 {
     QString error;
     const bool ok = BackupDatabase(BackupFolderPath, QDateTime::currentDateTime(), nullptr, &error);
     if (!ok && failure)
         *failure = error;
-    const QString time = QLocale::system().toString(QTime::currentTime(), QLocale::LongFormat);
-    m_ui->lblMsg->setText(
-        TranslateText(ok ? QStringLiteral("提示：备份数据成功") : QStringLiteral("提示：备份数据失败")) + u' ' + time);
-    // A backup made without its row in the operation log still says why.
-    m_ui->lblMsg->setToolTip(error);
+    showOutcome(ok ? QStringLiteral("提示：备份数据成功") : QStringLiteral("提示：备份数据失败"), error);
     return ok;
+}
+
+bool TfrmDatabaseBackup::backUpAtClose(QString* failure)
+{
+    QString error;
+    QString file;
+    switch (BackupDatabaseAtClose(BackupFolderPath, QDateTime::currentDateTime(), KeepCloseBackups(), &file, &error)) {
+    case CloseBackup::Made:
+        showOutcome(QStringLiteral("提示：备份数据成功"), error);
+        return true;
+    case CloseBackup::Unchanged:
+        showOutcome(QStringLiteral("提示：数据自上次备份以来没有变化，无需再备份"), QDir::toNativeSeparators(file));
+        return true;
+    case CloseBackup::Failed:
+        break;
+    }
+    if (failure)
+        *failure = error;
+    showOutcome(QStringLiteral("提示：备份数据失败"), error);
+    return false;
 }
 
 void TfrmDatabaseBackup::imgSelectClick()

@@ -15,10 +15,13 @@ public:
     explicit TfrmDatabaseBackup(QWidget* parent = nullptr);
     ~TfrmDatabaseBackup() override;
 
-    // Also run by the main window on every close; the outcome only goes to the message line.
     void btnBackupClick();
     // Backs up as the button does; false, with the reason in `error`, when no backup was made.
     bool backUpNow(QString* error);
+    // The backup of every close of the main window: skipped when nothing changed since the newest backup, the
+    // oldest close-time backups beyond the kept number deleted (BackupDatabaseAtClose). The outcome goes to the
+    // message line; false, with the reason in `error`, when a backup was due and could not be made.
+    bool backUpAtClose(QString* error);
     void imgSelectClick();
     void btnOpenClick();
     QString message() const;
@@ -27,5 +30,7 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    void showOutcome(const QString& message, const QString& detail);
+
     QScopedPointer<Ui::TfrmDatabaseBackup> m_ui;
 };

@@ -1,6 +1,7 @@
-// Lays out the Data folder beside a freshly built program: copies the delivered files that are missing and
-// makes the database from the schema when there is none. Nothing that exists is ever overwritten: the
-// folder holds the user's receipts, settings and layouts.
+// Lays out the Data folder beside a freshly built program: brings the delivered files up to date as a start of
+// the program does (missing ones copied, unchanged copies replaced by newer ones, changed ones kept) and makes
+// the database from the schema when there is none. The database, the settings and every file the user changed
+// or made stay as they are.
 #include "DataFolder.h"
 #include "DatabaseFile.h"
 
@@ -19,7 +20,7 @@ int main(int argc, char* argv[])
     }
     const QString target = args.at(2);
     QString error;
-    if (!CopyMissingDeliveredFiles(args.at(1), target, &error)) {
+    if (!UpdateDeliveredFiles(args.at(1), target, &error)) {
         err << error << "\n";
         return 1;
     }

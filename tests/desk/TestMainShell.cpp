@@ -277,9 +277,24 @@ void TestMainShell::closingBacksUpSilently()
     createWindows();
     QVERIFY(!QDir(BackupFolderPath).exists());
     frmMain->close();
-    const QStringList files = QDir(BackupFolderPath).entryList({"Data_*.bak"}, QDir::Files);
-    QCOMPARE(files.size(), 1);
+    const auto files = [] { return QDir(BackupFolderPath).entryList({"Data_*.bak"}, QDir::Files); };
+    QCOMPARE(files().size(), 1);
+    QVERIFY(files().first().endsWith("_关闭时.bak"));
     QVERIFY(frmDatabaseBackup->message().startsWith("提示：备份数据成功 "));
+
+    // Closing again with nothing changed writes no second copy; after a change it does.
+    frmMain->show();
+    frmMain->close();
+    QCOMPARE(files().size(), 1);
+    QVERIFY2(frmDatabaseBackup->message().startsWith("提示：数据自上次备份以来没有变化，无需再备份 "),
+             qPrintable(frmDatabaseBackup->message()));
+    ExecFixtureSql("insert into tb_School (Name) values (?)", {"第一中学"});
+    // Made a day earlier, so that the next close's name (to the second) is free.
+    QVERIFY(QFile::rename(BackupFolderPath + u'/' + files().first(),
+                          CloseBackupFileName(BackupFolderPath, QDateTime::currentDateTime().addDays(-1))));
+    frmMain->show();
+    frmMain->close();
+    QCOMPARE(files().size(), 2);
     QVERIFY(m_prompts->boxes.isEmpty());
 }
 

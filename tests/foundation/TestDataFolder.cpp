@@ -8,6 +8,7 @@
 #include "TestSupport.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -44,6 +45,14 @@ QStringList filesUnder(const QString& folder)
     return files;
 }
 
+QString sha256Of(const QString& path)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(readAll(path), QCryptographicHash::Sha256).toHex());
+}
+
+// A delivered English.ini of an earlier version, as data folders laid out before this one hold it.
+const QString kEarlierEnglish = QStringLiteral(PIAOANTONG_SOURCE_DIR "/tests/fixtures/delivered-earlier/Language/English.ini");
+
 // A copy of the delivered files that a test may add to, as a newer program version would deliver.
 void copyFolder(const QString& from, const QString& to)
 {
@@ -65,6 +74,8 @@ private slots:
     void choosesTheLayout();
     void firstStartSeedsTheFolder();
     void secondStartLeavesTheUserFilesAlone();
+    void anEarlierDeliveryIsBroughtUpToDate();
+    void aLaterDeliveryReplacesOnlyUnchangedCopies();
     void interruptedFirstStartIsBuiltAgain();
     void withoutDeliveredFilesNothingIsMade();
     void installedProgramWorksInTheUserFolder();
@@ -135,9 +146,17 @@ void TestDataFolder::firstStartSeedsTheFolder()
     QString error;
     QVERIFY2(PrepareDataFolder(folder, kDelivered, &error), qPrintable(error));
 
-    QStringList expected = filesUnder(kDelivered) << QStringLiteral("Data.db");
+    QStringList expected = filesUnder(kDelivered) << QStringLiteral("Data.db") << QStringLiteral("Delivered.sha256");
     expected.sort();
     QCOMPARE(filesUnder(folder), expected);
+    // What was delivered is recorded, the settings apart (they are the user's from now on).
+    QStringList recorded;
+    for (const QString& file : filesUnder(kDelivered)) {
+        if (file != QStringLiteral("Config.ini"))
+            recorded << sha256Of(kDelivered + u'/' + file) + QStringLiteral("  ") + file;
+    }
+    QCOMPARE(QString::fromUtf8(readAll(folder + QStringLiteral("/Delivered.sha256"))).split(u'\n', Qt::SkipEmptyParts),
+             recorded);
     for (const QString& file : filesUnder(kDelivered)) {
         QCOMPARE(readAll(folder + u'/' + file), readAll(kDelivered + u'/' + file));
         QVERIFY2(QFileInfo(folder + u'/' + file).permission(QFile::WriteOwner), qPrintable(file));
@@ -188,6 +207,100 @@ void TestDataFolder::secondStartLeavesTheUserFilesAlone()
     QVERIFY2(PrepareDataFolder(folder, newer.path(), &error, &made), qPrintable(error));
     QVERIFY(made);
     QVERIFY(QFileInfo::exists(folder + QStringLiteral("/Data.db")));
+}
+
+// A folder laid out by a version that kept no record of what it delivered: a file equal to an earlier delivered
+// version is the program's and gets the newer one; a changed one is the user's and stays, with the newer one
+// beside it; the user's own files and the settings are not touched.
+void TestDataFolder::anEarlierDeliveryIsBroughtUpToDate()
+{
+    QTemporaryDir home;
+    const QString folder = home.filePath(QStringLiteral("Data"));
+    QString error;
+    QVERIFY2(PrepareDataFolder(folder, kDelivered, &error), qPrintable(error));
+    QVERIFY(QFile::remove(folder + QStringLiteral("/Delivered.sha256")));
+    const QString english = folder + QStringLiteral("/Language/English.ini");
+    QVERIFY(QFile::remove(english));
+    QVERIFY(QFile::copy(kEarlierEnglish, english));
+    const QString layout = QStringLiteral("Template/A4纸张（固定行数）.fr3");
+    writeAll(folder + u'/' + layout, "<TfrxReport 用户改过=\"1\"/>");
+    writeAll(folder + QStringLiteral("/Template/我的版式.fr3"), "<TfrxReport/>");
+    writeAll(folder + QStringLiteral("/Language/Deutsch.ini"), "[Translations]\n登录=Anmelden\n");
+    const QByteArray config = readAll(folder + QStringLiteral("/Config.ini")) + "KeepCloseBackups=5\n";
+    writeAll(folder + QStringLiteral("/Config.ini"), config);
+
+    QList<DeliveredOffer> offered;
+    QVERIFY2(PrepareDataFolder(folder, kDelivered, &error, nullptr, &offered), qPrintable(error));
+    // The newer English file brings the texts added since.
+    QCOMPARE(readAll(english), readAll(kDelivered + QStringLiteral("/Language/English.ini")));
+    QVERIFY(!readAll(kEarlierEnglish).contains("以下文件曾被修改过"));
+    QVERIFY(readAll(english).contains("以下文件曾被修改过"));
+    // The layout the user changed stays; the delivered one is offered beside it.
+    const QString beside = QStringLiteral("Template/A4纸张（固定行数）（新版）.fr3");
+    QCOMPARE(offered, (QList<DeliveredOffer>{{layout, beside}}));
+    QCOMPARE(readAll(folder + u'/' + layout), QByteArray("<TfrxReport 用户改过=\"1\"/>"));
+    QCOMPARE(readAll(folder + u'/' + beside), readAll(kDelivered + u'/' + layout));
+    QCOMPARE(readAll(folder + QStringLiteral("/Template/我的版式.fr3")), QByteArray("<TfrxReport/>"));
+    QCOMPARE(readAll(folder + QStringLiteral("/Language/Deutsch.ini")), QByteArray("[Translations]\n登录=Anmelden\n"));
+    QCOMPARE(readAll(folder + QStringLiteral("/Config.ini")), config);
+
+    // Said once: the next start finds nothing new, and an offer the user deleted is not made again.
+    QVERIFY(QFile::remove(folder + u'/' + beside));
+    offered.clear();
+    QVERIFY2(PrepareDataFolder(folder, kDelivered, &error, nullptr, &offered), qPrintable(error));
+    QVERIFY(offered.isEmpty());
+    QVERIFY(!QFileInfo::exists(folder + u'/' + beside));
+    QCOMPARE(readAll(folder + u'/' + layout), QByteArray("<TfrxReport 用户改过=\"1\"/>"));
+}
+
+// A folder with its record: each later delivery replaces the copies the user left as they were (an earlier
+// offer beside a changed file included) and offers the new version beside a file the user changed.
+void TestDataFolder::aLaterDeliveryReplacesOnlyUnchangedCopies()
+{
+    const QString kept = QStringLiteral("Template/三等分无明细.fr3");
+    const QString replaced = QStringLiteral("Template/二等分（固定行数）.fr3");
+    const QString beside = QStringLiteral("Template/三等分无明细（新版）.fr3");
+    const auto delivery = [](const QString& to, const QByteArray& version) {
+        copyFolder(kDelivered, to);
+        for (const QString& file : {QStringLiteral("Template/三等分无明细.fr3"), QStringLiteral("Template/二等分（固定行数）.fr3")})
+            writeAll(to + u'/' + file, "<TfrxReport Version=\"" + version + "\"/>");
+    };
+    QTemporaryDir first, second, third, home;
+    delivery(first.path(), "1");
+    QVERIFY(QFile::remove(first.filePath(QStringLiteral("Language/English.ini"))));
+    QVERIFY(QFile::copy(kEarlierEnglish, first.filePath(QStringLiteral("Language/English.ini"))));
+    delivery(second.path(), "2");
+    delivery(third.path(), "3");
+
+    const QString folder = home.filePath(QStringLiteral("Data"));
+    QString error;
+    QVERIFY2(PrepareDataFolder(folder, first.path(), &error), qPrintable(error));
+    writeAll(folder + u'/' + kept, "<TfrxReport 用户改过=\"1\"/>");
+
+    QList<DeliveredOffer> offered;
+    QVERIFY2(PrepareDataFolder(folder, second.path(), &error, nullptr, &offered), qPrintable(error));
+    QCOMPARE(readAll(folder + QStringLiteral("/Language/English.ini")),
+             readAll(kDelivered + QStringLiteral("/Language/English.ini")));
+    QCOMPARE(readAll(folder + u'/' + replaced), QByteArray("<TfrxReport Version=\"2\"/>"));
+    QCOMPARE(readAll(folder + u'/' + kept), QByteArray("<TfrxReport 用户改过=\"1\"/>"));
+    QCOMPARE(readAll(folder + u'/' + beside), QByteArray("<TfrxReport Version=\"2\"/>"));
+    QCOMPARE(offered, (QList<DeliveredOffer>{{kept, beside}}));
+
+    // The next delivery replaces the untouched offer; once the user changes an offer too, the next one gets a
+    // name of its own.
+    offered.clear();
+    QVERIFY2(PrepareDataFolder(folder, third.path(), &error, nullptr, &offered), qPrintable(error));
+    QCOMPARE(readAll(folder + u'/' + replaced), QByteArray("<TfrxReport Version=\"3\"/>"));
+    QCOMPARE(readAll(folder + u'/' + beside), QByteArray("<TfrxReport Version=\"3\"/>"));
+    QCOMPARE(offered, (QList<DeliveredOffer>{{kept, beside}}));
+    writeAll(folder + u'/' + beside, "<TfrxReport 也改过=\"1\"/>");
+    offered.clear();
+    QVERIFY2(PrepareDataFolder(folder, second.path(), &error, nullptr, &offered), qPrintable(error));
+    const QString another = QStringLiteral("Template/三等分无明细（新版2）.fr3");
+    QCOMPARE(offered, (QList<DeliveredOffer>{{kept, another}}));
+    QCOMPARE(readAll(folder + u'/' + beside), QByteArray("<TfrxReport 也改过=\"1\"/>"));
+    QCOMPARE(readAll(folder + u'/' + another), QByteArray("<TfrxReport Version=\"2\"/>"));
+    QCOMPARE(readAll(folder + u'/' + kept), QByteArray("<TfrxReport 用户改过=\"1\"/>"));
 }
 
 void TestDataFolder::interruptedFirstStartIsBuiltAgain()

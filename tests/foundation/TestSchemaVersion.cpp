@@ -164,25 +164,47 @@ void TestSchemaVersion::firstVersionIsUpgradedAtStartAfterABackup()
     const QStringList fresh = structure();
     useFirstVersion();
 
+    // As at a start: nobody has logged in yet.
+    CurrentUser = TCurrentUser();
     QVERIFY(BringDatabaseUpToDateAtStart());
-    QVERIFY2(m_prompts->boxes.isEmpty(), qPrintable(m_prompts->lastText()));
     QString error;
     QCOMPARE(ConfiguredSchemaVersion(&error), std::optional<int>(KnownSchemaVersion()));
     QCOMPARE(studentNames(), QStringList{QStringLiteral("张三")});
     // After every step the database is built exactly as the delivered schema builds a new one.
     QCOMPARE(structure(), fresh);
 
-    // The backup written first holds the data as it was.
+    // The backup written first holds the data as it was, under a name that says why it was made.
     const QStringList backups = QDir(m_backups.path()).entryList({QStringLiteral("Data_*.bak")}, QDir::Files);
     QCOMPARE(backups.size(), 1);
+    QVERIFY2(backups.first().endsWith(QStringLiteral("_升级前.bak")), qPrintable(backups.first()));
     const QString backup = m_backups.filePath(backups.first());
     QVERIFY2(IsProgramDatabase(backup, &error), qPrintable(error));
     if (!TestRunsOnServer())
         QCOMPARE(SqliteSchemaVersion(backup, &error), std::optional<int>(0));
 
-    // Up to date, a start neither upgrades nor backs up again.
+    // The start says what it did, before anyone logs in.
+    QCOMPARE(m_prompts->boxes.size(), 1);
+    QCOMPARE(m_prompts->boxes.first().kind, RecordingPrompts::BoxKind::Notice);
+    QCOMPARE(m_prompts->lastText(), QStringLiteral("数据库已升级到第 %1 版，升级前的备份：%2")
+                                        .arg(KnownSchemaVersion())
+                                        .arg(QDir::toNativeSeparators(backup)));
+    // The log holds the upgrade, with no user (nobody had logged in), the versions and the backup.
+    const std::optional<QStringList> rows = GetStringList(
+        QStringLiteral("select coalesce(UserName, '') || '|' || Action || '|' || Detail from tb_OperationLog"));
+    QVERIFY(rows);
+    QCOMPARE(rows->size(), 1);
+    const QStringList row = rows->first().split(u'|');
+    QCOMPARE(row.value(0), QString());
+    QCOMPARE(row.value(1), QStringLiteral("升级数据库"));
+    QVERIFY2(row.value(2).startsWith(QStringLiteral("升级前的版本：0\n升级后的版本：%1\n升级前的备份：%2\n电脑：")
+                                         .arg(KnownSchemaVersion())
+                                         .arg(QDir::toNativeSeparators(backup))),
+             qPrintable(row.value(2)));
+
+    // Up to date, a start neither upgrades nor backs up again, and says nothing.
     QVERIFY(BringDatabaseUpToDateAtStart());
     QCOMPARE(QDir(m_backups.path()).entryList(QDir::Files).size(), 1);
+    QCOMPARE(m_prompts->boxes.size(), 1);
 }
 
 void TestSchemaVersion::aLaterStepIsOneMoreEntry()

@@ -19,6 +19,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <functional>
+
 #include <sys/stat.h>
 
 namespace {
@@ -70,6 +72,93 @@ Receipt receiptFor(const QString& number, const QString& student)
     return r;
 }
 
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+// SQLite's default file system with one addition: when a file whose name holds `marker` is closed, `onClose`
+// runs once. A backup's copy is closed after its read of the database has ended and before its row is logged,
+// so a test can commit another desk's change exactly there.
+class CloseHookVfs
+{
+public:
+    CloseHookVfs(QByteArray marker, std::function<void()> onClose)
+        : m_marker(std::move(marker)), m_onClose(std::move(onClose))
+    {
+        s_self = this;
+        m_real = sqlite3_vfs_find(nullptr);
+        m_vfs = *m_real;
+        m_vfs.zName = "closehook";
+        m_vfs.szOsFile = int(sizeof(File)) + m_real->szOsFile;
+        m_vfs.xOpen = &open;
+        sqlite3_vfs_register(&m_vfs, 1);
+    }
+    ~CloseHookVfs()
+    {
+        sqlite3_vfs_unregister(&m_vfs);
+        s_self = nullptr;
+    }
+    bool ran() const { return m_ran; }
+
+private:
+    struct File
+    {
+        sqlite3_file base;
+        sqlite3_file* real;
+        bool hooked;
+    };
+    static sqlite3_file* real(sqlite3_file* file) { return reinterpret_cast<File*>(file)->real; }
+
+    static int open(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* file, int flags, int* outFlags)
+    {
+        auto* own = reinterpret_cast<File*>(file);
+        own->real = reinterpret_cast<sqlite3_file*>(own + 1);
+        const int rc = s_self->m_real->xOpen(s_self->m_real, name, own->real, flags, outFlags);
+        if (rc != SQLITE_OK) {
+            own->base.pMethods = nullptr;
+            return rc;
+        }
+        own->hooked = (flags & SQLITE_OPEN_MAIN_DB) && name && QByteArray(name).contains(s_self->m_marker);
+        static sqlite3_io_methods methods = [] {
+            sqlite3_io_methods m{};
+            m.iVersion = 1;
+            m.xClose = [](sqlite3_file* f) {
+                const bool hooked = reinterpret_cast<File*>(f)->hooked;
+                const int rc = real(f)->pMethods->xClose(real(f));
+                if (hooked && s_self && !s_self->m_ran) {
+                    s_self->m_ran = true;
+                    s_self->m_onClose();
+                }
+                return rc;
+            };
+            m.xRead = [](sqlite3_file* f, void* b, int n, sqlite3_int64 o) { return real(f)->pMethods->xRead(real(f), b, n, o); };
+            m.xWrite = [](sqlite3_file* f, const void* b, int n, sqlite3_int64 o) { return real(f)->pMethods->xWrite(real(f), b, n, o); };
+            m.xTruncate = [](sqlite3_file* f, sqlite3_int64 n) { return real(f)->pMethods->xTruncate(real(f), n); };
+            m.xSync = [](sqlite3_file* f, int flags) { return real(f)->pMethods->xSync(real(f), flags); };
+            m.xFileSize = [](sqlite3_file* f, sqlite3_int64* n) { return real(f)->pMethods->xFileSize(real(f), n); };
+            m.xLock = [](sqlite3_file* f, int l) { return real(f)->pMethods->xLock(real(f), l); };
+            m.xUnlock = [](sqlite3_file* f, int l) { return real(f)->pMethods->xUnlock(real(f), l); };
+            m.xCheckReservedLock = [](sqlite3_file* f, int* r) { return real(f)->pMethods->xCheckReservedLock(real(f), r); };
+            m.xFileControl = [](sqlite3_file* f, int op, void* a) { return real(f)->pMethods->xFileControl(real(f), op, a); };
+            m.xSectorSize = [](sqlite3_file* f) { return real(f)->pMethods->xSectorSize(real(f)); };
+            m.xDeviceCharacteristics = [](sqlite3_file* f) { return real(f)->pMethods->xDeviceCharacteristics(real(f)); };
+            return m;
+        }();
+        own->base.pMethods = &methods;
+        return SQLITE_OK;
+    }
+
+    static inline CloseHookVfs* s_self = nullptr;
+    QByteArray m_marker;
+    std::function<void()> m_onClose;
+    sqlite3_vfs* m_real = nullptr;
+    sqlite3_vfs m_vfs{};
+    bool m_ran = false;
+};
+
 int permissions(const QString& path)
 {
     struct stat info;
@@ -107,6 +196,9 @@ private slots:
     void restoreReadsOnlyOrdinaryFiles();
     void backupHoldsWhatOthersCommitted();
     void privateDataStaysPrivate();
+    void closeBackupOnlyWhenChanged();
+    void closeBackupsArePruned_data();
+    void closeBackupsArePruned();
 
 private:
     QString backupFolder() const { return m_folder->path() + "/备份"; }
@@ -562,6 +654,151 @@ void TestBackupRestore::defaultFolderStaysWithAPortableCopy()
     AppPaths::setDataFolder(userData.path());
     QCOMPARE(DefaultBackupFolder(), QDir::homePath() + "/票安通（备份目录）");
     AppPaths::setProgramFolder(m_folder->path());
+}
+
+// A close copies the database only when it changed since the newest backup in the folder, whichever way that
+// backup was made; the test reads the file's header, so it works the same at any size.
+void TestBackupRestore::closeBackupOnlyWhenChanged()
+{
+    const QDateTime first(QDate(2026, 12, 13), QTime(17, 0, 0));
+    const auto atClose = [this](const QString& folder, const QDateTime& when, QString* file) {
+        QString error;
+        const CloseBackup outcome = BackupDatabaseAtClose(folder, when, kDefaultKeepCloseBackups, file, &error);
+        if (outcome == CloseBackup::Failed)
+            qWarning() << error;
+        return outcome;
+    };
+    QString file;
+    QCOMPARE(atClose(backupFolder(), first, &file), CloseBackup::Made);
+    QCOMPARE(QFileInfo(file).fileName(), QString("Data_2026_12_13_17：00：00_关闭时.bak"));
+    QString same;
+    QCOMPARE(atClose(backupFolder(), first.addDays(1), &same), CloseBackup::Unchanged);
+    QCOMPARE(same, file);
+    QCOMPARE(QDir(backupFolder()).entryList(QDir::Files), QStringList{QFileInfo(file).fileName()});
+
+    // A change, even a small one, is copied at the next close.
+    ExecFixtureSql("insert into tb_School (Name) values (?)", {"第一中学"});
+    QCOMPARE(atClose(backupFolder(), first.addDays(2), &file), CloseBackup::Made);
+    QCOMPARE(singleText(file, "select group_concat(Name) from tb_School where Name = '第一中学'"), QString("第一中学"));
+    QCOMPARE(atClose(backupFolder(), first.addDays(3), &same), CloseBackup::Unchanged);
+
+    // A backup made with "备份" is the newest backup too; once it is deleted, the close copies again.
+    ExecFixtureSql("update tb_School set Name = ? where Name = ?", {"第二中学", "第一中学"});
+    QString manual, error;
+    QVERIFY2(BackupDatabase(backupFolder(), first.addDays(4), &manual, &error), qPrintable(error));
+    QCOMPARE(atClose(backupFolder(), first.addDays(5), &same), CloseBackup::Unchanged);
+    QCOMPARE(same, manual);
+    QVERIFY(QFile::remove(manual));
+    QCOMPARE(atClose(backupFolder(), first.addDays(6), &file), CloseBackup::Made);
+    QCOMPARE(singleText(file, "select group_concat(Name) from tb_School where Name like '第%中学'"), QString("第二中学"));
+
+    // Another backup folder has no copy of these data yet.
+    const QString stick = m_folder->path() + "/U盘";
+    QCOMPARE(atClose(stick, first.addDays(7), &file), CloseBackup::Made);
+    QCOMPARE(QFileInfo(file).path(), stick);
+
+    // The window's message line says why no file was written.
+    BackupFolderPath = stick;
+    TfrmDatabaseBackup window;
+    QVERIFY2(window.backUpAtClose(&error), qPrintable(error));
+    QVERIFY2(window.message().startsWith("提示：数据自上次备份以来没有变化，无需再备份 "), qPrintable(window.message()));
+    QCOMPARE(QDir(stick).entryList(QDir::Files).size(), 1);
+
+    // A change still being written when the close copies is not in the copy, nor taken for copied once it is
+    // committed. (The log row of the backup then waits for it in vain and is left out.)
+    ExecFixtureSql("insert into tb_School (Name) values (?)", {"第三中学"});
+    {
+        DbConnection writer;
+        DbTransaction transaction(writer);
+        QVERIFY(transaction.isActive());
+        QVERIFY(ExecOn(writer, "test", "insert into tb_School (Name) values (?)", {"写了一半"}, nullptr));
+        QCOMPARE(atClose(stick, first.addDays(8), &file), CloseBackup::Made);
+        QVERIFY(transaction.commit());
+    }
+    QCOMPARE(singleText(file, "select count(*) from tb_School where Name = '写了一半'"), QString("0"));
+    QCOMPARE(atClose(stick, first.addDays(9), &file), CloseBackup::Made);
+    QCOMPARE(singleText(file, "select count(*) from tb_School where Name = '写了一半'"), QString("1"));
+
+    // A change another desk commits while the copy is being finished, after the copy read the database and
+    // before the backup's row is written, is not in the copy: the next close copies again.
+    ExecFixtureSql("insert into tb_School (Name) values (?)", {"第四中学"});
+    {
+        SqliteHandle otherDesk(m_folder->databasePath(), SQLITE_OPEN_READWRITE);
+        QVERIFY(otherDesk.exec("begin immediate; insert into tb_School (Name) values ('途中')"));
+        QString committed;
+        CloseHookVfs hook(QFile::encodeName(stick), [&] { otherDesk.exec("commit", &committed); });
+        QCOMPARE(atClose(stick, first.addDays(10), &file), CloseBackup::Made);
+        QVERIFY(hook.ran());
+        QVERIFY2(committed.isEmpty(), qPrintable(committed));
+    }
+    QCOMPARE(singleText(file, "select count(*) from tb_School where Name = '途中'"), QString("0"));
+    QCOMPARE(atClose(stick, first.addDays(11), &file), CloseBackup::Made);
+    QCOMPARE(singleText(file, "select count(*) from tb_School where Name = '途中'"), QString("1"));
+
+    // With a write-ahead log a commit leaves the header as it was: then every close copies.
+    {
+        SqliteHandle db(m_folder->databasePath(), SQLITE_OPEN_READWRITE);
+        QVERIFY(db.exec("pragma journal_mode = wal"));
+    }
+    QCOMPARE(atClose(stick, first.addDays(12), &file), CloseBackup::Made);
+    QCOMPARE(atClose(stick, first.addDays(13), &file), CloseBackup::Made);
+}
+
+// Only the newest close-time backups are kept, as many as KeepCloseBackups says (60 when absent or not a
+// number, all of them with 0); a backup made with "备份", before an upgrade or a restore, and every file the
+// program did not name so, stay.
+void TestBackupRestore::closeBackupsArePruned_data()
+{
+    QTest::addColumn<QString>("setting"); // KeepCloseBackups; null: absent
+    QTest::addColumn<int>("kept");        // close-time backups left of the six
+    QTest::newRow("absent") << QString() << 6;
+    QTest::newRow("three") << "3" << 3;
+    QTest::newRow("one") << "1" << 1;
+    QTest::newRow("zero keeps all") << "0" << 6;
+    QTest::newRow("not a number") << "viele" << 6;
+}
+
+void TestBackupRestore::closeBackupsArePruned()
+{
+    QFETCH(QString, setting);
+    QFETCH(int, kept);
+    if (!setting.isNull())
+        WriteIniString(kMainSection, "KeepCloseBackups", setting);
+    QVERIFY(QDir().mkpath(backupFolder()));
+    const QDateTime start(QDate(2026, 1, 1), QTime(18, 0, 0));
+    QStringList closeTime;
+    for (int day = 0; day < 5; ++day) {
+        const QString name = CloseBackupFileName(backupFolder(), start.addDays(day));
+        QVERIFY(QFile::copy(m_folder->databasePath(), name));
+        closeTime << QFileInfo(name).fileName();
+    }
+    const QStringList others = {QFileInfo(BackupFileName(backupFolder(), start)).fileName(),
+                                QFileInfo(UpgradeBackupFileName(backupFolder(), start)).fileName(),
+                                "Data_2026_01_01_18：00：00_还原前.bak", "Data_我的_关闭时.bak", "说明.txt"};
+    QCOMPARE(others.at(1), QString("Data_2026_01_01_18：00：00_升级前.bak"));
+    for (const QString& name : others)
+        writeFile(backupFolder() + u'/' + name, "x");
+
+    ExecFixtureSql("insert into tb_School (Name) values (?)", {"第一中学"});
+    QString file, error;
+    QCOMPARE(BackupDatabaseAtClose(backupFolder(), start.addDays(10), KeepCloseBackups(), &file, &error),
+             CloseBackup::Made);
+    closeTime << QFileInfo(file).fileName();
+    QStringList expected = others + closeTime.mid(closeTime.size() - kept);
+    expected.sort();
+    QStringList present = QDir(backupFolder()).entryList(QDir::Files);
+    present.sort();
+    QCOMPARE(present, expected);
+
+    // An unchanged close prunes too (the setting may have been lowered since).
+    WriteIniString(kMainSection, "KeepCloseBackups", "1");
+    QCOMPARE(BackupDatabaseAtClose(backupFolder(), start.addDays(11), KeepCloseBackups(), &file, &error),
+             CloseBackup::Unchanged);
+    expected = others + QStringList{closeTime.last()};
+    expected.sort();
+    present = QDir(backupFolder()).entryList(QDir::Files);
+    present.sort();
+    QCOMPARE(present, expected);
 }
 
 QTEST_MAIN(TestBackupRestore)
