@@ -28,7 +28,8 @@ const QStringList& OperationLogActions()
 {
     static const QStringList actions = {kLogAddReceipt, kLogChangeReceipt, kLogDeleteReceipt,
                                         kLogDeleteAllReceipts, kLogAddUser, kLogChangeUser,
-                                        kLogDeleteUser, kLogBackup, kLogRestore, kLogImport};
+                                        kLogDeleteUser, kLogBackup, kLogRestore, kLogImport,
+                                        kLogCreateDatabase};
     return actions;
 }
 
