@@ -15,10 +15,10 @@
 
 namespace {
 
-void setError(QString* error, const QString& text)
+void setText(QString* target, const QString& text)
 {
-    if (error)
-        *error = text;
+    if (target)
+        *target = text;
 }
 
 // Every table and view the server schema makes, in the lower case the server folds unquoted names to.
@@ -91,7 +91,7 @@ QString DeliveredServerSchemaSql()
 std::optional<ServerSurvey> SurveyServerDatabase(DbConnection& connection, QString* error)
 {
     if (!connection.isOpen()) {
-        setError(error, connection.errorText());
+        setText(error, connection.errorText());
         return std::nullopt;
     }
     // Where the program's names are looked up and its tables would be created: the schemas of the search path.
@@ -100,7 +100,7 @@ std::optional<ServerSurvey> SurveyServerDatabase(DbConnection& connection, QStri
             "select c.relname from pg_class c join pg_namespace n on n.oid = c.relnamespace "
             "where c.relkind in ('r', 'p', 'v', 'm', 'f') and n.nspname = any (current_schemas(false)) "
             "order by c.relname"))) {
-        setError(error, query.lastError().text());
+        setText(error, query.lastError().text());
         return std::nullopt;
     }
     ServerSurvey survey;
@@ -130,7 +130,7 @@ QString ConfiguredServerDescription()
 ServerSetup SetUpEmptyServerDatabase(const QString& how, QString* message)
 {
     if (ConfiguredDatabaseKind() != DatabaseKind::PostgreSql) {
-        setError(message, TranslatePattern(
+        setText(message, TranslatePattern(
                               QStringLiteral("%1 没有设置 PostgreSQL 服务器，没有做任何改动。\n"
                                              "请在 [Main] 中写 %2，并在 [postgresql] 中写 DataSource、Database、UserID 和 Password。"),
                               AppPaths::configFile(), QStringLiteral("DatabaseProvider=postgresql")));
@@ -138,12 +138,12 @@ ServerSetup SetUpEmptyServerDatabase(const QString& how, QString* message)
     }
     const QString schema = DeliveredServerSchemaSql();
     if (schema.isEmpty()) {
-        setError(message, TranslateText(QStringLiteral("程序中缺少服务器数据库结构")));
+        setText(message, TranslateText(QStringLiteral("程序中缺少服务器数据库结构")));
         return ServerSetup::Failed;
     }
     DbConnection connection;
     const auto failed = [&](const QString& reason) {
-        setError(message, TranslatePattern(QStringLiteral("未能在服务器数据库 %1中建立数据表，数据库保持原样：%2"),
+        setText(message, TranslatePattern(QStringLiteral("未能在服务器数据库 %1中建立数据表，数据库保持原样：%2"),
                                            ConfiguredServerDescription(), reason));
         return ServerSetup::Failed;
     };
@@ -170,7 +170,7 @@ ServerSetup SetUpEmptyServerDatabase(const QString& how, QString* message)
         return rolledBack(reason);
     if (survey->contents != ServerContents::Empty) {
         transaction.rollback();
-        setError(message, survey->contents == ServerContents::Ours
+        setText(message, survey->contents == ServerContents::Ours
                               ? TranslatePattern(QStringLiteral("服务器数据库 %1中已有票安通的数据表，没有做任何改动。"),
                                                  ConfiguredServerDescription())
                               : foreignText(survey->foreignTables));
@@ -195,7 +195,7 @@ ServerSetup SetUpEmptyServerDatabase(const QString& how, QString* message)
         return rolledBack(reason);
     if (!transaction.commit())
         return failed(transaction.errorText());
-    setError(message, TranslatePattern(
+    setText(message, TranslatePattern(
                           QStringLiteral("已在服务器数据库 %1中建立票安通的数据表（第 %2 版）、管理员 admin（初始密码为空）和打印设置。\n"
                                          "请以 admin 登录（密码为空），并立即在“系统功能 → 用户管理”中给 admin 设置密码：每台电脑都使用这个服务器上的用户。"),
                           ConfiguredServerDescription(), QString::number(known)));

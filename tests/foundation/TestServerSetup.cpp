@@ -75,6 +75,7 @@ private slots:
     void refusesADatabaseHoldingTables_data();
     void refusesADatabaseHoldingTables();
     void aFailedSetupLeavesTheDatabaseEmpty();
+    void aDeskWithoutAServerIsTold();
     void startOffersTheSetup_data();
     void startOffersTheSetup();
 
@@ -236,6 +237,17 @@ void TestServerSetup::aFailedSetupLeavesTheDatabaseEmpty()
     QCOMPARE(SetUpEmptyServerDatabase("test", &message), ServerSetup::Failed);
     QVERIFY2(message.contains("数据库保持原样") && message.contains("tb_user"), qPrintable(message));
     QCOMPARE(relationsInDatabase(), QStringList());
+}
+
+// --init-server at a desk still on its embedded file: the setting it lacks is named, and nothing is touched.
+void TestServerSetup::aDeskWithoutAServerIsTold()
+{
+    WriteIniString(kMainSection, "DatabaseProvider", "access");
+    QString message;
+    QCOMPARE(SetUpEmptyServerDatabase("test", &message), ServerSetup::NotServer);
+    QVERIFY2(message.contains(AppPaths::configFile()) && message.contains("DatabaseProvider=postgresql"),
+             qPrintable(message));
+    QVERIFY(!QFile::exists(AppPaths::databaseFile()));
 }
 
 void TestServerSetup::startOffersTheSetup_data()
