@@ -20,7 +20,7 @@ fail() { echo "check-package: $*" >&2; exit 1; }
 
 # The package as Debian's tools see it: an error (E:) fails the check; warnings are shown for the log.
 command -v lintian >/dev/null || fail "lintian is not installed (scripts/setup.sh installs it)"
-lintian --fail-on error --no-tag-display-limit "${debs[0]}" || fail "lintian reports errors in ${debs[0]}"
+lintian --fail-on error --tag-display-limit 0 "${debs[0]}" || fail "lintian reports errors in ${debs[0]}"
 
 user=piaoantong-check
 home=$(mktemp -d /tmp/piaoantong-home.XXXXXX)
