@@ -8,6 +8,7 @@
 #include "LanguageHelper.h"
 #include "Prompts.h"
 #include "SchemaVersion.h"
+#include "ServerSetup.h"
 #include "Skins.h"
 
 #include <QApplication>
@@ -98,6 +99,17 @@ bool SetUpApplication(QApplication& app)
 
 bool BringDatabaseUpToDateAtStart(QString* unreachable)
 {
+    // An empty server database is no older database to upgrade: it is offered to be set up instead.
+    if (ConfiguredDatabaseKind() == DatabaseKind::PostgreSql) {
+        QString notReached;
+        if (!OfferServerSetupAtStart(&notReached))
+            return false;
+        if (!notReached.isEmpty()) {
+            if (unreachable)
+                *unreachable = notReached;
+            return true;
+        }
+    }
     const QString folder =
         ReadIniString(kMainSection, QStringLiteral("DatabaseBackupPath"), DefaultBackupFolder());
     QString backup;

@@ -2,6 +2,7 @@
 #include "JetReaderProcess.h"
 #include "Login.h"
 #include "Prompts.h"
+#include "ServerSetup.h"
 #include "Startup.h"
 #include "ufrmLogin.h"
 #include "ufrmMain.h"
@@ -12,7 +13,7 @@
 namespace {
 
 const QString kUsage = QStringLiteral(
-    "[--help] [--version] [--check-login <user name>]\n"
+    "[--help] [--version] [--check-login <user name>] [--init-server]\n"
     "\n"
     "票安通 writes, stores and prints payment receipts for a training school.\n"
     "\n"
@@ -21,6 +22,10 @@ const QString kUsage = QStringLiteral(
     "  --check-login <user name>   prepare the data folder and the database as a start does, check the\n"
     "                              password read from the first line of standard input, and end\n"
     "                              (exit status 0 when the login would be admitted)\n"
+    "  --init-server               set up the empty PostgreSQL database that Config.ini names: the\n"
+    "                              tables, the administrator admin (empty password) and the print\n"
+    "                              settings, all or nothing, and end (exit status 0 when done; a\n"
+    "                              database holding any table is refused and left as it is, status 1)\n"
     "\n"
     "The data folder is Data/ beside the program when that folder is writable or a file named\n"
     "\"portable\" lies beside the program; otherwise it is the user's own folder,\n"
@@ -58,6 +63,24 @@ int CheckLoginFromStandardInput(const QString& userName)
     return 0;
 }
 
+// For an administrator setting up an office's server: the desk's own Config.ini names the database.
+int InitServerFromCommandLine()
+{
+    QString message;
+    const ServerSetup outcome = SetUpEmptyServerDatabase(QStringLiteral("piaoantong --init-server"), &message);
+    QTextStream(outcome == ServerSetup::Created ? stdout : stderr) << message << '\n';
+    return outcome == ServerSetup::Created ? 0 : 1;
+}
+
+bool hasArgument(int argc, char* argv[], const char* option)
+{
+    for (int i = 1; i < argc; ++i) {
+        if (qstrcmp(argv[i], option) == 0)
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -70,14 +93,24 @@ int main(int argc, char* argv[])
             AnswerInformationOptions(argc, argv, QStringLiteral("piaoantong"), kUsage))
         return *answered;
 
+    // The console commands show no window, so they run without a display too (an administrator over ssh).
+    const bool initServer = hasArgument(argc, argv, "--init-server");
+    const bool console = initServer || hasArgument(argc, argv, "--check-login");
+    if (console && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+
     QApplication app(argc, argv);
     const QStringList arguments = QApplication::arguments();
     const qsizetype check = arguments.indexOf(QStringLiteral("--check-login"));
-    ConsolePrompts console;
-    if (check > 0)
-        Prompts::setHandler(&console);
+    ConsolePrompts consolePrompts;
+    if (console)
+        Prompts::setHandler(&consolePrompts);
+    if (!SetUpApplication(app))
+        return 1;
+    if (initServer)
+        return InitServerFromCommandLine();
     QString unreachable;
-    if (!SetUpApplication(app) || !BringDatabaseUpToDateAtStart(&unreachable))
+    if (!BringDatabaseUpToDateAtStart(&unreachable))
         return 1;
     if (check > 0)
         return CheckLoginFromStandardInput(arguments.value(check + 1));

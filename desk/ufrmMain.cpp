@@ -489,7 +489,7 @@ void TfrmMain::LanguageItemClick(QAction* item)
 
 void TfrmMain::OpenUrlSetting(const QString& key, const QString& fallback)
 {
-    Prompts::handler().openWithShell(QUrl(ReadIniString(kMainSection, key, fallback)));
+    OpenWithDesktop(QUrl(ReadIniString(kMainSection, key, fallback)));
 }
 
 void TfrmMain::mniHelperClick(QAction* item)

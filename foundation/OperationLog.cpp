@@ -29,7 +29,7 @@ const QStringList& OperationLogActions()
     static const QStringList actions = {kLogAddReceipt, kLogChangeReceipt, kLogDeleteReceipt,
                                         kLogDeleteAllReceipts, kLogAddUser, kLogChangeUser,
                                         kLogDeleteUser, kLogBackup, kLogRestore, kLogImport,
-                                        kLogUpgrade};
+                                        kLogUpgrade, kLogCreateDatabase};
     return actions;
 }
 

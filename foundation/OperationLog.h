@@ -26,6 +26,7 @@ inline const QString kLogBackup = QStringLiteral("备份");
 inline const QString kLogRestore = QStringLiteral("还原");
 inline const QString kLogImport = QStringLiteral("导入旧数据");
 inline const QString kLogUpgrade = QStringLiteral("升级数据库");
+inline const QString kLogCreateDatabase = QStringLiteral("建立数据库");
 
 // Every action above, in the order the log window lists them.
 const QStringList& OperationLogActions();

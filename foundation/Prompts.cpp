@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDesktopServices>
+#include <QDir>
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QMessageBox>
@@ -249,4 +250,21 @@ void ShowPlainBox(const QString& text)
 {
     Prompts::handler().showMessage(PromptHandler::BoxKind::Plain, TranslateText(kProductTitle),
                                    TranslateText(text));
+}
+
+bool OpenWithDesktop(const QUrl& url)
+{
+    if (Prompts::handler().openWithShell(url))
+        return true;
+    QString text = url.isLocalFile()
+                       ? TranslatePattern(QStringLiteral("没有程序能打开这个文件夹，请在文件管理器中手动打开：\n%1"),
+                                          QDir::toNativeSeparators(url.toLocalFile()))
+                       : TranslatePattern(QStringLiteral("没有程序能打开这个网址，请在浏览器中手动打开：\n%1"),
+                                          url.toString());
+#if !defined(Q_OS_WIN) && !defined(Q_OS_MACOS)
+    // The desktop hands folders and addresses on through xdg-open; the package only recommends it.
+    text += u'\n' + TranslateText(QStringLiteral("安装 xdg-utils（sudo apt-get install xdg-utils）后即可直接打开。"));
+#endif
+    Prompts::handler().showMessage(PromptHandler::BoxKind::Notice, TranslateText(QStringLiteral("提示")), text);
+    return false;
 }

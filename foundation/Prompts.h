@@ -58,3 +58,6 @@ void ShowNoticeBox(const QString& text);
 int AskChoice(const QString& text, const QStringList& choices, int defaultIndex = 0);
 // A box with only the program's title and an OK button, for reports and conversion errors.
 void ShowPlainBox(const QString& text);
+// Hands a folder or a web address to the desktop. When nothing there can open it (no xdg-open, no browser),
+// the user is told, with the path or the address to open by hand; false then.
+bool OpenWithDesktop(const QUrl& url);

@@ -29,10 +29,6 @@ std::optional<SchemaUpgrade> settledBy(int version, int known, QString* error)
     return std::nullopt;
 }
 
-// Two desks starting at once on one server must not both run the steps; the second waits for the first
-// and then finds nothing left to do.
-constexpr qint64 kUpgradeLockKey = 0x50415401;
-
 std::optional<int> readUserVersion(SqliteHandle& db, QString* error)
 {
     sqlite3_stmt* statement = nullptr;
@@ -353,7 +349,7 @@ SchemaUpgrade UpgradeConfiguredDatabase(QString* error, const std::vector<Schema
         return SchemaUpgrade::Failed;
     };
     query.prepare(QStringLiteral("select pg_advisory_xact_lock(?)"));
-    query.addBindValue(kUpgradeLockKey);
+    query.addBindValue(kSchemaChangeLockKey);
     if (!query.exec())
         return failed(query.lastError().text());
     QString reason;

@@ -1,6 +1,8 @@
 -- The database of 票安通 on a PostgreSQL server shared by several desks: the same tables, columns, indexes and
--- delivered rows as the embedded database. Create it once with
---   psql -h <host> -U <user> -d <database> -v ON_ERROR_STOP=1 -f foundation/schema-postgresql.sql
+-- delivered rows as the embedded database. The program lays it into an empty database itself (piaoantong
+-- --init-server, or the question at the first start), from the copy built into it; by hand, once, with
+--   psql -h <host> -U <user> -d <database> -v ON_ERROR_STOP=1 --single-transaction \
+--     -f /usr/share/piaoantong/schema-postgresql.sql
 -- Counters are identity columns, so "order by ID" is insertion order. Money columns hold two-decimal numbers, dates the text
 -- 'yyyy-MM-dd hh:mm:ss', so that text comparison is time order.
 

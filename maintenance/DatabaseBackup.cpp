@@ -575,7 +575,7 @@ std::optional<SchemaUpgrade> BringDatabaseUpToDate(const QString& folder, const 
 void OpenBackupFolder()
 {
     if (QFileInfo(BackupFolderPath).isDir())
-        Prompts::handler().openWithShell(QUrl::fromLocalFile(BackupFolderPath));
+        OpenWithDesktop(QUrl::fromLocalFile(BackupFolderPath));
     else
         ShowNoticeBox(QStringLiteral("尚未备份，目录不存在！"));
 }

@@ -55,7 +55,7 @@ void TfrmTemplate::btnOpenFolderClick()
 {
     const QString folder = AppPaths::templateFolder();
     if (QFileInfo(folder).isDir())
-        Prompts::handler().openWithShell(QUrl::fromLocalFile(folder));
+        OpenWithDesktop(QUrl::fromLocalFile(folder));
 }
 
 QString TfrmTemplate::currentTemplatePath() const

@@ -3,7 +3,12 @@
 # installed program from its menu entry's command, offscreen, as an ordinary user with an empty home folder,
 # checks the data folder that the first start made and that the delivered administrator can log in, starts
 # it again to see the user's files left alone, lets it upgrade a database as first delivered and refuse one of a
-# newer version, then removes the package and checks that the program is gone and the user's data is not. Needs root or sudo (CI runs as root); the package must not be installed yet.
+# newer version, then removes the package and checks that the program is gone and the user's data is not. Before
+# installing, lintian checks the package and fails the check on any error it reports. With a PostgreSQL server
+# named in PIAOANTONG_TEST_PG ("host:port database user", as scripts/test.sh starts one) the user also follows
+# README's recipe for a desk of an office: Config.ini pointed at an empty database of that server, then
+# `piaoantong --init-server`, the login of admin there, and the refusal of a second setup. Needs root or sudo (CI
+# runs as root); the package must not be installed yet.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 debs=(build/piaoantong_*.deb)
@@ -13,29 +18,58 @@ if [ "$(id -u)" -ne 0 ]; then sudo_cmd=(sudo); fi
 
 fail() { echo "check-package: $*" >&2; exit 1; }
 
+# The package as Debian's tools see it: an error (E:) fails the check; warnings are shown for the log.
+command -v lintian >/dev/null || fail "lintian is not installed (scripts/setup.sh installs it)"
+lintian --fail-on error --tag-display-limit 0 "${debs[0]}" || fail "lintian reports errors in ${debs[0]}"
+
 user=piaoantong-check
 home=$(mktemp -d /tmp/piaoantong-home.XXXXXX)
 installed=0
+# A database of the test server for the office recipe, beside the one the tests use.
+pg_server=()
+office_db=
+if [ -n "${PIAOANTONG_TEST_PG:-}" ]; then
+  read -r -a pg_server <<<"$PIAOANTONG_TEST_PG"
+  office_db="${pg_server[1]}_package"
+  pg_bin=$(ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort -V | tail -n 1)
+fi
+# psql as the test server's administrator, on the database named first.
+pg_admin() {
+  local database=$1
+  shift
+  PGOPTIONS='-c client_min_messages=warning' "$pg_bin/psql" -X -q -v ON_ERROR_STOP=1 -h "${pg_server[0]%:*}" -p "${pg_server[0]##*:}" -U "${pg_server[2]}" \
+    -d "$database" "$@"
+}
 cleanup() {
   if [ "$installed" = 1 ]; then
     "${sudo_cmd[@]}" env DEBIAN_FRONTEND=noninteractive apt-get remove -y -o DPkg::Lock::Timeout=300 piaoantong \
       >/dev/null 2>&1 || true
   fi
+  if [ -n "$office_db" ]; then
+    pg_admin "${pg_server[1]}" -c "drop database if exists $office_db with (force)" >/dev/null 2>&1 || true
+  fi
   "${sudo_cmd[@]}" userdel "$user" >/dev/null 2>&1 || true
-  "${sudo_cmd[@]}" rm -rf "$home"
+  "${sudo_cmd[@]}" rm -rf "$home" "/tmp/runtime-$user"
 }
 trap cleanup EXIT
 
-"${sudo_cmd[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -o DPkg::Lock::Timeout=300 "./${debs[0]}"
+# Without the recommended packages: the setup script installs those the checks need (Qt's PostgreSQL driver), and
+# the others (xdg-utils, which brings a terminal along) would stay on the machine after the check.
+"${sudo_cmd[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends \
+  -o DPkg::Lock::Timeout=300 "./${debs[0]}"
 installed=1
 
 "${sudo_cmd[@]}" userdel "$user" >/dev/null 2>&1 || true
 "${sudo_cmd[@]}" useradd --home-dir "$home" --no-create-home --shell /bin/sh "$user"
 "${sudo_cmd[@]}" chown "$user": "$home"
+# The runtime folder a login session would give the user, inside its home so that it goes with it (without one,
+# Qt makes /tmp/runtime-<user>, which would outlive the user).
+"${sudo_cmd[@]}" runuser -u "$user" -- mkdir -m 700 "$home/runtime"
 # Nothing of the calling user's environment goes along: the program must find everything on its own.
+user_env=(env -i HOME="$home" PATH=/usr/local/bin:/usr/bin:/bin LANG=C.UTF-8 XDG_RUNTIME_DIR="$home/runtime"
+  QT_QPA_PLATFORM=offscreen)
 as_user() {
-  "${sudo_cmd[@]}" runuser -u "$user" -- env -i HOME="$home" PATH=/usr/local/bin:/usr/bin:/bin LANG=C.UTF-8 \
-    QT_QPA_PLATFORM=offscreen "$@"
+  "${sudo_cmd[@]}" runuser -u "$user" -- "${user_env[@]}" "$@"
 }
 
 version=$(dpkg-query -W -f='${Version}' piaoantong)
@@ -43,9 +77,12 @@ version=$(dpkg-query -W -f='${Version}' piaoantong)
 [ "$(as_user piaoantong-scramble --version)" = "piaoantong-scramble $version" ] \
   || fail "piaoantong-scramble --version does not say $version"
 as_user piaoantong --help | grep -q -- --check-login || fail "piaoantong --help names no --check-login"
+as_user piaoantong --help | grep -q -- --init-server || fail "piaoantong --help names no --init-server"
 for f in /usr/share/applications/piaoantong.desktop /usr/share/man/man1/piaoantong.1.gz \
   /usr/share/man/man1/piaoantong-scramble.1.gz /usr/share/icons/hicolor/48x48/apps/piaoantong.png \
-  /usr/share/icons/hicolor/scalable/apps/piaoantong.svg /usr/share/piaoantong/Data/Config.ini; do
+  /usr/share/icons/hicolor/scalable/apps/piaoantong.svg /usr/share/piaoantong/Data/Config.ini \
+  /usr/share/piaoantong/schema-postgresql.sql /usr/share/doc/piaoantong/copyright \
+  /usr/share/doc/piaoantong/changelog.gz /usr/share/doc/piaoantong/README.md.gz; do
   [ -f "$f" ] || fail "the package installed no $f"
 done
 if command -v desktop-file-validate >/dev/null; then desktop-file-validate /usr/share/applications/piaoantong.desktop; fi
@@ -55,8 +92,7 @@ if command -v desktop-file-validate >/dev/null; then desktop-file-validate /usr/
 exec_line=$(sed -n 's/^Exec=//p' /usr/share/applications/piaoantong.desktop)
 data="$home/.local/share/piaoantong/Data"
 # runuser itself is started in the background (not a shell around it), so ending it ends the program too.
-"${sudo_cmd[@]}" runuser -u "$user" -- env -i HOME="$home" PATH=/usr/local/bin:/usr/bin:/bin LANG=C.UTF-8 \
-  QT_QPA_PLATFORM=offscreen $exec_line &
+"${sudo_cmd[@]}" runuser -u "$user" -- "${user_env[@]}" $exec_line &
 program=$!
 for _ in $(seq 1 120); do
   [ -f "$data/Data.db" ] && break
@@ -103,10 +139,54 @@ fi
 grep -q 9999 "$home/refused" || fail "the refusal of a newer database does not name its version"
 [ "$(md5sum <"$data/Data.db")" = "$before" ] || fail "a database of a newer version was written"
 
+# A desk of an office on a PostgreSQL server, set up as README says: an empty database made for it, the desk's
+# Config.ini pointed at it (DatabaseProvider in the existing [Main], the [postgresql] section appended, the password
+# scrambled by piaoantong-scramble), then the setup without a window.
+office=skipped
+if [ -n "$office_db" ]; then
+  [ -x "$pg_bin/psql" ] || fail "PIAOANTONG_TEST_PG names a server, but psql is not installed"
+  pg_admin "${pg_server[1]}" -c "drop database if exists $office_db with (force)" \
+    -c "create database $office_db template template0 encoding 'UTF8'"
+  as_user sh -c 'cfg=$HOME/.local/share/piaoantong/Data/Config.ini
+    sed -i "/^\[Main\]/a DatabaseProvider=postgresql" "$cfg"
+    pw="口令 of the role"
+    cat >>"$cfg" <<EOF
+
+[postgresql]
+DataSource=$1
+Database=$2
+UserID=$3
+Password=$(piaoantong-scramble "$pw" ~/.local/share/piaoantong)
+EOF' sh "${pg_server[0]}" "$office_db" "${pg_server[2]}"
+  tables() { pg_admin "$office_db" -At -c "select count(*) from pg_tables where schemaname = 'public'"; }
+  # A start without anyone to answer its question (a script's) leaves the empty database empty and says how to set
+  # it up.
+  if echo "" | as_user piaoantong --check-login admin >/dev/null 2>"$home/offered"; then
+    fail "a start on an empty server database went on to the login"
+  fi
+  grep -q -- --init-server "$home/offered" || fail "the start on an empty server database does not name --init-server"
+  [ "$(tables)" = 0 ] || fail "the unanswered question changed the empty server database"
+  as_user piaoantong --init-server >"$home/init" || fail "piaoantong --init-server failed: $(cat "$home/init")"
+  grep -q admin "$home/init" || fail "piaoantong --init-server does not say what it made"
+  made=$(tables)
+  [ "$made" -gt 0 ] || fail "piaoantong --init-server made no tables"
+  echo "" | as_user piaoantong --check-login admin >/dev/null || fail "admin cannot log in on the server just set up"
+  if as_user piaoantong --init-server >/dev/null 2>"$home/again"; then
+    fail "a second --init-server was not refused"
+  fi
+  [ -s "$home/again" ] || fail "the refused --init-server says nothing"
+  [ "$(tables)" = "$made" ] || fail "the refused --init-server changed the database"
+  office=done
+fi
+
 "${sudo_cmd[@]}" env DEBIAN_FRONTEND=noninteractive apt-get remove -y -o DPkg::Lock::Timeout=300 piaoantong
 installed=0
 for f in /usr/bin/piaoantong /usr/bin/piaoantong-scramble /usr/share/piaoantong /usr/share/applications/piaoantong.desktop; do
   [ ! -e "$f" ] || fail "$f is still there after the package was removed"
 done
 [ -f "$data/Data.db" ] && [ -f "$data/Config.ini" ] || fail "removing the package touched the user's data folder"
-echo "check-package: installed, started, seeded, logged in, upgraded, refused a newer database, removed; the user's data folder stays"
+# Everything the user's programs left lies in its home, which goes with the user.
+left=$(find /tmp /run/user /var/tmp -mindepth 1 -maxdepth 1 -user "$user" ! -path "$home" 2>/dev/null || true)
+[ -z "$left" ] || fail "the user's programs left files outside its home: $left"
+echo "check-package: lintian without errors; installed, started, seeded, logged in, upgraded, refused a newer" \
+  "database, server set up from README ($office), removed; the user's data folder stays"

@@ -14,7 +14,7 @@ packages=(
   fonts-wqy-microhei fonts-arphic-uming fonts-arphic-ukai fonts-liberation2 libfontconfig-dev
   xvfb xauth x11-utils openbox poppler-utils unzip
   postgresql tdsodbc unixodbc locales
-  dpkg-dev file desktop-file-utils
+  dpkg-dev file desktop-file-utils lintian
   cups printer-driver-cups-pdf
 )
 

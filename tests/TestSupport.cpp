@@ -4,6 +4,7 @@
 #include "AppPaths.h"
 #include "DatabaseFile.h"
 #include "IniHelper.h"
+#include "ServerSetup.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -82,7 +83,7 @@ QString RecordingPrompts::chooseFolder(const QString&)
 bool RecordingPrompts::openWithShell(const QUrl& url)
 {
     opened.append(url);
-    return true;
+    return shellOpens;
 }
 
 bool RecordingPrompts::startProgram(const QString& program, const QStringList&)
@@ -195,23 +196,7 @@ bool ResetTestServerSchema(QString* error, const QString& schemaFile)
         *error = schema.errorString();
         return false;
     }
-    QString script;
-    for (const QString& line : QString::fromUtf8(schema.readAll()).split(u'\n')) {
-        if (!line.trimmed().startsWith(QLatin1String("--")))
-            script += line + u'\n';
-    }
-    // A function body between $$ marks holds statements of its own; it goes to the server whole.
-    QStringList statements;
-    QString pending;
-    for (const QString& piece : script.split(QStringLiteral(";\n"), Qt::SkipEmptyParts)) {
-        pending += piece;
-        if (pending.count(QStringLiteral("$$")) % 2 == 1) {
-            pending += QStringLiteral(";\n");
-            continue;
-        }
-        statements << pending;
-        pending.clear();
-    }
+    const QStringList statements = SqlScriptStatements(QString::fromUtf8(schema.readAll()));
     for (const QString& statement : statements) {
         if (!statement.trimmed().isEmpty() && !query.exec(statement)) {
             *error = query.lastError().text() + u'\n' + statement;

@@ -57,6 +57,7 @@ public:
     QString pathToChoose;
     QString lastFolder; // where the last open-file dialog would have opened
     QList<QUrl> opened;
+    bool shellOpens = true; // whether the desktop has a program that opens what it is handed
     QStringList started;
     int endRequests = 0;
 };

@@ -38,6 +38,8 @@ private slots:
     void languageMenu();
     void helpMenuAndCalculator();
     void backupFolderItem();
+    void whatNothingOpensIsNamed_data();
+    void whatNothingOpensIsNamed();
     void closingBacksUpSilently();
     void closingSaysAFailedBackup();
     void closingOnAServerBacksUpForAdministratorsOnly();
@@ -270,6 +272,39 @@ void TestMainShell::backupFolderItem()
     // Choosing a backup to restore starts in the backup folder.
     frmDatabaseRestore->imgSelectClick();
     QCOMPARE(m_prompts->lastFolder, BackupFolderPath);
+}
+
+void TestMainShell::whatNothingOpensIsNamed_data()
+{
+    QTest::addColumn<QString>("item");
+    QTest::addColumn<QString>("named");
+    QTest::newRow("a web address of the help menu") << "mniQQService" << "https://school.example.org/qq";
+    QTest::newRow("the backup folder") << "mniBackupFolder" << "备份";
+}
+
+// A desktop without xdg-open (or without a browser) opens nothing: the user is told what to open by hand.
+void TestMainShell::whatNothingOpensIsNamed()
+{
+    QFETCH(QString, item);
+    QFETCH(QString, named);
+    WriteIniString(kMainSection, "QQServiceUrl", "https://school.example.org/qq");
+    createWindows();
+    QDir().mkpath(BackupFolderPath);
+    m_prompts->shellOpens = false;
+    this->item(qPrintable(item))->trigger();
+    QCOMPARE(m_prompts->opened.size(), 1);
+    QCOMPARE(m_prompts->boxes.size(), 1);
+    QCOMPARE(m_prompts->boxes[0].title, QString("提示"));
+    const QString said = m_prompts->boxes[0].text;
+    QVERIFY2(said.contains(named) && said.contains("手动打开") && said.contains("xdg-utils"), qPrintable(said));
+    if (item == "mniBackupFolder")
+        QVERIFY(said.contains(QDir::toNativeSeparators(BackupFolderPath)));
+
+    // Where the desktop opens it, nothing is said.
+    m_prompts->shellOpens = true;
+    this->item(qPrintable(item))->trigger();
+    QCOMPARE(m_prompts->opened.size(), 2);
+    QCOMPARE(m_prompts->boxes.size(), 1);
 }
 
 void TestMainShell::closingBacksUpSilently()

@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QHeaderView>
+#include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
 
@@ -43,6 +44,7 @@ private slots:
     void comboBoxSelectsTheFirstName();
     void missingFolderListsNothing();
     void windowListsRefreshesAndOpens();
+    void aFolderNothingOpensIsNamed();
     void doubleClickOpensTheRowsFile();
 
 private:
@@ -122,6 +124,18 @@ void TestTemplateCatalogue::missingFolderListsNothing()
     window.btnOpenFolderClick();
     QVERIFY(m_prompts->opened.isEmpty());
     QVERIFY(m_prompts->boxes.isEmpty());
+}
+
+// Without a program that opens folders, the button says where the layouts are, to be opened by hand.
+void TestTemplateCatalogue::aFolderNothingOpensIsNamed()
+{
+    TfrmTemplate window;
+    window.show();
+    m_prompts->shellOpens = false;
+    QTest::mouseClick(window.findChild<QPushButton*>(QStringLiteral("btnOpenFolder")), Qt::LeftButton);
+    QCOMPARE(m_prompts->opened, QList<QUrl>{QUrl::fromLocalFile(AppPaths::templateFolder())});
+    QCOMPARE(m_prompts->boxes.size(), 1);
+    QVERIFY(m_prompts->boxes[0].text.contains(QDir::toNativeSeparators(AppPaths::templateFolder())));
 }
 
 void TestTemplateCatalogue::windowListsRefreshesAndOpens()
