@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QGridLayout>
+#include <QInputDialog>
 #include <QMessageBox>
 #include <QPointer>
 #include <QProcess>
@@ -102,6 +103,16 @@ int PromptHandler::askChoice(const QString& title, const QString& text, const QS
         box.setDefaultButton(button);
     box.exec();
     return int(buttons.indexOf(box.clickedButton()));
+}
+
+QString PromptHandler::askText(const QString& title, const QString& label, const QString& text)
+{
+    QInputDialog dialog(Prompts::parentWindow());
+    dialog.setWindowTitle(title);
+    dialog.setLabelText(label);
+    dialog.setTextValue(text);
+    keepAbove(dialog);
+    return dialog.exec() == QDialog::Accepted ? dialog.textValue() : QString();
 }
 
 namespace {
@@ -244,6 +255,11 @@ int AskChoice(const QString& text, const QStringList& choices, int defaultIndex)
         translated << TranslateText(choice);
     return Prompts::handler().askChoice(TranslateText(QStringLiteral("确认")), TranslateText(text), translated,
                                         defaultIndex);
+}
+
+QString AskText(const QString& label, const QString& proposed)
+{
+    return Prompts::handler().askText(TranslateText(QStringLiteral("输入")), TranslateText(label), proposed);
 }
 
 void ShowPlainBox(const QString& text)

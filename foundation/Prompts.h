@@ -20,6 +20,8 @@ public:
     // A question with several answers besides Cancel: the index of the chosen one, -1 when cancelled.
     // `defaultIndex` names the answer that Enter picks.
     virtual int askChoice(const QString& title, const QString& text, const QStringList& choices, int defaultIndex);
+    // A line of text, `text` offered; an empty text when the user cancelled.
+    virtual QString askText(const QString& title, const QString& label, const QString& text);
     // Each returns the chosen path, or an empty text when the user cancelled.
     // `folder`: where the dialog opens (empty: wherever the toolkit chooses).
     virtual QString chooseOpenFile(const QString& title, const QString& filter, const QString& folder = QString());
@@ -56,6 +58,8 @@ bool AskYesNoDefaultNo(const QString& text);
 void ShowNoticeBox(const QString& text);
 // `text` and `choices` are translated here; returns the chosen index or -1 for Cancel.
 int AskChoice(const QString& text, const QStringList& choices, int defaultIndex = 0);
+// A line of text asked for (a name), `proposed` offered; `label` is translated here. Empty when cancelled.
+QString AskText(const QString& label, const QString& proposed);
 // A box with only the program's title and an OK button, for reports and conversion errors.
 void ShowPlainBox(const QString& text);
 // Hands a folder or a web address to the desktop. When nothing there can open it (no xdg-open, no browser),

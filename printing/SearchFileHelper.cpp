@@ -1,12 +1,15 @@
 #include "SearchFileHelper.h"
 
 #include "AppPaths.h"
+#include "ListCollation.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDirIterator>
 #include <QFileInfo>
 #include <QTableWidget>
+
+#include <algorithm>
 
 QStringList SearchFileNames(const QString& folder, bool cutExtension, const QString& extension)
 {
@@ -26,6 +29,9 @@ QStringList SearchFileNames(const QString& folder, bool cutExtension, const QStr
             continue;
         names.append(cutExtension ? name.left(name.size() - last4.size()) : name);
     }
+    // By name, as a person looks for one; the folder's own order is the file system's.
+    std::sort(names.begin(), names.end(),
+              [](const QString& a, const QString& b) { return CompareListTexts(a, b) < 0; });
     return names;
 }
 

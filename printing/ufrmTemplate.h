@@ -23,6 +23,12 @@ public:
     void btnRefreshClick();
     void btnOpenFolderClick();
     void sgDblClick();
+    // The catalogue's own work on layout files: a new layout from a choice of papers, a copy under a new name,
+    // a new name, and a delete that asks first. Each says why when it cannot be done.
+    void btnNewClick();
+    void btnCopyClick();
+    void btnRenameClick();
+    void btnDeleteClick();
     QTableWidget* grid() const;
     // The layout file of the current row: Data/Template/<name>.fr3 (empty text when no row is current).
     QString currentTemplatePath() const;
@@ -33,6 +39,10 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // A name for a layout file asked for, `proposed` offered: empty when cancelled or refused (said).
+    QString askNewName(const QString& label, const QString& proposed);
+    void showTemplate(const QString& name);
+
     QScopedPointer<Ui::TfrmTemplate> m_ui;
     std::function<void(const QString&)> m_openDesigner;
 };

@@ -53,6 +53,14 @@ int RecordingPrompts::askChoice(const QString& title, const QString& text, const
     return choice;
 }
 
+QString RecordingPrompts::askText(const QString& title, const QString& label, const QString& text)
+{
+    boxes.append({BoxKind::Plain, title, label});
+    questions.append(label);
+    textOffers.append(text);
+    return textAnswers.isEmpty() ? QString() : textAnswers.takeFirst();
+}
+
 bool RecordingPrompts::keepWaiting(int waitedMs)
 {
     ++waitingCalls;

@@ -27,6 +27,7 @@ public:
     void showMessage(BoxKind kind, const QString& title, const QString& text) override;
     bool askYesNo(const QString& title, const QString& text, bool defaultYes) override;
     int askChoice(const QString& title, const QString& text, const QStringList& choices, int defaultIndex) override;
+    QString askText(const QString& title, const QString& label, const QString& text) override;
     bool keepWaiting(int waitedMs) override;
     void waitEnded() override;
     QString chooseOpenFile(const QString& title, const QString& filter, const QString& folder) override;
@@ -54,6 +55,8 @@ public:
     int waitsEnded = 0;
     QList<QStringList> choiceLists; // the answers each choice question offered
     int choice = -1;                // what every choice question is answered (-1: Cancel)
+    QStringList textAnswers;        // the answers to the next text questions in turn; Cancel once used up
+    QStringList textOffers;         // the text each text question offered
     QString pathToChoose;
     QString lastFolder; // where the last open-file dialog would have opened
     QList<QUrl> opened;

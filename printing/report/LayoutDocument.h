@@ -50,6 +50,11 @@ bool WriteLayoutFile(const QString& path, const LayoutDocument& document, QStrin
 // A fresh layout for the designer: A4 portrait, margins 10 mm, font Arial.
 LayoutDocument NewLayoutDocument();
 
+// A receipt layout to start from: a page of the chosen size with a header (the school's title, the number,
+// the date and the student), a band of the receipt's lines and a footer with the totals.
+enum class ReceiptPaper { A4, HalfSheet, ThirdSheet };
+LayoutDocument NewReceiptLayout(ReceiptPaper paper);
+
 // Numbers are always written with a point and without needless digits.
 QString FormatLayoutNumber(double value);
 

@@ -1,6 +1,9 @@
 #include "LayoutDocument.h"
 
+#include "Layout.h"
 #include "SafeFile.h"
+
+#include <cmath>
 
 namespace report {
 
@@ -185,6 +188,94 @@ LayoutDocument NewLayoutDocument()
                        {QStringLiteral("Font.Style"), QStringLiteral("0")}};
     doc.root.children.push_back(std::move(data));
     doc.root.children.push_back(std::move(page));
+    return doc;
+}
+
+LayoutDocument NewReceiptLayout(ReceiptPaper paper)
+{
+    LayoutDocument doc = NewLayoutDocument();
+    LayoutNode& page = doc.root.children.back();
+    const double heightMm = paper == ReceiptPaper::A4 ? 297 : paper == ReceiptPaper::HalfSheet ? 148.5 : 99;
+    page.setAttr(QStringLiteral("PaperHeight"), QString::number(heightMm));
+    page.setAttr(QStringLiteral("PaperSize"), paper == ReceiptPaper::A4 ? QStringLiteral("9") : QStringLiteral("256"));
+    page.setAttr(QStringLiteral("TopMargin"), QStringLiteral("6"));
+    page.setAttr(QStringLiteral("BottomMargin"), QStringLiteral("6"));
+    page.setAttr(QStringLiteral("Font.Charset"), QStringLiteral("134"));
+    page.setAttr(QStringLiteral("Font.Height"), QStringLiteral("-12"));
+    page.setAttr(QStringLiteral("Font.Name"), QStringLiteral("宋体"));
+    const double mm = kPixelsPerMm;
+    const double width = 190 * mm; // A4's width within margins of 10 mm
+    auto number = [](double v) { return QString::number(std::round(v * 10000) / 10000, 'f', 4); };
+    int memos = 0;
+    auto memo = [&](LayoutNode& band, double left, double top, double w, double h, const QString& text,
+                    QList<LayoutAttribute> extra = {}) {
+        LayoutNode node;
+        node.tag = QStringLiteral("TfrxMemoView");
+        node.attributes = {{QStringLiteral("Name"), QStringLiteral("Memo%1").arg(++memos)},
+                           {QStringLiteral("Left"), number(left * mm)},
+                           {QStringLiteral("Top"), number(top * mm)},
+                           {QStringLiteral("Width"), number(w * mm)},
+                           {QStringLiteral("Height"), number(h * mm)},
+                           {QStringLiteral("VAlign"), QStringLiteral("vaCenter")}};
+        node.attributes += extra;
+        node.attributes.append({QStringLiteral("Text"), text});
+        band.children.push_back(std::move(node));
+    };
+    auto band = [&](const QString& tag, const QString& name, double top, double h) {
+        LayoutNode node;
+        node.tag = tag;
+        node.attributes = {{QStringLiteral("Name"), name},
+                           {QStringLiteral("Height"), number(h * mm)},
+                           {QStringLiteral("Top"), number(top * mm)},
+                           {QStringLiteral("Width"), number(width)}};
+        return node;
+    };
+    const QList<LayoutAttribute> framed = {{QStringLiteral("Frame.Typ"), QStringLiteral("15")}};
+    const QList<LayoutAttribute> centred = {{QStringLiteral("HAlign"), QStringLiteral("haCenter")},
+                                            {QStringLiteral("Frame.Typ"), QStringLiteral("15")}};
+
+    LayoutNode header = band(QStringLiteral("TfrxPageHeader"), QStringLiteral("PageHeader1"), 0, 30);
+    memo(header, 45, 0, 100, 10, QStringLiteral("[Setting.\"ReceiptTitle\"]"),
+         {{QStringLiteral("HAlign"), QStringLiteral("haCenter")},
+          {QStringLiteral("Font.Charset"), QStringLiteral("134")},
+          {QStringLiteral("Font.Color"), QStringLiteral("0")},
+          {QStringLiteral("Font.Height"), QStringLiteral("-27")},
+          {QStringLiteral("Font.Name"), QStringLiteral("黑体")},
+          {QStringLiteral("Font.Style"), QStringLiteral("1")},
+          {QStringLiteral("ParentFont"), QStringLiteral("False")}});
+    memo(header, 140, 12, 50, 6, QStringLiteral("NO.[Main.\"ReceiptNO\"]"));
+    memo(header, 0, 12, 90, 6, QStringLiteral("开单日期：[Main.\"ReceiptDate\"]"));
+    memo(header, 0, 19, 60, 6, QStringLiteral("学生编号：[Main.\"StudentNO\"]"));
+    memo(header, 65, 19, 60, 6, QStringLiteral("学生姓名：[Main.\"StudentName\"]"));
+    memo(header, 130, 19, 60, 6, QStringLiteral("专业课程：[Main.\"Major\"]"));
+    memo(header, 0, 25, 15, 5, QStringLiteral("序号"), centred);
+    memo(header, 15, 25, 70, 5, QStringLiteral("课程项目"), centred);
+    memo(header, 85, 25, 20, 5, QStringLiteral("单位"), centred);
+    memo(header, 105, 25, 20, 5, QStringLiteral("数量"), centred);
+    memo(header, 125, 25, 30, 5, QStringLiteral("单价"), centred);
+    memo(header, 155, 25, 35, 5, QStringLiteral("金额"), centred);
+
+    LayoutNode lines = band(QStringLiteral("TfrxMasterData"), QStringLiteral("MasterData1"), 32, 6);
+    lines.attributes += {{QStringLiteral("DataSetName"), QStringLiteral("Detail")},
+                         {QStringLiteral("RowCount"), QStringLiteral("0")}};
+    memo(lines, 0, 0, 15, 6, QStringLiteral("[Detail.\"index\"]"), centred);
+    memo(lines, 15, 0, 70, 6, QStringLiteral("[Detail.\"Product\"]"), framed);
+    memo(lines, 85, 0, 20, 6, QStringLiteral("[Detail.\"ProUnit\"]"), centred);
+    memo(lines, 105, 0, 20, 6, QStringLiteral("[Detail.\"Num\"]"), centred);
+    memo(lines, 125, 0, 30, 6, QStringLiteral("[Detail.\"Price\"]"), centred);
+    memo(lines, 155, 0, 35, 6, QStringLiteral("[Detail.\"SubTotal\"]"), centred);
+
+    const double footerTop = heightMm - 12 - 20;
+    LayoutNode footer = band(QStringLiteral("TfrxPageFooter"), QStringLiteral("PageFooter1"), footerTop, 20);
+    memo(footer, 0, 0, 40, 7, QStringLiteral("合计人民币（大写）："), framed);
+    memo(footer, 40, 0, 115, 7, QStringLiteral("[Main.\"TotalMoneyBig\"]"), framed);
+    memo(footer, 155, 0, 35, 7, QStringLiteral("￥[Main.\"TotalMoney\"]"), centred);
+    memo(footer, 0, 9, 60, 6, QStringLiteral("会计：[Main.\"Accountant\"]"));
+    memo(footer, 65, 9, 60, 6, QStringLiteral("复核：[Main.\"Recheck\"]"));
+    memo(footer, 130, 9, 60, 6, QStringLiteral("出纳：[Main.\"Cashier\"]"));
+    page.children.push_back(std::move(header));
+    page.children.push_back(std::move(lines));
+    page.children.push_back(std::move(footer));
     return doc;
 }
 

@@ -234,6 +234,8 @@ void TestTranslationCoverage::everythingShownIsInEnglish()
         QVERIFY2(action, item);
         QTimer::singleShot(100, [&] {
             if (QWidget* dialog = QApplication::activeModalWidget()) {
+                // The font dialog's caption names the layout's own family, which is data.
+                dialog->setWindowTitle(dialog->windowTitle().remove(QStringLiteral("宋体")));
                 found << chineseOnScreen(dialog);
                 dialog->close();
             }
@@ -305,10 +307,20 @@ void TestTranslationCoverage::everyMessageHasItsEnglish()
             QVERIFY(file.open(QIODevice::ReadOnly));
             const QString source = QString::fromUtf8(file.readAll());
             for (const QRegularExpressionMatch& match : handed.globalMatch(source)) {
-                // The literal as the program holds it: escaped quotes and line breaks undone.
-                QString text = match.captured(1);
-                text.replace(QStringLiteral("\\\""), QStringLiteral("\"")).replace(QStringLiteral("\\r\\n"), QStringLiteral("\n"));
-                text.replace(QStringLiteral("\\r"), QStringLiteral("\n")).replace(QStringLiteral("\\n"), QStringLiteral("\n"));
+                // The literal as the program holds it, its escapes undone.
+                const QString literal = match.captured(1);
+                QString text;
+                for (qsizetype i = 0; i < literal.size(); ++i) {
+                    if (literal[i] != u'\\' || i + 1 == literal.size()) {
+                        text += literal[i];
+                        continue;
+                    }
+                    const QChar escaped = literal[++i];
+                    // A line break, "\r\n" as one.
+                    if (escaped == u'r' && literal.mid(i + 1, 2) == QStringLiteral("\\n"))
+                        i += 2;
+                    text += escaped == u'n' || escaped == u'r' ? QChar(u'\n') : escaped == u't' ? QChar(u'\t') : escaped;
+                }
                 if (!text.contains(chinese))
                     continue;
                 ++seen;

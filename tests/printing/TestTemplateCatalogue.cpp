@@ -1,12 +1,16 @@
 #include "TestSupport.h"
 
 #include "AppPaths.h"
+#include "Layout.h"
+#include "LayoutDocument.h"
 #include "SearchFileHelper.h"
 #include "ufrmTemplate.h"
 
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QHeaderView>
+#include <QPushButton>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
@@ -46,6 +50,7 @@ private slots:
     void windowListsRefreshesAndOpens();
     void aFolderNothingOpensIsNamed();
     void doubleClickOpensTheRowsFile();
+    void layoutFilesMadeInTheCatalogue();
 
 private:
     std::unique_ptr<TempProgramFolder> m_folder;
@@ -172,6 +177,91 @@ void TestTemplateCatalogue::doubleClickOpensTheRowsFile()
     window.grid()->setCurrentCell(0, 1);
     window.sgDblClick();
     QCOMPARE(opened, QStringList{AppPaths::templateFolder() + QStringLiteral("/x.fr3y.fr3")});
+}
+
+// New, copy, rename and delete through the catalogue's buttons, the answers through the prompt seam; the list
+// in name order, digit runs as numbers.
+void TestTemplateCatalogue::layoutFilesMadeInTheCatalogue()
+{
+    for (const char* name : {"b", "a10", "a9"})
+        m_folder->writeFile(QStringLiteral("Data/Template/%1.fr3").arg(QLatin1String(name)), "<TfrxReport/>");
+    TfrmTemplate window;
+    QStringList opened;
+    window.setDesignerOpener([&](const QString& path) { opened << path; });
+    QCOMPARE(gridNames(window.grid()), (QStringList{"a9", "a10", "b"}));
+    auto press = [&](const char* name) {
+        auto* button = window.findChild<QPushButton*>(QLatin1String(name));
+        QVERIFY2(button, name);
+        QTest::mouseClick(button, Qt::LeftButton);
+    };
+    auto select = [&](const QString& name) {
+        const QStringList names = gridNames(window.grid());
+        window.grid()->setCurrentCell(int(names.indexOf(name)), 1);
+    };
+    const QString folder = AppPaths::templateFolder() + u'/';
+
+    // 新建: a half sheet under a name of the clerk's, opened in the designer at once.
+    m_prompts->choice = 1;
+    m_prompts->textAnswers = {QStringLiteral("学费收据")};
+    press("btnNew");
+    QCOMPARE(opened, QStringList{folder + QStringLiteral("学费收据.fr3")});
+    QString error;
+    const std::optional<report::LayoutDocument> made =
+        report::ReadLayoutFile(folder + QStringLiteral("学费收据.fr3"), &error);
+    QVERIFY2(made, qPrintable(error));
+    const report::Layout layout = report::CompileLayout(*made);
+    QCOMPARE(layout.pages.size(), size_t(1));
+    QCOMPARE(layout.pages[0].paperHeight, 148.5);
+    QStringList bands;
+    for (const report::BandDef& band : layout.pages[0].bands)
+        bands << band.dataSet;
+    QVERIFY2(bands.contains(QStringLiteral("detail")), qPrintable(bands.join(u',')));
+    QCOMPARE(gridNames(window.grid()).size(), 4);
+
+    // The same name again, or one that is no file name, is refused with a word; nothing is written.
+    const QByteArray before = [&] {
+        QFile f(folder + QStringLiteral("学费收据.fr3"));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+    m_prompts->boxes.clear();
+    m_prompts->textAnswers = {QStringLiteral("学费收据")};
+    press("btnNew");
+    m_prompts->textAnswers = {QStringLiteral("a/b")};
+    press("btnNew");
+    QCOMPARE(m_prompts->boxes.size(), 6); // twice the paper, the name and the refusal
+    QVERIFY(m_prompts->boxes[2].text.contains(QStringLiteral("学费收据")));
+    QVERIFY(m_prompts->boxes[5].text.contains(QStringLiteral("a/b")));
+    QCOMPARE(gridNames(window.grid()).size(), 4);
+    QFile same(folder + QStringLiteral("学费收据.fr3"));
+    QVERIFY(same.open(QIODevice::ReadOnly));
+    QCOMPARE(same.readAll(), before);
+
+    // 复制 under a new name, offered as a copy of the selected one.
+    select(QStringLiteral("学费收据"));
+    m_prompts->textAnswers = {QStringLiteral("学费收据二")};
+    press("btnCopy");
+    QCOMPARE(m_prompts->textOffers.last(), QStringLiteral("学费收据（副本）"));
+    QFile copy(folder + QStringLiteral("学费收据二.fr3"));
+    QVERIFY(copy.open(QIODevice::ReadOnly));
+    QCOMPARE(copy.readAll(), before);
+
+    // 重命名: the old name is gone, the new one listed and selected.
+    select(QStringLiteral("学费收据二"));
+    m_prompts->textAnswers = {QStringLiteral("旧收据")};
+    press("btnRename");
+    QVERIFY(!QFile::exists(folder + QStringLiteral("学费收据二.fr3")));
+    QVERIFY(QFile::exists(folder + QStringLiteral("旧收据.fr3")));
+    QCOMPARE(window.currentTemplatePath(), folder + QStringLiteral("旧收据.fr3"));
+
+    // 删除 asks, No the default; No keeps the file, Yes removes it.
+    m_prompts->answer = false;
+    press("btnDelete");
+    QCOMPARE(m_prompts->defaultYes.last(), false);
+    QVERIFY(QFile::exists(folder + QStringLiteral("旧收据.fr3")));
+    m_prompts->answer = true;
+    press("btnDelete");
+    QVERIFY(!QFile::exists(folder + QStringLiteral("旧收据.fr3")));
+    QVERIFY(!gridNames(window.grid()).contains(QStringLiteral("旧收据")));
 }
 
 QTEST_MAIN(TestTemplateCatalogue)
