@@ -80,6 +80,18 @@ QPoint centreOf(ReportDesigner& designer, ObjectItem* item)
         item->mapToScene(item->geometry().width() / 2, item->geometry().height() / 2));
 }
 
+// The designer's tool of that caption, on whichever of its bars it is.
+QAction* toolAction(ReportDesigner& designer, const QString& caption)
+{
+    for (QToolBar* bar : designer.findChildren<QToolBar*>()) {
+        for (QAction* action : bar->actions()) {
+            if (action->text() == caption)
+                return action;
+        }
+    }
+    return nullptr;
+}
+
 QPoint bandPoint(ReportDesigner& designer, int bandIndex, const QPointF& local)
 {
     for (QGraphicsItem* item : designer.view()->scene()->items()) {
@@ -507,13 +519,7 @@ void TestReportDesigner::leavingWithChangesAsks()
     } else if (way == u"close box") {
         designer.close();
     } else {
-        QAction* close = nullptr;
-        for (QToolBar* bar : designer.findChildren<QToolBar*>()) {
-            for (QAction* action : bar->actions()) {
-                if (action->text() == u"关闭")
-                    close = action;
-            }
-        }
+        QAction* close = toolAction(designer, QStringLiteral("关闭"));
         QVERIFY(close);
         close->trigger();
     }
@@ -1005,13 +1011,7 @@ void TestReportDesigner::fontDialogKeepsTheLayoutsFamily()
     showDesigner(designer);
     QVERIFY(designer.selectObject(QStringLiteral("mmTitle")));
     const int steps = designer.undoStack()->count();
-    QAction* fontAction = nullptr;
-    for (QToolBar* bar : designer.findChildren<QToolBar*>()) {
-        for (QAction* action : bar->actions()) {
-            if (action->text() == u"字体...")
-                fontAction = action;
-        }
-    }
+    QAction* fontAction = toolAction(designer, QStringLiteral("字体..."));
     QVERIFY(fontAction);
     QString title;
     QTimer::singleShot(50, [&] {
