@@ -106,8 +106,9 @@ wait "$program" 2>/dev/null || true
 
 # The first start made the folder from the delivered files and the database from the schema, all the user's.
 (cd /usr/share/piaoantong/Data && find . -type f | sort) >"$home/delivered"
-(cd "$data" && find . -type f ! -name Data.db | sort) >"$home/seeded"
+(cd "$data" && find . -type f ! -name Data.db ! -name Delivered.sha256 ! -name LastBackup.ini | sort) >"$home/seeded"
 diff -u "$home/delivered" "$home/seeded" || fail "the data folder does not hold exactly the delivered files"
+[ -f "$data/Delivered.sha256" ] || fail "the first start kept no record of the delivered files"
 [ -f "$data/Data.db" ] || fail "no Data.db in $data"
 [ "$(sqlite3 "$data/Data.db" 'pragma user_version')" -ge 1 ] || fail "Data.db carries no schema version"
 [ -z "$(find "$home/.local" ! -user "$user")" ] || fail "files in the data folder that the user does not own"
@@ -123,14 +124,33 @@ echo "" | as_user piaoantong --check-login admin >/dev/null || fail "the second 
 grep -q "the user's own line" "$data/Config.ini" || fail "the second start overwrote the user's Config.ini"
 [ -f "$data/Template/$template" ] || fail "the second start did not bring back the missing layout"
 
+# A portable copy made from the installed program alone, a `portable` file beside it, lays out its own Data/
+# from the files built into it and logs in there, leaving the user's data folder alone.
+as_user mkdir "$home/stick"
+as_user cp /usr/bin/piaoantong "$home/stick/piaoantong"
+as_user touch "$home/stick/portable"
+echo "" | as_user "$home/stick/piaoantong" --check-login admin >/dev/null 2>&1 ||
+  fail "a portable copy of the installed program cannot log in"
+[ -f "$home/stick/Data/Data.db" ] && [ -f "$home/stick/Data/Config.ini" ] && [ -d "$home/stick/Data/Template" ] ||
+  fail "a portable copy did not lay out its own data folder"
+
 # A database as first delivered, before versions were kept, is backed up and upgraded by the installed program;
 # one written by a newer version is refused and left as it was.
-as_user rm "$data/Data.db"
+# A folder of an earlier version, too: its language file as then delivered is replaced by the newer one, and the
+# upgrade says what it did, names its backup and logs it.
+as_user rm "$data/Data.db" "$data/Delivered.sha256"
+as_user tee "$data/Language/English.ini" <tests/fixtures/delivered-earlier/Language/English.ini >/dev/null
 as_user sqlite3 "$data/Data.db" <tests/fixtures/schema-first.sql
 [ "$(sqlite3 "$data/Data.db" 'pragma user_version')" = 0 ] || fail "the first schema should carry no version"
-echo "" | as_user piaoantong --check-login admin >/dev/null || fail "cannot log in after the upgrade"
+echo "" | as_user piaoantong --check-login admin >/dev/null 2>"$home/upgraded" ||
+  fail "cannot log in after the upgrade"
 [ "$(sqlite3 "$data/Data.db" 'pragma user_version')" -ge 1 ] || fail "the older database was not upgraded"
-ls "$home"/票安通（备份目录）/Data_*.bak >/dev/null 2>&1 || fail "no backup was written before the upgrade"
+ls "$home"/票安通（备份目录）/Data_*_升级前.bak >/dev/null 2>&1 || fail "no backup was written before the upgrade"
+grep -q "数据库已升级到第" "$home/upgraded" || fail "the upgrade did not say what it did"
+[ "$(sqlite3 "$data/Data.db" "select count(*) from tb_OperationLog where Action = '升级数据库'")" = 1 ] ||
+  fail "the upgrade left no row in the operation log"
+cmp -s "$data/Language/English.ini" /usr/share/piaoantong/Data/Language/English.ini ||
+  fail "the earlier delivered language file was not replaced by the newer one"
 as_user sqlite3 "$data/Data.db" 'pragma user_version = 9999'
 before=$(md5sum <"$data/Data.db")
 if echo "" | as_user piaoantong --check-login admin 2>"$home/refused" >/dev/null; then
@@ -188,5 +208,5 @@ done
 # Everything the user's programs left lies in its home, which goes with the user.
 left=$(find /tmp /run/user /var/tmp -mindepth 1 -maxdepth 1 -user "$user" ! -path "$home" 2>/dev/null || true)
 [ -z "$left" ] || fail "the user's programs left files outside its home: $left"
-echo "check-package: lintian without errors; installed, started, seeded, logged in, upgraded, refused a newer" \
+echo "check-package: lintian without errors; installed, started, seeded, logged in, a portable copy logged in, upgraded, refused a newer" \
   "database, server set up from README ($office), removed; the user's data folder stays"
