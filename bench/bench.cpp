@@ -62,9 +62,11 @@ constexpr qint64 kReceiptSpacingSeconds = 1700;
 class Db
 {
 public:
-    explicit Db(const QString& path)
+    // `flags` beyond read-write: SQLITE_OPEN_NOMUTEX opens the connection as Qt's driver opens the program's,
+    // without a lock around every call.
+    explicit Db(const QString& path, int flags = 0)
     {
-        if (sqlite3_open_v2(QFile::encodeName(path).constData(), &m_db, SQLITE_OPEN_READWRITE, nullptr) !=
+        if (sqlite3_open_v2(QFile::encodeName(path).constData(), &m_db, SQLITE_OPEN_READWRITE | flags, nullptr) !=
             SQLITE_OK)
             qFatal("cannot open %s", qPrintable(path));
     }
@@ -426,7 +428,7 @@ QByteArray dayText(const QDate& day, const char* time)
 // Raw SQLite: the receipts the conditions admit in date order, their eight columns read as text.
 int rawReceiptStats(const QString& path, StatCase condition, const StatRange& range)
 {
-    Db db(path);
+    Db db(path, SQLITE_OPEN_NOMUTEX);
     QByteArray sql = "select ReceiptNO, ReceiptDate, PayType, Accountant, Recheck, Cashier, TotalMoney, Remark "
                      "from tb_ReceiptMain";
     if (condition == StatCase::Range)
@@ -459,7 +461,7 @@ int rawReceiptStats(const QString& path, StatCase condition, const StatRange& ra
 // Raw SQLite: product by product over the admitted receipts' lines, summed in hundredths.
 int rawSaleStats(const QString& path, StatCase condition, const StatRange& range)
 {
-    Db db(path);
+    Db db(path, SQLITE_OPEN_NOMUTEX);
     QByteArray sql = "select lower(Product), lower(ProUnit), sum(round(Num * 100)), sum(round(SubTotal * 100)) "
                      "from tb_ReceiptDetail where ReceiptNO in (select ReceiptNO from tb_ReceiptMain";
     if (condition != StatCase::Everything)
