@@ -415,9 +415,11 @@ void setStatConditions(QWidget* window, StatCase condition, const StatRange& ran
         style->setCurrentIndex(0);
 }
 
+// "统计" pressed, and the window left to lay out and paint what it shows, as it does before the clerk sees it.
 void pressStat(QWidget* window)
 {
     child<QPushButton>(window, "btnStat")->click();
+    QCoreApplication::processEvents();
 }
 
 QByteArray dayText(const QDate& day, const char* time)
