@@ -25,10 +25,13 @@
 #include "StatQueries.h"
 #include "ufrmMain.h"
 #include "ufrmStatReceipt.h"
+#include "ufrmStatSale.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QCollator>
+#include <QComboBox>
+#include <QDateEdit>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QProcess>
@@ -52,13 +55,18 @@ int kReceipts = 100000;
 constexpr int kLinesPerReceipt = 5;
 constexpr int kStudents = 5000;
 constexpr int kProducts = 500;
+// Receipts are generated this far apart from the first one on.
+const QDateTime kFirstReceiptTime(QDate(2019, 1, 1), QTime(8, 0));
+constexpr qint64 kReceiptSpacingSeconds = 1700;
 
 class Db
 {
 public:
-    explicit Db(const QString& path)
+    // `flags` beyond read-write: SQLITE_OPEN_NOMUTEX opens the connection as Qt's driver opens the program's,
+    // without a lock around every call.
+    explicit Db(const QString& path, int flags = 0)
     {
-        if (sqlite3_open_v2(QFile::encodeName(path).constData(), &m_db, SQLITE_OPEN_READWRITE, nullptr) !=
+        if (sqlite3_open_v2(QFile::encodeName(path).constData(), &m_db, SQLITE_OPEN_READWRITE | flags, nullptr) !=
             SQLITE_OK)
             qFatal("cannot open %s", qPrintable(path));
     }
@@ -131,7 +139,6 @@ void generate(const QString& path)
                                     "Price, Num, SubTotal, Remark, Money9, "
                                     "Money8, Money7, Money6, Money5, Money4, Money3, Money2, Money1) values "
                                     "(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)");
-    const QDateTime start(QDate(2019, 1, 1), QTime(8, 0));
     const QStringList payTypes = {QStringLiteral("现金"), QStringLiteral("微信"), QStringLiteral("支付宝")};
     for (int r = 0; r < kReceipts; ++r) {
         const QByteArray number = QByteArray("A") + QByteArray::number(r + 1).rightJustified(7, '0');
@@ -159,7 +166,9 @@ void generate(const QString& path)
         const int s = int(random() % kStudents);
         const QList<QByteArray> values = {
             number,
-            start.addSecs(qint64(r) * 1700).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toUtf8(),
+            kFirstReceiptTime.addSecs(qint64(r) * kReceiptSpacingSeconds)
+                .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))
+                .toUtf8(),
             payTypes.at(r % 3).toUtf8(),
             QStringLiteral("张会计").toUtf8(),
             QStringLiteral("赵复核").toUtf8(),
@@ -226,10 +235,14 @@ QStringList g_only;
 
 bool wanted(const char* name)
 {
-    // "search" names every search line.
+    // "search" names every search line, "receipt_stats" and "sales_stats" their lines with conditions too.
     const QLatin1String line(name);
-    return g_only.isEmpty() || g_only.contains(line) ||
-           (line.startsWith(QLatin1String("search_")) && g_only.contains(QLatin1String("search")));
+    const auto family = [&](const char* prefix) {
+        return QString(line).startsWith(QString::fromLatin1(prefix) + u'_') &&
+               g_only.contains(QLatin1String(prefix));
+    };
+    return g_only.isEmpty() || g_only.contains(line) || family("search") || family("receipt_stats") ||
+           family("sales_stats");
 }
 
 PairResult runPairs(const char* name, int pairs, const std::function<void()>& ours,
@@ -350,6 +363,127 @@ int floorCompare(void*, int lengthA, const void* a, int lengthB, const void* b)
     }();
     return collator.compare(QString::fromUtf8(static_cast<const char*>(a), lengthA),
                             QString::fromUtf8(static_cast<const char*>(b), lengthB));
+}
+
+// The conditions the statistics lines run under: none, the days of the middle half of the receipts, and those
+// days with one pay type (a third of the receipts).
+enum class StatCase { Everything, Range, RangeAndPayType };
+const QString kStatPayType = QStringLiteral("现金");
+
+struct StatRange
+{
+    QDate begin;
+    QDate end;
+};
+
+StatRange middleHalfRange(int receipts)
+{
+    return {kFirstReceiptTime.addSecs(qint64(receipts / 4) * kReceiptSpacingSeconds).date(),
+            kFirstReceiptTime.addSecs(qint64(receipts / 4 * 3) * kReceiptSpacingSeconds).date()};
+}
+
+template <typename T> T* child(QWidget* window, const char* name)
+{
+    T* found = window->findChild<T*>(QString::fromLatin1(name));
+    if (!found)
+        qFatal("no control %s", name);
+    return found;
+}
+
+// Through the window's own panel, as a clerk sets them: a box is clicked only where it must change.
+void setStatConditions(QWidget* window, StatCase condition, const StatRange& range)
+{
+    const auto setBox = [&](const char* name, bool on) {
+        auto* box = child<QCheckBox>(window, name);
+        if (box->isChecked() != on)
+            box->click();
+    };
+    setBox("chkReceiptDate", condition != StatCase::Everything);
+    setBox("chkReceiptNO", false);
+    setBox("chkPayType", condition == StatCase::RangeAndPayType);
+    setBox("chkAccountant", false);
+    setBox("chkRecheck", false);
+    setBox("chkCashier", false);
+    child<QDateEdit>(window, "deBegein")->setDate(range.begin);
+    child<QDateEdit>(window, "deEnd")->setDate(range.end);
+    auto* payType = child<QComboBox>(window, "cbPayType");
+    payType->setCurrentIndex(payType->findText(kStatPayType));
+    if (payType->currentText() != kStatPayType)
+        qFatal("no pay type %s to choose", qPrintable(kStatPayType));
+    auto* style = child<QComboBox>(window, "cbShowStyle");
+    if (style->currentIndex() != 0)
+        style->setCurrentIndex(0);
+}
+
+// "统计" pressed, and the window left to lay out and paint what it shows, as it does before the clerk sees it.
+void pressStat(QWidget* window)
+{
+    child<QPushButton>(window, "btnStat")->click();
+    QCoreApplication::processEvents();
+}
+
+QByteArray dayText(const QDate& day, const char* time)
+{
+    return day.toString(QStringLiteral("yyyy-MM-dd")).toUtf8() + ' ' + time;
+}
+
+// Raw SQLite: the receipts the conditions admit in date order, their eight columns read as text.
+int rawReceiptStats(const QString& path, StatCase condition, const StatRange& range)
+{
+    Db db(path, SQLITE_OPEN_NOMUTEX);
+    QByteArray sql = "select ReceiptNO, ReceiptDate, PayType, Accountant, Recheck, Cashier, TotalMoney, Remark "
+                     "from tb_ReceiptMain";
+    if (condition == StatCase::Range)
+        sql += " where ReceiptDate between ?1 and ?2";
+    else if (condition == StatCase::RangeAndPayType)
+        sql += " where ReceiptDate between ?1 and ?2 and lower(coalesce(PayType, '')) = lower(?3)";
+    sql += " order by ReceiptDate, ID";
+    sqlite3_stmt* s = db.prepare(sql.constData());
+    if (condition != StatCase::Everything) {
+        bindText(s, 1, dayText(range.begin, "00:00:00"));
+        bindText(s, 2, dayText(range.end, "23:59:59"));
+    }
+    if (condition == StatCase::RangeAndPayType)
+        bindText(s, 3, kStatPayType.toUtf8());
+    int rows = 0;
+    size_t bytes = 0;
+    while (sqlite3_step(s) == SQLITE_ROW) {
+        for (int c = 0; c < 8; ++c) {
+            sqlite3_column_text(s, c);
+            bytes += size_t(sqlite3_column_bytes(s, c));
+        }
+        ++rows;
+    }
+    sqlite3_finalize(s);
+    if (bytes == 0)
+        qFatal("no rows");
+    return rows;
+}
+
+// Raw SQLite: product by product over the admitted receipts' lines, summed in hundredths.
+int rawSaleStats(const QString& path, StatCase condition, const StatRange& range)
+{
+    Db db(path, SQLITE_OPEN_NOMUTEX);
+    QByteArray sql = "select lower(Product), lower(ProUnit), sum(round(Num * 100)), sum(round(SubTotal * 100)) "
+                     "from tb_ReceiptDetail where ReceiptNO in (select ReceiptNO from tb_ReceiptMain";
+    if (condition != StatCase::Everything)
+        sql += " where ReceiptDate between ?1 and ?2";
+    sql += ") group by 1, 2 order by 4 desc";
+    sqlite3_stmt* s = db.prepare(sql.constData());
+    if (condition != StatCase::Everything) {
+        bindText(s, 1, dayText(range.begin, "00:00:00"));
+        bindText(s, 2, dayText(range.end, "23:59:59"));
+    }
+    int rows = 0;
+    while (sqlite3_step(s) == SQLITE_ROW) {
+        for (int c = 0; c < 4; ++c)
+            sqlite3_column_text(s, c);
+        ++rows;
+    }
+    sqlite3_finalize(s);
+    if (rows == 0)
+        qFatal("no aggregate rows");
+    return rows;
 }
 
 // Generated receipts are numbered A…; every receipt a run saves sorts after them.
@@ -655,57 +789,56 @@ int main(int argc, char* argv[])
             std::printf("# save_listed ours_cpu_ms %.2f (target 50)\n", listed.oursCpuMs);
     }
 
-    StatConditions everything;
-    runPairs(
-        "receipt_stats", 5,
-        [&] {
-            const auto rows = QueryReceiptStatistics(everything);
-            if (!rows || rows->receipts == 0)
-                qFatal("no receipt statistics");
-        },
-        [&] {
-            Db db(database);
-            sqlite3_stmt* s = db.prepare("select ReceiptNO, ReceiptDate, PayType, Accountant, Recheck, "
-                                         "Cashier, TotalMoney, Remark from tb_ReceiptMain "
-                                         "order by ReceiptDate, ID");
-            size_t bytes = 0;
-            while (sqlite3_step(s) == SQLITE_ROW) {
-                for (int c = 0; c < 8; ++c) {
-                    sqlite3_column_text(s, c);
-                    bytes += size_t(sqlite3_column_bytes(s, c));
-                }
-            }
-            sqlite3_finalize(s);
-            if (bytes == 0)
-                qFatal("no rows");
-        });
-
-    RowTableModel statModel(QStringList(6, QStringLiteral("列")));
-    runPairs(
-        "sales_stats", 5,
-        [&] {
-            const auto rows = QuerySaleStatistics(everything);
-            if (!rows || rows->empty())
-                qFatal("no sales statistics");
-            std::vector<QByteArray> packed;
-            for (const QStringList& row : SaleStatGridRows(*rows))
-                packed.push_back(RowTableModel::packRow(row));
-            statModel.setRows(std::move(packed));
-        },
-        [&] {
-            // Product by product over every receipt's lines, summed in hundredths.
-            Db db(database);
-            sqlite3_stmt* s = db.prepare(
-                "select lower(Product), lower(ProUnit), sum(round(Num * 100)), sum(round(SubTotal * 100)) "
-                "from tb_ReceiptDetail where ReceiptNO in (select ReceiptNO from tb_ReceiptMain) "
-                "group by 1, 2 order by 4 desc");
-            int rows = 0;
-            while (sqlite3_step(s) == SQLITE_ROW)
-                ++rows;
-            sqlite3_finalize(s);
-            if (rows == 0)
-                qFatal("no aggregate rows");
-        });
+    // The statistics as a clerk runs them: the real window, shown, its conditions set through its panel, "统计"
+    // pressed on a grid that already holds the previous result, which the new one replaces.
+    const StatRange range = middleHalfRange(kReceipts);
+    {
+        TfrmStatReceipt window;
+        window.show();
+        int floorRows = 0;
+        for (const auto& [name, condition] :
+             {std::pair<const char*, StatCase>{"receipt_stats", StatCase::Everything},
+              std::pair<const char*, StatCase>{"receipt_stats_range", StatCase::RangeAndPayType}}) {
+            if (!wanted(name))
+                continue;
+            setStatConditions(&window, condition, range);
+            runPairs(
+                name, 5,
+                [&] {
+                    pressStat(&window);
+                    readFirstScreen(*window.mainModel());
+                },
+                [&] { floorRows = rawReceiptStats(database, condition, range); });
+            // The grid holds the floor's rows and its total row.
+            if (window.mainModel()->rowCount() != floorRows + 1 || floorRows == 0)
+                qFatal("%s: the grid holds %d rows, the floor stepped %d", name, window.mainModel()->rowCount(),
+                       floorRows);
+            std::printf("# %s: %d receipts\n", name, floorRows);
+        }
+    }
+    {
+        TfrmStatSale window;
+        window.show();
+        int floorRows = 0;
+        for (const auto& [name, condition] :
+             {std::pair<const char*, StatCase>{"sales_stats", StatCase::Everything},
+              std::pair<const char*, StatCase>{"sales_stats_range", StatCase::Range}}) {
+            if (!wanted(name))
+                continue;
+            setStatConditions(&window, condition, range);
+            runPairs(
+                name, 5,
+                [&] {
+                    pressStat(&window);
+                    readFirstScreen(*window.resultModel());
+                },
+                [&] { floorRows = rawSaleStats(database, condition, range); });
+            if (window.resultModel()->rowCount() != floorRows + 1 || floorRows == 0)
+                qFatal("%s: the grid holds %d rows, the floor %d", name, window.resultModel()->rowCount(),
+                       floorRows);
+            std::printf("# %s: %d products and units\n", name, floorRows);
+        }
+    }
 
     const QString printed = QStringLiteral("PDF1");
     {

@@ -3,6 +3,7 @@
 #include "ListCollation.h"
 
 #include <algorithm>
+#include <cstring>
 #include <optional>
 
 namespace {
@@ -33,63 +34,95 @@ std::optional<double> asNumber(const QString& text)
 }
 } // namespace
 
-void PackedRows::makeRoom(qsizetype bytes)
+char* PackedRows::makeRoom(qsizetype bytes)
 {
     // A block is never grown past the room it was made with, so the rows already in it never move; a row
     // being built that does not fit moves on to a new block whole.
-    if (!m_blocks.empty() && m_blocks.back().capacity() - m_blocks.back().size() >= bytes)
-        return;
-    const QByteArrayView partial = m_rowStart >= 0 ? QByteArrayView(m_blocks.back()).sliced(m_rowStart)
-                                                   : QByteArrayView();
-    QByteArray block;
-    block.reserve(std::max(kBlockBytes, 2 * (partial.size() + bytes)));
-    block.append(partial);
+    if (!m_blocks.empty()) {
+        Block& last = m_blocks.back();
+        if (last.capacity - last.used >= bytes)
+            return last.bytes.get() + last.used;
+    }
+    const qsizetype partial = m_rowStart >= 0 ? m_blocks.back().used - m_rowStart : 0;
+    Block block;
+    block.capacity = std::max(kBlockBytes, 2 * (partial + bytes));
+    // Not zeroed: every byte is written before it is read.
+    block.bytes.reset(new char[size_t(block.capacity)]);
     if (m_rowStart >= 0) {
-        m_blocks.back().truncate(m_rowStart);
+        Block& last = m_blocks.back();
+        std::memcpy(block.bytes.get(), last.bytes.get() + m_rowStart, size_t(partial));
+        last.used = m_rowStart;
+        block.used = partial;
         m_rowStart = 0;
     }
     m_blocks.push_back(std::move(block));
+    return m_blocks.back().bytes.get() + m_blocks.back().used;
+}
+
+char* PackedRows::copyCell(char* out, QByteArrayView cell)
+{
+    // Cells are short: one pass that copies and replaces costs less than a library copy and a search each.
+    const char* in = cell.data();
+    const qsizetype size = cell.size();
+    for (qsizetype i = 0; i < size; ++i)
+        out[i] = in[i] == kSeparator ? ' ' : in[i];
+    return out + size;
 }
 
 void PackedRows::append(QByteArrayView row)
 {
-    makeRoom(row.size());
-    QByteArray& block = m_blocks.back();
-    m_refs.push_back({quint32(m_blocks.size() - 1), quint32(block.size()), quint32(row.size())});
-    block.append(row);
+    char* out = makeRoom(row.size());
+    Block& block = m_blocks.back();
+    m_refs.push_back({quint32(m_blocks.size() - 1), quint32(block.used), quint32(row.size())});
+    if (!row.isEmpty())
+        std::memcpy(out, row.data(), size_t(row.size()));
+    block.used += row.size();
+}
+
+void PackedRows::appendRow(std::initializer_list<QByteArrayView> cells)
+{
+    qsizetype length = cells.size() > 0 ? qsizetype(cells.size()) - 1 : 0;
+    for (QByteArrayView cell : cells)
+        length += cell.size();
+    char* out = makeRoom(length);
+    for (const QByteArrayView* cell = cells.begin(); cell != cells.end(); ++cell) {
+        if (cell != cells.begin())
+            *out++ = kSeparator;
+        out = copyCell(out, *cell);
+    }
+    Block& block = m_blocks.back();
+    m_refs.push_back({quint32(m_blocks.size() - 1), quint32(block.used), quint32(length)});
+    block.used += length;
 }
 
 void PackedRows::beginRow()
 {
     makeRoom(256);
-    m_rowStart = m_blocks.back().size();
+    m_rowStart = m_blocks.back().used;
 }
 
 void PackedRows::addCell(QByteArrayView cell)
 {
-    QByteArray& before = m_blocks.back();
-    const bool first = before.size() == m_rowStart;
-    makeRoom(cell.size() + 1);
-    QByteArray& block = m_blocks.back();
+    const bool first = m_blocks.back().used == m_rowStart;
+    char* out = makeRoom(cell.size() + 1);
     if (!first)
-        block.append(kSeparator);
-    const qsizetype start = block.size();
-    block.append(cell);
-    if (cell.contains(kSeparator))
-        std::replace(block.begin() + start, block.end(), kSeparator, ' ');
+        *out++ = kSeparator;
+    out = copyCell(out, cell);
+    Block& block = m_blocks.back();
+    block.used = out - block.bytes.get();
 }
 
 void PackedRows::endRow()
 {
-    const QByteArray& block = m_blocks.back();
-    m_refs.push_back({quint32(m_blocks.size() - 1), quint32(m_rowStart), quint32(block.size() - m_rowStart)});
+    const Block& block = m_blocks.back();
+    m_refs.push_back({quint32(m_blocks.size() - 1), quint32(m_rowStart), quint32(block.used - m_rowStart)});
     m_rowStart = -1;
 }
 
 QByteArrayView PackedRows::at(size_t index) const
 {
     const Ref& ref = m_refs[index];
-    return QByteArrayView(m_blocks[ref.block].constData() + ref.offset, ref.length);
+    return QByteArrayView(m_blocks[ref.block].bytes.get() + ref.offset, ref.length);
 }
 
 RowTableModel::RowTableModel(const QStringList& headings, QObject* parent) : TextTableModel(headings, parent)

@@ -5,6 +5,8 @@
 #include <QByteArray>
 #include <QStringList>
 
+#include <initializer_list>
+#include <memory>
 #include <vector>
 
 // Packed rows (cells joined by the unit separator) kept in a few large blocks: a result of a million rows
@@ -13,6 +15,9 @@ class PackedRows
 {
 public:
     void append(QByteArrayView row);
+    // One row from its cells, written straight into its block with room made once: the loaders of a million
+    // rows spend their time reading the database, not growing byte arrays cell by cell.
+    void appendRow(std::initializer_list<QByteArrayView> cells);
     // Builds a row cell by cell straight into its block, for loaders that read the database's bytes.
     void beginRow();
     void addCell(QByteArrayView cell);
@@ -29,9 +34,19 @@ private:
         quint32 offset;
         quint32 length;
     };
-    void makeRoom(qsizetype bytes);
+    // Raw bytes, not a QByteArray: nothing is zeroed or checked for sharing on the way in.
+    struct Block
+    {
+        std::unique_ptr<char[]> bytes;
+        qsizetype used = 0;
+        qsizetype capacity = 0;
+    };
+    // Where `bytes` more can be written in the last block; a row being built moves on to a new block whole.
+    char* makeRoom(qsizetype bytes);
+    // Copies a cell's bytes to `out`; a separator inside a cell would split it, so it becomes a space.
+    static char* copyCell(char* out, QByteArrayView cell);
 
-    std::vector<QByteArray> m_blocks;
+    std::vector<Block> m_blocks;
     std::vector<Ref> m_refs;
     qsizetype m_rowStart = -1; // where the row being built starts in the last block
 };

@@ -52,6 +52,28 @@ QString receiptFilter(const StatConditions& c, QVariantList* params)
     return QStringLiteral(" where ") + clauses.join(QStringLiteral("\r\n   and ")) + QStringLiteral("\r\n");
 }
 
+// The day of a stored date's first ten characters. A day in the stored form is read digit by digit: a long
+// range has tens of thousands of days, and the general parser costs more than the rest of a day's rows.
+QDate dayOfStamp(QByteArrayView day)
+{
+    static constexpr int kDigits[] = {0, 1, 2, 3, 5, 6, 8, 9};
+    bool plain = day.size() == 10 && day[4] == '-' && day[7] == '-';
+    for (int i = 0; plain && i < 8; ++i)
+        plain = day[kDigits[i]] >= '0' && day[kDigits[i]] <= '9';
+    if (plain) {
+        const auto number = [&](int from, int count) {
+            int value = 0;
+            for (int i = from; i < from + count; ++i)
+                value = value * 10 + (day[i] - '0');
+            return value;
+        };
+        const QDate date(number(0, 4), number(5, 2), number(8, 2));
+        if (date.isValid())
+            return date;
+    }
+    return QDate::fromString(QString::fromLatin1(day), QStringLiteral("yyyy-MM-dd"));
+}
+
 QString text(const Query& query, int column)
 {
     return query.value(column).toString();
@@ -107,21 +129,17 @@ std::optional<ReceiptStatistics> QueryReceiptStatistics(const StatConditions& co
         const qint64 cents = MoneyToCents(reader.number(6));
         char number[24];
         char money[32];
-        rows.beginRow();
-        rows.addCell(QByteArrayView(number, std::to_chars(number, number + sizeof number, ++result.receipts).ptr));
-        for (int c = 0; c < 6; ++c)
-            rows.addCell(reader.text(c));
-        rows.addCell(CentsText(cents, money));
-        rows.addCell(reader.text(7));
-        rows.endRow();
+        const QByteArrayView stamp = reader.text(1);
+        rows.appendRow({QByteArrayView(number, std::to_chars(number, number + sizeof number, ++result.receipts).ptr),
+                        reader.text(0), stamp, reader.text(2), reader.text(3), reader.text(4), reader.text(5),
+                        CentsText(cents, money), reader.text(7)});
         result.totalCents += cents;
 
         // Rows come in date order, so a day's receipts follow each other: the date is read once a day.
-        const QByteArrayView stamp = reader.text(1);
         const QByteArrayView day = stamp.first(std::min<qsizetype>(10, stamp.size()));
         if (result.receipts == 1 || day != QByteArrayView(currentDay)) {
             currentDay = day.toByteArray();
-            const QDate date = QDate::fromString(QString::fromLatin1(currentDay), QStringLiteral("yyyy-MM-dd"));
+            const QDate date = dayOfStamp(currentDay);
             dayIsValid = date.isValid();
             if (dayIsValid && (result.dayTotals.empty() || result.dayTotals.back().first != date))
                 result.dayTotals.emplace_back(date, 0);
