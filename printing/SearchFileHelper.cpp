@@ -29,9 +29,6 @@ QStringList SearchFileNames(const QString& folder, bool cutExtension, const QStr
             continue;
         names.append(cutExtension ? name.left(name.size() - last4.size()) : name);
     }
-    // By name, as a person looks for one; the folder's own order is the file system's.
-    std::sort(names.begin(), names.end(),
-              [](const QString& a, const QString& b) { return CompareListTexts(a, b) < 0; });
     return names;
 }
 
@@ -52,7 +49,11 @@ void SearchFileToGrid(const QString& folder, QTableWidget* grid, bool cutExtensi
     if (!grid)
         return;
     grid->setRowCount(0);
-    const QStringList names = SearchFileNames(folder, cutExtension, extension);
+    // By name, as a person looks for one. (The drop-down keeps the folder's order: the layout chosen there is
+    // remembered by its place in it.)
+    QStringList names = SearchFileNames(folder, cutExtension, extension);
+    std::sort(names.begin(), names.end(),
+              [](const QString& a, const QString& b) { return CompareListTexts(a, b) < 0; });
     for (const QString& name : names) {
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
         const int row = grid->rowCount();
