@@ -792,52 +792,39 @@ int main(int argc, char* argv[])
     // The statistics as a clerk runs them: the real window, shown, its conditions set through its panel, "统计"
     // pressed on a grid that already holds the previous result, which the new one replaces.
     const StatRange range = middleHalfRange(kReceipts);
-    {
-        TfrmStatReceipt window;
-        window.show();
+    // One window's lines: each case pressed against its floor; the grid holds the floor's rows and a total row.
+    const auto statLines = [&](QWidget* window, const RowTableModel& model,
+                               int (*floor)(const QString&, StatCase, const StatRange&),
+                               std::initializer_list<std::pair<const char*, StatCase>> cases, const char* counted) {
+        window->show();
         int floorRows = 0;
-        for (const auto& [name, condition] :
-             {std::pair<const char*, StatCase>{"receipt_stats", StatCase::Everything},
-              std::pair<const char*, StatCase>{"receipt_stats_range", StatCase::RangeAndPayType}}) {
+        for (const auto& [name, condition] : cases) {
             if (!wanted(name))
                 continue;
-            setStatConditions(&window, condition, range);
+            setStatConditions(window, condition, range);
             runPairs(
                 name, 5,
                 [&] {
-                    pressStat(&window);
-                    readFirstScreen(*window.mainModel());
+                    pressStat(window);
+                    readFirstScreen(model);
                 },
-                [&] { floorRows = rawReceiptStats(database, condition, range); });
-            // The grid holds the floor's rows and its total row.
-            if (window.mainModel()->rowCount() != floorRows + 1 || floorRows == 0)
-                qFatal("%s: the grid holds %d rows, the floor stepped %d", name, window.mainModel()->rowCount(),
-                       floorRows);
-            std::printf("# %s: %d receipts\n", name, floorRows);
+                [&] { floorRows = floor(database, condition, range); });
+            if (model.rowCount() != floorRows + 1 || floorRows == 0)
+                qFatal("%s: the grid holds %d rows, the floor stepped %d", name, model.rowCount(), floorRows);
+            std::printf("# %s: %d %s\n", name, floorRows, counted);
         }
+    };
+    {
+        TfrmStatReceipt window;
+        statLines(&window, *window.mainModel(), rawReceiptStats,
+                  {{"receipt_stats", StatCase::Everything}, {"receipt_stats_range", StatCase::RangeAndPayType}},
+                  "receipts");
     }
     {
         TfrmStatSale window;
-        window.show();
-        int floorRows = 0;
-        for (const auto& [name, condition] :
-             {std::pair<const char*, StatCase>{"sales_stats", StatCase::Everything},
-              std::pair<const char*, StatCase>{"sales_stats_range", StatCase::Range}}) {
-            if (!wanted(name))
-                continue;
-            setStatConditions(&window, condition, range);
-            runPairs(
-                name, 5,
-                [&] {
-                    pressStat(&window);
-                    readFirstScreen(*window.resultModel());
-                },
-                [&] { floorRows = rawSaleStats(database, condition, range); });
-            if (window.resultModel()->rowCount() != floorRows + 1 || floorRows == 0)
-                qFatal("%s: the grid holds %d rows, the floor %d", name, window.resultModel()->rowCount(),
-                       floorRows);
-            std::printf("# %s: %d products and units\n", name, floorRows);
-        }
+        statLines(&window, *window.resultModel(), rawSaleStats,
+                  {{"sales_stats", StatCase::Everything}, {"sales_stats_range", StatCase::Range}},
+                  "products and units");
     }
 
     const QString printed = QStringLiteral("PDF1");
