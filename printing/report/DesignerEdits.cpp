@@ -44,6 +44,131 @@ void ReportDesigner::commitItemGeometry(const QList<ObjectItem*>& items, const Q
         rebuildScene();
 }
 
+namespace {
+// The order in which the kinds of band print on a page; -1 for those placed by the band they follow.
+int bandRank(BandKind kind)
+{
+    switch (kind) {
+    case BandKind::ReportTitle:
+        return 0;
+    case BandKind::PageHeader:
+        return 1;
+    case BandKind::Header:
+        return 2;
+    case BandKind::GroupHeader:
+        return 3;
+    case BandKind::MasterData:
+        return 4;
+    case BandKind::DetailData:
+        return 5;
+    case BandKind::SubdetailData:
+        return 6;
+    case BandKind::GroupFooter:
+        return 7;
+    case BandKind::Footer:
+        return 8;
+    case BandKind::ReportSummary:
+        return 9;
+    case BandKind::PageFooter:
+        return 10;
+    case BandKind::Overlay:
+        return 11;
+    case BandKind::Child:
+    case BandKind::Other:
+        break;
+    }
+    return -1;
+}
+
+// The shift that brings a rectangle (normalised) inside an area, or to its top left when it is larger.
+QPointF shiftInside(const QRectF& r, const QRectF& area)
+{
+    auto axis = [](double lo, double size, double areaLo, double areaSize) {
+        if (size >= areaSize)
+            return areaLo - lo;
+        return std::clamp(lo, areaLo, areaLo + areaSize - size) - lo;
+    };
+    return {axis(r.left(), r.width(), area.left(), area.width()),
+            axis(r.top(), r.height(), area.top(), area.height())};
+}
+} // namespace
+
+void ReportDesigner::commitItemMove(const QList<ObjectItem*>& items, const QPointF& dropScene)
+{
+    // A band's objects print relative to it and nowhere else: one dropped over another band moves into it,
+    // one dropped anywhere else stays inside its own band, where it can still be seen and clicked.
+    const BandItem* target = m_view->bandAt(dropScene);
+    if (target && !target->understood)
+        target = nullptr;
+    struct Move
+    {
+        Selected from;
+        int toBand;
+        QRectF geometry; // as stored: a line may keep a negative size
+    };
+    QList<Move> moves;
+    for (const ObjectItem* item : items) {
+        const auto* own = static_cast<const BandItem*>(item->parentItem());
+        QRectF g = item->geometry();
+        if (item->objectIndex < 0) { // on the page outside any band: kept where the user put it
+            moves.append({{item->bandIndex, item->objectIndex}, item->bandIndex, g});
+            continue;
+        }
+        const BandItem* into = target ? target : own;
+        if (into != own)
+            g.moveTopLeft(into->mapFromScene(own->mapToScene(g.topLeft())));
+        g.translate(shiftInside(g.normalized(), into->rect()));
+        moves.append({{item->bandIndex, item->objectIndex}, into->bandIndex, g});
+    }
+    const int page = m_page;
+    const bool changedSomething = edit(QStringLiteral("移动"), [&](LayoutDocument& doc) {
+        LayoutNode& pageNode = doc.root.children[page];
+        for (const Move& m : moves) {
+            LayoutNode* node = nodeIn(doc, page, m.from);
+            if (!node)
+                continue;
+            const std::pair<const char*, double> values[] = {{"Left", m.geometry.x()}, {"Top", m.geometry.y()}};
+            for (const auto& [name, value] : values) {
+                const QString attr = QString::fromLatin1(name);
+                if (std::abs(number(*node, attr) - value) > 1e-6)
+                    node->setAttr(attr, pixels(value));
+            }
+        }
+        // Out of their old bands from the back, so the indices still to take stay valid; then into the new.
+        QList<Move> leaving;
+        for (const Move& m : moves) {
+            if (m.from.object >= 0 && m.toBand != m.from.band)
+                leaving.append(m);
+        }
+        std::sort(leaving.begin(), leaving.end(), [](const Move& a, const Move& b) {
+            return a.from.band != b.from.band ? a.from.band > b.from.band : a.from.object > b.from.object;
+        });
+        std::vector<std::pair<int, LayoutNode>> arriving;
+        for (const Move& m : leaving) {
+            std::vector<LayoutNode>& siblings = pageNode.children[m.from.band].children;
+            arriving.emplace_back(m.toBand, std::move(siblings[m.from.object]));
+            siblings.erase(siblings.begin() + m.from.object);
+        }
+        QList<Selected> selection;
+        for (const Move& m : moves) {
+            if (m.from.object < 0 || m.toBand == m.from.band) {
+                const auto before = std::count_if(leaving.begin(), leaving.end(), [&](const Move& l) {
+                    return l.from.band == m.from.band && l.from.object < m.from.object;
+                });
+                selection.append({m.from.band, m.from.object < 0 ? -1 : m.from.object - int(before)});
+            }
+        }
+        for (auto it = arriving.rbegin(); it != arriving.rend(); ++it) {
+            std::vector<LayoutNode>& siblings = pageNode.children[it->first].children;
+            siblings.push_back(std::move(it->second));
+            selection.append({it->first, int(siblings.size()) - 1});
+        }
+        m_selection = selection;
+    });
+    if (!changedSomething)
+        rebuildScene();
+}
+
 void ReportDesigner::moveSelected(double dx, double dy)
 {
     const QList<Selected> objects = movableSelection();
@@ -474,9 +599,30 @@ bool ReportDesigner::addObjectWith(const QString& tag, const QList<std::pair<QSt
                                                          : QStringLiteral("Shape");
     const double mm = kPixelsPerMm;
     const double h = kind == ObjectKind::Line ? 0 : kind == ObjectKind::Memo ? 5 * mm : 10 * mm;
+    // Where the user last clicked in the band, else at the top left of what the view shows of it; then the
+    // first free place from there, so that nothing lands on top of the logo.
+    QPointF from(2 * mm, 0);
+    for (QGraphicsItem* item : m_scene->items()) {
+        const auto* bandItem = dynamic_cast<const BandItem*>(item);
+        if (!bandItem || bandItem->bandIndex != band)
+            continue;
+        const QRectF shown =
+            bandItem->mapRectFromScene(m_view->mapToScene(m_view->viewport()->rect()).boundingRect()) &
+            bandItem->rect();
+        const std::optional<QPointF> press = m_view->lastPress();
+        if (press && bandItem->rect().contains(bandItem->mapFromScene(*press)))
+            from = bandItem->mapFromScene(*press);
+        else if (!shown.isEmpty())
+            from = QPointF(std::max(from.x(), shown.left()), std::max(from.y(), shown.top()));
+    }
+    const double step = gridStep();
+    auto onGrid = [&](double v) { return m_gridMm > 0 ? std::round(v / step) * step : v; };
+    const QPointF at =
+        freeSpot(page->children[band], QSizeF(30 * mm, h), QPointF(onGrid(from.x()), onGrid(from.y())),
+                 std::max(step, 2 * mm));
     node.attributes = {{QStringLiteral("Name"), uniqueName(m_doc.root, prefix)},
-                       {QStringLiteral("Left"), pixels(2 * mm)},
-                       {QStringLiteral("Top"), QStringLiteral("0")},
+                       {QStringLiteral("Left"), pixels(at.x())},
+                       {QStringLiteral("Top"), pixels(at.y())},
                        {QStringLiteral("Width"), pixels(30 * mm)},
                        {QStringLiteral("Height"), pixels(h)}};
     if (kind == ObjectKind::Memo)
@@ -561,11 +707,54 @@ bool ReportDesigner::addBand(const QString& tag)
     // A data band prints once per record of its data set: without one it would print nothing.
     if (BandKindOf(tag) == BandKind::MasterData)
         band.attributes.append({QStringLiteral("DataSetName"), QStringLiteral("Detail")});
+    // Where its kind belongs: after the last band that prints before it (a child band after the band being
+    // worked on), not simply at the end.
+    QList<int> order = bandOrder(*page);
+    const BandKind kind = BandKindOf(tag);
+    qsizetype position = order.size();
+    if (kind == BandKind::Child) {
+        if (const qsizetype current = order.indexOf(currentBand()); current >= 0)
+            position = current + 1;
+    } else {
+        position = 0;
+        int rank = -1; // a band the ranks do not place goes with the band before it
+        for (qsizetype k = 0; k < order.size(); ++k) {
+            rank = std::max(rank, bandRank(BandKindOf(page->children[order[k]].tag)));
+            if (rank <= bandRank(kind))
+                position = k + 1;
+        }
+    }
+    const int added = int(page->children.size());
+    order.insert(position, added);
     const int pageIndex = m_page;
-    m_selection = {{int(page->children.size()), -1}};
-    edit(TranslatePattern(QStringLiteral("添加带区 %1"), BandTitle(tag)),
-         [&](LayoutDocument& doc) { doc.root.children[pageIndex].children.push_back(band); });
+    m_selection = {{added, -1}};
+    edit(TranslatePattern(QStringLiteral("添加带区 %1"), BandTitle(tag)), [&](LayoutDocument& doc) {
+        doc.root.children[pageIndex].children.push_back(band);
+        restackBands(doc.root.children[pageIndex], order);
+    });
     return true;
+}
+
+bool ReportDesigner::moveBand(int band, int position)
+{
+    const LayoutNode* page = pageNode();
+    if (!page)
+        return false;
+    QList<int> order = bandOrder(*page);
+    const qsizetype from = order.indexOf(band);
+    if (from < 0 || position < 0 || position >= order.size() || position == from)
+        return false;
+    order.move(from, position);
+    const int pageIndex = m_page;
+    m_selection = {{band, -1}};
+    return edit(QStringLiteral("移动带区"),
+                [&](LayoutDocument& doc) { restackBands(doc.root.children[pageIndex], order); });
+}
+
+int ReportDesigner::bandPosition(int band) const
+{
+    const LayoutNode* page = pageNode();
+    return page ? int(bandOrder(*page).indexOf(band)) : -1;
 }
 
 bool ReportDesigner::dropField(const QString& text, const QPointF& scenePos)
@@ -587,7 +776,8 @@ bool ReportDesigner::dropField(const QString& text, const QPointF& scenePos)
             if (p.nodeIndex == m_page && b.nodeIndex == band->bandIndex)
                 font = b.fontSpec;
     const QFontMetricsF metrics(MakeLayoutFont(font));
-    const double width = upToGrid(metrics.horizontalAdvance(text) + 2 * 2 + 2);
+    // Wide enough for what the field prints, not for its name: a total in capitals is far longer.
+    const double width = upToGrid(metrics.horizontalAdvance(typicalContent(text)) + 2 * 2 + 2);
     const double height = upToGrid(metrics.height() + 2 * 1 + 2);
     LayoutNode node;
     node.tag = QStringLiteral("TfrxMemoView");

@@ -3,6 +3,7 @@
 
 #include "ADOHelper.h"
 #include "DesignerScene.h"
+#include "DesignerSupport.h"
 #include "Expression.h"
 #include "LanguageHelper.h"
 #include "PrintSink.h"
@@ -38,41 +39,90 @@
 // The property panel, the field list and the sample preview of the designer.
 
 using namespace report;
+using namespace report::designer;
 
 namespace {
 
+// The fields of the receipt's data in the order of their tables, each with the caption the field list shows
+// and a value as long as it commonly gets, by which a dropped field is sized.
+struct FieldInfo
+{
+    const char* dataSet;
+    const char* name;
+    const char* caption;
+    const char* typical;
+};
+constexpr FieldInfo kFields[] = {
+    {"Setting", "id", "编号", "1"},
+    {"Setting", "Logo", "标志图片", ""},
+    {"Setting", "QRCode", "二维码图片", ""},
+    {"Setting", "ReceiptTitle", "收据标题", "收 款 收 据"},
+    {"Setting", "BottomRemark", "底部备注", "地址：示例路 100 号  电话：010-12345678"},
+    {"Setting", "RightRemark", "右侧备注", "白联存根 红联学员 黄联财务"},
+    {"Main", "ReceiptNO", "收据编号", "A2612140001"},
+    {"Main", "ReceiptDate", "开单日期", "2026-12-14 10:20:30"},
+    {"Main", "PayType", "付款方式", "微信支付"},
+    {"Main", "Accountant", "会计", "欧阳会计"},
+    {"Main", "Recheck", "复核", "欧阳复核"},
+    {"Main", "Cashier", "出纳", "欧阳出纳"},
+    {"Main", "TotalMoney", "合计总额", "123,456.78"},
+    {"Main", "TotalMoneyBig", "合计总额（大写）", "壹拾贰万叁仟肆佰伍拾陆元柒角捌分"},
+    {"Main", "Remark", "收据备注", "收据备注的文字"},
+    {"Main", "StudentNO", "学生编号", "S20260001"},
+    {"Main", "StudentName", "学生姓名", "欧阳小明"},
+    {"Main", "School", "在读学校", "第一实验中学"},
+    {"Main", "Major", "专业课程", "钢琴（一对一）"},
+    {"Main", "Teacher", "专业教师", "欧阳老师"},
+    {"Main", "StudyTime", "学习时间", "2026 年暑期"},
+    {"Main", "Phone", "联系电话", "13800000000"},
+    {"Main", "QQ", "QQ /微信", "1234567890"},
+    {"Main", "IDCard", "身份证号", "110101200001011234"},
+    {"Main", "Address", "现在住址", "人民路 100 号 1 单元"},
+    {"Detail", "ID", "行编号", "1234"},
+    {"Detail", "index", "序号", "50"},
+    {"Detail", "ReceiptNO", "收据编号", "A2612140001"},
+    {"Detail", "Product", "课程项目", "钢琴课（一对一）"},
+    {"Detail", "ProUnit", "单位", "课时"},
+    {"Detail", "Price", "单价", "1,234.50"},
+    {"Detail", "Num", "数量", "12"},
+    {"Detail", "SubTotal", "小计", "12,345.00"},
+    {"Detail", "Remark", "明细备注", "明细备注"},
+    {"Detail", "Money1", "金额：分", "8"},
+    {"Detail", "Money2", "金额：角", "8"},
+    {"Detail", "Money3", "金额：元", "8"},
+    {"Detail", "Money4", "金额：十", "8"},
+    {"Detail", "Money5", "金额：百", "8"},
+    {"Detail", "Money6", "金额：千", "8"},
+    {"Detail", "Money7", "金额：万", "8"},
+    {"Detail", "Money8", "金额：十万", "8"},
+    {"Detail", "Money9", "金额：百万", "8"},
+};
+
+QStringList fieldsOf(const char* dataSet)
+{
+    QStringList names;
+    for (const FieldInfo& f : kFields) {
+        if (qstrcmp(f.dataSet, dataSet) == 0)
+            names.append(QString::fromLatin1(f.name));
+    }
+    return names;
+}
+
 const QStringList& settingFields()
 {
-    static const QStringList f = {QStringLiteral("id"),           QStringLiteral("Logo"),
-                                  QStringLiteral("QRCode"),       QStringLiteral("ReceiptTitle"),
-                                  QStringLiteral("BottomRemark"), QStringLiteral("RightRemark")};
+    static const QStringList f = fieldsOf("Setting");
     return f;
 }
 
 const QStringList& mainFields()
 {
-    static const QStringList f = {QStringLiteral("ReceiptNO"),   QStringLiteral("ReceiptDate"),
-                                  QStringLiteral("PayType"),     QStringLiteral("Accountant"),
-                                  QStringLiteral("Recheck"),     QStringLiteral("Cashier"),
-                                  QStringLiteral("TotalMoney"),  QStringLiteral("TotalMoneyBig"),
-                                  QStringLiteral("Remark"),      QStringLiteral("StudentNO"),
-                                  QStringLiteral("StudentName"), QStringLiteral("School"),
-                                  QStringLiteral("Major"),       QStringLiteral("Teacher"),
-                                  QStringLiteral("StudyTime"),   QStringLiteral("Phone"),
-                                  QStringLiteral("QQ"),          QStringLiteral("IDCard"),
-                                  QStringLiteral("Address")};
+    static const QStringList f = fieldsOf("Main");
     return f;
 }
 
 const QStringList& detailFields()
 {
-    static const QStringList f = {
-        QStringLiteral("ID"),      QStringLiteral("index"),    QStringLiteral("ReceiptNO"),
-        QStringLiteral("Product"), QStringLiteral("ProUnit"),  QStringLiteral("Price"),
-        QStringLiteral("Num"),     QStringLiteral("SubTotal"), QStringLiteral("Remark"),
-        QStringLiteral("Money1"),  QStringLiteral("Money2"),   QStringLiteral("Money3"),
-        QStringLiteral("Money4"),  QStringLiteral("Money5"),   QStringLiteral("Money6"),
-        QStringLiteral("Money7"),  QStringLiteral("Money8"),   QStringLiteral("Money9")};
+    static const QStringList f = fieldsOf("Detail");
     return f;
 }
 
@@ -170,6 +220,68 @@ QVariant sampleValue(int kind)
     return QStringLiteral("示例文本");
 }
 
+} // namespace
+
+namespace report::designer {
+
+const QHash<QString, QSet<QString>>& receiptFields()
+{
+    static const QHash<QString, QSet<QString>> known = [] {
+        QHash<QString, QSet<QString>> sets;
+        for (const FieldInfo& f : kFields)
+            sets[QString::fromLatin1(f.dataSet).toLower()].insert(QString::fromLatin1(f.name).toLower());
+        return sets;
+    }();
+    return known;
+}
+
+QString typicalContent(const QString& text)
+{
+    static const QRegularExpression field(QStringLiteral("^\\[(\\w+)\\.\"(\\w+)\"\\]$"));
+    const QRegularExpressionMatch m = field.match(text);
+    for (const FieldInfo& f : kFields) {
+        if (m.hasMatch() && m.captured(1).compare(QLatin1String(f.dataSet), Qt::CaseInsensitive) == 0 &&
+            m.captured(2).compare(QLatin1String(f.name), Qt::CaseInsensitive) == 0 && *f.typical)
+            return QString::fromUtf8(f.typical);
+    }
+    return text;
+}
+
+QStringList objectProblems(const ObjectDef& def)
+{
+    QStringList lines;
+    auto describe = [&](const TextProblem& problem) {
+        switch (problem.kind) {
+        case TextProblem::UnknownDataSet:
+            return TranslatePattern(QStringLiteral("无法识别的数据集：%1"), problem.what);
+        case TextProblem::UnknownField:
+            return TranslatePattern(QStringLiteral("无法识别的字段：%1"), problem.what);
+        case TextProblem::DoesNotParse:
+            return TranslatePattern(QStringLiteral("无法解析的表达式：%1"), problem.what);
+        case TextProblem::Unclosed:
+            return TranslatePattern(QStringLiteral("缺少右方括号：%1"), problem.what);
+        }
+        return QString();
+    };
+    if (def.kind == ObjectKind::Memo) {
+        for (const TextProblem& problem : FindTextProblems(def.text, receiptFields()))
+            lines.append(describe(problem));
+    }
+    // An object bound to a field by its DataSet and DataField prints that field instead of its text.
+    if (!def.dataSet.isEmpty() && !def.dataField.isEmpty()) {
+        const auto set = receiptFields().constFind(def.dataSet);
+        const QString what = def.dataSet + u'.' + def.dataField;
+        if (set == receiptFields().constEnd())
+            lines.append(describe({TextProblem::UnknownDataSet, what}));
+        else if (!set->contains(def.dataField.toLower()))
+            lines.append(describe({TextProblem::UnknownField, what}));
+    }
+    return lines;
+}
+
+} // namespace report::designer
+
+namespace {
 } // namespace
 
 void ReportDesigner::buildPanel()
@@ -499,6 +611,7 @@ void ReportDesigner::buildPanel()
     p.rowCount->setObjectName(QStringLiteral("propRowCount"));
     p.rowCount->setRange(0, 1000);
     p.rowCount->setKeyboardTracking(false);
+    p.rowCount->setToolTip(QStringLiteral("没有数据集的带区打印的次数；有数据集时，每条记录打印一次。"));
     p.fixedRows = new QSpinBox(w);
     p.fixedRows->setObjectName(QStringLiteral("propFixedRows"));
     p.fixedRows->setRange(0, 1000);
@@ -712,7 +825,7 @@ void ReportDesigner::refreshPanel()
         p.child->setCurrentIndex(childIndex < 0 ? p.child->count() - 1 : childIndex);
         const bool data = BandKindOf(band->tag) == BandKind::MasterData;
         p.dataSet->setEnabled(data);
-        p.rowCount->setEnabled(data);
+        p.rowCount->setEnabled(data && dataSet.isEmpty());
         p.fixedRows->setEnabled(data);
         p.printIfEmpty->setEnabled(data);
     }
@@ -740,15 +853,19 @@ void ReportDesigner::buildFieldList()
     tree->setObjectName(QStringLiteral("designerFields"));
     tree->setProperty(kNoTranslateProperty, true);
     m_fieldList = tree;
-    const std::pair<QString, const QStringList*> sets[] = {{QStringLiteral("Setting"), &settingFields()},
-                                                           {QStringLiteral("Main"), &mainFields()},
-                                                           {QStringLiteral("Detail"), &detailFields()}};
-    for (const auto& [set, fields] : sets) {
+    for (const char* dataSet : {"Setting", "Main", "Detail"}) {
+        const QString set = QString::fromLatin1(dataSet);
         auto* top = new QTreeWidgetItem(tree, {set});
         top->setFlags(Qt::ItemIsEnabled);
-        for (const QString& field : *fields) {
-            auto* item = new QTreeWidgetItem(top, {field});
-            item->setData(0, Qt::UserRole, QStringLiteral("[%1.\"%2\"]").arg(set, field));
+        for (const FieldInfo& f : kFields) {
+            if (qstrcmp(f.dataSet, dataSet) != 0)
+                continue;
+            // The caption in the interface's language with the name the layout writes.
+            const QString name = QString::fromLatin1(f.name);
+            auto* item = new QTreeWidgetItem(
+                top, {TranslatePattern(QStringLiteral("%1（%2）"), TranslateText(QString::fromUtf8(f.caption)), name)});
+            item->setData(0, Qt::UserRole, QStringLiteral("[%1.\"%2\"]").arg(set, name));
+            item->setToolTip(0, item->data(0, Qt::UserRole).toString());
             item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled);
         }
         top->setExpanded(set != u"Setting");
@@ -869,6 +986,23 @@ bool ReportDesigner::previewSample()
         ShowNoticeBox(QStringLiteral("模板中没有可打印的页面。"));
         return false;
     }
+    // What prints empty or with its brackets is said once, before the preview shows the gaps.
+    QStringList faults;
+    const Layout layout = CompileLayout(m_doc);
+    for (const PageDef& page : layout.pages) {
+        auto check = [&](const ObjectDef& def) {
+            for (const QString& problem : objectProblems(def)) {
+                const QString line = TranslatePattern(QStringLiteral("%1：%2"), def.name, problem);
+                if (!faults.contains(line))
+                    faults.append(line);
+            }
+        };
+        std::for_each(page.objects.begin(), page.objects.end(), check);
+        for (const BandDef& band : page.bands)
+            std::for_each(band.objects.begin(), band.objects.end(), check);
+    }
+    if (!faults.isEmpty())
+        ShowNoticeBox(TranslatePattern(QStringLiteral("版式中有无法识别的字段：%1"), u'\n' + faults.join(u'\n')));
     if (PrintSink* sink = DefaultPrintSink())
         return sink->output(engine.prepared(), true, 1);
     DialogPrintSink dialogs(this);

@@ -5,9 +5,11 @@
 #include "ReportDesigner.h"
 #include "ReportRenderer.h"
 
+#include <QContextMenuEvent>
 #include <QDragEnterEvent>
 #include <QHash>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMimeData>
 #include <QPainter>
 #include <QScrollBar>
@@ -20,6 +22,7 @@ namespace report {
 namespace {
 
 constexpr double kHandleRadius = 5;   // viewport pixels around a handle that grab it
+constexpr double kBandDropGuideLift = 10; // scene pixels: the guide sits in the title strip above the band
 constexpr double kEdgeAttraction = 5; // viewport pixels within which another object's edge wins over the grid
 const QColor kSelectionColor(0, 120, 215);
 
@@ -36,8 +39,19 @@ QString BandTitle(const QString& tag)
         {QStringLiteral("TfrxReportSummary"), QStringLiteral("报表汇总")},
         {QStringLiteral("TfrxPageFooter"), QStringLiteral("页脚")},
         {QStringLiteral("TfrxChild"), QStringLiteral("子带区")},
-        {QStringLiteral("TfrxOverlay"), QStringLiteral("覆盖层")}};
-    return TranslateText(titles.value(tag, tag));
+        {QStringLiteral("TfrxOverlay"), QStringLiteral("覆盖层")},
+        {QStringLiteral("TfrxDetailData"), QStringLiteral("明细数据")},
+        {QStringLiteral("TfrxSubdetailData"), QStringLiteral("子明细数据")},
+        {QStringLiteral("TfrxDataBand4"), QStringLiteral("第四层数据")},
+        {QStringLiteral("TfrxDataBand5"), QStringLiteral("第五层数据")},
+        {QStringLiteral("TfrxDataBand6"), QStringLiteral("第六层数据")},
+        {QStringLiteral("TfrxGroupHeader"), QStringLiteral("分组头")},
+        {QStringLiteral("TfrxGroupFooter"), QStringLiteral("分组尾")},
+        {QStringLiteral("TfrxColumnHeader"), QStringLiteral("栏头")},
+        {QStringLiteral("TfrxColumnFooter"), QStringLiteral("栏尾")},
+        {QStringLiteral("TfrxNullBand"), QStringLiteral("空带区")}};
+    // An element no table here names is still a band: called so in words, its element name in the hint.
+    return TranslateText(titles.value(tag, QStringLiteral("其他带区")));
 }
 
 Qt::CursorShape HandleCursor(int handle)
@@ -168,6 +182,15 @@ void ObjectItem::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidg
             painter->drawRect(local);
         }
         RenderItem(*painter, item);
+    }
+    if (faulty) {
+        const double scale = std::max(0.01, painter->worldTransform().m11());
+        const double side = std::min({8 / scale, local.width(), std::max(local.height(), 4 / scale)});
+        QPolygonF corner;
+        corner << local.topRight() << local.topRight() - QPointF(side, 0) << local.topRight() + QPointF(0, side);
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(QColor(220, 30, 30));
+        painter->drawPolygon(corner);
     }
     if (isSelected()) {
         // Handles keep their size on screen whatever the zoom.
@@ -301,6 +324,70 @@ double DesignerView::snap(double value, bool vertical, const BandItem* band, con
     return std::round(value / step) * step;
 }
 
+int DesignerView::bandTitleAt(const QPoint& viewportPos) const
+{
+    for (QGraphicsItem* item : items(viewportPos)) {
+        if (const QVariant band = item->data(kStripBandKey); band.isValid())
+            return band.toInt();
+    }
+    return -1;
+}
+
+QList<BandItem*> DesignerView::bandsInOrder() const
+{
+    QList<BandItem*> bands;
+    for (QGraphicsItem* item : scene()->items()) {
+        auto* band = dynamic_cast<BandItem*>(item);
+        if (band && band->bandIndex >= 0) // not the holder of the objects placed on the page itself
+            bands.append(band);
+    }
+    std::sort(bands.begin(), bands.end(),
+              [](const BandItem* a, const BandItem* b) { return a->scenePos().y() < b->scenePos().y(); });
+    return bands;
+}
+
+int DesignerView::bandDropPosition(int band, double sceneY) const
+{
+    int position = 0;
+    for (const BandItem* b : bandsInOrder()) {
+        if (b->bandIndex != band && b->mapRectToScene(b->rect()).center().y() < sceneY)
+            ++position;
+    }
+    return position;
+}
+
+void DesignerView::contextMenuEvent(QContextMenuEvent* event)
+{
+    int band = bandTitleAt(event->pos());
+    if (band < 0) {
+        if (ObjectItem* object = objectAt(event->pos())) {
+            band = object->bandIndex;
+        } else if (const BandItem* item = bandAt(mapToScene(event->pos()))) {
+            band = item->bandIndex;
+        }
+    }
+    if (band < 0)
+        return;
+    const int position = m_designer->bandPosition(band);
+    if (position < 0)
+        return;
+    m_designer->selectBandAt(band);
+    QMenu menu(this);
+    QAction* up = menu.addAction(TranslateText(QStringLiteral("带区上移")));
+    up->setEnabled(position > 0);
+    QAction* down = menu.addAction(TranslateText(QStringLiteral("带区下移")));
+    down->setEnabled(position + 1 < int(bandsInOrder().size()));
+    menu.addSeparator();
+    QAction* remove = menu.addAction(TranslateText(QStringLiteral("删除带区")));
+    QAction* chosen = menu.exec(event->globalPos());
+    if (chosen == up)
+        m_designer->moveBand(band, position - 1);
+    else if (chosen == down)
+        m_designer->moveBand(band, position + 1);
+    else if (chosen == remove)
+        m_designer->deleteSelected();
+}
+
 void DesignerView::showGuide(bool vertical, double at, const BandItem* band)
 {
     if (!band)
@@ -328,6 +415,7 @@ void DesignerView::mousePressEvent(QMouseEvent* event)
     }
     setFocus();
     m_pressScene = mapToScene(event->position().toPoint());
+    m_lastPress = m_pressScene;
     m_noSnap = event->modifiers() & Qt::AltModifier;
     m_moving.clear();
     m_start.clear();
@@ -347,6 +435,14 @@ void DesignerView::mousePressEvent(QMouseEvent* event)
         m_bandStartHeight = band->rect().height();
         return;
     }
+    if (const int band = bandTitleAt(event->position().toPoint()); band >= 0) {
+        // A band is dragged by its title strip to another place in the order.
+        m_designer->selectBandAt(band);
+        m_mode = Mode::BandMove;
+        m_dragBand = band;
+        viewport()->setCursor(Qt::SizeVerCursor);
+        return;
+    }
     ObjectItem* item = objectAt(event->position().toPoint());
     if (item) {
         if (event->modifiers() & Qt::ControlModifier) {
@@ -361,8 +457,11 @@ void DesignerView::mousePressEvent(QMouseEvent* event)
         m_mode = Mode::Move;
         m_primary = item;
         m_moving = m_designer->selectedItems();
-        for (ObjectItem* o : m_moving)
+        for (ObjectItem* o : m_moving) {
             m_start.append(o->geometry());
+            // Dragged over the bands below, the objects stay in sight above them.
+            o->parentItem()->setZValue(kDraggedBandZ);
+        }
         viewport()->setCursor(Qt::SizeAllCursor);
         return;
     }
@@ -385,6 +484,8 @@ void DesignerView::mouseMoveEvent(QMouseEvent* event)
             viewport()->setCursor(HandleCursor(handle));
         else if (bandEdgeAt(event->position().toPoint()))
             viewport()->setCursor(Qt::SizeVerCursor);
+        else if (bandTitleAt(event->position().toPoint()) >= 0)
+            viewport()->setCursor(Qt::OpenHandCursor);
         else if (objectAt(event->position().toPoint()))
             viewport()->setCursor(Qt::SizeAllCursor);
         else
@@ -403,6 +504,23 @@ void DesignerView::mouseMoveEvent(QMouseEvent* event)
         if (m_rubber)
             m_rubber->setRect(QRectF(m_pressScene, here).normalized());
         return;
+    case Mode::BandMove: {
+        clearGuides();
+        const QList<BandItem*> bands = bandsInOrder();
+        QList<BandItem*> others = bands;
+        others.removeIf([&](const BandItem* b) { return b->bandIndex == m_dragBand; });
+        if (others.isEmpty())
+            return;
+        // The line where the band would go: above the band it would come before, else under the last.
+        const int position = bandDropPosition(m_dragBand, here.y());
+        const BandItem* beside = others.value(position, others.last());
+        const QRectF r = beside->mapRectToScene(beside->rect());
+        const double y = position < others.size() ? r.top() - kBandDropGuideLift : r.bottom() + 2;
+        auto* guide = scene()->addLine(QLineF(r.left(), y, r.right(), y), QPen(QColor(230, 40, 160), 3));
+        guide->setZValue(100);
+        m_guides.append(guide);
+        return;
+    }
     case Mode::Move: {
         clearGuides();
         const int primary = int(m_moving.indexOf(m_primary));
@@ -474,6 +592,13 @@ void DesignerView::mouseReleaseEvent(QMouseEvent* event)
         QGraphicsView::mouseReleaseEvent(event);
         return;
     }
+    if (mode == Mode::BandMove) {
+        viewport()->setCursor(Qt::ArrowCursor);
+        const int band = std::exchange(m_dragBand, -1);
+        const int position = bandDropPosition(band, mapToScene(event->position().toPoint()).y());
+        m_designer->moveBand(band, position);
+        return;
+    }
     if (mode == Mode::BandHeight) {
         const double height = m_band->rect().height();
         const int band = m_band->bandIndex;
@@ -512,9 +637,12 @@ void DesignerView::mouseReleaseEvent(QMouseEvent* event)
         const QList<ObjectItem*> moved = m_moving;
         m_moving.clear();
         m_start.clear();
-        if (changed)
-            m_designer->commitItemGeometry(moved, mode == Mode::Move ? QStringLiteral("移动")
-                                                                     : QStringLiteral("改变大小"));
+        if (changed && mode == Mode::Move)
+            m_designer->commitItemMove(moved, mapToScene(event->position().toPoint()));
+        else if (changed)
+            m_designer->commitItemGeometry(moved, QStringLiteral("改变大小"));
+        else
+            m_designer->rebuildScene(); // the bands raised for the drag go back
     }
 }
 

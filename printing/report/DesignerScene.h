@@ -6,6 +6,8 @@
 #include <QGraphicsView>
 #include <QTreeWidget>
 
+#include <optional>
+
 class ReportDesigner;
 
 // The designer's scene: a band as a rectangle holding its objects, each object painted by the renderer (or,
@@ -14,6 +16,13 @@ class ReportDesigner;
 namespace report {
 
 QString BandTitle(const QString& tag);
+
+// Bands stack in their order; one whose objects reach beyond it is raised so that they stay in sight and
+// can be clicked, and the bands of objects being dragged are raised above all.
+constexpr double kOverflowingBandZ = 1;
+constexpr double kDraggedBandZ = 2;
+// The band (page child index) whose title strip an item is: the strip is where a band is dragged.
+constexpr int kStripBandKey = 0;
 
 class BandItem : public QGraphicsRectItem
 {
@@ -46,6 +55,7 @@ public:
     int objectIndex;
     ObjectDef def;
     QString placeholder; // not empty: the element is kept but not understood
+    bool faulty = false;  // its text names data that the receipt does not have, or does not parse: a red corner
 
 private:
     QRectF m_geometry;
@@ -64,6 +74,12 @@ public:
     BandItem* bandAt(const QPointF& scenePos) const;
     // The band whose lower edge (just below the band, in the gap to the next) is under a viewport point.
     BandItem* bandEdgeAt(const QPoint& viewportPos) const;
+    // Where the left button was last pressed on the page, in scene coordinates; none before the first press.
+    std::optional<QPointF> lastPress() const { return m_lastPress; }
+    // The band whose title strip is under a viewport point, or -1.
+    int bandTitleAt(const QPoint& viewportPos) const;
+    // Where a band dragged to a scene height would go in the order the bands print.
+    int bandDropPosition(int band, double sceneY) const;
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -76,9 +92,12 @@ protected:
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
-    enum class Mode { None, Move, Resize, Rubber, BandHeight };
+    enum class Mode { None, Move, Resize, Rubber, BandHeight, BandMove };
+    // The band items of the page's bands from top to bottom.
+    QList<BandItem*> bandsInOrder() const;
     // Snaps one coordinate of a moving edge: other objects' edges of the same band first, else the grid.
     double snap(double value, bool vertical, const BandItem* band, const QList<ObjectItem*>& moving,
                 bool* onEdge) const;
@@ -96,6 +115,8 @@ private:
     QGraphicsRectItem* m_rubber = nullptr;
     BandItem* m_band = nullptr;
     double m_bandStartHeight = 0;
+    int m_dragBand = -1;
+    std::optional<QPointF> m_lastPress;
     QList<QGraphicsLineItem*> m_guides;
     bool m_addToSelection = false;
 };

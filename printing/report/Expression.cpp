@@ -4,6 +4,7 @@
 #include <QRegularExpression>
 
 #include <cmath>
+#include <functional>
 
 namespace report {
 
@@ -143,6 +144,44 @@ std::vector<TextSegment> CompileText(const QString& text)
     if (!literal.isEmpty())
         out.push_back({TextSegment::Literal, literal, {}, {}, {}, -1, {}});
     return out;
+}
+
+std::vector<TextProblem> FindTextProblems(const QString& text, const QHash<QString, QSet<QString>>& known)
+{
+    std::vector<TextProblem> problems;
+    auto checkField = [&](const QString& dataSet, const QString& field, const QString& what) {
+        const auto set = known.constFind(dataSet);
+        if (set == known.constEnd())
+            problems.push_back({TextProblem::UnknownDataSet, what});
+        else if (!set->contains(field))
+            problems.push_back({TextProblem::UnknownField, what});
+    };
+    std::function<void(const ExprNode&, const QString&)> walk = [&](const ExprNode& node, const QString& what) {
+        if (node.kind == ExprNode::Field)
+            checkField(node.name, node.field, what);
+        for (const ExprPtr& arg : node.args)
+            walk(*arg, what);
+    };
+    // The same walk as CompileText: an opening bracket without its closing one stays literal text there.
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text.at(i) != u'[')
+            continue;
+        const qsizetype close = closingBracket(text, i);
+        if (close < 0) {
+            constexpr int kShown = 24;
+            problems.push_back({TextProblem::Unclosed, text.mid(i, kShown) + (text.size() - i > kShown ? QStringLiteral("…") : QString())});
+            continue;
+        }
+        const TextSegment segment = compileExpression(text.mid(i + 1, close - i - 1));
+        if (segment.kind == TextSegment::Field)
+            checkField(segment.dataSet, segment.field, segment.text);
+        else if (segment.kind == TextSegment::Expression && segment.expression)
+            walk(*segment.expression, segment.text);
+        else if (segment.kind == TextSegment::Unknown)
+            problems.push_back({TextProblem::DoesNotParse, segment.text});
+        i = close;
+    }
+    return problems;
 }
 
 QString FormatNumber(double value, const QString& formatString)

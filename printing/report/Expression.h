@@ -3,6 +3,8 @@
 #include "Layout.h"
 
 #include <QDateTime>
+#include <QHash>
+#include <QSet>
 #include <QVariant>
 
 // Bracketed expressions in memo texts and the display formats applied to their values.
@@ -10,6 +12,17 @@ namespace report {
 
 // Splits a text into literals and expressions; brackets inside quotes do not count.
 std::vector<TextSegment> CompileText(const QString& text);
+
+// What in a text would print nothing, or print its brackets: a field of a data set or a field that the data
+// does not have, an expression that does not parse, a bracket never closed. `known` maps each data set
+// (lower case) to its fields (lower case). `what` is the part of the text at fault, as written.
+struct TextProblem
+{
+    enum Kind { UnknownDataSet, UnknownField, DoesNotParse, Unclosed };
+    Kind kind;
+    QString what;
+};
+std::vector<TextProblem> FindTextProblems(const QString& text, const QHash<QString, QSet<QString>>& known);
 
 // A value as a memo prints it under its display format; a value that does not convert prints as its text.
 QString FormatValue(const QVariant& value, int formatKind, const QString& formatString, bool hideZeros);

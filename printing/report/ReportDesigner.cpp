@@ -74,7 +74,9 @@ private:
 
 ReportDesigner::ReportDesigner(const QString& path, QWidget* parent) : QDialog(parent), m_path(path)
 {
-    setWindowTitle(TranslatePattern(QStringLiteral("模板设计器 - %1"), QFileInfo(path).completeBaseName()));
+    // "[*]" becomes a star while there are unsaved changes.
+    setWindowTitle(TranslatePattern(QStringLiteral("模板设计器 - %1"), QFileInfo(path).completeBaseName()) +
+                   QStringLiteral("[*]"));
     setWindowFlags(Qt::Dialog | Qt::WindowCloseButtonHint | Qt::WindowMaximizeButtonHint);
     FitOnScreen(this, QSize(1280, 820));
     if (QFileInfo(path).isFile()) {
@@ -93,6 +95,7 @@ ReportDesigner::ReportDesigner(const QString& path, QWidget* parent) : QDialog(p
         }
     }
     m_undo = new QUndoStack(this);
+    connect(m_undo, &QUndoStack::cleanChanged, this, [this](bool clean) { setWindowModified(!clean); });
     buildUi();
     buildPanel();
     buildFieldList();
@@ -557,13 +560,7 @@ void ReportDesigner::rebuildScene()
     const double bandWidth = paperW - left - pageDef->rightMargin * kPixelsPerMm;
 
     // Bands in the order of their Top, as they print; unknown ones in between as placeholders.
-    std::vector<std::pair<double, int>> order;
-    for (int j = 0; j < int(page->children.size()); ++j) {
-        if (isBandLike(page->children[j]))
-            order.emplace_back(number(page->children[j], u"Top"), j);
-    }
-    std::stable_sort(order.begin(), order.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    const QList<int> order = bandOrder(*page);
 
     // Objects placed on the page itself, outside any band: shown above the bands, movable, kept as they are.
     std::vector<int> loose;
@@ -618,7 +615,7 @@ void ReportDesigner::rebuildScene()
         y += holderItem->rect().height() + kBandGap;
     }
 
-    for (const auto& [top, j] : order) {
+    for (const int j : order) {
         const LayoutNode& bandNodeRef = page->children[j];
         const bool understood = BandKindOf(bandNodeRef.tag) != BandKind::Other;
         // Objects of an unknown band are compiled as if they sat in a child band, so they still look right.
@@ -648,7 +645,7 @@ void ReportDesigner::rebuildScene()
         QString caption = understood ? TranslatePattern(QStringLiteral("%1：%2"), BandTitle(bandNodeRef.tag),
                                                         bandNodeRef.attr(u"Name"))
                                      : TranslatePattern(QStringLiteral("未识别的带区 %1：%2（保留原样）"),
-                                                        bandNodeRef.tag, bandNodeRef.attr(u"Name"));
+                                                        BandTitle(bandNodeRef.tag), bandNodeRef.attr(u"Name"));
         if (bandDef && !bandDef->dataSet.isEmpty())
             caption +=
                 QStringLiteral("  [") + bandNodeRef.attr(u"DataSetName", bandNodeRef.attr(u"DataSet")) + u']';
@@ -658,6 +655,11 @@ void ReportDesigner::rebuildScene()
         title->setPos(left + 4, y + 2);
         title->setBrush(QColor(60, 70, 90));
         strip->setZValue(-5);
+        strip->setData(kStripBandKey, j);
+        title->setData(kStripBandKey, j);
+        strip->setToolTip(bandNodeRef.tag + u'\n' +
+                          TranslateText(QStringLiteral("拖动标题可改变带区的次序；右键菜单可上移、下移带区。")));
+        title->setToolTip(strip->toolTip());
         y += kBandTitleHeight;
         auto* bandItem = new BandItem(
             j, QRectF(0, 0, std::max(bandWidth, number(bandNodeRef, u"Width")), height), understood);
@@ -682,6 +684,16 @@ void ReportDesigner::rebuildScene()
             }
             auto* item = new ObjectItem(j, k, geometry, def, placeholder);
             item->setParentItem(bandItem);
+            QStringList hint = placeholder.isEmpty() ? objectProblems(def) : QStringList();
+            item->faulty = !hint.isEmpty();
+            // Edges compared by hand: a line has no area, and a rectangle "contains" nothing without one.
+            const QRectF shape = geometry.normalized();
+            if (shape.left() < -0.5 || shape.top() < -0.5 || shape.right() > bandItem->rect().right() + 0.5 ||
+                shape.bottom() > bandItem->rect().bottom() + 0.5) {
+                bandItem->setZValue(kOverflowingBandZ);
+                hint.append(TranslateText(QStringLiteral("此对象超出所在带区，打印在带区之外。")));
+            }
+            item->setToolTip(hint.join(u'\n'));
             if (m_selection.contains(Selected{j, k}))
                 item->setSelected(true);
         }
@@ -850,6 +862,13 @@ bool ReportDesigner::addToSelection(const QString& name)
     rebuildScene();
     refreshPanel();
     return true;
+}
+
+void ReportDesigner::selectBandAt(int band)
+{
+    m_selection = {{band, -1}};
+    rebuildScene();
+    refreshPanel();
 }
 
 bool ReportDesigner::selectBand(const QString& name)

@@ -72,6 +72,7 @@ public:
     QString selectedObjectName() const;
     QStringList selectedObjectNames() const;
     bool selectBand(const QString& name);
+    void selectBandAt(int band); // index among the page's children
 
     // Snapping: grid step in mm (0 = no grid) and whether edges of other objects attract.
     double gridMm() const { return m_gridMm; }
@@ -112,7 +113,12 @@ public:
     bool addObject(const QString& tag);
     // The objects the program fills by name: picLogo, picQRCode (pictures) and mmLian (text).
     bool addNamedObject(const QString& name);
+    // A band is added where its kind prints: a data band under the header, never after the page footer.
     bool addBand(const QString& tag);
+    // Moves a band (index among the page's children) to a place in the order the bands print; false when it
+    // is there already or there is no such place. bandPosition gives a band's place, -1 for none.
+    bool moveBand(int band, int position);
+    int bandPosition(int band) const;
     // A memo showing `text` (a field such as [Main."StudentName"]) at a point of a band, sized to its
     // content.
     bool dropField(const QString& text, const QPointF& scenePos);
@@ -134,7 +140,10 @@ public:
     QList<report::ObjectItem*> selectedItems() const;
     // Commits a finished mouse move or resize of scene items.
     void commitItemGeometry(const QList<report::ObjectItem*>& items, const QString& stepText);
+    // Commits a finished mouse move: into the band under the drop point, else kept inside each object's own.
+    void commitItemMove(const QList<report::ObjectItem*>& items, const QPointF& dropScene);
     void selectionFromScene();
+    void rebuildScene();
 
 private:
     struct Selected
@@ -150,7 +159,6 @@ private:
     void buildPanel();
     void buildFieldList();
     void refreshPanel();
-    void rebuildScene();
     void applyDocument(const report::LayoutDocument& doc);
     // One undo step: `change` edits a copy of the document; nothing is recorded when it changed nothing.
     bool edit(const QString& stepText, const std::function<void(report::LayoutDocument&)>& change);

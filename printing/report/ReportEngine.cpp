@@ -391,8 +391,9 @@ private:
 
     bool tooManyPages() const { return m_out.pages.size() - m_firstPage > kMaxPagesPerRun; }
 
-    // The rows a data band prints: its record set's, those of the current master row when it is a detail,
-    // capped by RowCount; without a record set, RowCount rows.
+    // The rows a data band prints: its record set's, those of the current master row when it is a detail;
+    // without a record set, RowCount rows. RowCount never caps a record set: a layout copied from one
+    // without lines (RowCount 1) and given the lines would print only the first.
     std::vector<int> rowsOf(const BandDef& band, const DataSet** setOut) const
     {
         std::vector<int> rows;
@@ -419,8 +420,6 @@ private:
                         rows.push_back(r);
                 }
             }
-            if (band.rowCount > 0 && int(rows.size()) > band.rowCount)
-                rows.resize(band.rowCount);
         } else {
             for (int r = 0; r < band.rowCount; ++r)
                 rows.push_back(r);

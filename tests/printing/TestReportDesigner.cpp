@@ -18,6 +18,7 @@
 #include <QDoubleSpinBox>
 #include <QFile>
 #include <QFontDialog>
+#include <QGraphicsItem>
 #include <QGraphicsView>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -100,6 +101,33 @@ QPoint bandPoint(ReportDesigner& designer, int bandIndex, const QPointF& local)
             return designer.view()->mapFromScene(band->mapToScene(local));
     }
     return QPoint(-1, -1);
+}
+
+// The index among the page's children of the element of that Name on the designer's page.
+int childNamed(ReportDesigner& designer, const QString& name)
+{
+    const LayoutNode& page = designer.document().root.children[designer.currentPageNode()];
+    for (int i = 0; i < int(page.children.size()); ++i) {
+        if (page.children[i].attr(u"Name") == name)
+            return i;
+    }
+    return -1;
+}
+
+// The Names of the page's bands in the order they print.
+QStringList bandNames(ReportDesigner& designer)
+{
+    const LayoutNode& page = designer.document().root.children[designer.currentPageNode()];
+    QList<std::pair<double, QString>> bands;
+    for (const LayoutNode& child : page.children) {
+        if (BandKindOf(child.tag) != BandKind::Other)
+            bands.append({ParseLayoutNumber(child.attr(u"Top"), 0), child.attr(u"Name")});
+    }
+    std::stable_sort(bands.begin(), bands.end(), [](auto& a, auto& b) { return a.first < b.first; });
+    QStringList names;
+    for (const auto& band : bands)
+        names.append(band.second);
+    return names;
 }
 
 void drag(QWidget* viewport, const QPoint& from, const QPoint& to, Qt::KeyboardModifiers modifiers)
@@ -212,7 +240,7 @@ void insertReceipt(const QString& receiptNO, int lines)
                        " Cashier, TotalMoney, TotalMoneyBig, StudentNO, StudentName, School)"
                        " values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
         {receiptNO, QStringLiteral("2016-06-23 10:20:30"), QStringLiteral("微信"), QStringLiteral("李会计"),
-         QStringLiteral("王复核"), QStringLiteral("赵出纳"), 100.0 * lines, QStringLiteral("壹仟元整"),
+         QStringLiteral("王复核"), QStringLiteral("赵出纳"), 100.0 * lines, QStringLiteral("壹拾贰万叁仟肆佰伍拾陆元柒角捌分"),
          QStringLiteral("S001"), QStringLiteral("张小明"), QStringLiteral("实验中学")});
     for (int i = 1; i <= lines; ++i) {
         ExecFixtureSql(
@@ -263,6 +291,12 @@ private slots:
     void fontDialogKeepsTheLayoutsFamily();
     void everyPageAndUnknownElements();
     void bandHeightByItsEdgeAndZoom();
+    void objectsStayWhereTheyPrint();
+    void bandsTakeTheirPlace();
+    void addedObjectsLandWhereFree();
+    void unknownFieldsAreMarked_data();
+    void unknownFieldsAreMarked();
+    void previewNamesUnknownFieldsOnce();
     void buildLineTableAndPrint();
 
 private:
@@ -393,9 +427,13 @@ void TestReportDesigner::editsAreUndone()
     QCOMPARE(title->hAlign, int(haRight));
     QCOMPARE(title->frame.lines, 15);
     QCOMPARE(title->fontSpec.height, -20);
+    // The title marks the unsaved changes, and stops when they are all undone.
+    QVERIFY(designer.windowTitle().endsWith(QStringLiteral("[*]")));
+    QVERIFY(designer.isWindowModified());
     for (int i = 0; i < 5; ++i)
         designer.undo();
     QCOMPARE(designer.document(), original);
+    QVERIFY(!designer.isWindowModified());
 }
 
 void TestReportDesigner::missingFileOpensAnEmptyLayout()
@@ -809,6 +847,12 @@ void TestReportDesigner::propertiesAreWrittenWithTheFormatNames()
     QWidget* control = designer.propertyPanel()->findChild<QWidget*>(widget);
     QVERIFY2(control, qPrintable(widget));
     QVERIFY(control->isVisibleTo(designer.propertyPanel()));
+    // The rows printed count for a band without a data set only.
+    if (widget == u"propRowCount") {
+        QVERIFY(!control->isEnabled());
+        chooseIndex(panelWidget<QComboBox>(designer, QStringLiteral("propDataSet")), 0);
+        QVERIFY(control->isEnabled());
+    }
     const int steps = designer.undoStack()->count();
     if (action.startsWith(u"type:")) {
         QWidget* box = control;
@@ -1086,6 +1130,14 @@ void TestReportDesigner::everyPageAndUnknownElements()
             placeholderBand = placeholderBand || !b->understood;
     }
     QVERIFY(placeholderBand);
+    // Named in words, the element's name only in the hint.
+    QStringList captions;
+    for (QGraphicsItem* item : designer.view()->scene()->items()) {
+        if (auto* text = dynamic_cast<QGraphicsSimpleTextItem*>(item))
+            captions.append(text->text());
+    }
+    QVERIFY2(captions.join(u'|').contains(QStringLiteral("分组头：GroupHeader1")), qPrintable(captions.join(u'|')));
+    QVERIFY(!captions.join(u'|').contains(QStringLiteral("TfrxGroupHeader")));
     bar = itemNamed(designer, QStringLiteral("Bar1"));
     const QPoint from = centreOf(designer, bar);
     drag(designer.view()->viewport(), from, from + QPoint(10, 0), Qt::AltModifier);
@@ -1155,6 +1207,207 @@ void TestReportDesigner::bandHeightByItsEdgeAndZoom()
     for (int i = 0; i < 12; ++i)
         wheel(-120);
     QCOMPARE(designer.zoom(), 0.5);
+    designer.undoStack()->setClean();
+}
+
+void TestReportDesigner::objectsStayWhereTheyPrint()
+{
+    m_folder.reset();
+    m_folder = std::make_unique<TempProgramFolder>(true);
+    ReportDesigner designer(TemplateFilePath(QStringLiteral("搬动")));
+    showDesigner(designer);
+    const double mm = kPixelsPerMm;
+    QVERIFY(designer.addBand(QStringLiteral("TfrxReportTitle")));
+    designer.setCurrentBandHeight(30 * mm);
+    QVERIFY(designer.addObject(QStringLiteral("TfrxMemoView")));
+    designer.setSelectedAttributes({{QStringLiteral("Name"), QStringLiteral("mmSign")},
+                                    {QStringLiteral("Text"), QStringLiteral("收款人签字")}},
+                                   QStringLiteral("setup"));
+    QVERIFY(designer.addBand(QStringLiteral("TfrxMasterData")));
+    designer.setCurrentBandHeight(7 * mm);
+    const int lines = childNamed(designer, QStringLiteral("MasterData1"));
+    QVERIFY(dropFieldAt(designer, QStringLiteral("[Detail.\"Product\"]"), bandPoint(designer, lines, {2 * mm, mm})));
+    QVERIFY(designer.addBand(QStringLiteral("TfrxReportSummary")));
+    designer.setCurrentBandHeight(20 * mm);
+    const int summary = childNamed(designer, QStringLiteral("ReportSummary1"));
+
+    // Dropped over the summary, the text becomes the summary's, where it was let go.
+    ObjectItem* sign = itemNamed(designer, QStringLiteral("mmSign"));
+    const QPointF before = sign->mapToScene(0, 0);
+    const QPoint from = centreOf(designer, sign);
+    const QPoint to = bandPoint(designer, summary, {40 * mm, 8 * mm});
+    drag(designer.view()->viewport(), from, to, Qt::NoModifier);
+    const LayoutNode& page = designer.document().root.children[designer.currentPageNode()];
+    QCOMPARE(int(page.children[summary].children.size()), 1);
+    QCOMPARE(page.children[summary].children[0].attr(u"Name"), QStringLiteral("mmSign"));
+    QVERIFY(page.children[childNamed(designer, QStringLiteral("ReportTitle1"))].children.empty());
+    sign = itemNamed(designer, QStringLiteral("mmSign"));
+    const QPointF moved = sign->mapToScene(0, 0) - before - designer.view()->mapToScene(to) +
+                          designer.view()->mapToScene(from);
+    QVERIFY2(moved.manhattanLength() <= 2 * designer.gridStep(), qPrintable(QStringLiteral("%1 %2").arg(moved.x()).arg(moved.y())));
+    QCOMPARE(designer.undoStack()->undoText(), QStringLiteral("移动"));
+
+    // It prints after the last line, as the summary does.
+    PdfFileSink sink(QDir(m_folder->path()).filePath(QStringLiteral("moved.pdf")));
+    SetDefaultPrintSink(&sink);
+    const bool previewed = designer.previewSample();
+    SetDefaultPrintSink(nullptr);
+    QVERIFY2(previewed, qPrintable(sink.error()));
+    const QString text =
+        runTool(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), sink.path(), QStringLiteral("-")});
+    QVERIFY(text.indexOf(QStringLiteral("课程 12")) >= 0);
+    QVERIFY(text.indexOf(QStringLiteral("收款人签字")) > text.indexOf(QStringLiteral("课程 12")));
+
+    // Let go where no band is, it stays inside its own band, at the bottom.
+    sign = itemNamed(designer, QStringLiteral("mmSign"));
+    drag(designer.view()->viewport(), centreOf(designer, sign), to + QPoint(0, int(80 * mm)), Qt::NoModifier);
+    QCOMPARE(page.children[summary].children.size(), size_t(1));
+    QVERIFY(std::abs(numberOf(designer.document(), QStringLiteral("mmSign"), QStringLiteral("Top")) -
+                     (20 * mm - numberOf(designer.document(), QStringLiteral("mmSign"), QStringLiteral("Height")))) <
+            0.01);
+
+    // An object a file puts below its band is shown where it prints, above the band it reaches into, and can
+    // be taken from there.
+    QVERIFY(designer.selectBand(QStringLiteral("ReportTitle1")));
+    QVERIFY(designer.addObject(QStringLiteral("TfrxMemoView")));
+    const QString low = designer.selectedObjectName();
+    designer.setSelectedAttribute(QStringLiteral("Top"), FormatLayoutNumber(33 * mm), QStringLiteral("setup"));
+    ObjectItem* item = itemNamed(designer, low);
+    QVERIFY(!item->toolTip().isEmpty());
+    QVERIFY(itemNamed(designer, QStringLiteral("mmSign"))->toolTip().isEmpty());
+    item = itemNamed(designer, low);
+    const QList<QGraphicsItem*> under = designer.view()->items(centreOf(designer, item));
+    QVERIFY(!under.isEmpty());
+    QCOMPARE(under.first(), item);
+    designer.undoStack()->setClean();
+}
+
+void TestReportDesigner::bandsTakeTheirPlace()
+{
+    ReportDesigner designer(m_folder->dataPath() + QStringLiteral("/Template/次序.fr3"));
+    showDesigner(designer);
+    // Added in an unlikely order, each band goes where its kind prints.
+    for (const char* tag : {"TfrxPageFooter", "TfrxReportTitle", "TfrxMasterData", "TfrxPageHeader",
+                            "TfrxReportSummary", "TfrxHeader"})
+        QVERIFY(designer.addBand(QString::fromLatin1(tag)));
+    QCOMPARE(bandNames(designer),
+             QStringList({"ReportTitle1", "PageHeader1", "Header1", "MasterData1", "ReportSummary1", "PageFooter1"}));
+    // A child band follows the band being worked on.
+    QVERIFY(designer.selectBand(QStringLiteral("Header1")));
+    QVERIFY(designer.addBand(QStringLiteral("TfrxChild")));
+    QCOMPARE(bandNames(designer).indexOf(QStringLiteral("Child1")), 3);
+
+    // The summary dragged by its title above the header.
+    const int summary = childNamed(designer, QStringLiteral("ReportSummary1"));
+    const int header = childNamed(designer, QStringLiteral("Header1"));
+    const QPoint title = bandPoint(designer, summary, {30, -8});
+    QCOMPARE(static_cast<DesignerView*>(designer.view())->bandTitleAt(title), summary);
+    drag(designer.view()->viewport(), title, bandPoint(designer, header, {30, 2}), Qt::NoModifier);
+    QCOMPARE(bandNames(designer), QStringList({"ReportTitle1", "PageHeader1", "ReportSummary1", "Header1", "Child1",
+                                               "MasterData1", "PageFooter1"}));
+    // Up and down by one place, as the band's menu does; undone in one step each.
+    QVERIFY(designer.moveBand(header, designer.bandPosition(header) - 1));
+    QCOMPARE(bandNames(designer).indexOf(QStringLiteral("Header1")), 2);
+    QVERIFY(!designer.moveBand(childNamed(designer, QStringLiteral("ReportTitle1")), -1));
+    designer.undo();
+    designer.undo();
+    QCOMPARE(bandNames(designer), QStringList({"ReportTitle1", "PageHeader1", "Header1", "Child1", "MasterData1",
+                                               "ReportSummary1", "PageFooter1"}));
+    designer.undoStack()->setClean();
+}
+
+void TestReportDesigner::addedObjectsLandWhereFree()
+{
+    ReportDesigner designer(m_folder->dataPath() + QStringLiteral("/Template/空位.fr3"));
+    showDesigner(designer);
+    const double mm = kPixelsPerMm;
+    QVERIFY(designer.addBand(QStringLiteral("TfrxReportTitle")));
+    designer.setCurrentBandHeight(40 * mm);
+    QVERIFY(designer.addNamedObject(QStringLiteral("picLogo")));
+    const QRectF logo(numberOf(designer.document(), QStringLiteral("picLogo"), QStringLiteral("Left")),
+                      numberOf(designer.document(), QStringLiteral("picLogo"), QStringLiteral("Top")), 47 * mm, 16 * mm);
+    auto placed = [&] {
+        const QString name = designer.selectedObjectName();
+        const LayoutDocument& doc = designer.document();
+        return QRectF(numberOf(doc, name, QStringLiteral("Left")), numberOf(doc, name, QStringLiteral("Top")),
+                      numberOf(doc, name, QStringLiteral("Width")), numberOf(doc, name, QStringLiteral("Height")));
+    };
+    // Not on top of the logo.
+    QVERIFY(designer.addObject(QStringLiteral("TfrxMemoView")));
+    QVERIFY(!placed().intersects(logo));
+    // Where the user clicked in the band, when that is free.
+    const int title = childNamed(designer, QStringLiteral("ReportTitle1"));
+    const QPoint click = bandPoint(designer, title, {100 * mm, 25 * mm});
+    QTest::mouseClick(designer.view()->viewport(), Qt::LeftButton, Qt::NoModifier, click);
+    QVERIFY(designer.addObject(QStringLiteral("TfrxMemoView")));
+    const QPointF at = placed().topLeft();
+    QVERIFY2(std::abs(at.x() - 100 * mm) <= designer.gridStep() && std::abs(at.y() - 25 * mm) <= designer.gridStep(),
+             qPrintable(QStringLiteral("%1, %2").arg(at.x()).arg(at.y())));
+    designer.undoStack()->setClean();
+}
+
+void TestReportDesigner::unknownFieldsAreMarked_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("hint"); // the start of the object's hint; empty: no mark
+
+    QTest::newRow("known field") << "学员：[Main.\"StudentName\"]" << "";
+    QTest::newRow("variables and an inline format") << "[Page#]/[TotalPages#] [Date] [<Main.\"TotalMoney\"> #n%2.2f]" << "";
+    QTest::newRow("mistyped field") << "[Main.\"StudentNam\"]" << "无法识别的字段：[Main.\"StudentNam\"]";
+    QTest::newRow("field letter case") << "[main.\"studentname\"]" << "";
+    QTest::newRow("unknown data set") << "[Mian.\"StudentName\"]" << "无法识别的数据集：[Mian.\"StudentName\"]";
+    QTest::newRow("field inside an expression") << "[IIF(<Main.\"PayTyp\"> = '', '-', 'x')]" << "无法识别的字段：";
+    QTest::newRow("unclosed bracket") << "学员：[Main." << "缺少右方括号：[Main.";
+    QTest::newRow("does not parse") << "[1 + ]" << "无法解析的表达式：[1 + ]";
+}
+
+void TestReportDesigner::unknownFieldsAreMarked()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, hint);
+    ReportDesigner designer(m_folder->dataPath() + QStringLiteral("/Template/字段.fr3"));
+    showDesigner(designer);
+    QVERIFY(designer.addBand(QStringLiteral("TfrxReportTitle")));
+    QVERIFY(designer.addObject(QStringLiteral("TfrxMemoView")));
+    designer.setSelectedText(text);
+    ObjectItem* item = designer.selectedItems().value(0);
+    QVERIFY(item);
+    QCOMPARE(item->faulty, !hint.isEmpty());
+    QVERIFY2(hint.isEmpty() ? item->toolTip().isEmpty() : item->toolTip().startsWith(hint),
+             qPrintable(item->toolTip()));
+    designer.undoStack()->setClean();
+}
+
+void TestReportDesigner::previewNamesUnknownFieldsOnce()
+{
+    m_folder.reset();
+    m_folder = std::make_unique<TempProgramFolder>(true);
+    ReportDesigner designer(TemplateFilePath(QStringLiteral("错字")));
+    showDesigner(designer);
+    QVERIFY(designer.addBand(QStringLiteral("TfrxReportTitle")));
+    for (const char* text : {"[Main.\"StudentNam\"]", "[Main.\"StudentName\"]"}) {
+        QVERIFY(designer.addObject(QStringLiteral("TfrxMemoView")));
+        designer.setSelectedText(QString::fromUtf8(text));
+    }
+    const QString title = designer.selectedObjectName();
+    QVERIFY(designer.addBand(QStringLiteral("TfrxMasterData")));
+    QVERIFY(designer.addObject(QStringLiteral("TfrxMemoView")));
+    designer.setSelectedText(QStringLiteral("[Detail.\"Prodcut\"]"));
+    const QString line = designer.selectedObjectName();
+
+    PdfFileSink sink(QDir(m_folder->path()).filePath(QStringLiteral("faults.pdf")));
+    SetDefaultPrintSink(&sink);
+    const bool previewed = designer.previewSample();
+    SetDefaultPrintSink(nullptr);
+    QVERIFY2(previewed, qPrintable(sink.error()));
+    // One box for the layout, naming each faulty object once, though its band printed twelve times.
+    QCOMPARE(m_prompts->boxes.size(), 1);
+    const QString said = m_prompts->lastText();
+    QVERIFY2(said.startsWith(QStringLiteral("版式中有无法识别的字段：")), qPrintable(said));
+    QCOMPARE(said.count(QStringLiteral("StudentNam\"")), 1);
+    QCOMPARE(said.count(QStringLiteral("Prodcut")), 1);
+    QVERIFY(said.contains(line));
+    QVERIFY(!said.contains(title + u'：'));
     designer.undoStack()->setClean();
 }
 
@@ -1235,8 +1488,9 @@ void TestReportDesigner::buildLineTableAndPrint()
     QCOMPARE(sink.lastPageCount(), 2);
     const QString text =
         runTool(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), sink.path(), QStringLiteral("-")});
+    // The capitals whole: a field dropped from the list is as wide as what it commonly prints.
     for (const char* expected : {"学员收据", "张小明", "钢琴课1", "钢琴课8", "钢琴课9", "钢琴课10",
-                                 "1,234.50", "壹仟元整", "存根联"})
+                                 "1,234.50", "壹拾贰万叁仟肆佰伍拾陆元柒角捌分", "存根联"})
         QVERIFY2(text.contains(QString::fromUtf8(expected)), expected);
 
     // The saved file prints the same through the receipt printing of the main window.

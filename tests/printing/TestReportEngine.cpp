@@ -105,6 +105,7 @@ private slots:
     void fixedRowsPagination_data();
     void fixedRowsPagination();
     void adaptiveLayoutPrintsOneRowPerLine();
+    void rowCountDoesNotLimitTheLines();
     void headingsRepeatAndFooterFollowsData();
     void fieldsAndFormats();
     void appendedPreparationKeepsEarlierPages();
@@ -160,6 +161,16 @@ void TestReportEngine::adaptiveLayoutPrintsOneRowPerLine()
     QCOMPARE(int(engine.prepared().pages.size()), 1);
     QCOMPARE(textsOf(engine.prepared().pages[0], QStringLiteral("mmIndex")), numbers(1, 3));
     QCOMPARE(textsOf(engine.prepared().pages[0], QStringLiteral("mmLine")), numbers(1, 3));
+}
+
+// A band on the lines prints every line, whatever RowCount it kept from a layout without lines.
+void TestReportEngine::rowCountDoesNotLimitTheLines()
+{
+    QByteArray layout = layoutText(0);
+    layout.replace("DataSetName=\"Detail\"", "DataSetName=\"Detail\" RowCount=\"1\"");
+    ReportEngine engine = engineWith(layout, 3);
+    engine.prepare();
+    QCOMPARE(textsOf(engine.prepared().pages[0], QStringLiteral("mmIndex")), numbers(1, 3));
 }
 
 void TestReportEngine::headingsRepeatAndFooterFollowsData()
