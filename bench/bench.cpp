@@ -798,7 +798,10 @@ int main(int argc, char* argv[])
                                std::initializer_list<std::pair<const char*, StatCase>> cases, const char* counted) {
         window->show();
         int floorRows = 0;
-        for (const auto& [name, condition] : cases) {
+        for (const auto& statCase : cases) {
+            // Named apart: a structured binding cannot be captured by the lambdas below on every compiler we build with.
+            const char* const name = statCase.first;
+            const StatCase condition = statCase.second;
             if (!wanted(name))
                 continue;
             setStatConditions(window, condition, range);
