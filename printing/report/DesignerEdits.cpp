@@ -533,11 +533,14 @@ bool ReportDesigner::paste(std::optional<QPointF> scenePos)
     edit(QStringLiteral("粘贴"), [&](LayoutDocument& doc) {
         std::vector<LayoutNode>& siblings = doc.root.children[pageIndex].children[band].children;
         for (LayoutNode copy : clip->root.children) {
+            // A name free in this layout stays: the program fills picLogo, picQRCode and mmLian by name.
             QString prefix = copy.attr(u"Name");
-            while (!prefix.isEmpty() && prefix.back().isDigit())
-                prefix.chop(1);
-            copy.setAttr(QStringLiteral("Name"),
-                         uniqueName(doc.root, prefix.isEmpty() ? QStringLiteral("Memo") : prefix));
+            if (prefix.isEmpty() || nameTaken(doc.root, prefix)) {
+                while (!prefix.isEmpty() && prefix.back().isDigit())
+                    prefix.chop(1);
+                copy.setAttr(QStringLiteral("Name"),
+                             uniqueName(doc.root, prefix.isEmpty() ? QStringLiteral("Memo") : prefix));
+            }
             copy.setAttr(QStringLiteral("Left"), pixels(std::max(0.0, number(copy, u"Left") + shift.x())));
             copy.setAttr(QStringLiteral("Top"), pixels(std::max(0.0, number(copy, u"Top") + shift.y())));
             siblings.push_back(std::move(copy));

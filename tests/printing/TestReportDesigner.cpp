@@ -1029,6 +1029,11 @@ void TestReportDesigner::clipboardBetweenLayouts()
     const LayoutNode* arrived = findNamed(other.document().root, other.selectedObjectName());
     QVERIFY(arrived);
     QCOMPARE(arrived->attr(u"Text"), title);
+    // A name free in the layout is kept: the program finds picLogo by its name.
+    QVERIFY(other.selectObject(QStringLiteral("picLogo")));
+    QTest::keyClick(other.view(), Qt::Key_X, Qt::ControlModifier);
+    QTest::keyClick(other.view(), Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(other.selectedObjectName(), QStringLiteral("picLogo"));
     other.undoStack()->setClean();
 }
 
