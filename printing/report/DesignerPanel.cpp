@@ -44,7 +44,8 @@ using namespace report::designer;
 namespace {
 
 // The fields of the receipt's data in the order of their tables, each with the caption the field list shows
-// and a value as long as it commonly gets, by which a dropped field is sized.
+// and a value as long as it commonly gets (names as long as a name written in Latin letters), by which a
+// dropped field is sized.
 struct FieldInfo
 {
     const char* dataSet;
@@ -62,17 +63,17 @@ constexpr FieldInfo kFields[] = {
     {"Main", "ReceiptNO", "收据编号", "A2612140001"},
     {"Main", "ReceiptDate", "开单日期", "2026-12-14 10:20:30"},
     {"Main", "PayType", "付款方式", "微信支付"},
-    {"Main", "Accountant", "会计", "欧阳会计"},
-    {"Main", "Recheck", "复核", "欧阳复核"},
-    {"Main", "Cashier", "出纳", "欧阳出纳"},
+    {"Main", "Accountant", "会计", "司马欧阳会计"},
+    {"Main", "Recheck", "复核", "司马欧阳复核"},
+    {"Main", "Cashier", "出纳", "司马欧阳出纳"},
     {"Main", "TotalMoney", "合计总额", "123,456.78"},
     {"Main", "TotalMoneyBig", "合计总额（大写）", "壹拾贰万叁仟肆佰伍拾陆元柒角捌分"},
     {"Main", "Remark", "收据备注", "收据备注的文字"},
     {"Main", "StudentNO", "学生编号", "S20260001"},
-    {"Main", "StudentName", "学生姓名", "欧阳小明"},
+    {"Main", "StudentName", "学生姓名", "司马欧阳小明"},
     {"Main", "School", "在读学校", "第一实验中学"},
     {"Main", "Major", "专业课程", "钢琴（一对一）"},
-    {"Main", "Teacher", "专业教师", "欧阳老师"},
+    {"Main", "Teacher", "专业教师", "司马欧阳老师"},
     {"Main", "StudyTime", "学习时间", "2026 年暑期"},
     {"Main", "Phone", "联系电话", "13800000000"},
     {"Main", "QQ", "QQ /微信", "1234567890"},
@@ -896,7 +897,7 @@ void ReportDesigner::buildFieldList()
     dock->setMinimumWidth(150);
     m_window->addDockWidget(Qt::LeftDockWidgetArea, dock);
     if (auto* properties = m_window->findChild<QDockWidget*>(QStringLiteral("designerPropertiesDock")))
-        m_window->resizeDocks({dock, properties}, {180, 320}, Qt::Horizontal);
+        m_window->resizeDocks({dock, properties}, {230, 320}, Qt::Horizontal);
 }
 
 namespace {

@@ -233,6 +233,10 @@ LayoutDocument NewReceiptLayout(ReceiptPaper paper)
     const QList<LayoutAttribute> framed = {{QStringLiteral("Frame.Typ"), QStringLiteral("15")}};
     const QList<LayoutAttribute> centred = {{QStringLiteral("HAlign"), QStringLiteral("haCenter")},
                                             {QStringLiteral("Frame.Typ"), QStringLiteral("15")}};
+    // Money always with its two decimals and thousands separators, as the receipt desk shows it.
+    const QList<LayoutAttribute> money = centred + QList<LayoutAttribute>{
+        {QStringLiteral("DisplayFormat.FormatStr"), QStringLiteral("%2.2n")},
+        {QStringLiteral("DisplayFormat.Kind"), QStringLiteral("fkNumeric")}};
 
     LayoutNode header = band(QStringLiteral("TfrxPageHeader"), QStringLiteral("PageHeader1"), 0, 30);
     memo(header, 45, 0, 100, 10, QStringLiteral("[Setting.\"ReceiptTitle\"]"),
@@ -262,14 +266,14 @@ LayoutDocument NewReceiptLayout(ReceiptPaper paper)
     memo(lines, 15, 0, 70, 6, QStringLiteral("[Detail.\"Product\"]"), framed);
     memo(lines, 85, 0, 20, 6, QStringLiteral("[Detail.\"ProUnit\"]"), centred);
     memo(lines, 105, 0, 20, 6, QStringLiteral("[Detail.\"Num\"]"), centred);
-    memo(lines, 125, 0, 30, 6, QStringLiteral("[Detail.\"Price\"]"), centred);
-    memo(lines, 155, 0, 35, 6, QStringLiteral("[Detail.\"SubTotal\"]"), centred);
+    memo(lines, 125, 0, 30, 6, QStringLiteral("[Detail.\"Price\"]"), money);
+    memo(lines, 155, 0, 35, 6, QStringLiteral("[Detail.\"SubTotal\"]"), money);
 
     const double footerTop = heightMm - 12 - 20;
     LayoutNode footer = band(QStringLiteral("TfrxPageFooter"), QStringLiteral("PageFooter1"), footerTop, 20);
     memo(footer, 0, 0, 40, 7, QStringLiteral("合计人民币（大写）："), framed);
     memo(footer, 40, 0, 115, 7, QStringLiteral("[Main.\"TotalMoneyBig\"]"), framed);
-    memo(footer, 155, 0, 35, 7, QStringLiteral("￥[Main.\"TotalMoney\"]"), centred);
+    memo(footer, 155, 0, 35, 7, QStringLiteral("￥[Main.\"TotalMoney\"]"), money);
     memo(footer, 0, 9, 60, 6, QStringLiteral("会计：[Main.\"Accountant\"]"));
     memo(footer, 65, 9, 60, 6, QStringLiteral("复核：[Main.\"Recheck\"]"));
     memo(footer, 130, 9, 60, 6, QStringLiteral("出纳：[Main.\"Cashier\"]"));

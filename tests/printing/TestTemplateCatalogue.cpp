@@ -216,6 +216,17 @@ void TestTemplateCatalogue::layoutFilesMadeInTheCatalogue()
     for (const report::BandDef& band : layout.pages[0].bands)
         bands << band.dataSet;
     QVERIFY2(bands.contains(QStringLiteral("detail")), qPrintable(bands.join(u',')));
+    // Money prints with its two decimals.
+    int amounts = 0;
+    for (const report::BandDef& band : layout.pages[0].bands) {
+        for (const report::ObjectDef& o : band.objects) {
+            if (o.text.contains(QStringLiteral("SubTotal")) || o.text.contains(QStringLiteral("TotalMoney\""))) {
+                QCOMPARE(o.formatString, QStringLiteral("%2.2n"));
+                ++amounts;
+            }
+        }
+    }
+    QCOMPARE(amounts, 2);
     QCOMPARE(gridNames(window.grid()).size(), 4);
 
     // The same name again, or one that is no file name, is refused with a word; nothing is written.
