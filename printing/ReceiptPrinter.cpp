@@ -4,6 +4,7 @@
 #include "CurrentUser.h"
 #include "IniHelper.h"
 #include "LanguageHelper.h"
+#include "LayoutCoverage.h"
 #include "Money.h"
 #include "PrintSink.h"
 #include "Prompts.h"
@@ -12,6 +13,7 @@
 #include <QFileInfo>
 #include <QImageReader>
 #include <QRegularExpression>
+#include <QSet>
 #include <QSqlRecord>
 
 namespace {
@@ -191,6 +193,18 @@ bool LayoutIsFullSheet(const QString& layoutPath)
     return true;
 }
 
+QString UnprintableNotice(const report::LayoutDocument& document)
+{
+    const std::vector<report::UnprintableObject> objects = report::UnprintableObjects(document);
+    if (objects.empty())
+        return QString();
+    QStringList lines;
+    for (const report::UnprintableObject& o : objects)
+        lines.append(TranslatePattern(QStringLiteral("%1（%2）"), o.name, TranslateText(o.what)));
+    return TranslatePattern(QStringLiteral("此版式中有 %1 个对象无法打印：%2"), QString::number(objects.size()),
+                            u'\n' + lines.join(u'\n'));
+}
+
 QString CurrentReceiptTemplateName()
 {
     const QStringList names = TemplateNames();
@@ -226,6 +240,17 @@ bool PrintReceiptWithTemplate(const QString& receiptNO, const QString& templateN
     if (engine.prepared().pages.empty()) {
         ShowNoticeBox(TranslatePattern(QStringLiteral("收据模板“%1”中没有可打印的页面。"), templateName));
         return false;
+    }
+    // What the engine leaves empty is said before the first print with this version of the file, not before
+    // every receipt of the day.
+    static QSet<QString> toldAbout;
+    const QString version = path + u'|' + QFileInfo(path).lastModified().toString(Qt::ISODateWithMs);
+    if (!toldAbout.contains(version)) {
+        toldAbout.insert(version);
+        if (const std::optional<report::LayoutDocument> doc = report::ReadLayoutFile(path, nullptr)) {
+            if (const QString notice = UnprintableNotice(*doc); !notice.isEmpty())
+                ShowNoticeBox(notice);
+        }
     }
     if (!sink)
         sink = DefaultPrintSink();

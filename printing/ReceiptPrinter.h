@@ -43,6 +43,9 @@ QString CurrentReceiptTemplateName();
 // A layout that cannot be read counts as whole (nothing to warn about).
 bool LayoutIsFullSheet(const QString& layoutPath);
 
+// "此版式中有 N 个对象无法打印：…" for a layout with objects the engine cannot print; empty when there are none.
+QString UnprintableNotice(const report::LayoutDocument& document);
+
 // Previews or prints the stored receipt `receiptNO` on the layout `templateName` (a name of Data/Template
 // without ".fr3"). When there is nothing to print (no receipt chosen, the receipt is gone, no layout, an
 // unreadable layout) the user is told why and false is returned. `sink` nullptr = DefaultPrintSink(), else

@@ -9,6 +9,8 @@ target_sources(receiptdesk PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/report/Expression.cpp
   ${CMAKE_CURRENT_LIST_DIR}/report/ScriptExpression.h
   ${CMAKE_CURRENT_LIST_DIR}/report/ScriptExpression.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/report/LayoutCoverage.h
+  ${CMAKE_CURRENT_LIST_DIR}/report/LayoutCoverage.cpp
   ${CMAKE_CURRENT_LIST_DIR}/report/Barcode.h
   ${CMAKE_CURRENT_LIST_DIR}/report/Barcode.cpp
   ${CMAKE_CURRENT_LIST_DIR}/report/ReportEngine.h

@@ -1002,8 +1002,13 @@ bool ReportDesigner::previewSample()
         for (const BandDef& band : page.bands)
             std::for_each(band.objects.begin(), band.objects.end(), check);
     }
+    QStringList said;
     if (!faults.isEmpty())
-        ShowNoticeBox(TranslatePattern(QStringLiteral("版式中有无法识别的字段：%1"), u'\n' + faults.join(u'\n')));
+        said.append(TranslatePattern(QStringLiteral("版式中有无法识别的字段：%1"), u'\n' + faults.join(u'\n')));
+    if (const QString unprintable = UnprintableNotice(m_doc); !unprintable.isEmpty())
+        said.append(unprintable);
+    if (!said.isEmpty())
+        ShowNoticeBox(said.join(QStringLiteral("\n\n")));
     if (PrintSink* sink = DefaultPrintSink())
         return sink->output(engine.prepared(), true, 1);
     DialogPrintSink dialogs(this);

@@ -685,6 +685,9 @@ void ReportDesigner::rebuildScene()
             auto* item = new ObjectItem(j, k, geometry, def, placeholder);
             item->setParentItem(bandItem);
             QStringList hint = placeholder.isEmpty() ? objectProblems(def) : QStringList();
+            // Nothing of an unknown element, nor anything in an unknown band, prints.
+            if (ObjectKindOf(o.tag) == ObjectKind::Other || !understood)
+                hint.append(TranslateText(QStringLiteral("此对象无法打印，打印时留空。")));
             item->faulty = !hint.isEmpty();
             // Edges compared by hand: a line has no area, and a rectangle "contains" nothing without one.
             const QRectF shape = geometry.normalized();

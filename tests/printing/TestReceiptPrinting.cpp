@@ -230,6 +230,7 @@ private slots:
     void printPassesTheCopies();
     void nothingToPrintIsSaid_data();
     void nothingToPrintIsSaid();
+    void unprintableObjectsAreSaidOnce();
     void layoutChosenByTheRememberedIndex();
     void amountBeyondTheDigitBoxes_data();
     void amountBeyondTheDigitBoxes();
@@ -486,6 +487,34 @@ void TestReceiptPrinting::nothingToPrintIsSaid()
     QCOMPARE(sink.calls(), 0);
     QCOMPARE(m_prompts->boxes.size(), 1);
     QVERIFY2(m_prompts->lastText().contains(message), qPrintable(m_prompts->lastText()));
+}
+
+// What the engine cannot print is named before the first print with the layout, not before every one; the
+// rest prints, their place left empty.
+void TestReceiptPrinting::unprintableObjectsAreSaidOnce()
+{
+    insertReceipt(QStringLiteral("000015"), 1);
+    m_folder->writeFile(
+        QStringLiteral("Data/Template/空位.fr3"),
+        "<TfrxReport Version=\"4.0\"><TfrxReportPage Name=\"Page1\" PaperWidth=\"210\" PaperHeight=\"99\">"
+        "<TfrxReportTitle Name=\"T\" Top=\"0\" Height=\"100\" Width=\"700\">"
+        "<TfrxMemoView Name=\"mmSeen\" Left=\"0\" Top=\"0\" Width=\"200\" Height=\"20\" Text=\"看得见\"/>"
+        "<TfrxCrossView Name=\"Cross1\" Left=\"0\" Top=\"30\" Width=\"200\" Height=\"60\"><TfrxCrossCell/></TfrxCrossView>"
+        "</TfrxReportTitle>"
+        "<TfrxVerticalBand Name=\"V\" Top=\"120\" Height=\"50\" Width=\"100\">"
+        "<TfrxMemoView Name=\"mmSide\" Left=\"0\" Top=\"0\" Width=\"100\" Height=\"20\" Text=\"侧边\"/>"
+        "</TfrxVerticalBand></TfrxReportPage></TfrxReport>");
+    for (int i = 0; i < 2; ++i) {
+        PdfFileSink sink(m_folder->path() + QStringLiteral("/gap%1.pdf").arg(i));
+        QVERIFY(PrintReceiptWithTemplate(QStringLiteral("000015"), QStringLiteral("空位"), true, &sink));
+        QCOMPARE(sink.lastPageCount(), 1);
+    }
+    QCOMPARE(m_prompts->boxes.size(), 1);
+    const QString said = m_prompts->lastText();
+    QVERIFY2(said.startsWith(QStringLiteral("此版式中有 2 个对象无法打印：")), qPrintable(said));
+    QVERIFY(said.contains(QStringLiteral("Cross1（交叉表）")));
+    QVERIFY(said.contains(QStringLiteral("mmSide")));
+    QVERIFY(!said.contains(QStringLiteral("mmSeen")));
 }
 
 void TestReceiptPrinting::layoutChosenByTheRememberedIndex()
