@@ -15,6 +15,8 @@ target_sources(receiptdesk PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/report/Barcode.cpp
   ${CMAKE_CURRENT_LIST_DIR}/report/ReportEngine.h
   ${CMAKE_CURRENT_LIST_DIR}/report/ReportEngine.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/report/RtfText.h
+  ${CMAKE_CURRENT_LIST_DIR}/report/RtfText.cpp
   ${CMAKE_CURRENT_LIST_DIR}/report/ReportRenderer.h
   ${CMAKE_CURRENT_LIST_DIR}/report/ReportRenderer.cpp
   ${CMAKE_CURRENT_LIST_DIR}/report/ReportDesigner.h

@@ -177,7 +177,7 @@ void ObjectItem::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidg
             painter->setPen(QPen(QColor(160, 160, 160), 0, Qt::DotLine));
             painter->drawRect(local);
             painter->drawText(local, Qt::AlignCenter, def.name);
-        } else if (def.kind == ObjectKind::Memo && !def.frame.lines) {
+        } else if ((def.kind == ObjectKind::Memo || def.kind == ObjectKind::RichText) && !def.frame.lines) {
             painter->setPen(QPen(QColor(200, 200, 200), 0, Qt::DotLine));
             painter->drawRect(local);
         }

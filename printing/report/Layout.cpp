@@ -1,6 +1,7 @@
 #include "Layout.h"
 
 #include "Expression.h"
+#include "RtfText.h"
 
 #include <QBuffer>
 #include <QFontDatabase>
@@ -179,6 +180,8 @@ ObjectKind ObjectKindOf(const QString& tag)
         return ObjectKind::Barcode;
     if (tag == u"TfrxSubreport")
         return ObjectKind::Subreport;
+    if (tag == u"TfrxRichView")
+        return ObjectKind::RichText;
     return ObjectKind::Other;
 }
 
@@ -435,6 +438,20 @@ void readFill(const LayoutNode& node, ObjectDef& o)
     }
 }
 
+bool usesPageVariables(const std::vector<TextSegment>& segments)
+{
+    return std::any_of(segments.begin(), segments.end(), [](const TextSegment& s) {
+        if (s.kind == TextSegment::Expression) {
+            for (const char* name : {"page#", "page", "totalpages#", "totalpages"}) {
+                if (UsesVariable(*s.expression, QString::fromLatin1(name)))
+                    return true;
+            }
+            return false;
+        }
+        return s.kind == TextSegment::PageNumber || s.kind == TextSegment::TotalPages;
+    });
+}
+
 ObjectDef compileObject(const LayoutNode& node, int index, const FontSpec& bandFont)
 {
     ObjectDef o;
@@ -453,16 +470,7 @@ ObjectDef compileObject(const LayoutNode& node, int index, const FontSpec& bandF
     case ObjectKind::Memo:
         o.text = node.attr(MemoTextAttribute(node));
         o.segments = CompileText(o.text);
-        o.hasPageVariables = std::any_of(o.segments.begin(), o.segments.end(), [](const TextSegment& s) {
-            if (s.kind == TextSegment::Expression) {
-                for (const char* name : {"page#", "page", "totalpages#", "totalpages"}) {
-                    if (UsesVariable(*s.expression, QString::fromLatin1(name)))
-                        return true;
-                }
-                return false;
-            }
-            return s.kind == TextSegment::PageNumber || s.kind == TextSegment::TotalPages;
-        });
+        o.hasPageVariables = usesPageVariables(o.segments);
         o.dataSet = node.attr(u"DataSetName").trimmed().toLower();
         o.dataField = node.attr(u"DataField").trimmed().toLower();
         o.fontSpec = ReadFontSpec(node, bandFont);
@@ -500,6 +508,16 @@ ObjectDef compileObject(const LayoutNode& node, int index, const FontSpec& bandF
         o.showBarText = ParseLayoutBool(node.attr(u"ShowText"), true);
         o.fontSpec = ReadFontSpec(node, bandFont);
         o.font = MakeLayoutFont(o.fontSpec);
+        break;
+    }
+    case ObjectKind::RichText: {
+        auto content = std::make_shared<RtfContent>(ReadRtf(RtfSourceOf(node)));
+        o.text = content->plainText();
+        o.segments = CompileText(o.text);
+        o.hasPageVariables = usesPageVariables(o.segments);
+        o.richText = std::move(content);
+        o.gapX = ParseLayoutNumber(node.attr(u"GapX"), 2);
+        o.gapY = ParseLayoutNumber(node.attr(u"GapY"), 1);
         break;
     }
     case ObjectKind::Subreport:

@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QRectF>
 
+#include <memory>
 #include <vector>
 
 // The layout as the engine and the designer use it: each element's attributes parsed once into plain values,
@@ -35,7 +36,7 @@ enum class BandKind {
     Overlay,
     Other
 };
-enum class ObjectKind { Memo, Picture, Line, Shape, Barcode, Subreport, Other };
+enum class ObjectKind { Memo, Picture, Line, Shape, Barcode, Subreport, RichText, Other };
 enum HAlign { haLeft = 0, haRight = 1, haCenter = 2, haBlock = 3 };
 enum VAlign { vaTop = 0, vaBottom = 1, vaCenter = 2 };
 enum FrameLine { ftLeft = 1, ftRight = 2, ftTop = 4, ftBottom = 8 };
@@ -89,6 +90,8 @@ struct GradientSpec
     int style = gsHorizontal;
 };
 
+struct RtfContent;
+
 // One piece of a memo's text: plain text or one bracketed expression.
 struct TextSegment
 {
@@ -141,6 +144,9 @@ struct ObjectDef
     QString barType;
     ExprPtr barExpression;
     bool showBarText = true;
+
+    // rich text: its paragraphs as read; `text` is their plain text and `segments` its expressions
+    std::shared_ptr<const RtfContent> richText;
 
     // subreport: the page printed where this object stands
     QString subreportPage; // lower case

@@ -48,6 +48,7 @@ namespace {
 // Page numbers are known only when the run is complete; they travel as these marks until then.
 constexpr QChar kPageMark = QChar(0x0001);
 constexpr QChar kTotalPagesMark = QChar(0x0002);
+constexpr QChar kFieldMark = QChar(0x0003); // around each value in a rich text's evaluated text
 constexpr int kMaxPagesPerRun = 2000; // a layout whose band can never fit must not loop forever
 
 // One data band with what belongs to it: its header and footer, the groups around it (outermost first) and
@@ -250,6 +251,10 @@ public:
                 if (item.object->hasPageVariables) {
                     item.text.replace(kPageMark, QString::number(int(i - m_firstPage) + 1));
                     item.text.replace(kTotalPagesMark, QString::number(total));
+                    for (QString& t : item.fieldTexts) {
+                        t.replace(kPageMark, QString::number(int(i - m_firstPage) + 1));
+                        t.replace(kTotalPagesMark, QString::number(total));
+                    }
                 }
             }
         }
@@ -614,39 +619,39 @@ private:
             return o.segments.front().text;
         QString out;
         for (const TextSegment& s : o.segments) {
-            const int kind = s.formatKind >= 0 ? s.formatKind : o.formatKind;
-            const QString& format = s.formatKind >= 0 ? s.formatString : o.formatString;
-            switch (s.kind) {
-            case TextSegment::Literal:
-                out += s.text;
-                break;
-            case TextSegment::Field:
-                out += FormatValue(fieldValue(s.dataSet, s.field), kind, format, o.hideZeros);
-                break;
-            case TextSegment::Expression:
-                out += FormatValue(EvaluateExpression(*s.expression, *this), kind, format, o.hideZeros);
-                break;
-            case TextSegment::LineNumber:
-                if (!m_emptyRow && m_line > 0)
-                    out += QString::number(m_line);
-                break;
-            case TextSegment::PageNumber:
-                out += kPageMark;
-                break;
-            case TextSegment::TotalPages:
-                out += kTotalPagesMark;
-                break;
-            case TextSegment::Date:
-                out += QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
-                break;
-            case TextSegment::Time:
-                out += QTime::currentTime().toString(QStringLiteral("hh:mm:ss"));
-                break;
-            case TextSegment::Unknown:
-                break;
-            }
+            if (o.kind == ObjectKind::RichText && s.kind != TextSegment::Literal)
+                out += kFieldMark + segmentText(o, s) + kFieldMark;
+            else
+                out += segmentText(o, s);
         }
         return out;
+    }
+
+    QString segmentText(const ObjectDef& o, const TextSegment& s) const
+    {
+        const int kind = s.formatKind >= 0 ? s.formatKind : o.formatKind;
+        const QString& format = s.formatKind >= 0 ? s.formatString : o.formatString;
+        switch (s.kind) {
+        case TextSegment::Literal:
+            return s.text;
+        case TextSegment::Field:
+            return FormatValue(fieldValue(s.dataSet, s.field), kind, format, o.hideZeros);
+        case TextSegment::Expression:
+            return FormatValue(EvaluateExpression(*s.expression, *this), kind, format, o.hideZeros);
+        case TextSegment::LineNumber:
+            return !m_emptyRow && m_line > 0 ? QString::number(m_line) : QString();
+        case TextSegment::PageNumber:
+            return kPageMark;
+        case TextSegment::TotalPages:
+            return kTotalPagesMark;
+        case TextSegment::Date:
+            return QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
+        case TextSegment::Time:
+            return QTime::currentTime().toString(QStringLiteral("hh:mm:ss"));
+        case TextSegment::Unknown:
+            break;
+        }
+        return QString();
     }
 
     double textHeight(const ObjectDef& o, const QString& text)
@@ -673,7 +678,8 @@ private:
         for (size_t i = 0; i < band.objects.size(); ++i) {
             const ObjectDef& o = band.objects[i];
             heights[i] = o.rect.height();
-            if ((o.kind == ObjectKind::Memo || o.kind == ObjectKind::Barcode) && o.visible)
+            if ((o.kind == ObjectKind::Memo || o.kind == ObjectKind::Barcode || o.kind == ObjectKind::RichText) &&
+                o.visible)
                 texts[i] = evaluate(o, &band);
             if (band.stretched && o.kind == ObjectKind::Memo && o.stretchMode == smActualHeight &&
                 o.rotation == 0) {
@@ -699,9 +705,22 @@ private:
         item.rect = QRectF(x0 + o.rect.x(), y0 + o.rect.y(), o.rect.width(), height);
         if (o.kind == ObjectKind::Memo || o.kind == ObjectKind::Barcode)
             item.text = text;
+        else if (o.kind == ObjectKind::RichText)
+            fillRichText(text, item);
         else if (o.kind == ObjectKind::Picture)
             item.image = o.picture;
         m_out.pages.back().items.push_back(std::move(item));
+    }
+
+    // A rich text's evaluated text carries each expression's value between two marks, so that the value can
+    // take the place and the format of its expression in the paragraphs.
+    static void fillRichText(const QString& text, PreparedItem& item)
+    {
+        const QStringList parts = text.split(kFieldMark);
+        for (qsizetype i = 1; i < parts.size(); i += 2)
+            item.fieldTexts << parts.at(i);
+        item.text = text;
+        item.text.remove(kFieldMark);
     }
 
     void emitBand(const BandDef& band, double y, double height, const std::vector<QString>& texts,
@@ -834,7 +853,8 @@ private:
         if (pf.overlay)
             placeFixed(*pf.overlay, 0);
         for (const ObjectDef& o : m_page->objects) {
-            const QString text = o.kind == ObjectKind::Memo || o.kind == ObjectKind::Barcode
+            const QString text = o.kind == ObjectKind::Memo || o.kind == ObjectKind::Barcode ||
+                                         o.kind == ObjectKind::RichText
                                      ? evaluate(o, nullptr)
                                      : QString();
             emitObject(o, m_page->leftMargin * kPixelsPerMm, m_page->topMargin * kPixelsPerMm,

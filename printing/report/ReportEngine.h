@@ -49,6 +49,7 @@ struct PreparedItem
     QRectF rect; // pixels at 96 dpi from the paper's top-left corner
     QString text;
     QImage image;
+    QStringList fieldTexts; // a rich text's: what each of its expressions prints, in order
 };
 
 struct PreparedPage

@@ -1,6 +1,7 @@
 #include "ReportRenderer.h"
 
 #include "Barcode.h"
+#include "RtfText.h"
 #include "SafeFile.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -255,6 +256,28 @@ void drawMemo(QPainter& p, const PreparedItem& item)
     drawFrame(p, o.frame, r);
 }
 
+// The paragraphs at their own sizes, in the engine's unit like every memo, cut at the object's edges.
+void drawRichText(QPainter& p, const PreparedItem& item)
+{
+    const ObjectDef& o = *item.object;
+    const QRectF r = item.rect;
+    fillBackground(p, o, r);
+    if (o.richText && r.width() > 0 && r.height() > 0) {
+        const QRectF box = r.adjusted(o.gapX, o.gapY, -o.gapX, -o.gapY);
+        const auto document = MakeRtfDocument(*o.richText, o.segments, &item.fieldTexts);
+        document->setTextWidth(std::max(1.0, box.width()));
+        p.save();
+        p.setClipRect(r, Qt::IntersectClip);
+        p.translate(box.topLeft());
+        QAbstractTextDocumentLayout::PaintContext context;
+        context.palette.setColor(QPalette::Text, Qt::black);
+        context.clip = QRectF(-o.gapX, -o.gapY, r.width(), r.height());
+        document->documentLayout()->draw(&p, context);
+        p.restore();
+    }
+    drawFrame(p, o.frame, r);
+}
+
 void drawPicture(QPainter& p, const PreparedItem& item)
 {
     const ObjectDef& o = *item.object;
@@ -365,6 +388,9 @@ void RenderItem(QPainter& painter, const PreparedItem& item)
         break;
     case ObjectKind::Barcode:
         drawBarcode(painter, item);
+        break;
+    case ObjectKind::RichText:
+        drawRichText(painter, item);
         break;
     case ObjectKind::Subreport:
     case ObjectKind::Other:

@@ -1,6 +1,7 @@
 piaoantong_test(TestLayoutFile printing/TestLayoutFile.cpp)
 piaoantong_test(TestReportEngine printing/TestReportEngine.cpp)
 piaoantong_test(TestReportLayouts printing/TestReportLayouts.cpp)
+piaoantong_test(TestRichText printing/TestRichText.cpp)
 piaoantong_test(TestReceiptPrinting printing/TestReceiptPrinting.cpp)
 piaoantong_test(TestTemplateCatalogue printing/TestTemplateCatalogue.cpp)
 piaoantong_test(TestPrintSetting printing/TestPrintSetting.cpp)
