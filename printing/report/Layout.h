@@ -8,12 +8,15 @@
 #include <QImage>
 #include <QRectF>
 
+#include <memory>
 #include <vector>
 
 // The layout as the engine and the designer use it: each element's attributes parsed once into plain values,
 // fonts resolved, texts split into their expressions. Built from a LayoutDocument, never written back: edits
 // go to the document, which is compiled again.
 namespace report {
+
+struct ChartDef; // ChartDrawing.h
 
 constexpr double kPixelsPerMm = 96.0 / 25.4; // layout geometry is in pixels at 96 dpi
 constexpr int kPaperSizeA4 = 9;
@@ -35,7 +38,7 @@ enum class BandKind {
     Overlay,
     Other
 };
-enum class ObjectKind { Memo, Picture, Line, Shape, Barcode, Subreport, Other };
+enum class ObjectKind { Memo, Picture, Line, Shape, Barcode, Subreport, Chart, Other };
 enum HAlign { haLeft = 0, haRight = 1, haCenter = 2, haBlock = 3 };
 enum VAlign { vaTop = 0, vaBottom = 1, vaCenter = 2 };
 enum FrameLine { ftLeft = 1, ftRight = 2, ftTop = 4, ftBottom = 8 };
@@ -151,6 +154,9 @@ struct ObjectDef
     bool keepAspectRatio = true;
     bool center = false;
 
+    // chart: its series; null when the element is not a chart
+    std::shared_ptr<const ChartDef> chart;
+
     // line and shape
     bool diagonal = false;
     int shape = skRectangle;
@@ -170,6 +176,10 @@ struct BandDef
     QString dataSet; // lower case
     int rowCount = 0;
     int fixedRows = 0;
+    // More than one column: the records fill a row across the columns before the next row starts below.
+    int columns = 1;
+    double columnWidth = 0; // 0: the band's width shared out
+    double columnGap = 0;
     bool printIfDetailEmpty = false;
     bool startNewPage = false;
     bool keepTogether = false;

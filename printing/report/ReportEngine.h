@@ -43,12 +43,15 @@ private:
     QStringList m_detailFields; // lower case
 };
 
+struct ChartValues; // ChartDrawing.h
+
 struct PreparedItem
 {
     const ObjectDef* object = nullptr;
     QRectF rect; // pixels at 96 dpi from the paper's top-left corner
     QString text;
     QImage image;
+    std::shared_ptr<const ChartValues> chart; // a chart's points as this prepare collected them
 };
 
 struct PreparedPage
