@@ -13,6 +13,8 @@ target_sources(receiptdesk PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/report/LayoutCoverage.cpp
   ${CMAKE_CURRENT_LIST_DIR}/report/Barcode.h
   ${CMAKE_CURRENT_LIST_DIR}/report/Barcode.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/report/ChartDrawing.h
+  ${CMAKE_CURRENT_LIST_DIR}/report/ChartDrawing.cpp
   ${CMAKE_CURRENT_LIST_DIR}/report/ReportEngine.h
   ${CMAKE_CURRENT_LIST_DIR}/report/ReportEngine.cpp
   ${CMAKE_CURRENT_LIST_DIR}/report/RtfText.h

@@ -2,6 +2,7 @@
 #include "ReportDesigner.h"
 
 #include "ADOHelper.h"
+#include "ChartDrawing.h"
 #include "DesignerScene.h"
 #include "DesignerSupport.h"
 #include "Expression.h"
@@ -264,6 +265,8 @@ QStringList objectProblems(const ObjectDef& def)
         }
         return QString();
     };
+    if (def.kind == ObjectKind::Chart && def.chart && def.chart->problem != ChartDef::Printable)
+        lines.append(ChartProblemText(*def.chart));
     if (def.kind == ObjectKind::Memo) {
         for (const TextProblem& problem : FindTextProblems(def.text, receiptFields()))
             lines.append(describe(problem));

@@ -1,5 +1,6 @@
 #include "Layout.h"
 
+#include "ChartDrawing.h"
 #include "Expression.h"
 #include "RtfText.h"
 
@@ -182,6 +183,8 @@ ObjectKind ObjectKindOf(const QString& tag)
         return ObjectKind::Subreport;
     if (tag == u"TfrxRichView")
         return ObjectKind::RichText;
+    if (tag == u"TfrxChartView")
+        return ObjectKind::Chart;
     return ObjectKind::Other;
 }
 
@@ -523,6 +526,11 @@ ObjectDef compileObject(const LayoutNode& node, int index, const FontSpec& bandF
     case ObjectKind::Subreport:
         o.subreportPage = node.attr(u"Page").trimmed().toLower();
         break;
+    case ObjectKind::Chart:
+        o.chart = ReadChart(node);
+        o.fontSpec = ReadFontSpec(node, bandFont);
+        o.font = MakeLayoutFont(o.fontSpec);
+        break;
     case ObjectKind::Picture:
         o.picture = DecodePictureData(node.attr(u"Picture.PropData"));
         o.stretched = ParseLayoutBool(node.attr(u"Stretched"), true);
@@ -563,6 +571,9 @@ BandDef compileBand(const LayoutNode& node, int index, const FontSpec& pageFont)
         b.dataSet = node.attr(u"DataSet").trimmed().toLower();
     b.rowCount = std::max(0, int(ParseLayoutNumber(node.attr(u"RowCount"), 0)));
     b.fixedRows = std::max(0, int(ParseLayoutNumber(node.attr(u"FixedRows"), 0)));
+    b.columns = std::clamp(int(ParseLayoutNumber(node.attr(u"Columns"), 1)), 1, 100);
+    b.columnWidth = std::max(0.0, ParseLayoutNumber(node.attr(u"ColumnWidth"), 0));
+    b.columnGap = std::max(0.0, ParseLayoutNumber(node.attr(u"ColumnGap"), 0));
     b.printIfDetailEmpty = ParseLayoutBool(node.attr(u"PrintIfDetailEmpty"), false);
     b.startNewPage = ParseLayoutBool(node.attr(u"StartNewPage"), false);
     b.keepTogether = ParseLayoutBool(node.attr(u"KeepTogether"), false);

@@ -16,6 +16,8 @@
 // go to the document, which is compiled again.
 namespace report {
 
+struct ChartDef; // ChartDrawing.h
+
 constexpr double kPixelsPerMm = 96.0 / 25.4; // layout geometry is in pixels at 96 dpi
 constexpr int kPaperSizeA4 = 9;
 constexpr int kPaperSizeCustom = 256;
@@ -36,7 +38,7 @@ enum class BandKind {
     Overlay,
     Other
 };
-enum class ObjectKind { Memo, Picture, Line, Shape, Barcode, Subreport, RichText, Other };
+enum class ObjectKind { Memo, Picture, Line, Shape, Barcode, Subreport, RichText, Chart, Other };
 enum HAlign { haLeft = 0, haRight = 1, haCenter = 2, haBlock = 3 };
 enum VAlign { vaTop = 0, vaBottom = 1, vaCenter = 2 };
 enum FrameLine { ftLeft = 1, ftRight = 2, ftTop = 4, ftBottom = 8 };
@@ -157,6 +159,9 @@ struct ObjectDef
     bool keepAspectRatio = true;
     bool center = false;
 
+    // chart: its series; null when the element is not a chart
+    std::shared_ptr<const ChartDef> chart;
+
     // line and shape
     bool diagonal = false;
     int shape = skRectangle;
@@ -176,6 +181,10 @@ struct BandDef
     QString dataSet; // lower case
     int rowCount = 0;
     int fixedRows = 0;
+    // More than one column: the records fill a row across the columns before the next row starts below.
+    int columns = 1;
+    double columnWidth = 0; // 0: the band's width shared out
+    double columnGap = 0;
     bool printIfDetailEmpty = false;
     bool startNewPage = false;
     bool keepTogether = false;

@@ -1,5 +1,6 @@
 #include "ReportEngine.h"
 
+#include "ChartDrawing.h"
 #include "Expression.h"
 
 #include <QDate>
@@ -459,8 +460,10 @@ private:
         const int n = band.fixedRows;
         std::vector<QString> groupValues(node.groups.size());
         for (int k = 1; k <= records; ++k) {
-            if (n > 0 && k > 1 && (k - 1) % n == 0)
+            if (n > 0 && k > 1 && (k - 1) % n == 0) {
+                closeColumnRow();
                 newPage();
+            }
             if (set)
                 m_current.insert(set, rows[k - 1]);
             m_line = k;
@@ -474,6 +477,7 @@ private:
                         changed = g;
                 }
                 if (changed < node.groups.size()) {
+                    closeColumnRow();
                     if (k > 1) {
                         // The closing footers still see the group's last row.
                         if (set)
@@ -491,10 +495,16 @@ private:
                     groupValues = values;
                 }
             }
-            if (band.keepTogether)
-                keepRowTogether(node);
-            printBand(band);
+            if (band.columns > 1) {
+                printInColumn(band);
+            } else {
+                if (band.keepTogether)
+                    keepRowTogether(node);
+                printBand(band);
+            }
             accumulate(band);
+            if (!node.details.empty())
+                closeColumnRow();
             for (const auto& detail : node.details) {
                 const int line = m_line;
                 runNode(*detail);
@@ -503,16 +513,23 @@ private:
             if (tooManyPages())
                 break;
         }
-        if (!node.groups.empty() && records > 0)
+        if (!node.groups.empty() && records > 0) {
+            closeColumnRow();
             printGroupFooters(node, 0);
+        }
         const int printed = printEmpty ? 1 : records;
         int padding = n > 0 ? (n - printed % n) % n : 0;
         if (printEmpty)
             ++padding;
         m_emptyRow = true;
         m_emptySet = set;
-        for (int i = 0; i < padding; ++i)
-            printBand(band);
+        for (int i = 0; i < padding; ++i) {
+            if (band.columns > 1)
+                printInColumn(band);
+            else
+                printBand(band);
+        }
+        closeColumnRow();
         m_emptyRow = false;
         m_emptySet = nullptr;
         if (set) {
@@ -525,6 +542,33 @@ private:
         m_reprintHeader = savedReprint;
         if (node.footer)
             printBand(*node.footer);
+    }
+
+    // A record of a band with columns goes into the next column of the current row; the row ends (and the
+    // flow moves below its tallest record) when its last column is filled or something else prints.
+    void printInColumn(const BandDef& band)
+    {
+        std::vector<QString> texts;
+        std::vector<double> heights;
+        const double h = layoutBand(band, texts, heights);
+        if (m_column > 0 && m_y + h > m_bottomLimit + 0.01)
+            closeColumnRow();
+        if (m_column == 0 && m_y + h > m_bottomLimit + 0.01 && m_y > m_bodyTop + 0.01)
+            newPage();
+        const double width = band.columnWidth > 0 ? band.columnWidth : band.width / band.columns;
+        emitBand(band, m_y, h, texts, heights, m_xOffset + m_column * (width + band.columnGap));
+        m_rowHeight = std::max(m_rowHeight, h);
+        if (++m_column >= band.columns)
+            closeColumnRow();
+    }
+
+    void closeColumnRow()
+    {
+        if (m_column == 0)
+            return;
+        m_y += m_rowHeight;
+        m_column = 0;
+        m_rowHeight = 0;
     }
 
     void printGroupFooters(const DataNode& node, size_t downTo)
@@ -696,6 +740,45 @@ private:
         return h;
     }
 
+    // A data series runs over every record of its data set (a detail's: those of the current master record),
+    // or over those of the band it names.
+    std::shared_ptr<const ChartValues> chartValues(const ChartDef& chart)
+    {
+        auto values = std::make_shared<ChartValues>();
+        for (const ChartSeriesDef& s : chart.series) {
+            if (s.dataType == dtFixedData) {
+                values->series.push_back(FixedChartPoints(s));
+                continue;
+            }
+            BandDef source;
+            source.dataSet = s.dataSet;
+            for (const BandDef& band : m_page->bands) {
+                if (s.dataType == dtBandData && band.name.compare(s.band, Qt::CaseInsensitive) == 0)
+                    source.dataSet = band.dataSet;
+            }
+            const DataSet* set = nullptr;
+            const std::vector<int> rows =
+                source.dataSet.isEmpty() ? std::vector<int>() : rowsOf(source, &set);
+            const bool hadRow = set && m_current.contains(set);
+            const int savedRow = hadRow ? m_current.value(set) : 0;
+            std::vector<ChartPoint> points;
+            for (const int row : rows) {
+                m_current.insert(set, row);
+                ChartPoint point;
+                point.label = s.label ? ValueText(EvaluateExpression(*s.label, *this)) : QString();
+                if (s.value)
+                    ValueNumber(EvaluateExpression(*s.value, *this), &point.value);
+                points.push_back(point);
+            }
+            if (set && hadRow)
+                m_current.insert(set, savedRow);
+            else if (set)
+                m_current.remove(set);
+            values->series.push_back(ArrangeChartPoints(s, std::move(points)));
+        }
+        return values;
+    }
+
     void emitObject(const ObjectDef& o, double x0, double y0, double height, const QString& text)
     {
         if (!o.visible || o.kind == ObjectKind::Other || o.kind == ObjectKind::Subreport)
@@ -709,6 +792,8 @@ private:
             fillRichText(text, item);
         else if (o.kind == ObjectKind::Picture)
             item.image = o.picture;
+        else if (o.kind == ObjectKind::Chart && o.chart)
+            item.chart = chartValues(*o.chart);
         m_out.pages.back().items.push_back(std::move(item));
     }
 
@@ -919,6 +1004,8 @@ private:
     double m_y = 0;
     double m_xOffset = 0;
     int m_subreportDepth = 0;
+    int m_column = 0; // the next column of a band with columns; 0 when no row is open
+    double m_rowHeight = 0;
     double m_bodyTop = 0;
     double m_bottomLimit = 0;
 

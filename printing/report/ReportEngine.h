@@ -43,6 +43,8 @@ private:
     QStringList m_detailFields; // lower case
 };
 
+struct ChartValues; // ChartDrawing.h
+
 struct PreparedItem
 {
     const ObjectDef* object = nullptr;
@@ -50,6 +52,7 @@ struct PreparedItem
     QString text;
     QImage image;
     QStringList fieldTexts; // a rich text's: what each of its expressions prints, in order
+    std::shared_ptr<const ChartValues> chart; // a chart's points as this prepare collected them
 };
 
 struct PreparedPage

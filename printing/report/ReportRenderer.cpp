@@ -1,6 +1,7 @@
 #include "ReportRenderer.h"
 
 #include "Barcode.h"
+#include "ChartDrawing.h"
 #include "RtfText.h"
 #include "SafeFile.h"
 
@@ -358,6 +359,15 @@ void drawShape(QPainter& p, const PreparedItem& item)
     }
 }
 
+void drawChart(QPainter& p, const PreparedItem& item)
+{
+    const ObjectDef& o = *item.object;
+    fillBackground(p, o, item.rect);
+    if (o.chart)
+        DrawChart(p, item.rect, *o.chart, o.font, o.fontSpec.color, item.chart.get());
+    drawFrame(p, o.frame, item.rect);
+}
+
 } // namespace
 
 void RenderPage(QPainter& painter, const PreparedPage& page)
@@ -391,6 +401,9 @@ void RenderItem(QPainter& painter, const PreparedItem& item)
         break;
     case ObjectKind::RichText:
         drawRichText(painter, item);
+        break;
+    case ObjectKind::Chart:
+        drawChart(painter, item);
         break;
     case ObjectKind::Subreport:
     case ObjectKind::Other:

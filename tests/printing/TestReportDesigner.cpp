@@ -23,6 +23,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QPainter>
 #include <QProcess>
 #include <QScrollBar>
 #include <QSpinBox>
@@ -269,6 +270,7 @@ private slots:
     void init();
     void cleanup();
     void ctrlArrowMovesOnlyThatObject();
+    void chartsShowAsTheyPrint();
     void wheelOverThePanelScrollsIt();
     void editsAreUndone();
     void missingFileOpensAnEmptyLayout();
@@ -1508,4 +1510,54 @@ void TestReportDesigner::buildLineTableAndPrint()
 }
 
 QTEST_MAIN(TestReportDesigner)
+// A chart is drawn in the designer as it prints (its fixed values, not a placeholder); one that cannot print
+// says why in its hint.
+void TestReportDesigner::chartsShowAsTheyPrint()
+{
+    const QByteArray layout =
+        "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<TfrxReport Version=\"5.1\">\n"
+        "<TfrxReportPage Name=\"Page1\" PaperWidth=\"210\" PaperHeight=\"297\" PaperSize=\"9\">\n"
+        "<TfrxReportTitle Name=\"ReportTitle1\" Height=\"300\" Left=\"0\" Top=\"20\" Width=\"700\">\n"
+        "<TfrxChartView Name=\"Chart1\" Left=\"10\" Top=\"10\" Width=\"300\" Height=\"200\">\n"
+        "<SeriesData>\n<item DataType=\"dtFixedData\" XSource=\"a;b\" YSource=\"1;2\"/>\n</SeriesData>\n"
+        "</TfrxChartView>\n"
+        "<TfrxChartView Name=\"Chart2\" Left=\"350\" Top=\"10\" Width=\"300\" Height=\"200\" "
+        "Chart=\"00FF\">\n"
+        "<SeriesData>\n<item DataType=\"dtFixedData\" XSource=\"a;b\" YSource=\"1;2\"/>\n</SeriesData>\n"
+        "</TfrxChartView>\n"
+        "</TfrxReportTitle>\n</TfrxReportPage>\n</TfrxReport>\n";
+    m_folder->writeFile(QStringLiteral("Data/Template/图表.fr3"), layout);
+    ReportDesigner designer(m_folder->dataPath() + QStringLiteral("/Template/图表.fr3"));
+    QVERIFY(designer.loadError().isEmpty());
+    showDesigner(designer);
+    auto paintedColours = [](ObjectItem* item) {
+        item->setSelected(false);
+        QImage image(300, 200, QImage::Format_ARGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        item->paint(&painter, nullptr, nullptr);
+        painter.end();
+        int coloured = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                coloured +=
+                    std::max({c.red(), c.green(), c.blue()}) - std::min({c.red(), c.green(), c.blue()}) > 60;
+            }
+        }
+        return coloured;
+    };
+    QVERIFY(designer.selectObject(QStringLiteral("Chart1")));
+    ObjectItem* chart = designer.selectedItems().value(0);
+    QVERIFY(chart && chart->placeholder.isEmpty());
+    QVERIFY(!chart->faulty);
+    QVERIFY(paintedColours(chart) > 2000);
+    QVERIFY(designer.selectObject(QStringLiteral("Chart2")));
+    ObjectItem* unreadable = designer.selectedItems().value(0);
+    QVERIFY(unreadable && unreadable->faulty);
+    QVERIFY2(unreadable->toolTip().contains(QStringLiteral("图表无法打印")),
+             qPrintable(unreadable->toolTip()));
+    QVERIFY(paintedColours(unreadable) < 100); // the corner that marks a fault, no series
+}
+
 #include "TestReportDesigner.moc"

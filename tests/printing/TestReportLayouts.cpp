@@ -115,6 +115,89 @@ bool isDark(const QImage& image, int x, int y)
     return qGray(image.pixel(x, y)) < 128;
 }
 
+// Each word pdftotext finds, with its top-left corner in points.
+QHash<QString, QPointF> wordPositions(const QString& pdf)
+{
+    QHash<QString, QPointF> words;
+    static const QRegularExpression word(QStringLiteral(
+        "<word xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\" xMax=\"[\\d.]+\" yMax=\"[\\d.]+\">([^<]*)</word>"));
+    const QString html =
+        run(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
+    for (auto it = word.globalMatch(html); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        words.insert(m.captured(3), QPointF(m.captured(1).toDouble(), m.captured(2).toDouble()));
+    }
+    return words;
+}
+
+// A saved chart component as the old designer streams it (Delphi's binary form: "TPF0", then for each
+// component its class name and its own name as length-prefixed strings, its properties, an end mark, its
+// children and an end mark), holding one series of each of the given classes. As hex, the way the Chart
+// attribute holds it.
+QString savedChart(const QStringList& seriesClasses)
+{
+    auto shortString = [](const QByteArray& text) { return char(text.size()) + text; };
+    QByteArray stream("TPF0");
+    stream += shortString("TChart") + shortString("Chart");
+    stream += shortString("Title.Text.Strings") + char(1) + char(6) + shortString("Receipts") + char(0);
+    stream += char(0);
+    for (int i = 0; i < seriesClasses.size(); ++i) {
+        stream +=
+            shortString(seriesClasses.at(i).toLatin1()) + shortString("Series" + QByteArray::number(i + 1));
+        stream += shortString("Marks.Visible") + char(8) + char(0);
+    }
+    stream += char(0);
+    return QString::fromLatin1(stream.toHex().toUpper());
+}
+
+// A chart in a title band of a page, at (20, 20) in the band, 400 × 250.
+QByteArray chartLayout(const QString& chartAttributes, const QString& seriesItems)
+{
+    return layoutOf(
+        pageOf(QStringLiteral("Page1"),
+               QStringLiteral(
+                   "<TfrxReportTitle Name=\"T\" Top=\"0\" Height=\"300\" Width=\"700\">\n"
+                   "<TfrxChartView Name=\"Chart1\" Left=\"20\" Top=\"20\" Width=\"400\" Height=\"250\" %1>\n"
+                   "<SeriesData>\n%2</SeriesData>\n</TfrxChartView>\n</TfrxReportTitle>\n")
+                   .arg(chartAttributes, seriesItems)));
+}
+
+// A coloured pixel (a bar, a slice) as opposed to the black text, the grey grid and the white paper.
+bool isColoured(const QColor& c)
+{
+    return std::max({c.red(), c.green(), c.blue()}) - std::min({c.red(), c.green(), c.blue()}) > 60;
+}
+
+// The runs of neighbouring pixel columns in `box` that hold coloured pixels (a gap of a few columns, such as
+// the line between two slices, does not end a run): for each, its first and last column and the largest
+// number of coloured pixels in one of its columns.
+struct ColouredRun
+{
+    int first = 0;
+    int last = 0;
+    int height = 0;
+};
+std::vector<ColouredRun> colouredRuns(const QImage& image, const QRect& box)
+{
+    std::vector<ColouredRun> runs;
+    bool open = false;
+    for (int x = box.left(); x <= box.right(); ++x) {
+        int count = 0;
+        for (int y = box.top(); y <= box.bottom(); ++y)
+            count += isColoured(image.pixelColor(x, y)) ? 1 : 0;
+        if (count == 0) {
+            open = open && x - runs.back().last < 4;
+            continue;
+        }
+        if (!open)
+            runs.push_back({x, x, 0});
+        open = true;
+        runs.back().last = x;
+        runs.back().height = std::max(runs.back().height, count);
+    }
+    return runs;
+}
+
 } // namespace
 
 class TestReportLayouts : public QObject
@@ -141,6 +224,12 @@ private slots:
     void groupKeptTogetherStartsOnANewPage();
     void collectionPrintsFully_data();
     void collectionPrintsFully();
+    void bandColumnsFillRowsAcross_data();
+    void bandColumnsFillRowsAcross();
+    void barChartFromADataSet();
+    void pieChartFromFixedValues();
+    void chartsThatCannotPrintSaySo_data();
+    void chartsThatCannotPrintSaySo();
 
 private:
     QTemporaryDir m_dir;
@@ -767,6 +856,196 @@ void TestReportLayouts::collectionPrintsFully()
     for (const QString& expected : texts)
         QVERIFY2(text.contains(QString(expected).remove(space)),
                  qPrintable(expected + QStringLiteral(" not in ") + text));
+}
+
+void TestReportLayouts::bandColumnsFillRowsAcross_data()
+{
+    QTest::addColumn<int>("columns");
+    QTest::addColumn<QString>("sizes"); // the band's column attributes as the file holds them
+    QTest::addColumn<double>("step");   // pixels from one column's left edge to the next one's
+    QTest::newRow("two columns, width and gap")
+        << 2 << QStringLiteral("ColumnWidth=\"300\" ColumnGap=\"40\"") << 340.0;
+    QTest::newRow("decimal comma") << 2 << QStringLiteral("ColumnWidth=\"300,5\" ColumnGap=\"19,5\"")
+                                   << 320.0;
+    QTest::newRow("three columns share the band's width") << 3 << QString() << 240.0;
+}
+
+// Ten records in columns: record 1 in the first column, 2 in the second, the next row below; the footer
+// follows the last row.
+void TestReportLayouts::bandColumnsFillRowsAcross()
+{
+    QFETCH(int, columns);
+    QFETCH(QString, sizes);
+    QFETCH(double, step);
+    ReportEngine engine;
+    load(engine,
+         layoutOf(pageOf(
+             QStringLiteral("Page1"),
+             QStringLiteral(
+                 "<TfrxMasterData Name=\"MD\" Top=\"0\" Height=\"30\" Width=\"720\" DataSetName=\"Rows\" "
+                 "Columns=\"%1\" %2>\n")
+                     .arg(columns)
+                     .arg(sizes) +
+                 QStringLiteral(
+                     "<TfrxMemoView Name=\"mmRow\" Left=\"10\" Top=\"5\" Width=\"200\" Height=\"20\" "
+                     "Text=\"rec[Rows.&#34;N&#34;]\"/>\n</TfrxMasterData>\n"
+                     "<TfrxFooter Name=\"FT\" Top=\"100\" Height=\"30\" Width=\"720\">\n") +
+                 memo(QStringLiteral("mmEnd"), 10, 5, QStringLiteral("end")) +
+                 QStringLiteral("</TfrxFooter>\n"))));
+    DataSet rows(QStringLiteral("Rows"), {QStringLiteral("N")});
+    for (int i = 1; i <= 10; ++i)
+        rows.addRow({i});
+    engine.addDataSet(rows);
+    engine.prepare();
+    QCOMPARE(int(engine.prepared().pages.size()), 1);
+    const QString pdf = m_dir.filePath(QStringLiteral("columns%1.pdf").arg(columns));
+    QString error;
+    QVERIFY2(WritePdf(pdf, engine.prepared(), &error), qPrintable(error));
+    const QHash<QString, QPointF> words = wordPositions(pdf);
+    constexpr double kPoint = 72.0 / 96.0;
+    const QPointF first = words.value(QStringLiteral("rec1"));
+    QVERIFY2(std::abs(first.x() - (kMarginPx + 10 + 2) * kPoint) < 1.5,
+             qPrintable(QString::number(first.x())));
+    for (int i = 1; i <= 10; ++i) {
+        const QString name = QStringLiteral("rec%1").arg(i);
+        QVERIFY2(words.contains(name), qPrintable(name));
+        const int column = (i - 1) % columns;
+        const int row = (i - 1) / columns;
+        const QPointF at = words.value(name);
+        QVERIFY2(std::abs(at.x() - first.x() - column * step * kPoint) < 1.0,
+                 qPrintable(QStringLiteral("%1 at x %2").arg(name).arg(at.x())));
+        QVERIFY2(std::abs(at.y() - first.y() - row * 30 * kPoint) < 1.0,
+                 qPrintable(QStringLiteral("%1 at y %2").arg(name).arg(at.y())));
+    }
+    const int rowCount = (10 + columns - 1) / columns;
+    const QPointF end = words.value(QStringLiteral("end"));
+    QVERIFY2(std::abs(end.y() - first.y() - rowCount * 30 * kPoint) < 1.0,
+             qPrintable(QString::number(end.y())));
+}
+
+// A bar per record of the data set, as high as its value, with the records' labels under the axis.
+void TestReportLayouts::barChartFromADataSet()
+{
+    ReportEngine engine;
+    load(engine,
+         chartLayout(
+             QStringLiteral("Chart=\"%1\"").arg(savedChart({QStringLiteral("TBarSeries")})),
+             QStringLiteral("<item DataType=\"dtDBData\" DataSetName=\"Sales\" "
+                            "Source1=\"Sales.&#34;Item&#34;\" Source2=\"&#60;Sales.&#34;Amount&#34;&#62;\" "
+                            "SortOrder=\"soNone\" TopN=\"0\"/>\n")));
+    DataSet sales(QStringLiteral("Sales"), {QStringLiteral("Item"), QStringLiteral("Amount")});
+    sales.addRow({QStringLiteral("会计班"), 100.0});
+    sales.addRow({QStringLiteral("电脑班"), 300.0});
+    sales.addRow({QStringLiteral("书本"), 200.0});
+    engine.addDataSet(sales);
+    engine.prepare();
+    QCOMPARE(int(engine.prepared().pages.size()), 1);
+
+    const QImage image = RenderPageToImage(engine.prepared().pages.front(), 96);
+    const QRect box(int(kMarginPx) + 20, int(kMarginPx) + 20, 400, 250);
+    const std::vector<ColouredRun> bars = colouredRuns(image, box);
+    QCOMPARE(int(bars.size()), 3);
+    QVERIFY(bars[0].height > 20);
+    QVERIFY2(std::abs(double(bars[1].height) / bars[0].height - 3.0) < 0.1,
+             qPrintable(QString::number(bars[1].height)));
+    QVERIFY2(std::abs(double(bars[2].height) / bars[0].height - 2.0) < 0.1,
+             qPrintable(QString::number(bars[2].height)));
+    // Nothing coloured outside the object's box.
+    QCOMPARE(int(colouredRuns(image, QRect(box.right() + 2, box.top(), 200, 250)).size()), 0);
+
+    const QString pdf = m_dir.filePath(QStringLiteral("bar-chart.pdf"));
+    QString error;
+    QVERIFY2(WritePdf(pdf, engine.prepared(), &error), qPrintable(error));
+    const QHash<QString, QPointF> words = wordPositions(pdf);
+    for (const char* label : {"会计班", "电脑班", "书本", "100", "300"})
+        QVERIFY2(words.contains(QString::fromUtf8(label)), label);
+    // Each label stands under its bar.
+    constexpr double kPoint = 72.0 / 96.0;
+    QVERIFY(words.value(QStringLiteral("会计班")).x() < bars[0].last * kPoint);
+    QVERIFY(words.value(QStringLiteral("电脑班")).x() > bars[0].last * kPoint);
+    QVERIFY(words.value(QStringLiteral("电脑班")).x() < bars[1].last * kPoint);
+    QVERIFY(words.value(QStringLiteral("书本")).x() > bars[1].last * kPoint);
+}
+
+// Slices clockwise from twelve o'clock, each as large as its share: 1, 1 and 2 fill a quarter, a quarter and
+// a half; a legend names them.
+void TestReportLayouts::pieChartFromFixedValues()
+{
+    ReportEngine engine;
+    load(engine, chartLayout(QStringLiteral("Chart=\"%1\"").arg(savedChart({QStringLiteral("TPieSeries")})),
+                             QStringLiteral("<item DataType=\"dtFixedData\" XSource=\"甲班;乙班;丙班\" "
+                                            "YSource=\"1;1;2\"/>\n")));
+    engine.prepare();
+    const QImage image = RenderPageToImage(engine.prepared().pages.front(), 96);
+    const QRect box(int(kMarginPx) + 20, int(kMarginPx) + 20, 400, 250);
+    const std::vector<ColouredRun> runs = colouredRuns(image, box);
+    QVERIFY(runs.size() >= 2); // the pie, then the legend's marks
+    const ColouredRun& pie = runs.front();
+    const double radius = (pie.last - pie.first) / 2.0;
+    QVERIFY2(radius > 80, qPrintable(QString::number(radius)));
+    const double cx = (pie.first + pie.last) / 2.0;
+    int top = box.bottom();
+    int bottom = box.top();
+    for (int y = box.top(); y <= box.bottom(); ++y) {
+        if (isColoured(image.pixelColor(int(cx) - 4, y))) { // beside the line between two slices
+            top = std::min(top, y);
+            bottom = std::max(bottom, y);
+        }
+    }
+    const double cy = (top + bottom) / 2.0;
+    QVERIFY(std::abs((bottom - top) / 2.0 - radius) < 3);
+    const double d = radius / 2;
+    auto at = [&](double dx, double dy) { return image.pixelColor(int(cx + dx), int(cy + dy)).rgb(); };
+    const QRgb first = at(d * 0.7, -d * 0.7); // between twelve and three o'clock
+    const QRgb second = at(d * 0.7, d * 0.7); // between three and six
+    const QRgb third = at(-d * 0.7, d * 0.7); // six to twelve
+    QVERIFY(isColoured(QColor(first)) && isColoured(QColor(second)) && isColoured(QColor(third)));
+    QVERIFY(first != second && second != third && first != third);
+    QCOMPARE(at(-d * 0.7, -d * 0.7), third);
+    QCOMPARE(at(-d, 0), third);
+
+    const QString pdf = m_dir.filePath(QStringLiteral("pie-chart.pdf"));
+    QString error;
+    QVERIFY2(WritePdf(pdf, engine.prepared(), &error), qPrintable(error));
+    static const QRegularExpression space(QStringLiteral("\\s+"));
+    const QString text = run(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")}).remove(space);
+    for (const char* entry : {"甲班1", "乙班1", "丙班2"})
+        QVERIFY2(text.contains(QString::fromUtf8(entry)), qPrintable(text));
+}
+
+void TestReportLayouts::chartsThatCannotPrintSaySo_data()
+{
+    QTest::addColumn<QString>("chart");
+    QTest::addColumn<QString>("says");
+    QTest::newRow("not a saved component")
+        << QStringLiteral("0102030405060708") << QStringLiteral("保存的图表数据无法读取");
+    QTest::newRow("series kind not drawn")
+        << savedChart({QStringLiteral("TGanttSeries")}) << QStringLiteral("不支持的序列类型TGanttSeries");
+    QTest::newRow("fewer saved series than items")
+        << savedChart({}) << QStringLiteral("保存的图表数据无法读取");
+}
+
+// A chart whose kind cannot be told prints a marked frame saying why, and nothing of its series.
+void TestReportLayouts::chartsThatCannotPrintSaySo()
+{
+    QFETCH(QString, chart);
+    QFETCH(QString, says);
+    ReportEngine engine;
+    load(engine,
+         chartLayout(
+             QStringLiteral("Chart=\"%1\"").arg(chart),
+             QStringLiteral("<item DataType=\"dtFixedData\" XSource=\"甲班;乙班\" YSource=\"1;2\"/>\n")));
+    engine.prepare();
+    const QImage image = RenderPageToImage(engine.prepared().pages.front(), 96);
+    const QRect box(int(kMarginPx) + 20, int(kMarginPx) + 20, 400, 250);
+    QCOMPARE(int(colouredRuns(image, box).size()), 0);
+    const QString pdf = m_dir.filePath(QStringLiteral("unprintable-chart.pdf"));
+    QString error;
+    QVERIFY2(WritePdf(pdf, engine.prepared(), &error), qPrintable(error));
+    static const QRegularExpression space(QStringLiteral("\\s+"));
+    const QString text = run(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")}).remove(space);
+    QVERIFY2(text.contains(QStringLiteral("图表无法打印")) && text.contains(says), qPrintable(text));
+    QVERIFY(!text.contains(QStringLiteral("甲班")));
 }
 
 QTEST_MAIN(TestReportLayouts)
