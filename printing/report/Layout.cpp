@@ -484,6 +484,7 @@ ObjectDef compileObject(const LayoutNode& node, int index, const FontSpec& bandF
                                         smDontStretch);
         o.hideZeros = ParseLayoutBool(node.attr(u"HideZeros"), false);
         o.allowHtml = ParseLayoutBool(node.attr(u"AllowHTMLTags"), false);
+        o.autoWidth = ParseLayoutBool(node.attr(u"AutoWidth"), false);
         break;
     case ObjectKind::Barcode: {
         o.barType = node.attr(u"BarType", node.tag == u"TfrxBarcode2DView" ? QStringLiteral("bcCodeQR")

@@ -136,6 +136,7 @@ struct ObjectDef
     int stretchMode = smDontStretch;
     bool hideZeros = false;
     bool allowHtml = false;
+    bool autoWidth = false; // the width follows the printed text, from the side the alignment keeps
 
     // barcode: the text comes from the field, else the expression, else the text with its brackets
     QString barType;

@@ -175,7 +175,7 @@ void drawHtml(QPainter& p, const ObjectDef& o, const QRectF& box, const QString&
                         : o.hAlign == haCenter ? Qt::AlignHCenter
                         : o.hAlign == haBlock  ? Qt::AlignJustify
                                                : Qt::AlignLeft);
-    option.setWrapMode(o.wordWrap ? QTextOption::WordWrap : QTextOption::NoWrap);
+    option.setWrapMode(o.wordWrap && !o.autoWidth ? QTextOption::WordWrap : QTextOption::NoWrap);
     doc.setDefaultTextOption(option);
     doc.setHtml(safeHtml(text));
     doc.setTextWidth(box.width());
@@ -231,7 +231,7 @@ void drawMemo(QPainter& p, const PreparedItem& item)
         p.setFont(o.font);
         p.setPen(o.fontSpec.color);
         int flags = int(alignmentOf(o));
-        if (o.wordWrap)
+        if (o.wordWrap && !o.autoWidth)
             flags |= Qt::TextWordWrap;
         QRectF box = r;
         if (o.rotation == 90 || o.rotation == 270) {

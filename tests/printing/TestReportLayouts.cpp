@@ -110,6 +110,22 @@ QString pdfText(const QString& pdf)
     return run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
 }
 
+// The horizontal extent, in pixels at 96 dpi, of the printed word, from pdftotext's word boxes; an empty
+// range when the word is not printed.
+std::pair<double, double> printedExtent(const QString& pdf, const QString& word)
+{
+    const QString html =
+        run(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
+    static const QRegularExpression box(QStringLiteral(
+        "<word xMin=\"([\\d.]+)\" yMin=\"[\\d.]+\" xMax=\"([\\d.]+)\" yMax=\"[\\d.]+\">([^<]*)</word>"));
+    for (auto it = box.globalMatch(html); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        if (m.captured(3) == word)
+            return {m.captured(1).toDouble() * 96 / 72, m.captured(2).toDouble() * 96 / 72};
+    }
+    return {0, 0};
+}
+
 bool isDark(const QImage& image, int x, int y)
 {
     return qGray(image.pixel(x, y)) < 128;
@@ -141,6 +157,8 @@ private slots:
     void groupKeptTogetherStartsOnANewPage();
     void collectionPrintsFully_data();
     void collectionPrintsFully();
+    void textsSizeThemselves_data();
+    void textsSizeThemselves();
 
 private:
     QTemporaryDir m_dir;
@@ -767,6 +785,66 @@ void TestReportLayouts::collectionPrintsFully()
     for (const QString& expected : texts)
         QVERIFY2(text.contains(QString(expected).remove(space)),
                  qPrintable(expected + QStringLiteral(" not in ") + text));
+}
+
+void TestReportLayouts::textsSizeThemselves_data()
+{
+    QTest::addColumn<QString>("attributes");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("anchor"); // the edge of the printed word that stays where the object stands
+    QTest::newRow("left-aligned, no width")
+        << QStringLiteral("Width=\"0\"") << QStringLiteral("Printed") << QStringLiteral("left");
+    QTest::newRow("left-aligned, too narrow")
+        << QStringLiteral("Width=\"12\"") << QStringLiteral("Unwrapped") << QStringLiteral("left");
+    QTest::newRow("right-aligned, no width") << QStringLiteral("Width=\"0\" HAlign=\"haRight\"")
+                                             << QStringLiteral("2016-06-23") << QStringLiteral("right");
+    QTest::newRow("right-aligned, too wide") << QStringLiteral("Width=\"400\" HAlign=\"haRight\"")
+                                             << QStringLiteral("10:20:30") << QStringLiteral("right");
+    QTest::newRow("centred, no width") << QStringLiteral("Width=\"0\" HAlign=\"haCenter\"")
+                                       << QStringLiteral("Centred") << QStringLiteral("centre");
+}
+
+// A text that sizes itself (AutoWidth) prints whole on one line whatever width it was stored with; its left
+// edge, right edge or centre stays where the designer put it, as its alignment says.
+void TestReportLayouts::textsSizeThemselves()
+{
+    QFETCH(QString, attributes);
+    QFETCH(QString, text);
+    QFETCH(QString, anchor);
+    constexpr double left = 300;
+    constexpr double gap = 2;
+    ReportEngine engine;
+    load(engine, layoutOf(pageOf(
+                     QStringLiteral("Page1"),
+                     QStringLiteral("<TfrxPageFooter Name=\"PF\" Top=\"500\" Height=\"20\" Width=\"700\">\n"
+                                    "<TfrxMemoView Name=\"mmAuto\" Left=\"%1\" Top=\"0\" Height=\"20\" %2 "
+                                    "AutoWidth=\"True\" Text=\"%3\"/>\n</TfrxPageFooter>\n")
+                         .arg(left)
+                         .arg(attributes, text))));
+    engine.prepare();
+    const PreparedItem* item = itemNamed(engine.prepared(), QStringLiteral("mmAuto"));
+    QVERIFY(item);
+    QVERIFY(item->rect.width() > 2 * gap);
+    const QString pdf = m_dir.filePath(QStringLiteral("autowidth.pdf"));
+    QString error;
+    QVERIFY2(WritePdf(pdf, engine.prepared(), &error), qPrintable(error));
+    const auto [xMin, xMax] = printedExtent(pdf, text);
+    QVERIFY2(xMax > xMin, qPrintable(pdfText(pdf)));
+    const QRectF stored =
+        QRectF(kMarginPx + left, 0,
+               ParseLayoutNumber(
+                   QRegularExpression(QStringLiteral("Width=\"(\\d+)\"")).match(attributes).captured(1), 0),
+               1);
+    constexpr double tolerance = 2.5; // a glyph's side bearing
+    if (anchor == u"left")
+        QVERIFY2(std::abs(xMin - (stored.left() + gap)) < tolerance, qPrintable(QString::number(xMin)));
+    else if (anchor == u"right")
+        QVERIFY2(std::abs(xMax - (stored.right() - gap)) < tolerance, qPrintable(QString::number(xMax)));
+    else
+        QVERIFY2(std::abs((xMin + xMax) / 2 - stored.center().x()) < tolerance,
+                 qPrintable(QString::number((xMin + xMax) / 2)));
+    // The object's box is the text's: its frame and fill stand around the printed word.
+    QVERIFY(item->rect.left() + gap <= xMin + tolerance && xMax <= item->rect.right() - gap + tolerance);
 }
 
 QTEST_MAIN(TestReportLayouts)
