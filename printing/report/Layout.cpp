@@ -489,7 +489,10 @@ ObjectDef compileObject(const LayoutNode& node, int index, const FontSpec& bandF
     case ObjectKind::Barcode: {
         o.barType = node.attr(u"BarType", node.tag == u"TfrxBarcode2DView" ? QStringLiteral("bcCodeQR")
                                                                            : QStringLiteral("bcCode39"));
-        o.text = node.attr(u"Text");
+        // Newer 2D barcodes store their text as the hex of its UTF-8 bytes, which no code page can spoil.
+        o.text = node.has(u"HexData")
+                     ? QString::fromUtf8(QByteArray::fromHex(node.attr(u"HexData").toLatin1()))
+                     : node.attr(u"Text");
         o.segments = CompileText(o.text);
         QString expression = node.attr(u"Expression").trimmed();
         if (expression.startsWith(u'[') && expression.endsWith(u']'))

@@ -159,6 +159,8 @@ private slots:
     void collectionPrintsFully();
     void textsSizeThemselves_data();
     void textsSizeThemselves();
+    void barcodeDataStoredAsHex_data();
+    void barcodeDataStoredAsHex();
 
 private:
     QTemporaryDir m_dir;
@@ -845,6 +847,49 @@ void TestReportLayouts::textsSizeThemselves()
                  qPrintable(QString::number((xMin + xMax) / 2)));
     // The object's box is the text's: its frame and fill stand around the printed word.
     QVERIFY(item->rect.left() + gap <= xMin + tolerance && xMax <= item->rect.right() - gap + tolerance);
+}
+
+void TestReportLayouts::barcodeDataStoredAsHex_data()
+{
+    QTest::addColumn<QString>("barType");
+    QTest::addColumn<QString>("data");
+    QTest::newRow("QR, Chinese and a link")
+        << QStringLiteral("bcCodeQR") << QStringLiteral("收据 NO.000123 https://example.org/r?a=1&b=2");
+    QTest::newRow("Data Matrix") << QStringLiteral("bcCodeDataMatrix") << QStringLiteral("学费 1,250.00");
+    QTest::newRow("PDF417") << QStringLiteral("bcCodePDF417") << QStringLiteral("某某培训学校 2016-06-23");
+}
+
+// A 2D barcode that stores its data as hex (UTF-8 bytes) prints the same symbol as one that stores the text.
+void TestReportLayouts::barcodeDataStoredAsHex()
+{
+    QFETCH(QString, barType);
+    QFETCH(QString, data);
+    auto printed = [&](const QString& dataAttribute) {
+        ReportEngine engine;
+        load(engine,
+             layoutOf(
+                 pageOf(QStringLiteral("Page1"),
+                        QStringLiteral("<TfrxReportTitle Name=\"T\" Top=\"0\" Height=\"200\" Width=\"700\">\n"
+                                       "<TfrxBarcode2DView Name=\"bc\" Left=\"20\" Top=\"20\" Width=\"150\" "
+                                       "Height=\"150\" BarType=\"%1\" %2/>\n</TfrxReportTitle>\n")
+                            .arg(barType, dataAttribute))));
+        engine.prepare();
+        const PreparedItem* item = itemNamed(engine.prepared(), QStringLiteral("bc"));
+        return std::make_pair(item ? item->text : QString(),
+                              RenderPageToImage(engine.prepared().pages.front(), 96));
+    };
+    const auto [hexText, fromHex] =
+        printed(QStringLiteral("HexData=\"%1\"").arg(QString::fromLatin1(data.toUtf8().toHex().toUpper())));
+    const auto [plainText, fromText] = printed(QStringLiteral("Text=\"%1\"").arg(data.toHtmlEscaped()));
+    QCOMPARE(hexText, data);
+    QCOMPARE(plainText, data);
+    int dark = 0;
+    for (int y = int(kMarginPx) + 20; y < int(kMarginPx) + 170; ++y) {
+        for (int x = int(kMarginPx) + 20; x < int(kMarginPx) + 170; ++x)
+            dark += isDark(fromHex, x, y);
+    }
+    QVERIFY2(dark > 1000, "the symbol is printed");
+    QVERIFY(fromHex == fromText);
 }
 
 QTEST_MAIN(TestReportLayouts)
