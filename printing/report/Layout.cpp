@@ -419,19 +419,64 @@ FrameSpec readFrame(const LayoutNode& node)
     return f;
 }
 
+// A fill is written as attributes (FillType="ftGradient" Fill.StartColor="…") or, by newer writers, as an
+// element named after the fill's class inside the object (on its own or within a Fill element), whose
+// attributes carry no prefix.
+const LayoutNode* fillElement(const LayoutNode& node)
+{
+    for (const LayoutNode& child : node.children) {
+        if (child.tag == u"TfrxBrushFill" || child.tag == u"TfrxGradientFill" ||
+            child.tag == u"TfrxGlassFill")
+            return &child;
+        if (child.tag == u"Fill") {
+            if (const LayoutNode* inner = fillElement(child))
+                return inner;
+        }
+    }
+    return nullptr;
+}
+
 void readFill(const LayoutNode& node, ObjectDef& o)
 {
-    o.fill = ParseLayoutColor(
-        node.has(u"Fill.BackColor") ? node.attr(u"Fill.BackColor") : node.attr(u"Color"), false);
-    if (node.attr(u"FillType").trimmed().compare(u"ftGradient", Qt::CaseInsensitive) == 0) {
+    const LayoutNode* element = fillElement(node);
+    auto fillAttr = [&](const QString& name, const QString& fallback) {
+        if (element && element->has(name))
+            return element->attr(name);
+        const QString prefixed = QStringLiteral("Fill.") + name;
+        return node.has(prefixed) ? node.attr(prefixed) : fallback;
+    };
+    QString type = node.attr(u"FillType").trimmed();
+    if (type.isEmpty() && element)
+        type = element->tag == u"TfrxGradientFill" ? QStringLiteral("ftGradient")
+               : element->tag == u"TfrxGlassFill"  ? QStringLiteral("ftGlass")
+                                                   : QStringLiteral("ftBrush");
+    o.fill = ParseLayoutColor(fillAttr(QStringLiteral("BackColor"), node.attr(u"Color")), false);
+    if (fillAttr(QStringLiteral("Style"), QString()).trimmed().compare(u"bsClear", Qt::CaseInsensitive) == 0)
+        o.fill = QColor();
+    if (type.compare(u"ftGradient", Qt::CaseInsensitive) == 0) {
         o.gradient.enabled = true;
-        o.gradient.start = ParseLayoutColor(node.attr(u"Fill.StartColor", QStringLiteral("16777215")), false);
-        o.gradient.end = ParseLayoutColor(node.attr(u"Fill.EndColor", QStringLiteral("0")), false);
-        o.gradient.style = ParseLayoutEnum(node.attr(u"Fill.GradientStyle"),
+        o.gradient.start =
+            ParseLayoutColor(fillAttr(QStringLiteral("StartColor"), QStringLiteral("16777215")), false);
+        o.gradient.end = ParseLayoutColor(fillAttr(QStringLiteral("EndColor"), QStringLiteral("0")), false);
+        o.gradient.style = ParseLayoutEnum(fillAttr(QStringLiteral("GradientStyle"), QString()),
                                            {QStringLiteral("gsHorizontal"), QStringLiteral("gsVertical"),
                                             QStringLiteral("gsElliptic"), QStringLiteral("gsRectangle"),
                                             QStringLiteral("gsVertCenter"), QStringLiteral("gsHorizCenter")},
                                            gsHorizontal);
+    } else if (type.compare(u"ftGlass", Qt::CaseInsensitive) == 0) {
+        o.glass.enabled = true;
+        o.glass.color =
+            ParseLayoutColor(fillAttr(QStringLiteral("Color"), QStringLiteral("16777215")), false);
+        o.glass.blend =
+            std::clamp(ParseLayoutNumber(fillAttr(QStringLiteral("Blend"), QString()), 0.5), 0.0, 1.0);
+        o.glass.hatch = ParseLayoutBool(fillAttr(QStringLiteral("Hatch"), QString()), false);
+        o.glass.orientation =
+            ParseLayoutEnum(fillAttr(QStringLiteral("Orientation"), QString()),
+                            {QStringLiteral("foVertical"), QStringLiteral("foHorizontal"),
+                             QStringLiteral("foVerticalMirror"), QStringLiteral("foHorizontalMirror")},
+                            foVertical);
+        // A transparent glass colour prints nothing, as a transparent brush does.
+        o.glass.enabled = o.glass.color.isValid();
     }
 }
 
@@ -565,8 +610,8 @@ BandDef compileBand(const LayoutNode& node, int index, const FontSpec& pageFont)
     b.fontSpec = ReadFontSpec(node, pageFont);
     readFill(node, b.background);
     b.background.frame = readFrame(node);
-    b.hasBackground =
-        b.background.fill.isValid() || b.background.gradient.enabled || b.background.frame.lines;
+    b.hasBackground = b.background.fill.isValid() || b.background.gradient.enabled ||
+                      b.background.glass.enabled || b.background.frame.lines;
     if (b.hasBackground) {
         b.background.kind = ObjectKind::Memo;
         b.background.tag = node.tag;

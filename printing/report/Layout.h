@@ -89,6 +89,19 @@ struct GradientSpec
     int style = gsHorizontal;
 };
 
+enum GlassOrientation { foVertical = 0, foHorizontal, foVerticalMirror, foHorizontalMirror };
+
+// A colour whose one half (the upper one unless turned) is lightened toward white by `blend`, optionally
+// hatched.
+struct GlassSpec
+{
+    bool enabled = false;
+    QColor color = Qt::white;
+    double blend = 0.5;
+    bool hatch = false;
+    int orientation = foVertical;
+};
+
 // One piece of a memo's text: plain text or one bracketed expression.
 struct TextSegment
 {
@@ -116,6 +129,7 @@ struct ObjectDef
     FrameSpec frame;
     QColor fill; // invalid = transparent
     GradientSpec gradient;
+    GlassSpec glass;
 
     // text
     QString text;

@@ -161,6 +161,8 @@ private slots:
     void textsSizeThemselves();
     void barcodeDataStoredAsHex_data();
     void barcodeDataStoredAsHex();
+    void darkFillsUnderWhiteText_data();
+    void darkFillsUnderWhiteText();
 
 private:
     QTemporaryDir m_dir;
@@ -890,6 +892,72 @@ void TestReportLayouts::barcodeDataStoredAsHex()
     }
     QVERIFY2(dark > 1000, "the symbol is printed");
     QVERIFY(fromHex == fromText);
+}
+
+void TestReportLayouts::darkFillsUnderWhiteText_data()
+{
+    // 8388608 is navy (0x800000 as BGR).
+    QTest::addColumn<QString>("fill");    // the band's attributes
+    QTest::addColumn<QString>("element"); // a fill element inside the band
+    QTest::addColumn<bool>("glass");      // the upper half is lighter than the lower
+    QTest::newRow("plain colour") << QStringLiteral("Color=\"8388608\"") << QString() << false;
+    QTest::newRow("gradient")
+        << QStringLiteral("FillType=\"ftGradient\" Fill.StartColor=\"8388608\" Fill.EndColor=\"0\" "
+                          "Fill.GradientStyle=\"gsVertical\"")
+        << QString() << false;
+    QTest::newRow("gradient element")
+        << QStringLiteral("FillType=\"ftGradient\"")
+        << QStringLiteral(
+               "<TfrxGradientFill StartColor=\"0\" EndColor=\"8388608\" GradientStyle=\"gsHorizontal\"/>")
+        << false;
+    QTest::newRow("gradient element without a type")
+        << QString() << QStringLiteral("<TfrxGradientFill StartColor=\"0\" EndColor=\"8388608\"/>") << false;
+    QTest::newRow("glass")
+        << QStringLiteral(
+               "FillType=\"ftGlass\" Fill.Color=\"8388608\" Fill.Blend=\"0.2\" Fill.Hatch=\"False\"")
+        << QString() << true;
+    QTest::newRow("glass element, hatched")
+        << QStringLiteral("FillType=\"ftGlass\"")
+        << QStringLiteral("<TfrxGlassFill Color=\"8388608\" Blend=\"0.2\" Hatch=\"True\"/>") << true;
+}
+
+// A band filled dark (a colour, a gradient, glass) prints its fill under its objects, and white text on it
+// stays readable.
+void TestReportLayouts::darkFillsUnderWhiteText()
+{
+    QFETCH(QString, fill);
+    QFETCH(QString, element);
+    QFETCH(bool, glass);
+    ReportEngine engine;
+    load(engine,
+         layoutOf(pageOf(
+             QStringLiteral("Page1"),
+             QStringLiteral("<TfrxReportTitle Name=\"T\" Top=\"0\" Height=\"80\" Width=\"700\" %1>\n%2\n"
+                            "<TfrxMemoView Name=\"mmTitle\" Left=\"20\" Top=\"20\" Width=\"300\" "
+                            "Height=\"40\" ParentFont=\"False\" Font.Name=\"Arial\" Font.Height=\"-32\" "
+                            "Font.Style=\"1\" Font.Color=\"16777215\" Text=\"WHITE\"/>\n"
+                            "</TfrxReportTitle>\n")
+                 .arg(fill, element))));
+    engine.prepare();
+    const QImage image = RenderPageToImage(engine.prepared().pages.front(), 96);
+    const int x0 = int(kMarginPx);
+    const int y0 = int(kMarginPx);
+    auto gray = [&](int x, int y) { return qGray(image.pixel(x0 + x, y0 + y)); };
+    // The fill, beside the text, from top to bottom of the band.
+    for (int x : {30, 500, 690}) {
+        for (int y : {3, 40, 76})
+            QVERIFY2(gray(x, y) < 90,
+                     qPrintable(QStringLiteral("at %1,%2: %3").arg(x).arg(y).arg(gray(x, y))));
+    }
+    int white = 0;
+    for (int y = 20; y < 60; ++y) {
+        for (int x = 20; x < 320; ++x)
+            white += gray(x, y) > 220;
+    }
+    QVERIFY2(white > 200, qPrintable(QString::number(white)));
+    if (glass)
+        QVERIFY2(gray(600, 10) > gray(600, 70) + 15,
+                 qPrintable(QStringLiteral("%1 over %2").arg(gray(600, 10)).arg(gray(600, 70))));
 }
 
 QTEST_MAIN(TestReportLayouts)
