@@ -3,6 +3,7 @@
 #include "Expression.h"
 
 #include <QBuffer>
+#include <QFile>
 #include <QFontDatabase>
 #include <QHash>
 #include <QImageReader>
@@ -316,7 +317,7 @@ bool isGenericFamily(const QString& family)
 // The families fontconfig's configuration puts in place of `family` (the substitutions setup installs, the
 // metric aliases fontconfig ships), best first. Families it would give any name at all (its defaults) do not
 // count: a name without a substitute keeps the CJK fallback.
-QStringList fontconfigFamilies(const QString& family)
+QStringList fontconfigFamilies(const QString& family, FcConfig* config = nullptr)
 {
     QStringList out;
     FcPattern* pattern = FcPatternCreate();
@@ -324,7 +325,7 @@ QStringList fontconfigFamilies(const QString& family)
         return out;
     const QByteArray name = family.toUtf8();
     FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(name.constData()));
-    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+    FcConfigSubstitute(config, pattern, FcMatchPattern);
     FcChar8* value = nullptr;
     for (int i = 0; FcPatternGetString(pattern, FC_FAMILY, i, &value) == FcResultMatch; ++i) {
         const QString f = QString::fromUtf8(reinterpret_cast<const char*>(value));
@@ -335,6 +336,27 @@ QStringList fontconfigFamilies(const QString& family)
     }
     FcPatternDestroy(pattern);
     return out;
+}
+
+// The substitutions setup installs, as the program carries them: they hold where setup never ran (an
+// installed package, a copy on a stick) and where an older copy of them is installed. Nothing but these rules
+// is in it.
+FcConfig* programFontTable()
+{
+    static FcConfig* const table = []() -> FcConfig* {
+        QFile file(QStringLiteral(":/fontconfig/35-piaoantong-windows-fonts.conf"));
+        if (!file.open(QIODevice::ReadOnly))
+            return nullptr;
+        const QByteArray xml = file.readAll();
+        FcConfig* config = FcConfigCreate();
+        if (config && !FcConfigParseAndLoadFromMemory(
+                          config, reinterpret_cast<const FcChar8*>(xml.constData()), FcFalse)) {
+            FcConfigDestroy(config);
+            return nullptr;
+        }
+        return config;
+    }();
+    return table;
 }
 
 // The installed family that prints `family`: itself when installed, else the first installed substitute.
@@ -349,6 +371,13 @@ QString substituteFamily(const QString& family)
             return *it;
     }
     QString chosen = installedFamily(family);
+    if (chosen.isEmpty() && programFontTable()) {
+        for (const QString& f : fontconfigFamilies(family, programFontTable())) {
+            chosen = installedFamily(f);
+            if (!chosen.isEmpty())
+                break;
+        }
+    }
     if (chosen.isEmpty()) {
         static const QStringList defaults = fontconfigFamilies(QStringLiteral("piaoantong no such family"));
         for (const QString& f : fontconfigFamilies(family)) {

@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QFontInfo>
+#include <QFontMetricsF>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -163,6 +164,7 @@ private slots:
     void barcodeDataStoredAsHex();
     void darkFillsUnderWhiteText_data();
     void darkFillsUnderWhiteText();
+    void arialUnicodeKeepsItsLines();
 
 private:
     QTemporaryDir m_dir;
@@ -592,6 +594,18 @@ void TestReportLayouts::windowsFontsStandIn_data()
     QTest::newRow("Times New Roman") << QStringLiteral("Times New Roman")
                                      << QStringLiteral("Liberation Serif");
     QTest::newRow("Courier New") << QStringLiteral("Courier New") << QStringLiteral("Liberation Mono");
+    QTest::newRow("Arial Unicode MS")
+        << QStringLiteral("Arial Unicode MS") << QStringLiteral("Liberation Sans");
+    QTest::newRow("Verdana") << QStringLiteral("Verdana") << QStringLiteral("DejaVu Sans");
+    QTest::newRow("Tahoma") << QStringLiteral("Tahoma") << QStringLiteral("DejaVu Sans Condensed");
+    QTest::newRow("Microsoft YaHei") << QStringLiteral("Microsoft YaHei")
+                                     << QStringLiteral("WenQuanYi Micro Hei");
+    QTest::newRow("仿宋") << QStringLiteral("仿宋") << QStringLiteral("AR PL UMing CN");
+    QTest::newRow("FangSong_GB2312") << QStringLiteral("FangSong_GB2312") << QStringLiteral("AR PL UMing CN");
+    QTest::newRow("隶书") << QStringLiteral("隶书") << QStringLiteral("AR PL UKai CN");
+    QTest::newRow("LiSu") << QStringLiteral("LiSu") << QStringLiteral("AR PL UKai CN");
+    QTest::newRow("幼圆") << QStringLiteral("幼圆") << QStringLiteral("WenQuanYi Micro Hei");
+    QTest::newRow("YouYuan") << QStringLiteral("YouYuan") << QStringLiteral("WenQuanYi Micro Hei");
     QTest::newRow("a family listed with its foundry")
         << QStringLiteral("Nimbus Sans") << QStringLiteral("Nimbus Sans");
 }
@@ -958,6 +972,50 @@ void TestReportLayouts::darkFillsUnderWhiteText()
     if (glass)
         QVERIFY2(gray(600, 10) > gray(600, 70) + 15,
                  qPrintable(QStringLiteral("%1 over %2").arg(gray(600, 10)).arg(gray(600, 70))));
+}
+
+// A header set in Arial Unicode MS keeps the lines it was designed with: its Latin letters are as wide as
+// Arial's (the widths of the public Helvetica metrics, which Arial shares, in thousandths of an em) and its
+// ideographs one em.
+void TestReportLayouts::arialUnicodeKeepsItsLines()
+{
+    const QHash<QChar, int> arial = {{u' ', 278}, {u'.', 278}, {u',', 278}, {u'0', 556}, {u'1', 556},
+                                     {u'2', 556}, {u'3', 556}, {u'A', 667}, {u'N', 722}, {u'R', 722},
+                                     {u'c', 500}, {u'e', 556}, {u'i', 222}, {u'm', 833}, {u'n', 556},
+                                     {u'o', 556}, {u'p', 556}, {u't', 278}, {u'u', 556}};
+    const QStringList lines = {QStringLiteral("某某培训学校收款收据 Receipt No. 0123"),
+                               QStringLiteral("Amount 1,230.00 人民币壹仟贰佰叁拾元整"),
+                               QStringLiteral("收款人 Receipt 2013.12.31 Amount 学费 upon")};
+    constexpr int pixelSize = 16;
+    auto designedWidth = [&](const QString& text) {
+        double em = 0;
+        for (const QChar c : text)
+            em += c.unicode() >= 0x3000 ? 1.0 : arial.value(c, -100000) / 1000.0; // a letter not listed fails
+        return em * pixelSize;
+    };
+    ReportEngine engine;
+    load(engine, layoutOf(pageOf(
+                     QStringLiteral("Page1"),
+                     QStringLiteral("<TfrxReportTitle Name=\"T\" Top=\"0\" Height=\"80\" Width=\"700\">\n") +
+                         memo(QStringLiteral("mmHeader"), 0, 0, lines.join(u' '),
+                              QStringLiteral("ParentFont=\"False\" Font.Name=\"Arial Unicode MS\" "
+                                             "Font.Height=\"-16\"")) +
+                         QStringLiteral("</TfrxReportTitle>\n"))));
+    const ObjectDef* header = const_cast<Layout&>(engine.layout()).findObject(u"mmHeader");
+    QVERIFY(header);
+    const QFontMetricsF metrics(header->font);
+    double widest = 0;
+    for (const QString& line : lines) {
+        const double designed = designedWidth(line);
+        const double printed = metrics.horizontalAdvance(line);
+        QVERIFY2(std::abs(printed - designed) < designed * 0.03,
+                 qPrintable(QStringLiteral("%1: %2 for %3").arg(line).arg(printed).arg(designed)));
+        widest = std::max(widest, designed);
+    }
+    // In a box a little wider than its widest line, the header wraps into the three lines it was made of.
+    const QRectF box =
+        metrics.boundingRect(QRectF(0, 0, widest * 1.04, 1000), Qt::TextWordWrap, lines.join(u' '));
+    QCOMPARE(qRound(box.height() / metrics.lineSpacing()), 3);
 }
 
 QTEST_MAIN(TestReportLayouts)
