@@ -96,7 +96,9 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # loaded at run time and so are named here.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6sql6-sqlite, fonts-noto-cjk | fonts-wqy-microhei | fonts-wqy-zenhei")
-# xdg-utils opens the backup and layout folders and the help menu's web addresses.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-translations-l10n, libqt6sql6-psql, xdg-utils")
+# xdg-utils opens the backup and layout folders and the help menu's web addresses. The fonts are the faces that
+# the program's built-in table puts in place of the Windows fonts layouts name (Arial, 宋体, 楷体, Verdana …).
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-translations-l10n, libqt6sql6-psql, xdg-utils, fonts-liberation2, \
+fonts-arphic-uming, fonts-arphic-ukai, fonts-dejavu-core, fonts-dejavu-extra")
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "libqt6sql6-odbc, tdsodbc, postgresql-client")
 include(CPack)

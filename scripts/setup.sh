@@ -11,7 +11,8 @@ packages=(
   qt6-charts-dev libqt6opengl6-dev qt6-svg-dev libqt6svg6 qt6-translations-l10n
   libxlsxwriter-dev libzip-dev libsodium-dev libsqlite3-dev sqlite3
   libqrencode-dev libzint-dev zbar-tools mdbtools-dev
-  fonts-wqy-microhei fonts-arphic-uming fonts-arphic-ukai fonts-liberation2 libfontconfig-dev
+  fonts-wqy-microhei fonts-arphic-uming fonts-arphic-ukai fonts-liberation2 fonts-dejavu-core
+  fonts-dejavu-extra libfontconfig-dev
   xvfb xauth x11-utils openbox poppler-utils unzip
   postgresql tdsodbc unixodbc locales
   dpkg-dev file desktop-file-utils lintian

@@ -1,5 +1,7 @@
 #include "Expression.h"
 
+#include "LanguageHelper.h"
+
 #include <QLocale>
 #include <QRegularExpression>
 
@@ -225,6 +227,36 @@ QString FormatNumber(double value, const QString& formatString)
     return QString::number(value, 'g', 15);
 }
 
+namespace {
+
+// Month and weekday names follow the interface's language, not the system's: a Chinese interface prints
+// 一月 and 星期一 on an office PC set up in English.
+bool interfaceIsChinese()
+{
+    return CurrentLanguageName == kDefaultLanguage;
+}
+
+QString monthName(int month, bool full)
+{
+    static const char* const chinese[] = {"一月", "二月", "三月", "四月",   "五月",   "六月",
+                                          "七月", "八月", "九月", "十月", "十一月", "十二月"};
+    if (interfaceIsChinese())
+        return QString::fromUtf8(chinese[month - 1]);
+    const QLocale english(QLocale::English, QLocale::UnitedStates);
+    return english.monthName(month, full ? QLocale::LongFormat : QLocale::ShortFormat);
+}
+
+QString dayName(int dayOfWeek, bool full)
+{
+    static const char* const chinese[] = {"一", "二", "三", "四", "五", "六", "日"};
+    if (interfaceIsChinese())
+        return QString::fromUtf8(full ? "星期" : "周") + QString::fromUtf8(chinese[dayOfWeek - 1]);
+    const QLocale english(QLocale::English, QLocale::UnitedStates);
+    return english.dayName(dayOfWeek, full ? QLocale::LongFormat : QLocale::ShortFormat);
+}
+
+} // namespace
+
 QString FormatDelphiDateTime(const QDateTime& value, const QString& pattern)
 {
     QString out;
@@ -253,13 +285,18 @@ QString FormatDelphiDateTime(const QDateTime& value, const QString& pattern)
             out += n <= 2 ? two(d.year() % 100) : QString::number(d.year());
             lastWasHour = false;
         } else if (c == u'm') {
-            if (lastWasHour)
-                out += n >= 2 ? two(t.minute()) : QString::number(t.minute());
+            if (n >= 3)
+                out += monthName(d.month(), n >= 4);
+            else if (lastWasHour)
+                out += n == 2 ? two(t.minute()) : QString::number(t.minute());
             else
-                out += n >= 2 ? two(d.month()) : QString::number(d.month());
+                out += n == 2 ? two(d.month()) : QString::number(d.month());
             lastWasHour = false;
         } else if (c == u'd') {
-            out += n >= 2 ? two(d.day()) : QString::number(d.day());
+            if (n >= 3)
+                out += dayName(d.dayOfWeek(), n >= 4);
+            else
+                out += n == 2 ? two(d.day()) : QString::number(d.day());
             lastWasHour = false;
         } else if (c == u'h') {
             out += n >= 2 ? two(t.hour()) : QString::number(t.hour());

@@ -5,6 +5,7 @@
 #include "RtfText.h"
 
 #include <QBuffer>
+#include <QFile>
 #include <QFontDatabase>
 #include <QHash>
 #include <QImageReader>
@@ -322,7 +323,7 @@ bool isGenericFamily(const QString& family)
 // The families fontconfig's configuration puts in place of `family` (the substitutions setup installs, the
 // metric aliases fontconfig ships), best first. Families it would give any name at all (its defaults) do not
 // count: a name without a substitute keeps the CJK fallback.
-QStringList fontconfigFamilies(const QString& family)
+QStringList fontconfigFamilies(const QString& family, FcConfig* config = nullptr)
 {
     QStringList out;
     FcPattern* pattern = FcPatternCreate();
@@ -330,7 +331,7 @@ QStringList fontconfigFamilies(const QString& family)
         return out;
     const QByteArray name = family.toUtf8();
     FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(name.constData()));
-    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+    FcConfigSubstitute(config, pattern, FcMatchPattern);
     FcChar8* value = nullptr;
     for (int i = 0; FcPatternGetString(pattern, FC_FAMILY, i, &value) == FcResultMatch; ++i) {
         const QString f = QString::fromUtf8(reinterpret_cast<const char*>(value));
@@ -341,6 +342,27 @@ QStringList fontconfigFamilies(const QString& family)
     }
     FcPatternDestroy(pattern);
     return out;
+}
+
+// The substitutions setup installs, as the program carries them: they hold where setup never ran (an
+// installed package, a copy on a stick) and where an older copy of them is installed. Nothing but these rules
+// is in it.
+FcConfig* programFontTable()
+{
+    static FcConfig* const table = []() -> FcConfig* {
+        QFile file(QStringLiteral(":/fontconfig/35-piaoantong-windows-fonts.conf"));
+        if (!file.open(QIODevice::ReadOnly))
+            return nullptr;
+        const QByteArray xml = file.readAll();
+        FcConfig* config = FcConfigCreate();
+        if (config && !FcConfigParseAndLoadFromMemory(
+                          config, reinterpret_cast<const FcChar8*>(xml.constData()), FcFalse)) {
+            FcConfigDestroy(config);
+            return nullptr;
+        }
+        return config;
+    }();
+    return table;
 }
 
 // The installed family that prints `family`: itself when installed, else the first installed substitute.
@@ -355,6 +377,13 @@ QString substituteFamily(const QString& family)
             return *it;
     }
     QString chosen = installedFamily(family);
+    if (chosen.isEmpty() && programFontTable()) {
+        for (const QString& f : fontconfigFamilies(family, programFontTable())) {
+            chosen = installedFamily(f);
+            if (!chosen.isEmpty())
+                break;
+        }
+    }
     if (chosen.isEmpty()) {
         static const QStringList defaults = fontconfigFamilies(QStringLiteral("piaoantong no such family"));
         for (const QString& f : fontconfigFamilies(family)) {
@@ -425,19 +454,64 @@ FrameSpec readFrame(const LayoutNode& node)
     return f;
 }
 
+// A fill is written as attributes (FillType="ftGradient" Fill.StartColor="…") or, by newer writers, as an
+// element named after the fill's class inside the object (on its own or within a Fill element), whose
+// attributes carry no prefix.
+const LayoutNode* fillElement(const LayoutNode& node)
+{
+    for (const LayoutNode& child : node.children) {
+        if (child.tag == u"TfrxBrushFill" || child.tag == u"TfrxGradientFill" ||
+            child.tag == u"TfrxGlassFill")
+            return &child;
+        if (child.tag == u"Fill") {
+            if (const LayoutNode* inner = fillElement(child))
+                return inner;
+        }
+    }
+    return nullptr;
+}
+
 void readFill(const LayoutNode& node, ObjectDef& o)
 {
-    o.fill = ParseLayoutColor(
-        node.has(u"Fill.BackColor") ? node.attr(u"Fill.BackColor") : node.attr(u"Color"), false);
-    if (node.attr(u"FillType").trimmed().compare(u"ftGradient", Qt::CaseInsensitive) == 0) {
+    const LayoutNode* element = fillElement(node);
+    auto fillAttr = [&](const QString& name, const QString& fallback) {
+        if (element && element->has(name))
+            return element->attr(name);
+        const QString prefixed = QStringLiteral("Fill.") + name;
+        return node.has(prefixed) ? node.attr(prefixed) : fallback;
+    };
+    QString type = node.attr(u"FillType").trimmed();
+    if (type.isEmpty() && element)
+        type = element->tag == u"TfrxGradientFill" ? QStringLiteral("ftGradient")
+               : element->tag == u"TfrxGlassFill"  ? QStringLiteral("ftGlass")
+                                                   : QStringLiteral("ftBrush");
+    o.fill = ParseLayoutColor(fillAttr(QStringLiteral("BackColor"), node.attr(u"Color")), false);
+    if (fillAttr(QStringLiteral("Style"), QString()).trimmed().compare(u"bsClear", Qt::CaseInsensitive) == 0)
+        o.fill = QColor();
+    if (type.compare(u"ftGradient", Qt::CaseInsensitive) == 0) {
         o.gradient.enabled = true;
-        o.gradient.start = ParseLayoutColor(node.attr(u"Fill.StartColor", QStringLiteral("16777215")), false);
-        o.gradient.end = ParseLayoutColor(node.attr(u"Fill.EndColor", QStringLiteral("0")), false);
-        o.gradient.style = ParseLayoutEnum(node.attr(u"Fill.GradientStyle"),
+        o.gradient.start =
+            ParseLayoutColor(fillAttr(QStringLiteral("StartColor"), QStringLiteral("16777215")), false);
+        o.gradient.end = ParseLayoutColor(fillAttr(QStringLiteral("EndColor"), QStringLiteral("0")), false);
+        o.gradient.style = ParseLayoutEnum(fillAttr(QStringLiteral("GradientStyle"), QString()),
                                            {QStringLiteral("gsHorizontal"), QStringLiteral("gsVertical"),
                                             QStringLiteral("gsElliptic"), QStringLiteral("gsRectangle"),
                                             QStringLiteral("gsVertCenter"), QStringLiteral("gsHorizCenter")},
                                            gsHorizontal);
+    } else if (type.compare(u"ftGlass", Qt::CaseInsensitive) == 0) {
+        o.glass.enabled = true;
+        o.glass.color =
+            ParseLayoutColor(fillAttr(QStringLiteral("Color"), QStringLiteral("16777215")), false);
+        o.glass.blend =
+            std::clamp(ParseLayoutNumber(fillAttr(QStringLiteral("Blend"), QString()), 0.5), 0.0, 1.0);
+        o.glass.hatch = ParseLayoutBool(fillAttr(QStringLiteral("Hatch"), QString()), false);
+        o.glass.orientation =
+            ParseLayoutEnum(fillAttr(QStringLiteral("Orientation"), QString()),
+                            {QStringLiteral("foVertical"), QStringLiteral("foHorizontal"),
+                             QStringLiteral("foVerticalMirror"), QStringLiteral("foHorizontalMirror")},
+                            foVertical);
+        // A transparent glass colour prints nothing, as a transparent brush does.
+        o.glass.enabled = o.glass.color.isValid();
     }
 }
 
@@ -495,11 +569,15 @@ ObjectDef compileObject(const LayoutNode& node, int index, const FontSpec& bandF
                                         smDontStretch);
         o.hideZeros = ParseLayoutBool(node.attr(u"HideZeros"), false);
         o.allowHtml = ParseLayoutBool(node.attr(u"AllowHTMLTags"), false);
+        o.autoWidth = ParseLayoutBool(node.attr(u"AutoWidth"), false);
         break;
     case ObjectKind::Barcode: {
         o.barType = node.attr(u"BarType", node.tag == u"TfrxBarcode2DView" ? QStringLiteral("bcCodeQR")
                                                                            : QStringLiteral("bcCode39"));
-        o.text = node.attr(u"Text");
+        // Newer 2D barcodes store their text as the hex of its UTF-8 bytes, which no code page can spoil.
+        o.text = node.has(u"HexData")
+                     ? QString::fromUtf8(QByteArray::fromHex(node.attr(u"HexData").toLatin1()))
+                     : node.attr(u"Text");
         o.segments = CompileText(o.text);
         QString expression = node.attr(u"Expression").trimmed();
         if (expression.startsWith(u'[') && expression.endsWith(u']'))
@@ -590,8 +668,8 @@ BandDef compileBand(const LayoutNode& node, int index, const FontSpec& pageFont)
     b.fontSpec = ReadFontSpec(node, pageFont);
     readFill(node, b.background);
     b.background.frame = readFrame(node);
-    b.hasBackground =
-        b.background.fill.isValid() || b.background.gradient.enabled || b.background.frame.lines;
+    b.hasBackground = b.background.fill.isValid() || b.background.gradient.enabled ||
+                      b.background.glass.enabled || b.background.frame.lines;
     if (b.hasBackground) {
         b.background.kind = ObjectKind::Memo;
         b.background.tag = node.tag;

@@ -94,6 +94,19 @@ struct GradientSpec
 
 struct RtfContent;
 
+enum GlassOrientation { foVertical = 0, foHorizontal, foVerticalMirror, foHorizontalMirror };
+
+// A colour whose one half (the upper one unless turned) is lightened toward white by `blend`, optionally
+// hatched.
+struct GlassSpec
+{
+    bool enabled = false;
+    QColor color = Qt::white;
+    double blend = 0.5;
+    bool hatch = false;
+    int orientation = foVertical;
+};
+
 // One piece of a memo's text: plain text or one bracketed expression.
 struct TextSegment
 {
@@ -121,6 +134,7 @@ struct ObjectDef
     FrameSpec frame;
     QColor fill; // invalid = transparent
     GradientSpec gradient;
+    GlassSpec glass;
 
     // text
     QString text;
@@ -141,6 +155,7 @@ struct ObjectDef
     int stretchMode = smDontStretch;
     bool hideZeros = false;
     bool allowHtml = false;
+    bool autoWidth = false; // the width follows the printed text, from the side the alignment keeps
 
     // barcode: the text comes from the field, else the expression, else the text with its brackets
     QString barType;

@@ -5,6 +5,7 @@
 
 #include <QDate>
 #include <QFontMetricsF>
+#include <QRegularExpression>
 #include <QTime>
 
 #include <map>
@@ -257,8 +258,32 @@ public:
                         t.replace(kTotalPagesMark, QString::number(total));
                     }
                 }
+                // Only now is the text final ("page 3 of 12").
+                if (item.object->autoWidth)
+                    fitWidthToText(item);
             }
         }
+    }
+
+    // The alignment says which side stays where the designer put it: the left edge, the right edge or the
+    // centre.
+    void fitWidthToText(PreparedItem& item)
+    {
+        const ObjectDef& o = *item.object;
+        if (o.kind != ObjectKind::Memo || o.rotation == 90 || o.rotation == 270)
+            return;
+        double textWidth = 0;
+        const QFontMetricsF& metrics = metricsOf(o);
+        for (const QString& line : item.text.split(QRegularExpression(QStringLiteral("\\r\\n|\\r|\\n"))))
+            textWidth = std::max(textWidth, metrics.horizontalAdvance(line));
+        const double width = textWidth > 0 ? std::ceil(textWidth) + 2 * o.gapX : 0;
+        QRectF& r = item.rect;
+        if (o.hAlign == haRight)
+            r.setLeft(r.right() - width);
+        else if (o.hAlign == haCenter)
+            r = QRectF(r.center().x() - width / 2, r.top(), width, r.height());
+        else
+            r.setWidth(width);
     }
 
     QVariant field(const QString& set, const QString& field) const override { return fieldValue(set, field); }
@@ -698,13 +723,19 @@ private:
         return QString();
     }
 
-    double textHeight(const ObjectDef& o, const QString& text)
+    const QFontMetricsF& metricsOf(const ObjectDef& o)
     {
         auto it = m_metrics.find(&o);
         if (it == m_metrics.end())
             it = m_metrics.insert(&o, QFontMetricsF(o.font));
-        const double width = std::max(1.0, o.rect.width() - 2 * o.gapX);
-        const QRectF r = it->boundingRect(QRectF(0, 0, width, 1e6), Qt::TextWordWrap, text);
+        return *it;
+    }
+
+    double textHeight(const ObjectDef& o, const QString& text)
+    {
+        // A text whose width follows it never wraps.
+        const double width = o.autoWidth ? 1e6 : std::max(1.0, o.rect.width() - 2 * o.gapX);
+        const QRectF r = metricsOf(o).boundingRect(QRectF(0, 0, width, 1e6), Qt::TextWordWrap, text);
         return r.height() + 2 * o.gapY;
     }
 

@@ -109,12 +109,48 @@ QBrush gradientBrush(const GradientSpec& g, const QRectF& r)
     }
 }
 
+// Glass: the colour, with one half lightened toward white; the halves meet sharply, as a pane's reflection.
+QBrush glassBrush(const GlassSpec& g, const QRectF& r)
+{
+    const QColor base = g.color;
+    const QColor light = QColor::fromRgbF(base.redF() + (1 - base.redF()) * g.blend,
+                                          base.greenF() + (1 - base.greenF()) * g.blend,
+                                          base.blueF() + (1 - base.blueF()) * g.blend);
+    const bool across = g.orientation == foHorizontal || g.orientation == foHorizontalMirror;
+    const bool mirrored = g.orientation == foVerticalMirror || g.orientation == foHorizontalMirror;
+    QLinearGradient lg(r.topLeft(), across ? r.topRight() : r.bottomLeft());
+    const QColor first = mirrored ? base : light;
+    const QColor second = mirrored ? light : base;
+    lg.setColorAt(0, first);
+    lg.setColorAt(0.5, first);
+    lg.setColorAt(0.5001, second);
+    lg.setColorAt(1, second);
+    return lg;
+}
+
+void drawGlassHatch(QPainter& p, const GlassSpec& g, const QRectF& r)
+{
+    p.save();
+    p.setClipRect(r, Qt::IntersectClip);
+    QPen pen(g.color.darker(140));
+    pen.setWidthF(0.75);
+    p.setPen(pen);
+    for (double x = r.left() - r.height(); x < r.right(); x += 6)
+        p.drawLine(QPointF(x, r.bottom()), QPointF(x + r.height(), r.top()));
+    p.restore();
+}
+
 void fillBackground(QPainter& p, const ObjectDef& o, const QRectF& r)
 {
-    if (o.gradient.enabled)
+    if (o.glass.enabled) {
+        p.fillRect(r, glassBrush(o.glass, r));
+        if (o.glass.hatch)
+            drawGlassHatch(p, o.glass, r);
+    } else if (o.gradient.enabled) {
         p.fillRect(r, gradientBrush(o.gradient, r));
-    else if (o.fill.isValid())
+    } else if (o.fill.isValid()) {
         p.fillRect(r, o.fill);
+    }
 }
 
 // The tags a memo that allows them may use; everything else, tags included, prints as the text it is.
@@ -177,7 +213,7 @@ void drawHtml(QPainter& p, const ObjectDef& o, const QRectF& box, const QString&
                         : o.hAlign == haCenter ? Qt::AlignHCenter
                         : o.hAlign == haBlock  ? Qt::AlignJustify
                                                : Qt::AlignLeft);
-    option.setWrapMode(o.wordWrap ? QTextOption::WordWrap : QTextOption::NoWrap);
+    option.setWrapMode(o.wordWrap && !o.autoWidth ? QTextOption::WordWrap : QTextOption::NoWrap);
     doc.setDefaultTextOption(option);
     doc.setHtml(safeHtml(text));
     doc.setTextWidth(box.width());
@@ -233,7 +269,7 @@ void drawMemo(QPainter& p, const PreparedItem& item)
         p.setFont(o.font);
         p.setPen(o.fontSpec.color);
         int flags = int(alignmentOf(o));
-        if (o.wordWrap)
+        if (o.wordWrap && !o.autoWidth)
             flags |= Qt::TextWordWrap;
         QRectF box = r;
         if (o.rotation == 90 || o.rotation == 270) {
@@ -329,9 +365,10 @@ void drawShape(QPainter& p, const PreparedItem& item)
     const ObjectDef& o = *item.object;
     const QRectF r = item.rect;
     p.setPen(framePen(o.frame));
-    p.setBrush(o.gradient.enabled ? gradientBrush(o.gradient, r)
-               : o.fill.isValid() ? QBrush(o.fill)
-                                  : QBrush(Qt::NoBrush));
+    p.setBrush(o.glass.enabled      ? glassBrush(o.glass, r)
+               : o.gradient.enabled ? gradientBrush(o.gradient, r)
+               : o.fill.isValid()   ? QBrush(o.fill)
+                                    : QBrush(Qt::NoBrush));
     switch (o.shape) {
     case skRoundRectangle: {
         const double radius = o.curve > 0 ? o.curve * 4 : std::min(r.width(), r.height()) / 8;

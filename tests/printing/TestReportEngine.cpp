@@ -1,6 +1,8 @@
 #include "Expression.h"
+#include "LanguageHelper.h"
 #include "ReportEngine.h"
 
+#include <QScopeGuard>
 #include <QTest>
 
 using namespace report;
@@ -115,6 +117,8 @@ private slots:
     void displayFormats();
     void delphiDatePatterns_data();
     void delphiDatePatterns();
+    void monthAndDayNames_data();
+    void monthAndDayNames();
 };
 
 void TestReportEngine::fixedRowsPagination_data()
@@ -330,6 +334,80 @@ void TestReportEngine::delphiDatePatterns()
     QFETCH(QString, expected);
     const QDateTime when(QDate(2016, 6, 3), QTime(9, 5, 7));
     QCOMPARE(FormatDelphiDateTime(when, pattern), expected);
+}
+
+void TestReportEngine::monthAndDayNames_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("date");
+    QTest::addColumn<QString>("pattern");
+    QTest::addColumn<QString>("expected");
+    const QString chinese = kDefaultLanguage;
+    const QString english = QStringLiteral("English");
+    const QString thursday = QStringLiteral("2016-06-23 10:20:30");
+    const QString sunday = QStringLiteral("2016-12-25 08:00:00");
+    QTest::newRow("zh mmm") << chinese << thursday << "mmm"
+                            << "六月";
+    QTest::newRow("zh mmmm") << chinese << sunday << "mmmm"
+                             << "十二月";
+    QTest::newRow("zh ddd") << chinese << thursday << "ddd"
+                            << "周四";
+    QTest::newRow("zh dddd") << chinese << sunday << "dddd"
+                             << "星期日";
+    QTest::newRow("zh date with weekday") << chinese << thursday << "yyyy年m月d日 dddd"
+                                          << "2016年6月23日 星期四";
+    QTest::newRow("zh month name after hours") << chinese << thursday << "hh:mm mmm"
+                                               << "10:20 六月";
+    QTest::newRow("en mmm") << english << thursday << "mmm"
+                            << "Jun";
+    QTest::newRow("en mmmm") << english << sunday << "MMMM"
+                             << "December";
+    QTest::newRow("en ddd") << english << thursday << "ddd"
+                            << "Thu";
+    QTest::newRow("en dddd") << english << sunday << "dddd"
+                             << "Sunday";
+    QTest::newRow("en long date") << english << thursday << "dddd, mmmm d, yyyy"
+                                  << "Thursday, June 23, 2016";
+    QTest::newRow("en short") << english << sunday << "dd-mmm-yy"
+                              << "25-Dec-16";
+}
+
+// Month and weekday names print in the interface's language, through a text's display format and through the
+// script's FormatDateTime alike.
+void TestReportEngine::monthAndDayNames()
+{
+    QFETCH(QString, language);
+    QFETCH(QString, date);
+    QFETCH(QString, pattern);
+    QFETCH(QString, expected);
+    const QString before = CurrentLanguageName;
+    const auto restore = qScopeGuard([&] { CurrentLanguageName = before; });
+    CurrentLanguageName = language;
+    const QString escaped = pattern.toHtmlEscaped();
+    const QByteArray layout =
+        QStringLiteral(
+            "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<TfrxReport>\n<TfrxReportPage Name=\"Page1\">\n"
+            "<TfrxReportTitle Name=\"T\" Top=\"0\" Height=\"40\" Width=\"700\">\n"
+            "<TfrxMemoView Name=\"mmFormat\" Left=\"0\" Top=\"0\" Width=\"300\" Height=\"20\" "
+            "DisplayFormat.Kind=\"fkDateTime\" DisplayFormat.FormatStr=\"%1\" "
+            "Text=\"[&#60;Main.&#34;Date&#34;&#62;]\"/>\n"
+            "<TfrxMemoView Name=\"mmScript\" Left=\"0\" Top=\"20\" Width=\"300\" Height=\"20\" "
+            "Text=\"[FormatDateTime('%1', &#60;Main.&#34;Date&#34;&#62;)]\"/>\n"
+            "</TfrxReportTitle>\n</TfrxReportPage>\n</TfrxReport>\n")
+            .arg(escaped)
+            .toUtf8();
+    ReportEngine engine;
+    QString error;
+    const auto doc = ReadLayout(layout, &error);
+    QVERIFY2(doc, qPrintable(error));
+    engine.setDocument(*doc);
+    DataSet main(QStringLiteral("Main"), {QStringLiteral("Date")});
+    main.addRow({date});
+    engine.addDataSet(main);
+    engine.prepare();
+    const PreparedPage& page = engine.prepared().pages.front();
+    QCOMPARE(textsOf(page, QStringLiteral("mmFormat")), QStringList{expected});
+    QCOMPARE(textsOf(page, QStringLiteral("mmScript")), QStringList{expected});
 }
 
 QTEST_MAIN(TestReportEngine)

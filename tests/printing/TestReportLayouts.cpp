@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QFontInfo>
+#include <QFontMetricsF>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -108,6 +109,22 @@ QString run(const QString& program, const QStringList& arguments)
 QString pdfText(const QString& pdf)
 {
     return run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+}
+
+// The horizontal extent, in pixels at 96 dpi, of the printed word, from pdftotext's word boxes; an empty
+// range when the word is not printed.
+std::pair<double, double> printedExtent(const QString& pdf, const QString& word)
+{
+    const QString html =
+        run(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
+    static const QRegularExpression box(QStringLiteral(
+        "<word xMin=\"([\\d.]+)\" yMin=\"[\\d.]+\" xMax=\"([\\d.]+)\" yMax=\"[\\d.]+\">([^<]*)</word>"));
+    for (auto it = box.globalMatch(html); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        if (m.captured(3) == word)
+            return {m.captured(1).toDouble() * 96 / 72, m.captured(2).toDouble() * 96 / 72};
+    }
+    return {0, 0};
 }
 
 bool isDark(const QImage& image, int x, int y)
@@ -230,6 +247,13 @@ private slots:
     void pieChartFromFixedValues();
     void chartsThatCannotPrintSaySo_data();
     void chartsThatCannotPrintSaySo();
+    void textsSizeThemselves_data();
+    void textsSizeThemselves();
+    void barcodeDataStoredAsHex_data();
+    void barcodeDataStoredAsHex();
+    void darkFillsUnderWhiteText_data();
+    void darkFillsUnderWhiteText();
+    void arialUnicodeKeepsItsLines();
 
 private:
     QTemporaryDir m_dir;
@@ -659,6 +683,18 @@ void TestReportLayouts::windowsFontsStandIn_data()
     QTest::newRow("Times New Roman") << QStringLiteral("Times New Roman")
                                      << QStringLiteral("Liberation Serif");
     QTest::newRow("Courier New") << QStringLiteral("Courier New") << QStringLiteral("Liberation Mono");
+    QTest::newRow("Arial Unicode MS")
+        << QStringLiteral("Arial Unicode MS") << QStringLiteral("Liberation Sans");
+    QTest::newRow("Verdana") << QStringLiteral("Verdana") << QStringLiteral("DejaVu Sans");
+    QTest::newRow("Tahoma") << QStringLiteral("Tahoma") << QStringLiteral("DejaVu Sans Condensed");
+    QTest::newRow("Microsoft YaHei") << QStringLiteral("Microsoft YaHei")
+                                     << QStringLiteral("WenQuanYi Micro Hei");
+    QTest::newRow("仿宋") << QStringLiteral("仿宋") << QStringLiteral("AR PL UMing CN");
+    QTest::newRow("FangSong_GB2312") << QStringLiteral("FangSong_GB2312") << QStringLiteral("AR PL UMing CN");
+    QTest::newRow("隶书") << QStringLiteral("隶书") << QStringLiteral("AR PL UKai CN");
+    QTest::newRow("LiSu") << QStringLiteral("LiSu") << QStringLiteral("AR PL UKai CN");
+    QTest::newRow("幼圆") << QStringLiteral("幼圆") << QStringLiteral("WenQuanYi Micro Hei");
+    QTest::newRow("YouYuan") << QStringLiteral("YouYuan") << QStringLiteral("WenQuanYi Micro Hei");
     QTest::newRow("a family listed with its foundry")
         << QStringLiteral("Nimbus Sans") << QStringLiteral("Nimbus Sans");
 }
@@ -1046,6 +1082,219 @@ void TestReportLayouts::chartsThatCannotPrintSaySo()
     const QString text = run(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")}).remove(space);
     QVERIFY2(text.contains(QStringLiteral("图表无法打印")) && text.contains(says), qPrintable(text));
     QVERIFY(!text.contains(QStringLiteral("甲班")));
+}
+
+void TestReportLayouts::textsSizeThemselves_data()
+{
+    QTest::addColumn<QString>("attributes");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("anchor"); // the edge of the printed word that stays where the object stands
+    QTest::newRow("left-aligned, no width")
+        << QStringLiteral("Width=\"0\"") << QStringLiteral("Printed") << QStringLiteral("left");
+    QTest::newRow("left-aligned, too narrow")
+        << QStringLiteral("Width=\"12\"") << QStringLiteral("Unwrapped") << QStringLiteral("left");
+    QTest::newRow("right-aligned, no width") << QStringLiteral("Width=\"0\" HAlign=\"haRight\"")
+                                             << QStringLiteral("2016-06-23") << QStringLiteral("right");
+    QTest::newRow("right-aligned, too wide") << QStringLiteral("Width=\"400\" HAlign=\"haRight\"")
+                                             << QStringLiteral("10:20:30") << QStringLiteral("right");
+    QTest::newRow("centred, no width") << QStringLiteral("Width=\"0\" HAlign=\"haCenter\"")
+                                       << QStringLiteral("Centred") << QStringLiteral("centre");
+}
+
+// A text that sizes itself (AutoWidth) prints whole on one line whatever width it was stored with; its left
+// edge, right edge or centre stays where the designer put it, as its alignment says.
+void TestReportLayouts::textsSizeThemselves()
+{
+    QFETCH(QString, attributes);
+    QFETCH(QString, text);
+    QFETCH(QString, anchor);
+    constexpr double left = 300;
+    constexpr double gap = 2;
+    ReportEngine engine;
+    load(engine, layoutOf(pageOf(
+                     QStringLiteral("Page1"),
+                     QStringLiteral("<TfrxPageFooter Name=\"PF\" Top=\"500\" Height=\"20\" Width=\"700\">\n"
+                                    "<TfrxMemoView Name=\"mmAuto\" Left=\"%1\" Top=\"0\" Height=\"20\" %2 "
+                                    "AutoWidth=\"True\" Text=\"%3\"/>\n</TfrxPageFooter>\n")
+                         .arg(left)
+                         .arg(attributes, text))));
+    engine.prepare();
+    const PreparedItem* item = itemNamed(engine.prepared(), QStringLiteral("mmAuto"));
+    QVERIFY(item);
+    QVERIFY(item->rect.width() > 2 * gap);
+    const QString pdf = m_dir.filePath(QStringLiteral("autowidth.pdf"));
+    QString error;
+    QVERIFY2(WritePdf(pdf, engine.prepared(), &error), qPrintable(error));
+    const auto [xMin, xMax] = printedExtent(pdf, text);
+    QVERIFY2(xMax > xMin, qPrintable(pdfText(pdf)));
+    const QRectF stored =
+        QRectF(kMarginPx + left, 0,
+               ParseLayoutNumber(
+                   QRegularExpression(QStringLiteral("Width=\"(\\d+)\"")).match(attributes).captured(1), 0),
+               1);
+    constexpr double tolerance = 2.5; // a glyph's side bearing
+    if (anchor == u"left")
+        QVERIFY2(std::abs(xMin - (stored.left() + gap)) < tolerance, qPrintable(QString::number(xMin)));
+    else if (anchor == u"right")
+        QVERIFY2(std::abs(xMax - (stored.right() - gap)) < tolerance, qPrintable(QString::number(xMax)));
+    else
+        QVERIFY2(std::abs((xMin + xMax) / 2 - stored.center().x()) < tolerance,
+                 qPrintable(QString::number((xMin + xMax) / 2)));
+    // The object's box is the text's: its frame and fill stand around the printed word.
+    QVERIFY(item->rect.left() + gap <= xMin + tolerance && xMax <= item->rect.right() - gap + tolerance);
+}
+
+void TestReportLayouts::barcodeDataStoredAsHex_data()
+{
+    QTest::addColumn<QString>("barType");
+    QTest::addColumn<QString>("data");
+    QTest::newRow("QR, Chinese and a link")
+        << QStringLiteral("bcCodeQR") << QStringLiteral("收据 NO.000123 https://example.org/r?a=1&b=2");
+    QTest::newRow("Data Matrix") << QStringLiteral("bcCodeDataMatrix") << QStringLiteral("学费 1,250.00");
+    QTest::newRow("PDF417") << QStringLiteral("bcCodePDF417") << QStringLiteral("某某培训学校 2016-06-23");
+}
+
+// A 2D barcode that stores its data as hex (UTF-8 bytes) prints the same symbol as one that stores the text.
+void TestReportLayouts::barcodeDataStoredAsHex()
+{
+    QFETCH(QString, barType);
+    QFETCH(QString, data);
+    auto printed = [&](const QString& dataAttribute) {
+        ReportEngine engine;
+        load(engine,
+             layoutOf(
+                 pageOf(QStringLiteral("Page1"),
+                        QStringLiteral("<TfrxReportTitle Name=\"T\" Top=\"0\" Height=\"200\" Width=\"700\">\n"
+                                       "<TfrxBarcode2DView Name=\"bc\" Left=\"20\" Top=\"20\" Width=\"150\" "
+                                       "Height=\"150\" BarType=\"%1\" %2/>\n</TfrxReportTitle>\n")
+                            .arg(barType, dataAttribute))));
+        engine.prepare();
+        const PreparedItem* item = itemNamed(engine.prepared(), QStringLiteral("bc"));
+        return std::make_pair(item ? item->text : QString(),
+                              RenderPageToImage(engine.prepared().pages.front(), 96));
+    };
+    const auto [hexText, fromHex] =
+        printed(QStringLiteral("HexData=\"%1\"").arg(QString::fromLatin1(data.toUtf8().toHex().toUpper())));
+    const auto [plainText, fromText] = printed(QStringLiteral("Text=\"%1\"").arg(data.toHtmlEscaped()));
+    QCOMPARE(hexText, data);
+    QCOMPARE(plainText, data);
+    int dark = 0;
+    for (int y = int(kMarginPx) + 20; y < int(kMarginPx) + 170; ++y) {
+        for (int x = int(kMarginPx) + 20; x < int(kMarginPx) + 170; ++x)
+            dark += isDark(fromHex, x, y);
+    }
+    QVERIFY2(dark > 1000, "the symbol is printed");
+    QVERIFY(fromHex == fromText);
+}
+
+void TestReportLayouts::darkFillsUnderWhiteText_data()
+{
+    // 8388608 is navy (0x800000 as BGR).
+    QTest::addColumn<QString>("fill");    // the band's attributes
+    QTest::addColumn<QString>("element"); // a fill element inside the band
+    QTest::addColumn<bool>("glass");      // the upper half is lighter than the lower
+    QTest::newRow("plain colour") << QStringLiteral("Color=\"8388608\"") << QString() << false;
+    QTest::newRow("gradient")
+        << QStringLiteral("FillType=\"ftGradient\" Fill.StartColor=\"8388608\" Fill.EndColor=\"0\" "
+                          "Fill.GradientStyle=\"gsVertical\"")
+        << QString() << false;
+    QTest::newRow("gradient element")
+        << QStringLiteral("FillType=\"ftGradient\"")
+        << QStringLiteral(
+               "<TfrxGradientFill StartColor=\"0\" EndColor=\"8388608\" GradientStyle=\"gsHorizontal\"/>")
+        << false;
+    QTest::newRow("gradient element without a type")
+        << QString() << QStringLiteral("<TfrxGradientFill StartColor=\"0\" EndColor=\"8388608\"/>") << false;
+    QTest::newRow("glass")
+        << QStringLiteral(
+               "FillType=\"ftGlass\" Fill.Color=\"8388608\" Fill.Blend=\"0.2\" Fill.Hatch=\"False\"")
+        << QString() << true;
+    QTest::newRow("glass element, hatched")
+        << QStringLiteral("FillType=\"ftGlass\"")
+        << QStringLiteral("<TfrxGlassFill Color=\"8388608\" Blend=\"0.2\" Hatch=\"True\"/>") << true;
+}
+
+// A band filled dark (a colour, a gradient, glass) prints its fill under its objects, and white text on it
+// stays readable.
+void TestReportLayouts::darkFillsUnderWhiteText()
+{
+    QFETCH(QString, fill);
+    QFETCH(QString, element);
+    QFETCH(bool, glass);
+    ReportEngine engine;
+    load(engine,
+         layoutOf(pageOf(
+             QStringLiteral("Page1"),
+             QStringLiteral("<TfrxReportTitle Name=\"T\" Top=\"0\" Height=\"80\" Width=\"700\" %1>\n%2\n"
+                            "<TfrxMemoView Name=\"mmTitle\" Left=\"20\" Top=\"20\" Width=\"300\" "
+                            "Height=\"40\" ParentFont=\"False\" Font.Name=\"Arial\" Font.Height=\"-32\" "
+                            "Font.Style=\"1\" Font.Color=\"16777215\" Text=\"WHITE\"/>\n"
+                            "</TfrxReportTitle>\n")
+                 .arg(fill, element))));
+    engine.prepare();
+    const QImage image = RenderPageToImage(engine.prepared().pages.front(), 96);
+    const int x0 = int(kMarginPx);
+    const int y0 = int(kMarginPx);
+    auto gray = [&](int x, int y) { return qGray(image.pixel(x0 + x, y0 + y)); };
+    // The fill, beside the text, from top to bottom of the band.
+    for (int x : {30, 500, 690}) {
+        for (int y : {3, 40, 76})
+            QVERIFY2(gray(x, y) < 90,
+                     qPrintable(QStringLiteral("at %1,%2: %3").arg(x).arg(y).arg(gray(x, y))));
+    }
+    int white = 0;
+    for (int y = 20; y < 60; ++y) {
+        for (int x = 20; x < 320; ++x)
+            white += gray(x, y) > 220;
+    }
+    QVERIFY2(white > 200, qPrintable(QString::number(white)));
+    if (glass)
+        QVERIFY2(gray(600, 10) > gray(600, 70) + 15,
+                 qPrintable(QStringLiteral("%1 over %2").arg(gray(600, 10)).arg(gray(600, 70))));
+}
+
+// A header set in Arial Unicode MS keeps the lines it was designed with: its Latin letters are as wide as
+// Arial's (the widths of the public Helvetica metrics, which Arial shares, in thousandths of an em) and its
+// ideographs one em.
+void TestReportLayouts::arialUnicodeKeepsItsLines()
+{
+    const QHash<QChar, int> arial = {{u' ', 278}, {u'.', 278}, {u',', 278}, {u'0', 556}, {u'1', 556},
+                                     {u'2', 556}, {u'3', 556}, {u'A', 667}, {u'N', 722}, {u'R', 722},
+                                     {u'c', 500}, {u'e', 556}, {u'i', 222}, {u'm', 833}, {u'n', 556},
+                                     {u'o', 556}, {u'p', 556}, {u't', 278}, {u'u', 556}};
+    const QStringList lines = {QStringLiteral("某某培训学校收款收据 Receipt No. 0123"),
+                               QStringLiteral("Amount 1,230.00 人民币壹仟贰佰叁拾元整"),
+                               QStringLiteral("收款人 Receipt 2013.12.31 Amount 学费 upon")};
+    constexpr int pixelSize = 16;
+    auto designedWidth = [&](const QString& text) {
+        double em = 0;
+        for (const QChar c : text)
+            em += c.unicode() >= 0x3000 ? 1.0 : arial.value(c, -100000) / 1000.0; // a letter not listed fails
+        return em * pixelSize;
+    };
+    ReportEngine engine;
+    load(engine, layoutOf(pageOf(
+                     QStringLiteral("Page1"),
+                     QStringLiteral("<TfrxReportTitle Name=\"T\" Top=\"0\" Height=\"80\" Width=\"700\">\n") +
+                         memo(QStringLiteral("mmHeader"), 0, 0, lines.join(u' '),
+                              QStringLiteral("ParentFont=\"False\" Font.Name=\"Arial Unicode MS\" "
+                                             "Font.Height=\"-16\"")) +
+                         QStringLiteral("</TfrxReportTitle>\n"))));
+    const ObjectDef* header = const_cast<Layout&>(engine.layout()).findObject(u"mmHeader");
+    QVERIFY(header);
+    const QFontMetricsF metrics(header->font);
+    double widest = 0;
+    for (const QString& line : lines) {
+        const double designed = designedWidth(line);
+        const double printed = metrics.horizontalAdvance(line);
+        QVERIFY2(std::abs(printed - designed) < designed * 0.03,
+                 qPrintable(QStringLiteral("%1: %2 for %3").arg(line).arg(printed).arg(designed)));
+        widest = std::max(widest, designed);
+    }
+    // In a box a little wider than its widest line, the header wraps into the three lines it was made of.
+    const QRectF box =
+        metrics.boundingRect(QRectF(0, 0, widest * 1.04, 1000), Qt::TextWordWrap, lines.join(u' '));
+    QCOMPARE(qRound(box.height() / metrics.lineSpacing()), 3);
 }
 
 QTEST_MAIN(TestReportLayouts)
