@@ -41,7 +41,7 @@ struct LayoutDocument
 };
 
 // Reading is lenient (see LayoutReader.cpp); a refusal carries a message for the user. A file that inherits
-// (root `inherited`) is read merged with its parents; bytes alone cannot be, having no folder to find them in.
+// (root `inherited`) is read merged with its parents; bytes alone are refused, having no folder to look in.
 std::optional<LayoutDocument> ReadLayout(const QByteArray& bytes, QString* error);
 std::optional<LayoutDocument> ReadLayoutFile(const QString& path, QString* error);
 // The file as it stands, an inherited one unmerged.

@@ -1,7 +1,7 @@
 #include "LayoutInheritance.h"
 
-#include "Layout.h"
 #include "LanguageHelper.h"
+#include "Layout.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -67,7 +67,8 @@ int unnamedIndex(const std::vector<LayoutNode>& siblings, size_t at)
 {
     int k = 0;
     for (size_t i = 0; i < at; ++i) {
-        if (nameOf(siblings[i]).isEmpty() && siblings[i].tag.compare(siblings[at].tag, Qt::CaseInsensitive) == 0)
+        if (nameOf(siblings[i]).isEmpty() &&
+            siblings[i].tag.compare(siblings[at].tag, Qt::CaseInsensitive) == 0)
             ++k;
     }
     return k;
@@ -76,7 +77,8 @@ int unnamedIndex(const std::vector<LayoutNode>& siblings, size_t at)
 int findUnnamed(const std::vector<LayoutNode>& siblings, const QString& tag, int k)
 {
     for (size_t i = 0; i < siblings.size(); ++i) {
-        if (nameOf(siblings[i]).isEmpty() && siblings[i].tag.compare(tag, Qt::CaseInsensitive) == 0 && k-- == 0)
+        if (nameOf(siblings[i]).isEmpty() && siblings[i].tag.compare(tag, Qt::CaseInsensitive) == 0 &&
+            k-- == 0)
             return int(i);
     }
     return -1;
@@ -112,8 +114,9 @@ public:
         for (size_t i = 0; i < overrides.children.size(); ++i) {
             const LayoutNode& child = overrides.children[i];
             const QString name = nameOf(child);
-            int at = name.isEmpty() ? findUnnamed(target.children, child.tag, unnamedIndex(overrides.children, i))
-                                    : findChildNamed(target.children, name);
+            int at = name.isEmpty()
+                         ? findUnnamed(target.children, child.tag, unnamedIndex(overrides.children, i))
+                         : findChildNamed(target.children, name);
             if (at < 0 && !name.isEmpty()) {
                 // Names are unique in a layout: the parent has it elsewhere, the child moved it here.
                 if (LayoutNode* elsewhere = findNamed(m_root, name, m_path)) {
@@ -211,8 +214,8 @@ public:
                 continue;
             }
             LayoutNode d = diff(*match, kid);
-            const bool changed = d.attributes.size() > (kidName.isEmpty() ? 0 : 1) || !d.children.empty() ||
-                                 !d.text.isEmpty();
+            const bool changed =
+                d.attributes.size() > (kidName.isEmpty() ? 0 : 1) || !d.children.empty() || !d.text.isEmpty();
             entries[i] = {std::move(d), true, changed || moved};
         }
         // A new element keeps its place through the element beside it, which is written as an anchor.
@@ -248,7 +251,8 @@ public:
                 continue;
             LayoutNode hidden;
             hidden.tag = gone.tag;
-            hidden.attributes = {{QStringLiteral("Name"), goneName}, {QStringLiteral("Visible"), QStringLiteral("False")}};
+            hidden.attributes = {{QStringLiteral("Name"), goneName},
+                                 {QStringLiteral("Visible"), QStringLiteral("False")}};
             out.children.push_back(std::move(hidden));
         }
         return out;
@@ -372,9 +376,9 @@ std::optional<ResolvedLayout> ResolveInheritedLayout(const QString& childPath, c
         QString fileName;
         const QString parentPath = LocateParentLayout(path, reference, &folder, &fileName);
         if (parentPath.isEmpty())
-            return fail(TranslatePattern(
-                QStringLiteral("找不到版式“%1”继承的父版式“%2”：文件夹“%3”中没有这个文件。"), childName,
-                fileName, folder));
+            return fail(
+                TranslatePattern(QStringLiteral("找不到版式“%1”继承的父版式“%2”：文件夹“%3”中没有这个文件。"),
+                                 childName, fileName, folder));
         const QString canonical = QFileInfo(parentPath).canonicalFilePath();
         if (seen.contains(canonical))
             return fail(TranslatePattern(

@@ -88,24 +88,56 @@ void TestLayoutInheritance::childIsMergedWithItsParents_data()
     QTest::addColumn<QString>("attribute");
     QTest::addColumn<QString>("value");
     const QString absolute = QStringLiteral("ChildAbsolute.fr3");
-    QTest::newRow("drive path: overridden text") << absolute << "mmTitle" << "Text" << "学费收据（副本）";
-    QTest::newRow("drive path: untouched attribute") << absolute << "mmTitle" << "Font.Height" << "-27";
-    QTest::newRow("drive path: added object") << absolute << "mmStamp" << "Text" << "已收讫";
-    QTest::newRow("drive path: root attribute") << absolute << "" << "ReportOptions.Name" << "学费收据（副本）";
-    QTest::newRow("drive path: no ParentReport left") << absolute << "" << "ParentReport" << "";
+    QTest::newRow("drive path: overridden text") << absolute << "mmTitle"
+                                                 << "Text"
+                                                 << "学费收据（副本）";
+    QTest::newRow("drive path: untouched attribute") << absolute << "mmTitle"
+                                                     << "Font.Height"
+                                                     << "-27";
+    QTest::newRow("drive path: added object") << absolute << "mmStamp"
+                                              << "Text"
+                                              << "已收讫";
+    QTest::newRow("drive path: root attribute") << absolute << ""
+                                                << "ReportOptions.Name"
+                                                << "学费收据（副本）";
+    QTest::newRow("drive path: no ParentReport left") << absolute << ""
+                                                      << "ParentReport"
+                                                      << "";
     const QString relative = QStringLiteral("sub/ChildRelative.fr3");
-    QTest::newRow("relative path: overridden style") << relative << "mmSchool" << "Font.Style" << "1";
-    QTest::newRow("relative path: overridden text") << relative << "mmSchool" << "Text" << "明德中学";
-    QTest::newRow("relative path: parent's width") << relative << "mmSchool" << "Width" << "300";
-    QTest::newRow("relative path: page margin") << relative << "Page1" << "TopMargin" << "20";
-    QTest::newRow("relative path: page size kept") << relative << "Page1" << "PaperWidth" << "210";
-    QTest::newRow("relative path: added band's object") << relative << "mmSum" << "Text" << "合计两行";
+    QTest::newRow("relative path: overridden style") << relative << "mmSchool"
+                                                     << "Font.Style"
+                                                     << "1";
+    QTest::newRow("relative path: overridden text") << relative << "mmSchool"
+                                                    << "Text"
+                                                    << "明德中学";
+    QTest::newRow("relative path: parent's width") << relative << "mmSchool"
+                                                   << "Width"
+                                                   << "300";
+    QTest::newRow("relative path: page margin") << relative << "Page1"
+                                                << "TopMargin"
+                                                << "20";
+    QTest::newRow("relative path: page size kept") << relative << "Page1"
+                                                   << "PaperWidth"
+                                                   << "210";
+    QTest::newRow("relative path: added band's object") << relative << "mmSum"
+                                                        << "Text"
+                                                        << "合计两行";
     const QString nested = QStringLiteral("GrandChild.fr3");
-    QTest::newRow("nested: own override") << nested << "mmStamp" << "Text" << "已作废";
-    QTest::newRow("nested: parent's addition kept") << nested << "mmStamp" << "Width" << "150";
-    QTest::newRow("nested: parent's override") << nested << "mmTitle" << "Text" << "学费收据（副本）";
-    QTest::newRow("nested: grandparent's object") << nested << "mmNote" << "Text" << "孙版式备注";
-    QTest::newRow("nested: grandparent's object untouched") << nested << "mmRow" << "Frame.Typ" << "15";
+    QTest::newRow("nested: own override") << nested << "mmStamp"
+                                          << "Text"
+                                          << "已作废";
+    QTest::newRow("nested: parent's addition kept") << nested << "mmStamp"
+                                                    << "Width"
+                                                    << "150";
+    QTest::newRow("nested: parent's override") << nested << "mmTitle"
+                                               << "Text"
+                                               << "学费收据（副本）";
+    QTest::newRow("nested: grandparent's object") << nested << "mmNote"
+                                                  << "Text"
+                                                  << "孙版式备注";
+    QTest::newRow("nested: grandparent's object untouched") << nested << "mmRow"
+                                                            << "Frame.Typ"
+                                                            << "15";
 }
 
 void TestLayoutInheritance::childIsMergedWithItsParents()
@@ -122,7 +154,8 @@ void TestLayoutInheritance::childIsMergedWithItsParents()
     QVERIFY(node);
     QCOMPARE(node->attr(attribute), value);
     // Every Name once: an override never duplicates what it overrides.
-    for (const QString& name : {QStringLiteral("mmTitle"), QStringLiteral("mmSchool"), QStringLiteral("Title"), QStringLiteral("Page1")}) {
+    for (const QString& name : {QStringLiteral("mmTitle"), QStringLiteral("mmSchool"),
+                                QStringLiteral("Title"), QStringLiteral("Page1")}) {
         std::function<int(const LayoutNode&)> count = [&](const LayoutNode& n) {
             int c = n.attr(u"Name") == name;
             for (const LayoutNode& k : n.children)
@@ -140,13 +173,15 @@ void TestLayoutInheritance::childPrintsMerged_data()
     QTest::addColumn<QStringList>("notPrinted");
     QTest::newRow("parent") << "Base.fr3" << QStringList{"学费收据", "启明学校", "第 2 行", "基础备注"}
                             << QStringList{"已收讫", "副本"};
-    QTest::newRow("drive path")
-        << "ChildAbsolute.fr3" << QStringList{"学费收据（副本）", "已收讫", "启明学校", "第 1 行", "第 2 行", "基础备注"}
-        << QStringList{};
+    QTest::newRow("drive path") << "ChildAbsolute.fr3"
+                                << QStringList{"学费收据（副本）", "已收讫",  "启明学校",
+                                               "第 1 行",          "第 2 行", "基础备注"}
+                                << QStringList{};
     QTest::newRow("relative path") << "sub/ChildRelative.fr3"
                                    << QStringList{"学费收据", "明德中学", "第 2 行", "合计两行", "基础备注"}
                                    << QStringList{"启明学校", "已收讫", "副本"};
-    QTest::newRow("nested") << "GrandChild.fr3" << QStringList{"学费收据（副本）", "已作废", "孙版式备注", "启明学校"}
+    QTest::newRow("nested") << "GrandChild.fr3"
+                            << QStringList{"学费收据（副本）", "已作废", "孙版式备注", "启明学校"}
                             << QStringList{"已收讫", "基础备注"};
 }
 
@@ -175,8 +210,10 @@ void TestLayoutInheritance::unresolvableParentIsRefused_data()
 {
     QTest::addColumn<QString>("file");
     QTest::addColumn<QString>("lookedFor");
-    QTest::newRow("missing parent") << "Missing.fr3" << "Nowhere.fr3";
-    QTest::newRow("cycle") << "CycleA.fr3" << "CycleA.fr3";
+    QTest::newRow("missing parent") << "Missing.fr3"
+                                    << "Nowhere.fr3";
+    QTest::newRow("cycle") << "CycleA.fr3"
+                           << "CycleA.fr3";
 }
 
 // The message names the file looked for and the folder it was looked for in, so that the user can put it
@@ -208,13 +245,15 @@ void TestLayoutInheritance::differencesMergeBackToTheEdit_data()
         << parentWith("PaperWidth=\"210\"", "PaperWidth=\"210\" TopMargin=\"7\"")
         << childOf("<TfrxReportPage Name=\"Page1\" TopMargin=\"7\"/>") << QByteArray();
     QTest::newRow("object added between two")
-        << parentWith("<TfrxMemoView Name=\"mmB\"", "<TfrxMemoView Name=\"mmN\" Text=\"N\"/><TfrxMemoView Name=\"mmB\"")
+        << parentWith("<TfrxMemoView Name=\"mmB\"",
+                      "<TfrxMemoView Name=\"mmN\" Text=\"N\"/><TfrxMemoView Name=\"mmB\"")
         << childOf("<TfrxReportPage Name=\"Page1\"><TfrxReportTitle Name=\"B1\">"
                    "<TfrxMemoView Name=\"mmA\"/><TfrxMemoView Name=\"mmN\" Text=\"N\"/>"
                    "</TfrxReportTitle></TfrxReportPage>")
         << QByteArray();
     QTest::newRow("object added first")
-        << parentWith("<TfrxMemoView Name=\"mmA\"", "<TfrxMemoView Name=\"mmN\" Text=\"N\"/><TfrxMemoView Name=\"mmA\"")
+        << parentWith("<TfrxMemoView Name=\"mmA\"",
+                      "<TfrxMemoView Name=\"mmN\" Text=\"N\"/><TfrxMemoView Name=\"mmA\"")
         << childOf("<TfrxReportPage Name=\"Page1\"><TfrxReportTitle Name=\"B1\">"
                    "<TfrxMemoView Name=\"mmN\" Text=\"N\"/><TfrxMemoView Name=\"mmA\"/>"
                    "</TfrxReportTitle></TfrxReportPage>")

@@ -466,7 +466,8 @@ void TestReceiptPrinting::nothingToPrintIsSaid_data()
         << "截断" << QByteArray("<TfrxReport><TfrxReportPage Name=\"") << "截断";
     QTest::newRow("inherited layout without its parent")
         << "000013"
-        << "继承" << QByteArray("<inherited ParentReport=\"C:\\Reports\\没有.fr3\"></inherited>") << "没有.fr3";
+        << "继承" << QByteArray("<inherited ParentReport=\"C:\\Reports\\没有.fr3\"></inherited>")
+        << "没有.fr3";
     QTest::newRow("layout without page")
         << "000013"
         << "空模板" << QByteArray("<TfrxReport Version=\"4\"/>") << "没有可打印的页面";
@@ -489,8 +490,8 @@ void TestReceiptPrinting::nothingToPrintIsSaid()
     QVERIFY2(m_prompts->lastText().contains(message), qPrintable(m_prompts->lastText()));
 }
 
-// A school's layout that inherits a delivered one, saved on another machine, prints the delivered receipt with
-// its own changes.
+// A school's layout that inherits a delivered one, saved on another machine, prints the delivered receipt
+// with its own changes.
 void TestReceiptPrinting::inheritedLayoutPrintsWithItsParent()
 {
     if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
