@@ -30,8 +30,9 @@ bool sameName(const QString& a, const QString& b)
 
 LayoutNode* findNamed(LayoutNode& node, const QString& name, const std::vector<const LayoutNode*>& excluded)
 {
-    if (node.tag != kMovedAway && sameName(nameOf(node), name) &&
-        std::find(excluded.begin(), excluded.end(), &node) == excluded.end())
+    if (node.tag == kMovedAway)
+        return nullptr;
+    if (sameName(nameOf(node), name) && std::find(excluded.begin(), excluded.end(), &node) == excluded.end())
         return &node;
     for (LayoutNode& child : node.children) {
         if (LayoutNode* found = findNamed(child, name, excluded))
@@ -127,28 +128,34 @@ public:
                 }
             }
             if (at < 0) {
-                if (cursor < 0) {
+                if (cursor < 0)
                     leading.push_back(&child);
-                } else {
-                    target.children.insert(target.children.begin() + cursor, child);
-                    ++cursor;
-                }
+                else
+                    insertNew(target, cursor++, child);
                 continue;
             }
-            if (!leading.empty()) {
-                for (const LayoutNode* n : leading)
-                    target.children.insert(target.children.begin() + at++, *n);
-                leading.clear();
-            }
+            for (const LayoutNode* n : leading)
+                insertNew(target, at++, *n);
+            leading.clear();
             merge(target.children[at], child);
             cursor = at + 1;
         }
         for (const LayoutNode* n : leading)
-            target.children.push_back(*n);
+            insertNew(target, int(target.children.size()), *n);
         m_path.pop_back();
     }
 
 private:
+    // A new element is merged too: what it holds may be the parent's, moved into it (an object of the parent
+    // placed on a band the child added).
+    void insertNew(LayoutNode& target, int at, const LayoutNode& element)
+    {
+        LayoutNode shell = element;
+        shell.children.clear();
+        target.children.insert(target.children.begin() + at, std::move(shell));
+        merge(target.children[at], element);
+    }
+
     LayoutNode& m_root;
     std::vector<const LayoutNode*> m_path; // the element being merged and those above it
 };

@@ -79,6 +79,7 @@ private slots:
     void unresolvableParentIsRefused();
     void differencesMergeBackToTheEdit_data();
     void differencesMergeBackToTheEdit();
+    void movedElementIsTakenOnce();
 };
 
 void TestLayoutInheritance::childIsMergedWithItsParents_data()
@@ -270,6 +271,16 @@ void TestLayoutInheritance::differencesMergeBackToTheEdit_data()
         << childOf("<TfrxReportPage Name=\"Page1\"><TfrxPageFooter Name=\"B2\">"
                    "<TfrxMemoView Name=\"mmC\" Visible=\"False\"/></TfrxPageFooter></TfrxReportPage>")
         << parentWith("Text=\"C\"/>", "Text=\"C\" Visible=\"False\"/>");
+    QTest::newRow("object moved onto a new band")
+        << parentWith("<TfrxMemoView Name=\"mmA\" Left=\"0\" Text=\"A\"/>", "")
+               .replace("</TfrxReportTitle>", "</TfrxReportTitle><TfrxReportSummary Name=\"B3\" Top=\"60\">"
+                                              "<TfrxMemoView Name=\"mmA\" Left=\"0\" Text=\"A\"/>"
+                                              "</TfrxReportSummary>")
+        << childOf("<TfrxReportPage Name=\"Page1\"><TfrxReportTitle Name=\"B1\"/>"
+                   "<TfrxReportSummary Name=\"B3\" Top=\"60\">"
+                   "<TfrxMemoView Name=\"mmA\" Left=\"0\" Text=\"A\"/>"
+                   "</TfrxReportSummary></TfrxReportPage>")
+        << QByteArray();
     QTest::newRow("unnamed item changed")
         << parentWith("\"Detail\"", "\"Lines\"")
         << childOf("<Datasets><item/><item DataSetName=\"Lines\"/></Datasets>") << QByteArray();
@@ -294,6 +305,31 @@ void TestLayoutInheritance::differencesMergeBackToTheEdit()
     const std::optional<LayoutDocument> back = ReadLayout(mergedBack.isEmpty() ? edited : mergedBack, &error);
     QVERIFY2(back, qPrintable(error));
     QCOMPARE(WriteLayout(MergeInheritedLayout(*parent, child)), WriteLayout(*back));
+}
+
+// A child may move a band of its parent and then an object out of that band: the object is taken from where
+// the band went, not left behind in a copy.
+void TestLayoutInheritance::movedElementIsTakenOnce()
+{
+    QString error;
+    const std::optional<LayoutDocument> parent =
+        ReadLayout("<TfrxReport><TfrxReportPage Name=\"Page1\"><TfrxReportTitle Name=\"B1\">"
+                   "<TfrxMemoView Name=\"mmA\" Text=\"A\"/></TfrxReportTitle></TfrxReportPage>"
+                   "<TfrxReportPage Name=\"Page2\"/></TfrxReport>",
+                   &error);
+    const std::optional<LayoutDocument> child = ReadLayoutAsSaved(
+        childOf("<TfrxReportPage Name=\"Page2\"><TfrxReportTitle Name=\"B1\"/></TfrxReportPage>"
+                "<TfrxReportPage Name=\"Page1\"><TfrxReportSummary Name=\"B9\">"
+                "<TfrxMemoView Name=\"mmA\" Left=\"5\"/></TfrxReportSummary></TfrxReportPage>"),
+        &error);
+    QVERIFY2(parent && child, qPrintable(error));
+    const QByteArray merged = WriteLayout(MergeInheritedLayout(*parent, *child));
+    QCOMPARE(merged.count("Name=\"mmA\""), 1);
+    QVERIFY2(merged.contains(
+                 "<TfrxReportSummary Name=\"B9\">\r\n<TfrxMemoView Name=\"mmA\" Text=\"A\" Left=\"5\"/>"),
+             merged.constData());
+    QVERIFY2(merged.contains("<TfrxReportPage Name=\"Page2\">\r\n<TfrxReportTitle Name=\"B1\"/>"),
+             merged.constData());
 }
 
 QTEST_MAIN(TestLayoutInheritance)
