@@ -3,6 +3,8 @@ target_sources(receiptdesk PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/report/LayoutDocument.h
   ${CMAKE_CURRENT_LIST_DIR}/report/LayoutReader.cpp
   ${CMAKE_CURRENT_LIST_DIR}/report/LayoutWriter.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/report/LayoutInheritance.h
+  ${CMAKE_CURRENT_LIST_DIR}/report/LayoutInheritance.cpp
   ${CMAKE_CURRENT_LIST_DIR}/report/Layout.h
   ${CMAKE_CURRENT_LIST_DIR}/report/Layout.cpp
   ${CMAKE_CURRENT_LIST_DIR}/report/Expression.h

@@ -40,9 +40,13 @@ struct LayoutDocument
     bool operator==(const LayoutDocument&) const = default;
 };
 
-// Reading is lenient (see LayoutReader.cpp); a refusal carries a message for the user.
+// Reading is lenient (see LayoutReader.cpp); a refusal carries a message for the user. A file that inherits
+// (root `inherited`) is read merged with its parents; bytes alone are refused, having no folder to look in.
 std::optional<LayoutDocument> ReadLayout(const QByteArray& bytes, QString* error);
 std::optional<LayoutDocument> ReadLayoutFile(const QString& path, QString* error);
+// The file as it stands, an inherited one unmerged.
+std::optional<LayoutDocument> ReadLayoutAsSaved(const QByteArray& bytes, QString* error);
+std::optional<LayoutDocument> ReadLayoutFileAsSaved(const QString& path, QString* error);
 
 QByteArray WriteLayout(const LayoutDocument& document);
 bool WriteLayoutFile(const QString& path, const LayoutDocument& document, QString* error);

@@ -1,4 +1,5 @@
 #include "LayoutDocument.h"
+#include "LayoutInheritance.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -43,6 +44,11 @@ void LayoutNode::removeAttr(QStringView name)
 }
 
 namespace {
+
+bool IsInheritedRoot(const LayoutNode& root)
+{
+    return root.tag.compare(u"inherited", Qt::CaseInsensitive) == 0;
+}
 
 // Files saved on Chinese Windows hold every attribute but the text in GBK although the header says UTF-8;
 // each value is therefore decoded on its own.
@@ -245,11 +251,7 @@ public:
                     node.attributes.append({attrName, normaliseNumber(attrName, decodeEntities(value))});
                 }
                 if (!haveRoot) {
-                    if (node.tag.compare(u"inherited", Qt::CaseInsensitive) == 0)
-                        return fail(error,
-                                    QStringLiteral("这是一个继承的版式（inherited），它依赖另一个版式文件，"
-                                                   "不能单独打开。请在原设计器中另存为完整的版式。"));
-                    if (!node.tag.endsWith(u"Report", Qt::CaseInsensitive))
+                    if (!node.tag.endsWith(u"Report", Qt::CaseInsensitive) && !IsInheritedRoot(node))
                         return fail(error,
                                     QStringLiteral("这不是收据版式文件（根元素为 %1）。").arg(node.tag));
                     haveRoot = true;
@@ -318,6 +320,19 @@ private:
 
 std::optional<LayoutDocument> ReadLayout(const QByteArray& bytes, QString* error)
 {
+    std::optional<LayoutDocument> doc = ReadLayoutAsSaved(bytes, error);
+    // Without the file's folder there is no parent to find.
+    if (doc && IsInheritedRoot(doc->root)) {
+        if (error)
+            *error = QStringLiteral("这是一个继承的版式（inherited），它依赖另一个版式文件，"
+                                    "不能单独打开。请在原设计器中另存为完整的版式。");
+        return std::nullopt;
+    }
+    return doc;
+}
+
+std::optional<LayoutDocument> ReadLayoutAsSaved(const QByteArray& bytes, QString* error)
+{
     if (bytes.trimmed().isEmpty()) {
         if (error)
             *error = QStringLiteral("版式文件是空的。");
@@ -337,6 +352,17 @@ std::optional<LayoutDocument> ReadLayout(const QByteArray& bytes, QString* error
 
 std::optional<LayoutDocument> ReadLayoutFile(const QString& path, QString* error)
 {
+    std::optional<LayoutDocument> doc = ReadLayoutFileAsSaved(path, error);
+    if (!doc || !IsInheritedLayout(*doc))
+        return doc;
+    std::optional<ResolvedLayout> resolved = ResolveInheritedLayout(path, *doc, error);
+    if (!resolved)
+        return std::nullopt;
+    return std::move(resolved->merged);
+}
+
+std::optional<LayoutDocument> ReadLayoutFileAsSaved(const QString& path, QString* error)
+{
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         if (error)
@@ -350,7 +376,7 @@ std::optional<LayoutDocument> ReadLayoutFile(const QString& path, QString* error
             *error = QStringLiteral("版式文件 %1 太大，不是收据版式。").arg(path);
         return std::nullopt;
     }
-    return ReadLayout(file.readAll(), error);
+    return ReadLayoutAsSaved(file.readAll(), error);
 }
 
 } // namespace report

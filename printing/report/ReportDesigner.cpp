@@ -80,9 +80,15 @@ ReportDesigner::ReportDesigner(const QString& path, QWidget* parent) : QDialog(p
     setWindowFlags(Qt::Dialog | Qt::WindowCloseButtonHint | Qt::WindowMaximizeButtonHint);
     FitOnScreen(this, QSize(1280, 820));
     if (QFileInfo(path).isFile()) {
-        const std::optional<LayoutDocument> doc = ReadLayoutFile(path, &m_loadError);
-        if (doc)
+        const std::optional<LayoutDocument> doc = ReadLayoutFileAsSaved(path, &m_loadError);
+        if (doc && IsInheritedLayout(*doc)) {
+            if (std::optional<ResolvedLayout> resolved = ResolveInheritedLayout(path, *doc, &m_loadError)) {
+                m_doc = std::move(resolved->merged);
+                m_inherited = InheritedSource{doc->root, std::move(resolved->parent)};
+            }
+        } else if (doc) {
             m_doc = *doc;
+        }
     } else {
         m_doc = NewLayoutDocument();
     }
@@ -912,7 +918,10 @@ QStringList ReportDesigner::selectedObjectNames() const
 bool ReportDesigner::save()
 {
     QString error;
-    if (!WriteLayoutFile(m_path, m_doc, &error)) {
+    // The parent stays as it is: other layouts may inherit from it too.
+    const LayoutDocument written =
+        m_inherited ? InheritedLayoutDifferences(m_inherited->parent, m_doc, m_inherited->childRoot) : m_doc;
+    if (!WriteLayoutFile(m_path, written, &error)) {
         ShowErrorBox(error);
         return false;
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Layout.h"
+#include "LayoutInheritance.h"
 
 #include <QDialog>
 #include <QList>
@@ -183,6 +184,8 @@ private:
     QString m_path;
     QString m_loadError;
     report::LayoutDocument m_doc;
+    // An inherited layout is edited merged and saved as its differences from the parent it had when opened.
+    std::optional<report::InheritedSource> m_inherited;
     QUndoStack* m_undo = nullptr;
     QList<Selected> m_selection;
     int m_page = -1;

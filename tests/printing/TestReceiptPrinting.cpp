@@ -231,6 +231,7 @@ private slots:
     void nothingToPrintIsSaid_data();
     void nothingToPrintIsSaid();
     void unprintableObjectsAreSaidOnce();
+    void inheritedLayoutPrintsWithItsParent();
     void layoutChosenByTheRememberedIndex();
     void amountBeyondTheDigitBoxes_data();
     void amountBeyondTheDigitBoxes();
@@ -464,9 +465,10 @@ void TestReceiptPrinting::nothingToPrintIsSaid_data()
     QTest::newRow("truncated layout")
         << "000013"
         << "截断" << QByteArray("<TfrxReport><TfrxReportPage Name=\"") << "截断";
-    QTest::newRow("inherited layout")
+    QTest::newRow("inherited layout without its parent")
         << "000013"
-        << "继承" << QByteArray("<inherited Name=\"x\"></inherited>") << "inherited";
+        << "继承" << QByteArray("<inherited ParentReport=\"C:\\Reports\\没有.fr3\"></inherited>")
+        << "没有.fr3";
     QTest::newRow("layout without page")
         << "000013"
         << "空模板" << QByteArray("<TfrxReport Version=\"4\"/>") << "没有可打印的页面";
@@ -515,6 +517,27 @@ void TestReceiptPrinting::unprintableObjectsAreSaidOnce()
     QVERIFY(said.contains(QStringLiteral("Cross1（交叉表）")));
     QVERIFY(said.contains(QStringLiteral("mmSide")));
     QVERIFY(!said.contains(QStringLiteral("mmSeen")));
+}
+
+// A school's layout that inherits a delivered one, saved on another machine, prints the delivered receipt
+// with its own changes.
+void TestReceiptPrinting::inheritedLayoutPrintsWithItsParent()
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+        QSKIP("pdftotext is not installed");
+    insertReceipt(QStringLiteral("000015"), 2);
+    m_folder->writeFile(QStringLiteral("Data/Template/继承.fr3"),
+                        "<inherited ParentReport=\"D:\\票安通\\Data\\Template\\" + kHalfFixed.toUtf8() +
+                            ".fr3\"><TfrxReportPage Name=\"Page1\"><TfrxPageHeader Name=\"PageHeader1\">"
+                            "<TfrxMemoView Name=\"mmTitle\" Text=\"明德中学学费收据\"/>"
+                            "</TfrxPageHeader></TfrxReportPage></inherited>");
+    const QString pdf = m_folder->path() + QStringLiteral("/inherited.pdf");
+    PdfFileSink sink(pdf);
+    QVERIFY(PrintReceiptWithTemplate(QStringLiteral("000015"), QStringLiteral("继承"), true, &sink));
+    QVERIFY2(m_prompts->boxes.isEmpty(), qPrintable(m_prompts->lastText()));
+    const QString text = pdfText(pdf);
+    QVERIFY2(text.contains(QStringLiteral("明德中学学费收据")), qPrintable(text));
+    QVERIFY(text.contains(QStringLiteral("NO.000015")));
 }
 
 void TestReceiptPrinting::layoutChosenByTheRememberedIndex()

@@ -2,6 +2,7 @@
 
 #include "DesignerScene.h"
 #include "LayoutDocument.h"
+#include "LayoutInheritance.h"
 #include "PrintSink.h"
 #include "ReceiptPrinter.h"
 #include "ReportDesigner.h"
@@ -275,6 +276,8 @@ private slots:
     void editsAreUndone();
     void missingFileOpensAnEmptyLayout();
     void unreadableFileIsRefused();
+    void inheritedLayoutIsSavedAsItsDifferences_data();
+    void inheritedLayoutIsSavedAsItsDifferences();
     void addAndDeleteObjects();
     void leavingWithChangesAsks_data();
     void leavingWithChangesAsks();
@@ -465,6 +468,85 @@ void TestReportDesigner::missingFileOpensAnEmptyLayout()
     QCOMPARE(savedLayout.pages[0].paperWidth, 297.0);
     QCOMPARE(int(savedLayout.pages[0].bands.size()), 1);
     QCOMPARE(int(savedLayout.pages[0].bands[0].objects.size()), 1);
+}
+
+void TestReportDesigner::inheritedLayoutIsSavedAsItsDifferences_data()
+{
+    QTest::addColumn<QString>("edit");
+    QTest::addColumn<QString>("object");
+    QTest::addColumn<QString>("band");
+    QTest::addColumn<QString>("attribute");
+    QTest::newRow("text of a parent's object") << "text" << "mmSchool" << "Title" << "Text";
+    QTest::newRow("parent's object moved") << "move" << "mmNote" << "Foot" << "Left";
+    QTest::newRow("parent's object deleted") << "delete" << "mmNote" << "Foot" << "Visible";
+}
+
+// A layout that inherits is edited whole and saved as a child again: the parent's file stays byte for byte
+// as it was, and the child gains only the one change.
+void TestReportDesigner::inheritedLayoutIsSavedAsItsDifferences()
+{
+    QFETCH(QString, edit);
+    QFETCH(QString, object);
+    QFETCH(QString, band);
+    QFETCH(QString, attribute);
+    const QString fixtures = QStringLiteral(PIAOANTONG_SOURCE_DIR "/tests/fixtures/inherited/");
+    const QString folder = m_folder->dataPath() + QStringLiteral("/Template/");
+    QVERIFY(QFile::copy(fixtures + QStringLiteral("Base.fr3"), folder + QStringLiteral("Base.fr3")));
+    QVERIFY(QFile::copy(fixtures + QStringLiteral("ChildAbsolute.fr3"), folder + QStringLiteral("Child.fr3")));
+    const QByteArray parentBytes = m_folder->readFile(QStringLiteral("Data/Template/Base.fr3"));
+    const QString path = folder + QStringLiteral("Child.fr3");
+    QString error;
+    const std::optional<LayoutDocument> before = ReadLayoutFileAsSaved(path, &error);
+    QVERIFY2(before, qPrintable(error));
+
+    QString value;
+    {
+        ReportDesigner designer(path);
+        QVERIFY2(designer.loadError().isEmpty(), qPrintable(designer.loadError()));
+        QCOMPARE(designer.document().root.tag, QStringLiteral("TfrxReport"));
+        QVERIFY(designer.selectObject(QStringLiteral("mmStamp"))); // the child's own object is there
+        QVERIFY(designer.selectObject(object));
+        if (edit == u"text")
+            designer.setSelectedText(QStringLiteral("明德中学"));
+        else if (edit == u"move")
+            designer.moveSelected(30, 0);
+        else
+            designer.deleteSelected();
+        value = edit == u"delete" ? QStringLiteral("False")
+                                  : findNamed(designer.document().root, object)->attr(attribute);
+        QVERIFY(designer.save());
+    }
+    QCOMPARE(m_folder->readFile(QStringLiteral("Data/Template/Base.fr3")), parentBytes);
+
+    // The child as it was, plus the Name and the changed attribute of the one object.
+    LayoutDocument expected = *before;
+    LayoutNode& page = expected.root.children[0];
+    auto bandNode = std::find_if(page.children.begin(), page.children.end(),
+                                 [&](const LayoutNode& n) { return n.attr(u"Name") == band; });
+    if (bandNode == page.children.end()) {
+        LayoutNode added;
+        added.tag = QStringLiteral("TfrxPageFooter");
+        added.attributes = {{QStringLiteral("Name"), band}};
+        page.children.push_back(added);
+        bandNode = page.children.end() - 1;
+    }
+    LayoutNode change;
+    change.tag = QStringLiteral("TfrxMemoView");
+    change.attributes = {{QStringLiteral("Name"), object}, {attribute, value}};
+    bandNode->children.push_back(change);
+    const std::optional<LayoutDocument> saved = ReadLayoutFileAsSaved(path, &error);
+    QVERIFY2(saved, qPrintable(error));
+    QCOMPARE(saved->root.tag, QStringLiteral("inherited"));
+    QCOMPARE(saved->root.attr(u"ParentReport"), QStringLiteral("C:\\Reports\\BASE.FR3"));
+    QCOMPARE(QString::fromUtf8(WriteLayout(*saved)), QString::fromUtf8(WriteLayout(expected)));
+
+    // Opened again, it shows the edit over the parent and nothing to save.
+    ReportDesigner again(path);
+    QVERIFY2(again.loadError().isEmpty(), qPrintable(again.loadError()));
+    QCOMPARE(findNamed(again.document().root, object)->attr(attribute), value);
+    QCOMPARE(findNamed(again.document().root, QStringLiteral("mmTitle"))->attr(u"Text"),
+             QStringLiteral("学费收据（副本）"));
+    QVERIFY(!again.isModified());
 }
 
 void TestReportDesigner::unreadableFileIsRefused()
