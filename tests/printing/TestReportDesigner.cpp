@@ -1186,6 +1186,7 @@ void TestReportDesigner::everyPageAndUnknownElements()
         "<TfrxMemoView Name=\"mmOne\" Left=\"10\" Top=\"10\" Width=\"100\" Height=\"20\" Text=\"one\"/>\n"
         "<TfrxBarCodeView Name=\"Bar1\" Left=\"200\" Top=\"5\" Width=\"80\" Height=\"40\" Text=\"12345\" "
         "Zoom=\"1.5\"/>\n"
+        "<TfrxCrossView Name=\"Cross1\" Left=\"400\" Top=\"5\" Width=\"80\" Height=\"40\"/>\n"
         "</TfrxReportTitle>\n"
         "<TfrxGroupHeader Name=\"GroupHeader1\" Height=\"30\" Left=\"0\" Top=\"100\" Width=\"700\" "
         "Condition=\"Main.&#34;School&#34;\">\n"
@@ -1219,6 +1220,11 @@ void TestReportDesigner::everyPageAndUnknownElements()
             placeholderBand = placeholderBand || !b->understood;
     }
     QVERIFY(placeholderBand);
+    // What cannot print is marked, a printable placeholder (the barcode) is not.
+    QVERIFY(designer.selectObject(QStringLiteral("Cross1")));
+    QVERIFY(designer.selectedItems().value(0)->faulty);
+    QVERIFY(designer.selectedItems().value(0)->toolTip().contains(QStringLiteral("无法打印")));
+    QVERIFY(!itemNamed(designer, QStringLiteral("Bar1"))->faulty);
     // Named in words, the element's name only in the hint.
     QStringList captions;
     for (QGraphicsItem* item : designer.view()->scene()->items()) {
