@@ -4,11 +4,13 @@
 #include "AppPaths.h"
 #include "DatabaseFile.h"
 #include "IniHelper.h"
+#include "ReportEngine.h"
 #include "ServerSetup.h"
 
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
+#include <QProcess>
 #include <QTimer>
 #include <QFile>
 #include <QSqlError>
@@ -155,6 +157,31 @@ void ExecFixtureSql(DbConnection& connection, const QString& sql, const QVariant
     }();
     if (!done)
         qFatal("fixture statement failed: %s", qPrintable(query.lastError().text()));
+}
+
+QString RunTool(const QString& program, const QStringList& arguments)
+{
+    QProcess process;
+    process.start(program, arguments);
+    if (!process.waitForFinished(60000))
+        return QString();
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+QString PdfText(const QString& pdf)
+{
+    return RunTool(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+}
+
+const report::PreparedItem* PreparedItemNamed(const report::PreparedReport& report, const QString& name)
+{
+    for (const report::PreparedPage& page : report.pages) {
+        for (const report::PreparedItem& item : page.items) {
+            if (item.object->name == name)
+                return &item;
+        }
+    }
+    return nullptr;
 }
 
 QStringList TestServer()

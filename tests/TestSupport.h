@@ -89,6 +89,19 @@ void TypeIntoCell(QTableWidget* grid, int row, int column, const QString& text);
 
 // Runs one statement on the test database directly (bypassing the program), for setting up fixtures.
 void ExecFixtureSql(const QString& sql, const QVariantList& params = {});
+
+// The standard output of a tool (pdftotext, pdfinfo, pdftoppm …) run to its end; empty when it does not finish
+// within a minute.
+QString RunTool(const QString& program, const QStringList& arguments);
+// A PDF's text as pdftotext lays it out.
+QString PdfText(const QString& pdf);
+
+namespace report {
+struct PreparedItem;
+struct PreparedReport;
+} // namespace report
+// The first printed item of the object of that name, or none.
+const report::PreparedItem* PreparedItemNamed(const report::PreparedReport& report, const QString& name);
 // The same on a connection the caller holds, for fixtures of many rows (a server connection takes a while).
 void ExecFixtureSql(DbConnection& connection, const QString& sql, const QVariantList& params = {});
 

@@ -1,3 +1,5 @@
+#include "TestSupport.h"
+
 #include "LayoutDocument.h"
 #include "LayoutInheritance.h"
 #include "PrintSink.h"
@@ -5,7 +7,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -27,14 +28,6 @@ const LayoutNode* findNamed(const LayoutNode& node, const QString& name)
             return found;
     }
     return nullptr;
-}
-
-QString pdfText(const QString& pdf)
-{
-    QProcess process;
-    process.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
-    process.waitForFinished(60000);
-    return QString::fromUtf8(process.readAllStandardOutput());
 }
 
 // The parent of the round trips below: two bands, three texts and a list of data sets whose items have no
@@ -200,7 +193,7 @@ void TestLayoutInheritance::childPrintsMerged()
     PdfFileSink sink(dir.filePath(QStringLiteral("child.pdf")));
     QVERIFY2(sink.output(engine.prepared(), false, 1), qPrintable(sink.error()));
     // pdftotext sets the spaces between letters by their distance; the texts are compared without them.
-    const QString text = pdfText(sink.path()).remove(u' ');
+    const QString text = PdfText(sink.path()).remove(u' ');
     for (const QString& t : printed)
         QVERIFY2(text.contains(QString(t).remove(u' ')), qPrintable(t + QStringLiteral(" not in:\n") + text));
     for (const QString& t : notPrinted)

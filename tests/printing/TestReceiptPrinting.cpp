@@ -21,7 +21,6 @@
 #include <QTimer>
 #include <QFile>
 #include <QPrinter>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTest>
@@ -83,33 +82,24 @@ const PreparedItem* firstItem(const PreparedReport& report, const QString& objec
     return nullptr;
 }
 
-QString runPoppler(const QString& program, const QStringList& arguments)
-{
-    QProcess process;
-    process.start(program, arguments);
-    if (!process.waitForFinished(30000))
-        return QString();
-    return QString::fromUtf8(process.readAllStandardOutput());
-}
-
 // "Pages:" and "Page size:" of pdfinfo.
 int pdfPageCount(const QString& path)
 {
     const QRegularExpression pages(QStringLiteral("Pages:\\s+(\\d+)"));
-    return pages.match(runPoppler(QStringLiteral("pdfinfo"), {path})).captured(1).toInt();
+    return pages.match(RunTool(QStringLiteral("pdfinfo"), {path})).captured(1).toInt();
 }
 
 QSizeF pdfPageSize(const QString& path)
 {
     const QRegularExpression size(QStringLiteral("Page size:\\s+([\\d.]+) x ([\\d.]+) pts"));
-    const QRegularExpressionMatch m = size.match(runPoppler(QStringLiteral("pdfinfo"), {path}));
+    const QRegularExpressionMatch m = size.match(RunTool(QStringLiteral("pdfinfo"), {path}));
     return QSizeF(m.captured(1).toDouble(), m.captured(2).toDouble());
 }
 
 // The top-left corner, in points, of the first word on page 1 that is exactly `word`.
 QPointF pdfWordPosition(const QString& path, const QString& word)
 {
-    const QString html = runPoppler(QStringLiteral("pdftotext"),
+    const QString html = RunTool(QStringLiteral("pdftotext"),
                                     {QStringLiteral("-bbox"), QStringLiteral("-f"), QStringLiteral("1"),
                                      QStringLiteral("-l"), QStringLiteral("1"), path, QStringLiteral("-")});
     const QRegularExpression box(QStringLiteral("<word xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\"[^>]*>") +
@@ -118,19 +108,10 @@ QPointF pdfWordPosition(const QString& path, const QString& word)
     return m.hasMatch() ? QPointF(m.captured(1).toDouble(), m.captured(2).toDouble()) : QPointF(-1, -1);
 }
 
-QString pdfText(const QString& path)
-{
-    QProcess process;
-    process.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
-    if (!process.waitForFinished(30000))
-        return QString();
-    return QString::fromUtf8(process.readAllStandardOutput());
-}
-
 // Words of page 1 that reach beyond the page's edge (by more than a point): what the paper cuts off.
 QStringList wordsOffThePage(const QString& path)
 {
-    const QString html = runPoppler(QStringLiteral("pdftotext"),
+    const QString html = RunTool(QStringLiteral("pdftotext"),
                                     {QStringLiteral("-bbox"), QStringLiteral("-f"), QStringLiteral("1"),
                                      QStringLiteral("-l"), QStringLiteral("1"), path, QStringLiteral("-")});
     const QRegularExpressionMatch page =
@@ -419,7 +400,7 @@ void TestReceiptPrinting::previewThroughPdfSink()
     QCOMPARE(sink.calls(), 1);
     QVERIFY(sink.lastWasPreview());
     QCOMPARE(sink.lastPageCount(), 4);
-    const QString text = pdfText(pdf);
+    const QString text = PdfText(pdf);
     QVERIFY2(text.contains(QStringLiteral("NO.SJ000011")), qPrintable(text));
     QVERIFY(text.contains(QStringLiteral("张小明")));
     QVERIFY(text.contains(QStringLiteral("钢琴课1")));
@@ -535,7 +516,7 @@ void TestReceiptPrinting::inheritedLayoutPrintsWithItsParent()
     PdfFileSink sink(pdf);
     QVERIFY(PrintReceiptWithTemplate(QStringLiteral("000015"), QStringLiteral("继承"), true, &sink));
     QVERIFY2(m_prompts->boxes.isEmpty(), qPrintable(m_prompts->lastText()));
-    const QString text = pdfText(pdf);
+    const QString text = PdfText(pdf);
     QVERIFY2(text.contains(QStringLiteral("明德中学学费收据")), qPrintable(text));
     QVERIFY(text.contains(QStringLiteral("NO.000015")));
 }
@@ -625,7 +606,7 @@ void TestReceiptPrinting::printerFileGetsEveryCopy()
     QCOMPARE(pdfPageCount(pdf), 6);
     QStringList labels;
     for (int page = 1; page <= 4; ++page) {
-        const QString text = runPoppler(QStringLiteral("pdftotext"), {QStringLiteral("-f"), QString::number(page),
+        const QString text = RunTool(QStringLiteral("pdftotext"), {QStringLiteral("-f"), QString::number(page),
                                                                       QStringLiteral("-l"), QString::number(page),
                                                                       pdf, QStringLiteral("-")});
         for (const QString& label : {QStringLiteral("① 存根联"), QStringLiteral("② 客户联"), QStringLiteral("③ 财务联")}) {

@@ -25,7 +25,6 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPainter>
-#include <QProcess>
 #include <QScrollBar>
 #include <QSpinBox>
 #include <QTabBar>
@@ -250,15 +249,6 @@ void insertReceipt(const QString& receiptNO, int lines)
                            " SubTotal) values (?, ?, ?, ?, ?, ?, ?)"),
             {i, receiptNO, QStringLiteral("钢琴课%1").arg(i), QStringLiteral("期"), 1234.5, 1, 1234.5});
     }
-}
-
-QString runTool(const QString& program, const QStringList& arguments)
-{
-    QProcess process;
-    process.start(program, arguments);
-    if (!process.waitForFinished(30000))
-        return QString();
-    return QString::fromUtf8(process.readAllStandardOutput());
 }
 
 } // namespace
@@ -1349,7 +1339,7 @@ void TestReportDesigner::objectsStayWhereTheyPrint()
     SetDefaultPrintSink(nullptr);
     QVERIFY2(previewed, qPrintable(sink.error()));
     const QString text =
-        runTool(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), sink.path(), QStringLiteral("-")});
+        RunTool(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), sink.path(), QStringLiteral("-")});
     QVERIFY(text.indexOf(QStringLiteral("课程 12")) >= 0);
     QVERIFY(text.indexOf(QStringLiteral("收款人签字")) > text.indexOf(QStringLiteral("课程 12")));
 
@@ -1570,7 +1560,7 @@ void TestReportDesigner::buildLineTableAndPrint()
     QVERIFY2(sampled, qPrintable(sample.error()));
     QCOMPARE(sample.lastPageCount(), 2);
     const QString sampleText =
-        runTool(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), sample.path(), QStringLiteral("-")});
+        RunTool(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), sample.path(), QStringLiteral("-")});
     QVERIFY(sampleText.contains(QStringLiteral("课程 12")));
 
     insertReceipt(QStringLiteral("000042"), 10);
@@ -1582,7 +1572,7 @@ void TestReportDesigner::buildLineTableAndPrint()
     QVERIFY(sink.lastWasPreview());
     QCOMPARE(sink.lastPageCount(), 2);
     const QString text =
-        runTool(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), sink.path(), QStringLiteral("-")});
+        RunTool(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), sink.path(), QStringLiteral("-")});
     // The capitals whole: a field dropped from the list is as wide as what it commonly prints.
     for (const char* expected : {"学员收据", "张小明", "钢琴课1", "钢琴课8", "钢琴课9", "钢琴课10",
                                  "1,234.50", "壹拾贰万叁仟肆佰伍拾陆元柒角捌分", "存根联"})
@@ -1592,7 +1582,7 @@ void TestReportDesigner::buildLineTableAndPrint()
     PdfFileSink printed(QDir(m_folder->path()).filePath(QStringLiteral("printed.pdf")));
     QVERIFY(PrintReceiptWithTemplate(QStringLiteral("000042"), QStringLiteral("自建收据"), true, &printed));
     QCOMPARE(printed.lastPageCount(), 2);
-    const QString printedText = runTool(QStringLiteral("pdftotext"),
+    const QString printedText = RunTool(QStringLiteral("pdftotext"),
                                         {QStringLiteral("-layout"), printed.path(), QStringLiteral("-")});
     QVERIFY(printedText.contains(QStringLiteral("钢琴课10")));
 }

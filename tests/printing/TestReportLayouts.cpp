@@ -1,3 +1,5 @@
+#include "TestSupport.h"
+
 #include "Layout.h"
 #include "ReportEngine.h"
 #include "ReportRenderer.h"
@@ -6,7 +8,6 @@
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QFontMetricsF>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -87,36 +88,12 @@ QString printedInOrder(const PreparedReport& report, const QStringList& names)
     return out.join(u'\n');
 }
 
-const PreparedItem* itemNamed(const PreparedReport& report, const QString& name)
-{
-    for (const PreparedPage& page : report.pages) {
-        for (const PreparedItem& item : page.items) {
-            if (item.object->name == name)
-                return &item;
-        }
-    }
-    return nullptr;
-}
-
-QString run(const QString& program, const QStringList& arguments)
-{
-    QProcess process;
-    process.start(program, arguments);
-    process.waitForFinished(60000);
-    return QString::fromUtf8(process.readAllStandardOutput());
-}
-
-QString pdfText(const QString& pdf)
-{
-    return run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
-}
-
 // The horizontal extent, in pixels at 96 dpi, of the printed word, from pdftotext's word boxes; an empty
 // range when the word is not printed.
 std::pair<double, double> printedExtent(const QString& pdf, const QString& word)
 {
     const QString html =
-        run(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
+        RunTool(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
     static const QRegularExpression box(QStringLiteral(
         "<word xMin=\"([\\d.]+)\" yMin=\"[\\d.]+\" xMax=\"([\\d.]+)\" yMax=\"[\\d.]+\">([^<]*)</word>"));
     for (auto it = box.globalMatch(html); it.hasNext();) {
@@ -139,7 +116,7 @@ QHash<QString, QPointF> wordPositions(const QString& pdf)
     static const QRegularExpression word(QStringLiteral(
         "<word xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\" xMax=\"[\\d.]+\" yMax=\"[\\d.]+\">([^<]*)</word>"));
     const QString html =
-        run(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
+        RunTool(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
     for (auto it = word.globalMatch(html); it.hasNext();) {
         const QRegularExpressionMatch m = it.next();
         words.insert(m.captured(3), QPointF(m.captured(1).toDouble(), m.captured(2).toDouble()));
@@ -287,7 +264,7 @@ void TestReportLayouts::linesKeepTheirDirection()
                             "</TfrxReportTitle>\n")
                  .arg(extent))));
     engine.prepare();
-    const PreparedItem* line = itemNamed(engine.prepared(), QStringLiteral("ln"));
+    const PreparedItem* line = PreparedItemNamed(engine.prepared(), QStringLiteral("ln"));
     QVERIFY(line);
     QCOMPARE(line->rect.topLeft(), QPointF(kMarginPx + 100, kMarginPx + 60));
     const QImage image = RenderPageToImage(engine.prepared().pages.front(), 96);
@@ -319,13 +296,13 @@ void TestReportLayouts::pageLevelObjectsPrintOnEveryPage()
     QCOMPARE(int(engine.prepared().pages.size()), 2);
     QCOMPARE(textsOf(engine.prepared(), QStringLiteral("mmPayee")),
              QStringList(2, QStringLiteral("收款人：某某培训学校")));
-    const PreparedItem* payee = itemNamed(engine.prepared(), QStringLiteral("mmPayee"));
+    const PreparedItem* payee = PreparedItemNamed(engine.prepared(), QStringLiteral("mmPayee"));
     QCOMPARE(payee->rect.topLeft(), QPointF(kMarginPx + 50, kMarginPx + 400));
 
     const QString pdf = m_dir.filePath(QStringLiteral("form.pdf"));
     QString error;
     QVERIFY2(WritePdf(pdf, engine.prepared(), &error), qPrintable(error));
-    QVERIFY(pdfText(pdf).contains(QStringLiteral("收款人：某某培训学校")));
+    QVERIFY(PdfText(pdf).contains(QStringLiteral("收款人：某某培训学校")));
 }
 
 // A subreport prints its page where its object stands in the band, not as pages of its own.
@@ -359,9 +336,9 @@ void TestReportLayouts::subreportPrintsWhereItsObjectStands()
              (QStringList{QStringLiteral("Invoice"), QStringLiteral("pen"), QStringLiteral("ink"),
                           QStringLiteral("pad"), QStringLiteral("End")}
                   .join(u'\n')));
-    const PreparedItem* first = itemNamed(engine.prepared(), QStringLiteral("mmItem"));
+    const PreparedItem* first = PreparedItemNamed(engine.prepared(), QStringLiteral("mmItem"));
     QCOMPARE(first->rect.topLeft(), QPointF(kMarginPx + 200 + 10, kMarginPx + 20));
-    const PreparedItem* end = itemNamed(engine.prepared(), QStringLiteral("mmEnd"));
+    const PreparedItem* end = PreparedItemNamed(engine.prepared(), QStringLiteral("mmEnd"));
     QCOMPARE(end->rect.top(), kMarginPx + 20 + 3 * 20);
 }
 
@@ -425,7 +402,7 @@ void TestReportLayouts::masterDetailSubdetail()
                           QStringLiteral("items of A-2"), QStringLiteral("ink 5"), QStringLiteral("qty 5"),
                           QStringLiteral("Order A-3"), QStringLiteral("3 orders")}
                   .join(u'\n')));
-    const PreparedItem* part = itemNamed(engine.prepared(), QStringLiteral("mmPart"));
+    const PreparedItem* part = PreparedItemNamed(engine.prepared(), QStringLiteral("mmPart"));
     QCOMPARE(part->rect.left(), kMarginPx + 40);
 }
 
@@ -575,7 +552,7 @@ void TestReportLayouts::htmlTagsFormatTheText()
     const QString pdf = m_dir.filePath(QStringLiteral("html.pdf"));
     QString error;
     QVERIFY2(WritePdf(pdf, engine.prepared(), &error), qPrintable(error));
-    const QString text = pdfText(pdf);
+    const QString text = PdfText(pdf);
     QVERIFY2(text.contains(QStringLiteral("Bold and slanted Red")), qPrintable(text));
     QVERIFY2(!text.contains(QStringLiteral("<b>Bold")), qPrintable(text));
     QVERIFY2(text.contains(QStringLiteral("<script>Kept</script>")), qPrintable(text));
@@ -666,7 +643,7 @@ void TestReportLayouts::barcodesDecode()
     engine.prepare();
     const QString png = m_dir.filePath(QStringLiteral("barcode.png"));
     QVERIFY(RenderPageToImage(engine.prepared().pages.front(), 200).save(png));
-    const QString out = run(QStringLiteral("zbarimg"), {QStringLiteral("-q"), png}).trimmed();
+    const QString out = RunTool(QStringLiteral("zbarimg"), {QStringLiteral("-q"), png}).trimmed();
     QCOMPARE(out, decoded);
 }
 
@@ -888,7 +865,7 @@ void TestReportLayouts::collectionPrintsFully()
     QVERIFY2(WritePdf(pdf, engine.prepared(), &error), qPrintable(error));
     // The text extractor drops the spaces between Chinese characters; spaces do not count.
     static const QRegularExpression space(QStringLiteral("[\\s\\x{3000}]+"));
-    const QString text = run(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")}).remove(space);
+    const QString text = RunTool(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")}).remove(space);
     for (const QString& expected : texts)
         QVERIFY2(text.contains(QString(expected).remove(space)),
                  qPrintable(expected + QStringLiteral(" not in ") + text));
@@ -1044,7 +1021,7 @@ void TestReportLayouts::pieChartFromFixedValues()
     QString error;
     QVERIFY2(WritePdf(pdf, engine.prepared(), &error), qPrintable(error));
     static const QRegularExpression space(QStringLiteral("\\s+"));
-    const QString text = run(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")}).remove(space);
+    const QString text = RunTool(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")}).remove(space);
     for (const char* entry : {"甲班1", "乙班1", "丙班2"})
         QVERIFY2(text.contains(QString::fromUtf8(entry)), qPrintable(text));
 }
@@ -1079,7 +1056,7 @@ void TestReportLayouts::chartsThatCannotPrintSaySo()
     QString error;
     QVERIFY2(WritePdf(pdf, engine.prepared(), &error), qPrintable(error));
     static const QRegularExpression space(QStringLiteral("\\s+"));
-    const QString text = run(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")}).remove(space);
+    const QString text = RunTool(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")}).remove(space);
     QVERIFY2(text.contains(QStringLiteral("图表无法打印")) && text.contains(says), qPrintable(text));
     QVERIFY(!text.contains(QStringLiteral("甲班")));
 }
@@ -1119,14 +1096,14 @@ void TestReportLayouts::textsSizeThemselves()
                          .arg(left)
                          .arg(attributes, text))));
     engine.prepare();
-    const PreparedItem* item = itemNamed(engine.prepared(), QStringLiteral("mmAuto"));
+    const PreparedItem* item = PreparedItemNamed(engine.prepared(), QStringLiteral("mmAuto"));
     QVERIFY(item);
     QVERIFY(item->rect.width() > 2 * gap);
     const QString pdf = m_dir.filePath(QStringLiteral("autowidth.pdf"));
     QString error;
     QVERIFY2(WritePdf(pdf, engine.prepared(), &error), qPrintable(error));
     const auto [xMin, xMax] = printedExtent(pdf, text);
-    QVERIFY2(xMax > xMin, qPrintable(pdfText(pdf)));
+    QVERIFY2(xMax > xMin, qPrintable(PdfText(pdf)));
     const QRectF stored =
         QRectF(kMarginPx + left, 0,
                ParseLayoutNumber(
@@ -1169,7 +1146,7 @@ void TestReportLayouts::barcodeDataStoredAsHex()
                                        "Height=\"150\" BarType=\"%1\" %2/>\n</TfrxReportTitle>\n")
                             .arg(barType, dataAttribute))));
         engine.prepare();
-        const PreparedItem* item = itemNamed(engine.prepared(), QStringLiteral("bc"));
+        const PreparedItem* item = PreparedItemNamed(engine.prepared(), QStringLiteral("bc"));
         return std::make_pair(item ? item->text : QString(),
                               RenderPageToImage(engine.prepared().pages.front(), 96));
     };

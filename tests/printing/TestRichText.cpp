@@ -1,3 +1,5 @@
+#include "TestSupport.h"
+
 #include "Expression.h"
 #include "Layout.h"
 #include "ReportEngine.h"
@@ -5,7 +7,6 @@
 #include "RtfText.h"
 
 #include <QImage>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
@@ -92,25 +93,6 @@ void prepareFixture(ReportEngine& engine, const QString& richAttribute)
     engine.prepare();
 }
 
-const PreparedItem* itemNamed(const PreparedReport& report, const QString& name)
-{
-    for (const PreparedPage& page : report.pages) {
-        for (const PreparedItem& item : page.items) {
-            if (item.object->name == name)
-                return &item;
-        }
-    }
-    return nullptr;
-}
-
-QString run(const QString& program, const QStringList& arguments)
-{
-    QProcess process;
-    process.start(program, arguments);
-    process.waitForFinished(60000);
-    return QString::fromUtf8(process.readAllStandardOutput());
-}
-
 struct Word
 {
     QString text;
@@ -120,7 +102,7 @@ struct Word
 QList<Word> pdfWords(const QString& pdf)
 {
     const QString html =
-        run(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
+        RunTool(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
     static const QRegularExpression word(
         QStringLiteral("<word xMin=\"([\\d.-]+)\" yMin=\"([\\d.-]+)\" xMax=\"([\\d.-]+)\" "
                        "yMax=\"([\\d.-]+)\">([^<]*)</word>"));
@@ -207,7 +189,7 @@ void TestRichText::printsInItsBox()
     prepareFixture(engine, attribute);
     if (QTest::currentTestFailed())
         return;
-    const PreparedItem* rich = itemNamed(engine.prepared(), QStringLiteral("Rich1"));
+    const PreparedItem* rich = PreparedItemNamed(engine.prepared(), QStringLiteral("Rich1"));
     QVERIFY(rich);
     QCOMPARE(rich->fieldTexts, QStringList({QStringLiteral("张三"), QStringLiteral("一年级")}));
     QVERIFY2(rich->text.contains(QStringLiteral("Student: 张三 Marked")), qPrintable(rich->text));
@@ -218,7 +200,7 @@ void TestRichText::printsInItsBox()
     QVERIFY2(WritePdf(pdf, engine.prepared(), &error), qPrintable(error));
 
     const QString text =
-        run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+        RunTool(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
     for (const char* expected : {"Receipt Title", "RightSide", "RedText", "Student: 张三", "中文收据 一年级",
                                  "CellA1", "CellB1", "CellA2", "CellB2"})
         QVERIFY2(text.contains(QString::fromUtf8(expected)),
@@ -260,7 +242,7 @@ void TestRichText::printsInItsBox()
 
     // Pixels at 96 dpi: one per layout pixel.
     const QString png = dir.filePath(QStringLiteral("rich"));
-    run(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("96"), QStringLiteral("-png"),
+    RunTool(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("96"), QStringLiteral("-png"),
                                      QStringLiteral("-singlefile"), pdf, png});
     const QImage page(png + QStringLiteral(".png"));
     QVERIFY(!page.isNull());
