@@ -100,7 +100,7 @@ TReceiptList::TReceiptList(QGroupBox* captionBox, QWidget* parent)
     connect(new QShortcut(QKeySequence(Qt::Key_F5), this, nullptr, nullptr, Qt::WindowShortcut),
             &QShortcut::activated, this, relist);
     connect(m_ui->cbTemplate, &QComboBox::activated, this,
-            [](int index) { WriteIniInteger(kMainSection, QStringLiteral("ReceiptTemplateIndex"), index); });
+            [this](int index) { RememberTemplateChoice(index, m_ui->cbTemplate->itemText(index)); });
     connect(m_ui->btnPreviewReceipt, &QPushButton::clicked, this, [this] { PrintCurrentReceipt(true); });
     connect(m_ui->btnPrintReceipt, &QPushButton::clicked, this, [this] { PrintCurrentReceipt(false); });
     connect(m_ui->mnPreviewReceipt, &QAction::triggered, this, [this] { PrintCurrentReceipt(true); });

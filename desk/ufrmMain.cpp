@@ -14,6 +14,7 @@
 #include "ReceiptEditor.h"
 #include "ReceiptList.h"
 #include "ReceiptNumbering.h"
+#include "ReceiptPrinter.h"
 #include "ReceiptStore.h"
 #include "Skins.h"
 #include "WindowPlacement.h"
@@ -543,7 +544,7 @@ void TfrmMain::FormShow()
     m_editor->LoadForShow();
     m_list->BindTemplates();
     m_list->setFilterIndex(ReadIniInteger(kMainSection, QStringLiteral("ReceiptListFilter"), 0));
-    m_list->setTemplateIndex(ReadIniInteger(kMainSection, QStringLiteral("ReceiptTemplateIndex"), 0));
+    m_list->setTemplateIndex(RememberedTemplateIndex());
     m_list->LoadReceiptList();
     if (const std::optional<OfficeDesks::RestoreMark> mark = OfficeDesks::LastRestore())
         m_knownRestore = mark->stamp;

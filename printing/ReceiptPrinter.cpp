@@ -210,8 +210,21 @@ QString CurrentReceiptTemplateName()
     const QStringList names = TemplateNames();
     if (names.isEmpty())
         return QString();
-    const int index = ReadIniInteger(kMainSection, QStringLiteral("ReceiptTemplateIndex"), 0);
-    return names.value(index, names.first());
+    return names.value(RememberedTemplateIndex(), names.first());
+}
+
+int RememberedTemplateIndex()
+{
+    const QString name = ReadIniString(kMainSection, QStringLiteral("ReceiptTemplateName"), QString());
+    if (const qsizetype byName = name.isEmpty() ? -1 : TemplateNames().indexOf(name); byName >= 0)
+        return int(byName);
+    return ReadIniInteger(kMainSection, QStringLiteral("ReceiptTemplateIndex"), 0);
+}
+
+void RememberTemplateChoice(int index, const QString& name)
+{
+    WriteIniInteger(kMainSection, QStringLiteral("ReceiptTemplateIndex"), index);
+    WriteIniString(kMainSection, QStringLiteral("ReceiptTemplateName"), name);
 }
 
 bool PrintReceiptWithTemplate(const QString& receiptNO, const QString& templateName, bool preview,

@@ -36,9 +36,15 @@ QImage LoadPictureFile(const QString& path);
 bool PrepareReceipt(report::ReportEngine& engine, const QString& layoutPath, const QString& receiptNO,
                     int* copies, QString* error);
 
-// The layout the main window's drop-down currently names: ReceiptTemplateIndex among the names that
+// The layout the main window's drop-down currently names: RememberedTemplateIndex among the names that
 // BindTemplateComboBox lists (the first when the index is out of range); empty when there is none.
 QString CurrentReceiptTemplateName();
+// The chosen layout's place in the drop-down. The name remembered beside the place wins while a layout of that
+// name exists, so that a layout added, renamed or deleted in the catalogue does not move the choice onto
+// another layout; without it (older settings), ReceiptTemplateIndex.
+int RememberedTemplateIndex();
+// What the clerk picked: its place (ReceiptTemplateIndex, as ever) and its name (ReceiptTemplateName).
+void RememberTemplateChoice(int index, const QString& name);
 // Whether the layout fills a whole A4 sheet; a half or third sheet turned to landscape loses its right part.
 // A layout that cannot be read counts as whole (nothing to warn about).
 bool LayoutIsFullSheet(const QString& layoutPath);

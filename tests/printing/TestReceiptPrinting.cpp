@@ -529,6 +529,17 @@ void TestReceiptPrinting::layoutChosenByTheRememberedIndex()
     QCOMPARE(CurrentReceiptTemplateName(), names[3]);
     WriteIniInteger(kMainSection, QStringLiteral("ReceiptTemplateIndex"), 42);
     QCOMPARE(CurrentReceiptTemplateName(), names[0]);
+
+    // Chosen by the clerk, the name goes with the place: a layout added before it in the list (as the catalogue
+    // adds one) leaves the choice where it was. Without that layout any more, the place counts again.
+    RememberTemplateChoice(3, names[3]);
+    m_folder->writeFile(QStringLiteral("Data/Template/0新收据.fr3"),
+                        QStringLiteral("<TfrxReport><TfrxReportPage Name=\"P\"/></TfrxReport>").toUtf8());
+    QCOMPARE(TemplateNames().indexOf(names[3]), 4);
+    QCOMPARE(CurrentReceiptTemplateName(), names[3]);
+    QCOMPARE(RememberedTemplateIndex(), 4);
+    QVERIFY(QFile::remove(TemplateFilePath(names[3])));
+    QCOMPARE(RememberedTemplateIndex(), 3);
     insertReceipt(QStringLiteral("000014"), 1);
     PdfFileSink sink(m_folder->path() + QStringLiteral("/index.pdf"));
     QVERIFY(PrintReceipt(QStringLiteral("000014"), true, &sink));
