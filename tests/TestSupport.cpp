@@ -173,6 +173,17 @@ QString PdfText(const QString& pdf)
     return RunTool(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
 }
 
+const report::LayoutNode* FindNamedNode(const report::LayoutNode& node, const QString& name)
+{
+    if (node.attr(u"Name") == name)
+        return &node;
+    for (const report::LayoutNode& child : node.children) {
+        if (const report::LayoutNode* found = FindNamedNode(child, name))
+            return found;
+    }
+    return nullptr;
+}
+
 const report::PreparedItem* PreparedItemNamed(const report::PreparedReport& report, const QString& name)
 {
     for (const report::PreparedPage& page : report.pages) {

@@ -97,9 +97,12 @@ QString RunTool(const QString& program, const QStringList& arguments);
 QString PdfText(const QString& pdf);
 
 namespace report {
+struct LayoutNode;
 struct PreparedItem;
 struct PreparedReport;
 } // namespace report
+// The first element of that Name in a layout's tree (the node itself included), or none.
+const report::LayoutNode* FindNamedNode(const report::LayoutNode& node, const QString& name);
 // The first printed item of the object of that name, or none.
 const report::PreparedItem* PreparedItemNamed(const report::PreparedReport& report, const QString& name);
 // The same on a connection the caller holds, for fixtures of many rows (a server connection takes a while).

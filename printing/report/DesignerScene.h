@@ -55,7 +55,8 @@ public:
     int objectIndex;
     ObjectDef def;
     QString placeholder; // not empty: the element is kept but not understood
-    bool faulty = false;  // its text names data that the receipt does not have, or does not parse: a red corner
+    bool faulty = false;  // it prints wrongly or not at all (unknown data, a text that does not parse, an
+                          // element the engine cannot print): a red corner, the reason in its hint
 
 private:
     QRectF m_geometry;

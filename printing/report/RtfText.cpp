@@ -518,16 +518,16 @@ private:
 
     QTextCharFormat charFormat(const CharState& ch)
     {
-        FontSpec spec;
+        FontSpec face;
         const auto it = m_fonts.find(ch.font >= 0 ? ch.font : m_defaultFont);
         if (it != m_fonts.end() && !it->second.name.isEmpty())
-            spec.name = it->second.name;
+            face.name = it->second.name;
         // Pixels at 96 dpi, rounded as memo fonts are, so that equal sizes print alike.
-        spec.height = -int(std::lround(ch.halfPoints / 2.0 * 96.0 / 72.0));
-        spec.style = (ch.bold ? kBold : 0) | (ch.italic ? kItalic : 0) | (ch.underline ? kUnderline : 0) |
+        face.height = -int(std::lround(ch.halfPoints / 2.0 * 96.0 / 72.0));
+        face.style = (ch.bold ? kBold : 0) | (ch.italic ? kItalic : 0) | (ch.underline ? kUnderline : 0) |
                      (ch.strike ? kStrikeOut : 0);
         QTextCharFormat f;
-        f.setFont(MakeLayoutFont(spec));
+        f.setFont(MakeLayoutFont(face));
         const QColor color = colorAt(ch.color);
         f.setForeground(color.isValid() ? color : QColor(Qt::black));
         const QColor back = colorAt(ch.highlight);

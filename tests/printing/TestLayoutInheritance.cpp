@@ -19,17 +19,6 @@ QString fixture(const QString& file)
     return QStringLiteral(PIAOANTONG_SOURCE_DIR "/tests/fixtures/inherited/") + file;
 }
 
-const LayoutNode* findNamed(const LayoutNode& node, const QString& name)
-{
-    if (node.attr(u"Name") == name)
-        return &node;
-    for (const LayoutNode& child : node.children) {
-        if (const LayoutNode* found = findNamed(child, name))
-            return found;
-    }
-    return nullptr;
-}
-
 // The parent of the round trips below: two bands, three texts and a list of data sets whose items have no
 // Name.
 const QByteArray kParent = "<TfrxReport Version=\"4\">"
@@ -144,7 +133,7 @@ void TestLayoutInheritance::childIsMergedWithItsParents()
     const std::optional<LayoutDocument> doc = ReadLayoutFile(fixture(file), &error);
     QVERIFY2(doc, qPrintable(error));
     QCOMPARE(doc->root.tag, QStringLiteral("TfrxReport"));
-    const LayoutNode* node = element.isEmpty() ? &doc->root : findNamed(doc->root, element);
+    const LayoutNode* node = element.isEmpty() ? &doc->root : FindNamedNode(doc->root, element);
     QVERIFY(node);
     QCOMPARE(node->attr(attribute), value);
     // Every Name once: an override never duplicates what it overrides.

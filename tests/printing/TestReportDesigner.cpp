@@ -47,20 +47,9 @@ QList<QByteArray> lines(const QByteArray& bytes)
     return bytes.split('\n');
 }
 
-const LayoutNode* findNamed(const LayoutNode& node, const QString& name)
-{
-    if (node.attr(u"Name") == name)
-        return &node;
-    for (const LayoutNode& child : node.children) {
-        if (const LayoutNode* found = findNamed(child, name))
-            return found;
-    }
-    return nullptr;
-}
-
 double numberOf(const LayoutDocument& doc, const QString& name, const QString& attr)
 {
-    const LayoutNode* node = findNamed(doc.root, name);
+    const LayoutNode* node = FindNamedNode(doc.root, name);
     return node ? ParseLayoutNumber(node->attr(attr), -99999) : -99999;
 }
 
@@ -503,7 +492,7 @@ void TestReportDesigner::inheritedLayoutIsSavedAsItsDifferences()
         else
             designer.deleteSelected();
         value = edit == u"delete" ? QStringLiteral("False")
-                                  : findNamed(designer.document().root, object)->attr(attribute);
+                                  : FindNamedNode(designer.document().root, object)->attr(attribute);
         QVERIFY(designer.save());
     }
     QCOMPARE(m_folder->readFile(QStringLiteral("Data/Template/Base.fr3")), parentBytes);
@@ -533,8 +522,8 @@ void TestReportDesigner::inheritedLayoutIsSavedAsItsDifferences()
     // Opened again, it shows the edit over the parent and nothing to save.
     ReportDesigner again(path);
     QVERIFY2(again.loadError().isEmpty(), qPrintable(again.loadError()));
-    QCOMPARE(findNamed(again.document().root, object)->attr(attribute), value);
-    QCOMPARE(findNamed(again.document().root, QStringLiteral("mmTitle"))->attr(u"Text"),
+    QCOMPARE(FindNamedNode(again.document().root, object)->attr(attribute), value);
+    QCOMPARE(FindNamedNode(again.document().root, QStringLiteral("mmTitle"))->attr(u"Text"),
              QStringLiteral("学费收据（副本）"));
     QVERIFY(!again.isModified());
 }
@@ -654,7 +643,7 @@ void TestReportDesigner::leavingWithChangesAsks()
         const auto saved = ReadLayout(after, &error);
         QVERIFY(saved);
         if (edit == u"typed") {
-            QCOMPARE(findNamed(saved->root, QStringLiteral("mmTitle"))->attr(u"Text"),
+            QCOMPARE(FindNamedNode(saved->root, QStringLiteral("mmTitle"))->attr(u"Text"),
                      QStringLiteral("Tuition"));
             return;
         }
@@ -691,7 +680,7 @@ void TestReportDesigner::handleDragChangesOnlyItsAttributes()
     showDesigner(designer);
     ObjectItem* item = itemNamed(designer, QStringLiteral("A"));
     QVERIFY(item);
-    const LayoutNode before = *findNamed(designer.document().root, QStringLiteral("A"));
+    const LayoutNode before = *FindNamedNode(designer.document().root, QStringLiteral("A"));
     const int steps = designer.undoStack()->count();
     QWidget* viewport = designer.view()->viewport();
     const QPoint at = handlePoint(designer, item, handle);
@@ -700,7 +689,7 @@ void TestReportDesigner::handleDragChangesOnlyItsAttributes()
     // Alt: no snapping, the edges go exactly where the mouse takes them.
     drag(viewport, at, at + QPoint(10, 6), Qt::AltModifier);
 
-    const LayoutNode after = *findNamed(designer.document().root, QStringLiteral("A"));
+    const LayoutNode after = *FindNamedNode(designer.document().root, QStringLiteral("A"));
     const char* names[] = {"Left", "Top", "Width", "Height"};
     LayoutNode restBefore = before, restAfter = after;
     for (int i = 0; i < 4; ++i) {
@@ -952,7 +941,7 @@ void TestReportDesigner::propertiesAreWrittenWithTheFormatNames()
     if (target == u"page")
         node = &saved->root.children[1];
     else if (target == u"band")
-        node = findNamed(saved->root, QStringLiteral("MasterData1"));
+        node = FindNamedNode(saved->root, QStringLiteral("MasterData1"));
     else
         node = &saved->root.children[1].children[0].children[0];
     QVERIFY(node);
@@ -1063,7 +1052,7 @@ void TestReportDesigner::clipboardBetweenLayouts()
         designer.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&designer));
         QVERIFY(designer.selectObject(QStringLiteral("mmTitle")));
-        const LayoutNode original = *findNamed(designer.document().root, QStringLiteral("mmTitle"));
+        const LayoutNode original = *FindNamedNode(designer.document().root, QStringLiteral("mmTitle"));
         title = original.attr(u"Text");
         designer.view()->setFocus();
         QTest::keyClick(designer.view(), Qt::Key_C, Qt::ControlModifier);
@@ -1072,7 +1061,7 @@ void TestReportDesigner::clipboardBetweenLayouts()
         QTest::keyClick(designer.view(), Qt::Key_V, Qt::ControlModifier);
         const QString pastedName = designer.selectedObjectName();
         QVERIFY(pastedName != u"mmTitle" && pastedName.startsWith(u"mmTitle"));
-        const LayoutNode* pasted = findNamed(designer.document().root, pastedName);
+        const LayoutNode* pasted = FindNamedNode(designer.document().root, pastedName);
         QCOMPARE(pasted->attr(u"Text"), title);
         const double offset = 2 * designer.gridStep();
         QVERIFY(std::abs(numberOf(designer.document(), pastedName, QStringLiteral("Left")) -
@@ -1081,7 +1070,7 @@ void TestReportDesigner::clipboardBetweenLayouts()
         // Cut takes it away as one step; paste under the pointer puts it where the pointer is.
         const int steps = designer.undoStack()->count();
         QTest::keyClick(designer.view(), Qt::Key_X, Qt::ControlModifier);
-        QVERIFY(!findNamed(designer.document().root, pastedName));
+        QVERIFY(!FindNamedNode(designer.document().root, pastedName));
         QCOMPARE(designer.undoStack()->count(), steps + 1);
         const QPointF local(40 * kPixelsPerMm, 2 * kPixelsPerMm);
         const QPoint at = bandPoint(designer, 1, local);
@@ -1100,7 +1089,7 @@ void TestReportDesigner::clipboardBetweenLayouts()
     other.view()->setFocus();
     QTest::keyClick(other.view(), Qt::Key_V, Qt::ControlModifier);
     QCOMPARE(other.undoStack()->count(), steps + 1);
-    const LayoutNode* arrived = findNamed(other.document().root, other.selectedObjectName());
+    const LayoutNode* arrived = FindNamedNode(other.document().root, other.selectedObjectName());
     QVERIFY(arrived);
     QCOMPARE(arrived->attr(u"Text"), title);
     // A name free in the layout is kept: the program finds picLogo by its name.
@@ -1158,7 +1147,7 @@ void TestReportDesigner::fontDialogKeepsTheLayoutsFamily()
     });
     fontAction->trigger();
     QVERIFY2(title.contains(u"黑体"), qPrintable(title));
-    const LayoutNode* title2 = findNamed(designer.document().root, QStringLiteral("mmTitle"));
+    const LayoutNode* title2 = FindNamedNode(designer.document().root, QStringLiteral("mmTitle"));
     QCOMPARE(title2->attr(u"Font.Name"), name);
     QCOMPARE(title2->attr(u"Font.Height"), height);
     QCOMPARE(title2->attr(u"Font.Style"), QStringLiteral("1"));
@@ -1252,11 +1241,11 @@ void TestReportDesigner::everyPageAndUnknownElements()
     QString error;
     const auto saved = ReadLayoutFile(path, &error);
     QVERIFY(saved);
-    const LayoutNode* barNode = findNamed(saved->root, QStringLiteral("Bar1"));
+    const LayoutNode* barNode = FindNamedNode(saved->root, QStringLiteral("Bar1"));
     QCOMPARE(barNode->tag, QStringLiteral("TfrxBarCodeView"));
     QCOMPARE(barNode->attr(u"Zoom"), QStringLiteral("1.5"));
     QCOMPARE(barNode->attr(u"Text"), QStringLiteral("12345"));
-    const LayoutNode* group = findNamed(saved->root, QStringLiteral("GroupHeader1"));
+    const LayoutNode* group = FindNamedNode(saved->root, QStringLiteral("GroupHeader1"));
     QCOMPARE(group->tag, QStringLiteral("TfrxGroupHeader"));
     QCOMPARE(group->attr(u"Condition"), QStringLiteral("Main.\"School\""));
     QCOMPARE(group->children.size(), size_t(1));
