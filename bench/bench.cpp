@@ -66,8 +66,8 @@ public:
     // without a lock around every call.
     explicit Db(const QString& path, int flags = 0)
     {
-        if (sqlite3_open_v2(QFile::encodeName(path).constData(), &m_db, SQLITE_OPEN_READWRITE | flags, nullptr) !=
-            SQLITE_OK)
+        if (sqlite3_open_v2(QFile::encodeName(path).constData(), &m_db, SQLITE_OPEN_READWRITE | flags,
+                            nullptr) != SQLITE_OK)
             qFatal("cannot open %s", qPrintable(path));
     }
     ~Db() { sqlite3_close(m_db); }
@@ -164,20 +164,19 @@ void generate(const QString& path)
             step(line);
         }
         const int s = int(random() % kStudents);
-        const QList<QByteArray> values = {
-            number,
-            kFirstReceiptTime.addSecs(qint64(r) * kReceiptSpacingSeconds)
-                .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))
-                .toUtf8(),
-            payTypes.at(r % 3).toUtf8(),
-            QStringLiteral("张会计").toUtf8(),
-            QStringLiteral("赵复核").toUtf8(),
-            QStringLiteral("钱出纳").toUtf8(),
-            QByteArray(),
-            MoneyToCapitals(CentsToMoney(total)).toUtf8(),
-            QByteArray(),
-            QByteArray("S") + QByteArray::number(100000 + s),
-            QStringLiteral("学生%1").arg(s).toUtf8()};
+        const QList<QByteArray> values = {number,
+                                          kFirstReceiptTime.addSecs(qint64(r) * kReceiptSpacingSeconds)
+                                              .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))
+                                              .toUtf8(),
+                                          payTypes.at(r % 3).toUtf8(),
+                                          QStringLiteral("张会计").toUtf8(),
+                                          QStringLiteral("赵复核").toUtf8(),
+                                          QStringLiteral("钱出纳").toUtf8(),
+                                          QByteArray(),
+                                          MoneyToCapitals(CentsToMoney(total)).toUtf8(),
+                                          QByteArray(),
+                                          QByteArray("S") + QByteArray::number(100000 + s),
+                                          QStringLiteral("学生%1").arg(s).toUtf8()};
         for (int c = 0; c < values.size(); ++c)
             bindText(main, c + 1, values.at(c));
         sqlite3_bind_double(main, 7, CentsToMoney(total));
@@ -332,7 +331,9 @@ int rawSearchFirstScreen(const QString& path, const QString& text)
 {
     Db db(path);
     QString literal = text.toLower();
-    literal.replace(u'!', QStringLiteral("!!")).replace(u'%', QStringLiteral("!%")).replace(u'_', QStringLiteral("!_"));
+    literal.replace(u'!', QStringLiteral("!!"))
+        .replace(u'%', QStringLiteral("!%"))
+        .replace(u'_', QStringLiteral("!_"));
     const QByteArray pattern = QByteArray("%") + literal.toUtf8() + "%";
     const QByteArray sql =
         QByteArray("select ") + kListColumns +
@@ -415,7 +416,8 @@ void setStatConditions(QWidget* window, StatCase condition, const StatRange& ran
         style->setCurrentIndex(0);
 }
 
-// "统计" pressed, and the window left to lay out and paint what it shows, as it does before the clerk sees it.
+// "统计" pressed, and the window left to lay out and paint what it shows, as it does before the clerk sees
+// it.
 void pressStat(QWidget* window)
 {
     child<QPushButton>(window, "btnStat")->click();
@@ -431,8 +433,9 @@ QByteArray dayText(const QDate& day, const char* time)
 int rawReceiptStats(const QString& path, StatCase condition, const StatRange& range)
 {
     Db db(path, SQLITE_OPEN_NOMUTEX);
-    QByteArray sql = "select ReceiptNO, ReceiptDate, PayType, Accountant, Recheck, Cashier, TotalMoney, Remark "
-                     "from tb_ReceiptMain";
+    QByteArray sql =
+        "select ReceiptNO, ReceiptDate, PayType, Accountant, Recheck, Cashier, TotalMoney, Remark "
+        "from tb_ReceiptMain";
     if (condition == StatCase::Range)
         sql += " where ReceiptDate between ?1 and ?2";
     else if (condition == StatCase::RangeAndPayType)
@@ -464,8 +467,9 @@ int rawReceiptStats(const QString& path, StatCase condition, const StatRange& ra
 int rawSaleStats(const QString& path, StatCase condition, const StatRange& range)
 {
     Db db(path, SQLITE_OPEN_NOMUTEX);
-    QByteArray sql = "select lower(Product), lower(ProUnit), sum(round(Num * 100)), sum(round(SubTotal * 100)) "
-                     "from tb_ReceiptDetail where ReceiptNO in (select ReceiptNO from tb_ReceiptMain";
+    QByteArray sql =
+        "select lower(Product), lower(ProUnit), sum(round(Num * 100)), sum(round(SubTotal * 100)) "
+        "from tb_ReceiptDetail where ReceiptNO in (select ReceiptNO from tb_ReceiptMain";
     if (condition != StatCase::Everything)
         sql += " where ReceiptDate between ?1 and ?2";
     sql += ") group by 1, 2 order by 4 desc";
@@ -652,7 +656,8 @@ int main(int argc, char* argv[])
     const bool reuse = !keep.isEmpty() && QFile::exists(database);
     if (!reuse && !CreateDatabaseFromSchema(database, &error))
         qFatal("%s", qPrintable(error));
-    // A kept database from an older program gets the tables the saves now write to, as a start would give them.
+    // A kept database from an older program gets the tables the saves now write to, as a start would give
+    // them.
     if (reuse && UpgradeSqliteFile(database, &error) == SchemaUpgrade::Failed)
         qFatal("%s", qPrintable(error));
     WriteIniString(kMainSection, kKeyPreCustom, QStringLiteral("B"));
@@ -789,17 +794,20 @@ int main(int argc, char* argv[])
             std::printf("# save_listed ours_cpu_ms %.2f (target 50)\n", listed.oursCpuMs);
     }
 
-    // The statistics as a clerk runs them: the real window, shown, its conditions set through its panel, "统计"
-    // pressed on a grid that already holds the previous result, which the new one replaces.
+    // The statistics as a clerk runs them: the real window, shown, its conditions set through its panel,
+    // "统计" pressed on a grid that already holds the previous result, which the new one replaces.
     const StatRange range = middleHalfRange(kReceipts);
-    // One window's lines: each case pressed against its floor; the grid holds the floor's rows and a total row.
+    // One window's lines: each case pressed against its floor; the grid holds the floor's rows and a total
+    // row.
     const auto statLines = [&](QWidget* window, const RowTableModel& model,
                                int (*floor)(const QString&, StatCase, const StatRange&),
-                               std::initializer_list<std::pair<const char*, StatCase>> cases, const char* counted) {
+                               std::initializer_list<std::pair<const char*, StatCase>> cases,
+                               const char* counted) {
         window->show();
         int floorRows = 0;
         for (const auto& statCase : cases) {
-            // Named apart: a structured binding cannot be captured by the lambdas below on every compiler we build with.
+            // Named apart: a structured binding cannot be captured by the lambdas below on every compiler we
+            // build with.
             const char* const name = statCase.first;
             const StatCase condition = statCase.second;
             if (!wanted(name))
@@ -819,9 +827,10 @@ int main(int argc, char* argv[])
     };
     {
         TfrmStatReceipt window;
-        statLines(&window, *window.mainModel(), rawReceiptStats,
-                  {{"receipt_stats", StatCase::Everything}, {"receipt_stats_range", StatCase::RangeAndPayType}},
-                  "receipts");
+        statLines(
+            &window, *window.mainModel(), rawReceiptStats,
+            {{"receipt_stats", StatCase::Everything}, {"receipt_stats_range", StatCase::RangeAndPayType}},
+            "receipts");
     }
     {
         TfrmStatSale window;

@@ -69,9 +69,8 @@ QWidget* LineGridDelegate::createEditor(QWidget* parent, const QStyleOptionViewI
             emit self->commitData(edit);
             emit self->numberEdited(row, column);
         });
-        connect(edit, &QLineEdit::inputRejected, self, [self, edit, validator] {
-            emit self->numberRefused(edit, int(validator->lastVerdict()));
-        });
+        connect(edit, &QLineEdit::inputRejected, self,
+                [self, edit, validator] { emit self->numberRefused(edit, int(validator->lastVerdict())); });
         return edit;
     }
     case Product: {

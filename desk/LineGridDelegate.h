@@ -30,7 +30,8 @@ public:
     QLineEdit* productEditor() const { return m_productEditor; }
     // Writes the open editor's text to the grid and closes it, before code writes the cells itself.
     void finishEditing(QWidget* editor);
-    // Asked first for every key pressed in an open editor; true when it took the key (Tab that leaves the grid).
+    // Asked first for every key pressed in an open editor; true when it took the key (Tab that leaves the
+    // grid).
     void setKeyHook(std::function<bool(QKeyEvent*)> hook) { m_keyHook = std::move(hook); }
 
 protected:

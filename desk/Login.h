@@ -8,7 +8,8 @@
 // password (surrounding blanks removed); the account's own spelling of the name is returned.
 std::optional<TCurrentUser> CheckLogin(const QString& userName, const QString& password);
 
-// Said instead of the failed-login text when the database itself cannot be reached: the account is not at fault.
+// Said instead of the failed-login text when the database itself cannot be reached: the account is not at
+// fault.
 inline const QString kDatabaseUnreachableText = QStringLiteral("无法连接数据库服务器");
 inline const QString kDatabaseFileUnopenedText = QStringLiteral("无法打开数据库文件");
 inline const QString kLoginNeedsDatabaseText = QStringLiteral("，不能登录。请检查后再试。");

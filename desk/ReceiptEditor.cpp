@@ -17,9 +17,9 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QScrollBar>
 #include <QLocale>
 #include <QMainWindow>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QTimer>
 #include <QToolTip>
@@ -63,7 +63,6 @@ QString conversionError(const QString& text)
 {
     return QStringLiteral("“%1”不是有效的数字").arg(text);
 }
-
 
 QTableWidgetItem* cellItem(QTableWidget* grid, int row, int column)
 {
@@ -189,11 +188,11 @@ TReceiptEditor::TReceiptEditor(QWidget* parent) : QWidget(parent), m_ui(new Ui::
 
 void TReceiptEditor::setUpKeyboard()
 {
-    m_focusChain = {m_ui->cbbStudentNO, m_ui->cbbStudentName, m_ui->edtPhone,     m_ui->edtQQ,
-                    m_ui->cbbSchool,    m_ui->cbbMajor,       m_ui->cbbTeacher,   m_ui->cbbStudyTime,
-                    m_ui->deReceiptDate, m_ui->tpReceiptTime, m_ui->edtIDCard,    m_ui->edtAddress,
-                    m_ui->sgAdd,        m_ui->cbRemarkMain,   m_ui->cbPayType,    m_ui->cbAccountant,
-                    m_ui->cbRecheck,    m_ui->cbCashier,      m_ui->btnAdd,       m_ui->btnEdit};
+    m_focusChain = {m_ui->cbbStudentNO,  m_ui->cbbStudentName, m_ui->edtPhone,   m_ui->edtQQ,
+                    m_ui->cbbSchool,     m_ui->cbbMajor,       m_ui->cbbTeacher, m_ui->cbbStudyTime,
+                    m_ui->deReceiptDate, m_ui->tpReceiptTime,  m_ui->edtIDCard,  m_ui->edtAddress,
+                    m_ui->sgAdd,         m_ui->cbRemarkMain,   m_ui->cbPayType,  m_ui->cbAccountant,
+                    m_ui->cbRecheck,     m_ui->cbCashier,      m_ui->btnAdd,     m_ui->btnEdit};
     for (qsizetype i = 0; i + 1 < m_focusChain.size(); ++i)
         QWidget::setTabOrder(m_focusChain.at(i), m_focusChain.at(i + 1));
     // The refresh pictures and the number box are for the mouse; Tab passes them by.
@@ -252,9 +251,10 @@ bool TReceiptEditor::lineGridKey(QKeyEvent* key)
     const bool control = key->modifiers().testFlag(Qt::ControlModifier);
     // Ctrl+Tab leaves the lines at once; Tab leaves them after the last cell of the last filled line (and
     // Shift+Tab before the first cell), so that the lines never trap the keyboard.
-    const bool leave = control || (!backward && grid->currentColumn() == Col::Remark &&
-                                   grid->currentRow() >= lastFilledRow()) ||
-                       (backward && grid->currentRow() <= 0 && grid->currentColumn() <= Col::Product);
+    const bool leave =
+        control ||
+        (!backward && grid->currentColumn() == Col::Remark && grid->currentRow() >= lastFilledRow()) ||
+        (backward && grid->currentRow() <= 0 && grid->currentColumn() <= Col::Product);
     if (!leave)
         return false;
     m_delegate->finishEditing(grid->indexWidget(grid->currentIndex()));
@@ -347,8 +347,10 @@ QStringList TReceiptEditor::snapshot() const
     for (const QLineEdit* edit : {m_ui->edtPhone, m_ui->edtQQ, m_ui->edtIDCard, m_ui->edtAddress})
         texts << edit->text();
     // A date that follows the clock is no typing; one the clerk set is.
-    texts << (m_followsClock ? QString()
-                             : QDateTime(m_ui->deReceiptDate->date(), m_ui->tpReceiptTime->time()).toString(Qt::ISODate));
+    texts
+        << (m_followsClock
+                ? QString()
+                : QDateTime(m_ui->deReceiptDate->date(), m_ui->tpReceiptTime->time()).toString(Qt::ISODate));
     for (int r = 0; r < kLineCount; ++r) {
         for (int c = Col::Product; c <= Col::Remark; ++c)
             texts << lineCell(r, c);
@@ -365,7 +367,8 @@ bool TReceiptEditor::isModified() const
 {
     // An open cell editor's text counts too: it has not reached the grid when the typing was a paste.
     if (QWidget* open = m_ui->sgAdd->indexWidget(m_ui->sgAdd->currentIndex())) {
-        if (auto* edit = qobject_cast<QLineEdit*>(open); edit && edit->text() != lineCell(m_ui->sgAdd->currentRow(), m_ui->sgAdd->currentColumn()))
+        if (auto* edit = qobject_cast<QLineEdit*>(open);
+            edit && edit->text() != lineCell(m_ui->sgAdd->currentRow(), m_ui->sgAdd->currentColumn()))
             return true;
     }
     return snapshot() != m_baseline;
@@ -589,7 +592,8 @@ void TReceiptEditor::TakeProduct(bool withRemark)
 
 bool TReceiptEditor::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_ui->sgAdd && event->type() == QEvent::KeyPress && lineGridKey(static_cast<QKeyEvent*>(event)))
+    if (watched == m_ui->sgAdd && event->type() == QEvent::KeyPress &&
+        lineGridKey(static_cast<QKeyEvent*>(event)))
         return true;
     if (watched == m_ui->sgAdd && event->type() == QEvent::FocusIn) {
         // Entering the lines by keyboard starts at the product of the first empty line.
@@ -606,12 +610,14 @@ bool TReceiptEditor::eventFilter(QObject* watched, QEvent* event)
         const bool tab = key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab;
         // Enter goes on to the next field in the header (a student number or name is looked up first, by the
         // drop-down's own Enter); Tab leaves a date or time whole instead of walking its parts.
-        if (enter && m_focusChain.indexOf(field) < m_focusChain.indexOf(m_ui->sgAdd) && !qobject_cast<QPushButton*>(field)) {
+        if (enter && m_focusChain.indexOf(field) < m_focusChain.indexOf(m_ui->sgAdd) &&
+            !qobject_cast<QPushButton*>(field)) {
             QTimer::singleShot(0, this, [this, field] { focusAlongChain(field, true); });
             return qobject_cast<QComboBox*>(field) == nullptr;
         }
         if (tab && (field == m_ui->deReceiptDate || field == m_ui->tpReceiptTime)) {
-            focusAlongChain(field, key->key() == Qt::Key_Tab && !key->modifiers().testFlag(Qt::ShiftModifier));
+            focusAlongChain(field,
+                            key->key() == Qt::Key_Tab && !key->modifiers().testFlag(Qt::ShiftModifier));
             return true;
         }
     }
@@ -742,8 +748,9 @@ std::optional<Receipt> TReceiptEditor::CollectReceipt()
     std::vector<ReceiptGridLine> gridLines;
     gridLines.reserve(kLineCount);
     for (int row = 0; row < kLineCount; ++row) {
-        gridLines.push_back({lineCell(row, Col::Product), lineCell(row, Col::Unit), lineCell(row, Col::Quantity),
-                             lineCell(row, Col::Price), lineCell(row, Col::Amount), lineCell(row, Col::Remark)});
+        gridLines.push_back({lineCell(row, Col::Product), lineCell(row, Col::Unit),
+                             lineCell(row, Col::Quantity), lineCell(row, Col::Price),
+                             lineCell(row, Col::Amount), lineCell(row, Col::Remark)});
     }
     const qint64 total = MoneyToCents(ParseNumber(m_ui->edtTotalMoney->text()).value_or(0));
     // A half-filled line is named before anything else: it is why a total can look wrong or zero.
@@ -752,7 +759,8 @@ std::optional<Receipt> TReceiptEditor::CollectReceipt()
         return std::nullopt;
     }
     if (total == 0) {
-        ShowErrorBox(TranslatePattern(QStringLiteral("总金额不能为: %1\r\r无收据内容可保存！"), FormatCents(total)));
+        ShowErrorBox(
+            TranslatePattern(QStringLiteral("总金额不能为: %1\r\r无收据内容可保存！"), FormatCents(total)));
         return std::nullopt;
     }
     if (m_ui->edtReceiptNO->text().trimmed().isEmpty()) {
@@ -841,8 +849,9 @@ void TReceiptEditor::LoadStoredReceipt(const QStringList& row, const QString& fi
 int TReceiptEditor::heightForLineRows(int lineRows) const
 {
     const QTableWidget* grid = m_ui->sgAdd;
-    const int gridNeeded = grid->horizontalHeader()->height() + lineRows * kRowHeight + 2 * grid->frameWidth() +
-                           (grid->horizontalScrollBar()->isVisible() ? grid->horizontalScrollBar()->height() : 0);
+    const int gridNeeded =
+        grid->horizontalHeader()->height() + lineRows * kRowHeight + 2 * grid->frameWidth() +
+        (grid->horizontalScrollBar()->isVisible() ? grid->horizontalScrollBar()->height() : 0);
     return height() - grid->height() + gridNeeded;
 }
 

@@ -51,8 +51,8 @@ public:
     // a change compares to tell whether the stored receipt changed since (ReadReceiptForEditing).
     void LoadStoredReceipt(const QStringList& listRow, const QString& fingerprint = QString());
     QString loadedFingerprint() const { return m_loadedFingerprint; }
-    // Refills the drop-down that offers `table`, when the editor has one; the newest entry becomes current, as
-    // the refresh buttons do.
+    // Refills the drop-down that offers `table`, when the editor has one; the newest entry becomes current,
+    // as the refresh buttons do.
     void RefreshNameList(const QString& table);
     // The same after another window changed the list: the entry shown stays what it was.
     void RefreshNameListKeepingChoice(const QString& table);

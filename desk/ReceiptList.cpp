@@ -52,9 +52,9 @@ TReceiptList::TReceiptList(QGroupBox* captionBox, QWidget* parent)
     auto* printRow = new QHBoxLayout(m_printTools);
     printRow->setContentsMargins(0, 0, 0, 0);
     printRow->setSpacing(m_ui->layoutTools->spacing());
-    for (QWidget* part : std::initializer_list<QWidget*>{m_ui->lbl4, m_ui->cbTemplate, m_ui->imgRefreshTemplate,
-                                                         m_ui->lblSaveMessage, m_ui->btnPreviewReceipt,
-                                                         m_ui->btnPrintReceipt}) {
+    for (QWidget* part : std::initializer_list<QWidget*>{m_ui->lbl4, m_ui->cbTemplate,
+                                                         m_ui->imgRefreshTemplate, m_ui->lblSaveMessage,
+                                                         m_ui->btnPreviewReceipt, m_ui->btnPrintReceipt}) {
         m_ui->layoutTools->removeWidget(part);
         printRow->addWidget(part);
     }
@@ -128,7 +128,8 @@ void TReceiptList::InitGrid()
     for (int c = 1; c < m_model->columnCount(); ++c)
         view->setColumnWidth(c, 110);
     // A date with its time must show whole, in any font the skin uses.
-    view->setColumnWidth(2, qMax(110, view->fontMetrics().horizontalAdvance(QStringLiteral("0000-00-00 00:00:00")) + 24));
+    view->setColumnWidth(
+        2, qMax(110, view->fontMetrics().horizontalAdvance(QStringLiteral("0000-00-00 00:00:00")) + 24));
 }
 
 void TReceiptList::showSaveMessage(const QString& text)
@@ -175,7 +176,8 @@ void TReceiptList::setFilterIndex(int index)
     const QSignalBlocker blocker(m_ui->cbListFilter);
     m_ui->cbListFilter->setCurrentIndex(index >= 0 && index < m_ui->cbListFilter->count() ? index : -1);
     const QDate today = QDate::currentDate();
-    for (const auto& [picker, key] : {std::pair{m_ui->dtpListFrom, kKeyListFrom}, std::pair{m_ui->dtpListTo, kKeyListTo}}) {
+    for (const auto& [picker, key] :
+         {std::pair{m_ui->dtpListFrom, kKeyListFrom}, std::pair{m_ui->dtpListTo, kKeyListTo}}) {
         const QDate remembered =
             QDate::fromString(ReadIniString(kMainSection, key, QString()), kIniDateFormat);
         const QSignalBlocker pickerBlocker(picker);
@@ -214,8 +216,8 @@ void TReceiptList::showCount()
 {
     // The running number of the last row must show whole: a million receipts need seven digits.
     QTableView* view = m_ui->sgList;
-    const int needed =
-        view->fontMetrics().horizontalAdvance(QString::number(m_model->rowCount())) + 2 * view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 12;
+    const int needed = view->fontMetrics().horizontalAdvance(QString::number(m_model->rowCount())) +
+                       2 * view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 12;
     if (view->columnWidth(0) < needed)
         view->setColumnWidth(0, needed);
     if (m_captionBox)
@@ -226,13 +228,13 @@ void TReceiptList::receiptStored(const QString& receiptNO, int replacedRow)
 {
     m_model->removeListedRow(replacedRow);
     int row = m_model->insertStoredReceipt(receiptNO);
-    // Another desk may have stored or deleted receipts since the list was read; its count and pages would then
-    // be off by their number, and pages read by position would drop and swap rows.
+    // Another desk may have stored or deleted receipts since the list was read; its count and pages would
+    // then be off by their number, and pages read by position would drop and swap rows.
     if (m_model->settleOwnChange())
         row = m_model->rowOfReceipt(receiptNO);
     // The receipt just stored is the one highlighted, wherever the order puts it: the view alone would keep
-    // the highlight on the row number the changed receipt left, another student's receipt, which 打印收据 then
-    // printed. One the period or search leaves out leaves nothing highlighted.
+    // the highlight on the row number the changed receipt left, another student's receipt, which 打印收据
+    // then printed. One the period or search leaves out leaves nothing highlighted.
     highlightRow(row);
 }
 
@@ -244,7 +246,8 @@ void TReceiptList::highlightRow(int row)
         return;
     }
     const QModelIndex index = m_model->index(row, 1);
-    view->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    view->selectionModel()->setCurrentIndex(index,
+                                            QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     view->scrollTo(index);
 }
 
@@ -316,7 +319,9 @@ void TReceiptList::mnNDeleteReceiptClick()
     }
     // One misclick must not remove a money record: the question names the receipt, and Enter keeps it.
     if (!AskYesNoDefaultNo(TranslatePattern(
-            QStringLiteral("确定删除收据 %1 吗？\r\r学生：%2\r合计总额：%3\r\r删除后不能恢复！选【是】删除，选【否】取消操作"),
+            QStringLiteral(
+                "确定删除收据 %1 "
+                "吗？\r\r学生：%2\r合计总额：%3\r\r删除后不能恢复！选【是】删除，选【否】取消操作"),
             number, cells.value(5), cells.value(3))))
         return;
     if (DeleteReceipt(number)) {
@@ -332,8 +337,8 @@ void TReceiptList::mnDeleteAllReceiptClick()
         ShowNoticeBox(QStringLiteral("只有管理员才能删除收据！"));
         return;
     }
-    if (!mayAct() ||
-        !AskYesNoDefaultNo(QStringLiteral("将删除全部收据，删除后不能恢复！\r\r选【是】继续删除，选【否】取消操作")))
+    if (!mayAct() || !AskYesNoDefaultNo(QStringLiteral(
+                         "将删除全部收据，删除后不能恢复！\r\r选【是】继续删除，选【否】取消操作")))
         return;
     DeleteAllReceipts();
     LoadReceiptList();

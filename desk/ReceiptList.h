@@ -62,7 +62,6 @@ protected:
     void changeEvent(QEvent* event) override;
 
 public:
-
     ReceiptListModel* model() const { return m_model; }
     int currentRow() const;
     QString currentReceiptNO() const;
@@ -72,7 +71,6 @@ signals:
     void receiptChosen(const QStringList& listRow);
 
 protected:
-
 private:
     void showCount();
     // Highlights the receipt at `row` (nothing when -1) and brings it into view.
@@ -90,5 +88,5 @@ private:
     std::function<bool()> m_beforeAction;
     bool mayAct() const { return !m_beforeAction || m_beforeAction(); }
     QWidget* m_printTools = nullptr; // the layout choice, the save note and the print buttons
-    int m_widthInOneRow = -1;         // the width the tool row needs with all of them in one row
+    int m_widthInOneRow = -1;        // the width the tool row needs with all of them in one row
 };

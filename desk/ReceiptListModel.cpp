@@ -157,7 +157,8 @@ bool ReceiptListModel::onlyOwnChangeSince() const
     // log costs what the changes since cost, not what counting a million receipts does.
     if (m_changeMark) {
         Query query;
-        GetQuery(query, QStringLiteral(" select count(*) from tb_OperationLog where ID > ? "), {*m_changeMark});
+        GetQuery(query, QStringLiteral(" select count(*) from tb_OperationLog where ID > ? "),
+                 {*m_changeMark});
         return query.next() && query.value(0).toLongLong() == 1;
     }
     return countInPeriod() == m_count;
@@ -224,7 +225,8 @@ QString ReceiptListModel::searchClause(QVariantList* params) const
         }
         const QString product = tests.takeLast();
         return QStringLiteral(" (") + tests.join(QStringLiteral(" or ")) +
-               QStringLiteral(" or exists (select 1 from tb_ReceiptDetail d where d.ReceiptNO = m.ReceiptNO and ") +
+               QStringLiteral(
+                   " or exists (select 1 from tb_ReceiptDetail d where d.ReceiptNO = m.ReceiptNO and ") +
                product + QStringLiteral(")) ");
     }
     // A plain substring test, not a pattern: "%" and "_" are found as typed. Both sides go through the same
@@ -474,8 +476,8 @@ int ReceiptListModel::rowOfReceipt(const QString& receiptNO) const
             return int(listed - m_matches.begin());
         // Not listed yet (just stored): where the order puts it among the listed ones, found by asking the
         // database to compare, so that its collation decides as it did for the search's order.
-        const QString sql = QStringLiteral(" select count(*) from tb_ReceiptMain m where m.ID = ? and ") +
-                            place->before;
+        const QString sql =
+            QStringLiteral(" select count(*) from tb_ReceiptMain m where m.ID = ? and ") + place->before;
         size_t low = 0;
         size_t high = m_matches.size();
         while (low < high) {

@@ -37,9 +37,10 @@ public:
     // Counts anew and forgets every page read, keeping the period, search and order: what the database holds
     // now, after another desk's work.
     bool refresh();
-    // After one change of this desk's own, applied in place (insertStoredReceipt, removeListedRow): when nobody
-    // else changed receipts since the list was read, later page reads compare against this moment; otherwise
-    // (or with a search, whose matches are not counted apart) the list is read anew. True when it was.
+    // After one change of this desk's own, applied in place (insertStoredReceipt, removeListedRow): when
+    // nobody else changed receipts since the list was read, later page reads compare against this moment;
+    // otherwise (or with a search, whose matches are not counted apart) the list is read anew. True when it
+    // was.
     bool settleOwnChange();
     void clear();
 

@@ -38,7 +38,8 @@ QHash<QString, QString> readNumbering(DbConnection* given = nullptr)
     QSqlQuery query(connection.database());
     auto readStored = [&] {
         QHash<QString, QString> stored;
-        if (connection.prepare(query, QStringLiteral(" select Name, Value from tb_Setting where Name in (?, ?, ?)"))) {
+        if (connection.prepare(
+                query, QStringLiteral(" select Name, Value from tb_Setting where Name in (?, ?, ?)"))) {
             for (const QString& key : kNumberingKeys)
                 query.addBindValue(key);
             if (query.exec()) {
@@ -86,9 +87,10 @@ bool WriteNumberingSettings(const QList<std::pair<QString, QString>>& values, QS
     DbConnection connection;
     DbTransaction transaction(connection);
     QSqlQuery query(connection.database());
-    bool ok = transaction.isActive() &&
-              connection.prepare(query, QStringLiteral(" insert into tb_Setting (Name, Value) values (?, ?) "
-                                                       "on conflict (Name) do update set Value = excluded.Value"));
+    bool ok =
+        transaction.isActive() &&
+        connection.prepare(query, QStringLiteral(" insert into tb_Setting (Name, Value) values (?, ?) "
+                                                 "on conflict (Name) do update set Value = excluded.Value"));
     for (qsizetype i = 0; ok && i < values.size(); ++i) {
         query.bindValue(0, values.at(i).first);
         query.bindValue(1, values.at(i).second);
@@ -147,19 +149,21 @@ std::optional<QString> nextCounter(const QString& counter)
     bool ok = false;
     const int value = counter.toInt(&ok, 10);
     if (!ok) {
-        ShowPlainBox(TranslatePattern(QStringLiteral("收据编号的起始数“%1”不是有效的整数，编号未能递增。"), counter));
+        ShowPlainBox(
+            TranslatePattern(QStringLiteral("收据编号的起始数“%1”不是有效的整数，编号未能递增。"), counter));
         return std::nullopt;
     }
     if (value == std::numeric_limits<int>::max()) {
         ShowPlainBox(TranslatePattern(
-            QStringLiteral("收据编号已到最大值 %1，不能再递增。\r请在“基础资料 › 收据编号”中重新设置编号。"), value));
+            QStringLiteral("收据编号已到最大值 %1，不能再递增。\r请在“基础资料 › 收据编号”中重新设置编号。"),
+            value));
         return std::nullopt;
     }
     return QStringLiteral("%1").arg(value + 1, int(counter.size()), 10, QLatin1Char('0'));
 }
 
-// On a server the office's counter is read and moved on in one transaction, its row held meanwhile, so that two
-// desks moving it at once move it twice.
+// On a server the office's counter is read and moved on in one transaction, its row held meanwhile, so that
+// two desks moving it at once move it twice.
 bool advanceSharedCounter(DbConnection* given)
 {
     readNumbering(given); // a server that holds no numbering yet takes this desk's

@@ -11,8 +11,8 @@ class DbConnection;
 
 // Receipt numbers: custom prefix + optional "yyMMdd" date + the counter text with its leading zeros. On the
 // embedded database the three parts live in the settings file; on a server they are the office's, kept on the
-// server (tb_Setting), so that every desk numbers alike and a change made at one desk applies at all. A change
-// applies to the next number composed anywhere.
+// server (tb_Setting), so that every desk numbers alike and a change made at one desk applies at all. A
+// change applies to the next number composed anywhere.
 
 inline const QString kKeyPreCustom = QStringLiteral("ReceiptNOPreCustom");
 inline const QString kKeyPreDate = QStringLiteral("ReceiptNOPreDate");
@@ -36,8 +36,8 @@ QString GetReceiptNOBeginNum();
 // that is not a number or is already at 2147483647; the stored counter then stays as it was.
 bool IncReceiptNOBeginNum();
 
-// The same two on a connection inside the caller's transaction (nullptr: one of their own): a save on a server
-// reads and moves the office's counter with the receipt it stores, all in one transaction.
+// The same two on a connection inside the caller's transaction (nullptr: one of their own): a save on a
+// server reads and moves the office's counter with the receipt it stores, all in one transaction.
 std::optional<QString> ComposeReceiptNOOn(DbConnection* connection, const QDate& today);
 bool IncReceiptNOBeginNumOn(DbConnection* connection);
 // The conversion error of a date-prefix setting that is not a boolean text.

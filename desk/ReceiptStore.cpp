@@ -10,10 +10,10 @@
 #include "IniHelper.h"
 #include "LanguageHelper.h"
 
-#include <algorithm>
-#include <cmath>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -113,9 +113,11 @@ bool recordIssued(Work& work, const QString& number)
 {
     if (!keepsIssuedNumbers(work))
         return true;
-    return exec(work,
-                QStringLiteral(" insert into tb_IssuedNumber (Number) values (lower(?)) on conflict (Number) do nothing"),
-                {number});
+    return exec(
+        work,
+        QStringLiteral(
+            " insert into tb_IssuedNumber (Number) values (lower(?)) on conflict (Number) do nothing"),
+        {number});
 }
 
 // The ID of the stored receipt whose number equals `number` in any letter case; 0 when there is none,
@@ -123,7 +125,8 @@ bool recordIssued(Work& work, const QString& number)
 std::optional<qint64> receiptHolding(Work& work, const QString& number)
 {
     const std::optional<QVariant> id = lookUp(
-        work, QStringLiteral(" select ID from tb_ReceiptMain where lower(ReceiptNO) = lower(?) limit 1"), number);
+        work, QStringLiteral(" select ID from tb_ReceiptMain where lower(ReceiptNO) = lower(?) limit 1"),
+        number);
     if (!id)
         return std::nullopt;
     return id->isValid() ? id->toLongLong() : 0;
@@ -141,8 +144,9 @@ std::optional<qint64> countOf(Work& work, const QString& sql)
 
 std::optional<bool> studentStored(Work& work, const QString& studentNO)
 {
-    const std::optional<QVariant> found = lookUp(
-        work, QStringLiteral(" select 1 from tb_Student where lower(StudentNO) = lower(?) limit 1"), studentNO);
+    const std::optional<QVariant> found =
+        lookUp(work, QStringLiteral(" select 1 from tb_Student where lower(StudentNO) = lower(?) limit 1"),
+               studentNO);
     if (!found)
         return std::nullopt;
     return found->isValid();
@@ -221,14 +225,16 @@ bool logOn(Work& work, const QString& action, const QString& receiptNO, const QS
 
 // The header in the editor's words, in the column order of kHeaderColumns.
 const QStringList kHeaderLabels = {
-    QStringLiteral("收据编号"), QStringLiteral("开单日期"), QStringLiteral("付款方式"), QStringLiteral("会计"),
-    QStringLiteral("复核"),     QStringLiteral("出纳"),     QStringLiteral("合计总额"), QStringLiteral("大写金额"),
-    QStringLiteral("收据备注"), QStringLiteral("学生编号"), QStringLiteral("学生姓名"), QStringLiteral("在读学校"),
-    QStringLiteral("专业课程"), QStringLiteral("专业教师"), QStringLiteral("学习时间"), QStringLiteral("联系电话"),
-    QStringLiteral("QQ /微信"), QStringLiteral("身份证号"), QStringLiteral("现在住址")};
-const QString kHeaderColumns =
-    QStringLiteral("ReceiptNO, ReceiptDate, PayType, Accountant, Recheck, Cashier, TotalMoney, TotalMoneyBig, "
-                   "Remark, StudentNO, StudentName, School, Major, Teacher, StudyTime, Phone, QQ, IDCard, Address");
+    QStringLiteral("收据编号"), QStringLiteral("开单日期"), QStringLiteral("付款方式"),
+    QStringLiteral("会计"),     QStringLiteral("复核"),     QStringLiteral("出纳"),
+    QStringLiteral("合计总额"), QStringLiteral("大写金额"), QStringLiteral("收据备注"),
+    QStringLiteral("学生编号"), QStringLiteral("学生姓名"), QStringLiteral("在读学校"),
+    QStringLiteral("专业课程"), QStringLiteral("专业教师"), QStringLiteral("学习时间"),
+    QStringLiteral("联系电话"), QStringLiteral("QQ /微信"), QStringLiteral("身份证号"),
+    QStringLiteral("现在住址")};
+const QString kHeaderColumns = QStringLiteral(
+    "ReceiptNO, ReceiptDate, PayType, Accountant, Recheck, Cashier, TotalMoney, TotalMoneyBig, "
+    "Remark, StudentNO, StudentName, School, Major, Teacher, StudyTime, Phone, QQ, IDCard, Address");
 constexpr int kTotalColumn = 6;
 
 QList<LogField> headerFields(const QStringList& values)
@@ -242,14 +248,15 @@ QList<LogField> headerFields(const QStringList& values)
 QList<LogField> headerOf(const Receipt& r, const QString& number)
 {
     return headerFields({number, r.ReceiptDate.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")), r.PayType,
-                         r.Accountant, r.Recheck, r.Cashier, FormatCents(r.totalCents), r.TotalMoneyBig, r.Remark,
-                         r.StudentNO, r.StudentName, r.School, r.Major, r.Teacher, r.StudyTime, r.Phone, r.QQ,
-                         r.IDCard, r.Address});
+                         r.Accountant, r.Recheck, r.Cashier, FormatCents(r.totalCents), r.TotalMoneyBig,
+                         r.Remark, r.StudentNO, r.StudentName, r.School, r.Major, r.Teacher, r.StudyTime,
+                         r.Phone, r.QQ, r.IDCard, r.Address});
 }
 
 qsizetype filledLines(const Receipt& r)
 {
-    return std::count_if(r.lines.begin(), r.lines.end(), [](const ReceiptGridLine& l) { return l.isFilled(); });
+    return std::count_if(r.lines.begin(), r.lines.end(),
+                         [](const ReceiptGridLine& l) { return l.isFilled(); });
 }
 
 // A stored receipt as the log keeps it: enough to enter it again by hand.
@@ -265,7 +272,8 @@ std::optional<StoredReceipt> readStored(Work& work, const QString& number)
 {
     StoredReceipt stored;
     QSqlQuery query(work.connection.database());
-    if (!select(work, query, QStringLiteral(" select %1 from tb_ReceiptMain where ReceiptNO = ?").arg(kHeaderColumns),
+    if (!select(work, query,
+                QStringLiteral(" select %1 from tb_ReceiptMain where ReceiptNO = ?").arg(kHeaderColumns),
                 number))
         return std::nullopt;
     if (!query.next())
@@ -284,7 +292,8 @@ std::optional<StoredReceipt> readStored(Work& work, const QString& number)
         stored.lines << QStringLiteral("%1. %2 | %3 | %4 | %5 | %6 | %7")
                             .arg(stored.lines.size() + 1)
                             .arg(query.value(0).toString(), query.value(1).toString(),
-                                 FormatMoney(query.value(2).toDouble()), FormatMoney(query.value(3).toDouble()),
+                                 FormatMoney(query.value(2).toDouble()),
+                                 FormatMoney(query.value(3).toDouble()),
                                  FormatMoney(query.value(4).toDouble()), query.value(5).toString());
     }
     return stored;
@@ -321,7 +330,8 @@ QString describeStored(const StoredReceipt& stored)
             shown << stored.header.at(i);
     }
     QString text = LogFieldLines(shown);
-    text += QStringLiteral("\n明细 %1 行（课程项目 | 单位 | 数量 | 单价 | 金额 | 明细备注）").arg(stored.lines.size());
+    text += QStringLiteral("\n明细 %1 行（课程项目 | 单位 | 数量 | 单价 | 金额 | 明细备注）")
+                .arg(stored.lines.size());
     if (!stored.lines.isEmpty())
         text += QStringLiteral("：\n") + stored.lines.join(u'\n');
     return text;
@@ -330,7 +340,10 @@ QString describeStored(const StoredReceipt& stored)
 QString describeAdded(const Receipt& r, const QString& number)
 {
     const QList<LogField> header = headerOf(r, number);
-    return LogFieldLines({header.at(1), header.at(9), header.at(10), header.at(kTotalColumn),
+    return LogFieldLines({header.at(1),
+                          header.at(9),
+                          header.at(10),
+                          header.at(kTotalColumn),
                           {QStringLiteral("明细"), QStringLiteral("%1 行").arg(filledLines(r))}});
 }
 
@@ -354,19 +367,21 @@ QString describeChanged(const StoredReceipt& before, const Receipt& r)
 
 enum class UserCheck { Allowed, Refused, Failed };
 
-// The logged-in user as the database holds them at the moment of the change, inside its transaction: an account
-// set to 失效, removed, or no longer an administrator at another desk stops changing receipts at once, not at
-// its next login. `refusal` tells why when refused; a failed reading leaves its error in `work`.
+// The logged-in user as the database holds them at the moment of the change, inside its transaction: an
+// account set to 失效, removed, or no longer an administrator at another desk stops changing receipts at
+// once, not at its next login. `refusal` tells why when refused; a failed reading leaves its error in `work`.
 UserCheck checkUser(Work& work, bool adminOnly, QString* refusal)
 {
     QSqlQuery query(work.connection.database());
-    if (!select(work, query,
-                QStringLiteral(" select Power, Status from tb_User where lower(UserName) = lower(?) order by ID"),
-                CurrentUser.UserName))
+    if (!select(
+            work, query,
+            QStringLiteral(" select Power, Status from tb_User where lower(UserName) = lower(?) order by ID"),
+            CurrentUser.UserName))
         return UserCheck::Failed;
     if (!query.next() || query.value(1).toString() != kStatusActive) {
-        *refusal = TranslatePattern(QStringLiteral("用户 %1 已被停用或删除，不能再保存、修改或删除收据。请与管理员联系。"),
-                                    CurrentUser.UserName);
+        *refusal = TranslatePattern(
+            QStringLiteral("用户 %1 已被停用或删除，不能再保存、修改或删除收据。请与管理员联系。"),
+            CurrentUser.UserName);
         return UserCheck::Refused;
     }
     if (adminOnly && query.value(0).toString() != kPowerAdmin) {
@@ -460,20 +475,24 @@ std::optional<QString> CheckReceiptAmounts(const std::vector<ReceiptGridLine>& l
         const int number = int(i + 1);
         if (line.isHalfFilled())
             return TranslatePattern(
-                QStringLiteral("第 %1 行没有金额（数量或单价未填完整），请填完整或清空该行后再保存。"), number);
+                QStringLiteral("第 %1 行没有金额（数量或单价未填完整），请填完整或清空该行后再保存。"),
+                number);
         if (!line.isFilled())
             continue;
         const std::optional<double> amount = ParseNumber(line.amount);
         if (!ParseNumber(line.quantity) || !ParseNumber(line.price) || !amount)
-            return TranslatePattern(QStringLiteral("第 %1 行的数量或单价不是有效的数字，请改正后再保存。"), number);
+            return TranslatePattern(QStringLiteral("第 %1 行的数量或单价不是有效的数字，请改正后再保存。"),
+                                    number);
         // Compared as a double: an amount far past the limit has no cents that fit a 64-bit number.
         if (std::fabs(*amount) * 100.0 > double(kMaxAmountCents) + 0.5)
-            return TranslatePattern(QStringLiteral("第 %1 行的金额超过 999999999999.99，请改正后再保存。"), number);
+            return TranslatePattern(QStringLiteral("第 %1 行的金额超过 999999999999.99，请改正后再保存。"),
+                                    number);
     }
     if (totalCents >= -kMaxAmountCents && totalCents <= kMaxAmountCents)
         return std::nullopt;
-    return TranslatePattern(QStringLiteral("合计金额 %1 超过 999999999999.99，无法写成大写金额，收据未保存。"),
-                            FormatCents(totalCents));
+    return TranslatePattern(
+        QStringLiteral("合计金额 %1 超过 999999999999.99，无法写成大写金额，收据未保存。"),
+        FormatCents(totalCents));
 }
 
 SaveResult AddReceipt(const Receipt& receipt)
@@ -517,11 +536,12 @@ SaveResult AddReceipt(const Receipt& receipt)
             result.error = notSaved(QStringLiteral("没有可用的收据编号"));
             return result;
         }
-        // On a server the office's counter moves past the number with the save itself, so that no desk composes
-        // it again between this commit and a later step of this desk.
+        // On a server the office's counter moves past the number with the save itself, so that no desk
+        // composes it again between this commit and a later step of this desk.
         bool counterAdvanced = false;
         if (NumberingIsShared()) {
-            const std::optional<QString> counterNumber = ComposeReceiptNOOn(&work.connection, QDate::currentDate());
+            const std::optional<QString> counterNumber =
+                ComposeReceiptNOOn(&work.connection, QDate::currentDate());
             if (counterNumber && QString::compare(*counterNumber, number, Qt::CaseInsensitive) == 0)
                 counterAdvanced = IncReceiptNOBeginNumOn(&work.connection);
         }
@@ -591,8 +611,10 @@ SaveResult ReplaceReceipt(const QString& storedNO, const Receipt& receipt, const
         return result;
     }
     const bool sameNumber = QString::compare(storedNO, receipt.ReceiptNO, Qt::CaseInsensitive) == 0;
-    const QString refused = QStringLiteral("收据编号 %1 已属于另一张收据或已经使用过（含已删除的收据），收据编号不允许重复！\r\r收据未修改。")
-                                .arg(receipt.ReceiptNO);
+    const QString refused =
+        QStringLiteral("收据编号 %1 "
+                       "已属于另一张收据或已经使用过（含已删除的收据），收据编号不允许重复！\r\r收据未修改。")
+            .arg(receipt.ReceiptNO);
     // Another desk changing the same receipt at the same moment stores it under the same number first; the
     // change then starts over on that desk's version. A clash while the holder stays the same is no race.
     qint64 previousHolder = -1;
@@ -626,7 +648,8 @@ SaveResult ReplaceReceipt(const QString& storedNO, const Receipt& receipt, const
         // and is then compared against this one (the embedded file is held whole from the start).
         if (connection.kind() == DatabaseKind::PostgreSql) {
             QSqlQuery lock(connection.database());
-            if (!select(work, lock, QStringLiteral(" select ID from tb_ReceiptMain where ReceiptNO = ? for update"),
+            if (!select(work, lock,
+                        QStringLiteral(" select ID from tb_ReceiptMain where ReceiptNO = ? for update"),
                         storedNO)) {
                 result.error = notSaved(work.errorText());
                 return result;
@@ -649,16 +672,18 @@ SaveResult ReplaceReceipt(const QString& storedNO, const Receipt& receipt, const
         if (!loadedFingerprint.isEmpty() && fingerprintOf(*before) != loadedFingerprint) {
             const QString who = lastChangeOf(work, storedNO);
             result.changedElsewhere = true;
-            result.error = who.isEmpty()
-                               ? TranslatePattern(QStringLiteral("收据 %1 在您载入之后已被修改，您的修改未保存。"), storedNO)
-                               : TranslatePattern(QStringLiteral("收据 %1 在您载入之后已被 %2 修改，您的修改未保存。"),
-                                                  storedNO, who);
+            result.error =
+                who.isEmpty()
+                    ? TranslatePattern(QStringLiteral("收据 %1 在您载入之后已被修改，您的修改未保存。"),
+                                       storedNO)
+                    : TranslatePattern(QStringLiteral("收据 %1 在您载入之后已被 %2 修改，您的修改未保存。"),
+                                       storedNO, who);
             return result;
         }
-        const bool written = deleteOn(work, storedNO) && InsertReceiptMain(work, receipt, receipt.ReceiptNO) &&
-                             recordIssued(work, receipt.ReceiptNO) &&
-                             InsertReceiptDetail(work, receipt, receipt.ReceiptNO) &&
-                             logOn(work, kLogChangeReceipt, receipt.ReceiptNO, describeChanged(*before, receipt));
+        const bool written =
+            deleteOn(work, storedNO) && InsertReceiptMain(work, receipt, receipt.ReceiptNO) &&
+            recordIssued(work, receipt.ReceiptNO) && InsertReceiptDetail(work, receipt, receipt.ReceiptNO) &&
+            logOn(work, kLogChangeReceipt, receipt.ReceiptNO, describeChanged(*before, receipt));
         if (written && transaction.commit()) {
             result.saved = true;
             result.receiptNO = receipt.ReceiptNO;
@@ -704,10 +729,9 @@ bool DeleteReceipt(const QString& receiptNO)
     if (refusedAtDelete(work))
         return false;
     // A number that is not stored changes nothing and leaves no row in the log.
-    const bool deleted = transaction.isActive() && (stored = readStored(work, receiptNO)) &&
-                         deleteOn(work, receiptNO) &&
-                         (stored->header.isEmpty() ||
-                          logOn(work, kLogDeleteReceipt, receiptNO, describeStored(*stored)));
+    const bool deleted =
+        transaction.isActive() && (stored = readStored(work, receiptNO)) && deleteOn(work, receiptNO) &&
+        (stored->header.isEmpty() || logOn(work, kLogDeleteReceipt, receiptNO, describeStored(*stored)));
     if (!deleted) {
         if (connection.isOpen())
             ShowErrorReport(QStringLiteral("DeleteSql"), QStringLiteral("QSqlError"), work.errorText());

@@ -65,8 +65,8 @@ struct SaveResult
 };
 
 // A stored receipt read for the editor: its header as the list shows it (column 0 empty, then the receipt
-// number, date, total and the other header fields in list order) and a fingerprint of everything stored, header
-// and lines, that a change compares before it replaces the receipt.
+// number, date, total and the other header fields in list order) and a fingerprint of everything stored,
+// header and lines, that a change compares before it replaces the receipt.
 struct ReceiptForEditing
 {
     QStringList listRow;
@@ -90,10 +90,10 @@ std::optional<QString> CheckReceiptAmounts(const std::vector<ReceiptGridLine>& l
 // moment) moves on to the first free number, advancing the counter. Nothing is written when anything fails.
 SaveResult AddReceipt(const Receipt& receipt);
 
-// Replaces the stored receipt `storedNO` by `receipt`, in one transaction. Refused when the new number belongs
-// to another stored receipt, when the logged-in user is no administrator, when `storedNO` is not stored (any
-// more), and, given the fingerprint read when the receipt was loaded, when the stored receipt has changed
-// since: a change made from an old copy would silently undo the other one.
+// Replaces the stored receipt `storedNO` by `receipt`, in one transaction. Refused when the new number
+// belongs to another stored receipt, when the logged-in user is no administrator, when `storedNO` is not
+// stored (any more), and, given the fingerprint read when the receipt was loaded, when the stored receipt has
+// changed since: a change made from an old copy would silently undo the other one.
 SaveResult ReplaceReceipt(const QString& storedNO, const Receipt& receipt,
                           const QString& loadedFingerprint = QString());
 

@@ -249,7 +249,8 @@ void ApplySkin(QApplication& app, const QString& name, bool active)
     }
     const SkinLook look = BuildSkinLook(SkinTemplateText(), SkinPaletteText(name));
     if (!look.missing.isEmpty())
-        qWarning("Skin %s leaves unfilled: %s", def->name, qPrintable(look.missing.join(QStringLiteral(", "))));
+        qWarning("Skin %s leaves unfilled: %s", def->name,
+                 qPrintable(look.missing.join(QStringLiteral(", "))));
     QApplication::setPalette(look.palette);
     app.setStyleSheet(look.styleSheet);
 }

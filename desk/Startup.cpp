@@ -27,8 +27,7 @@ namespace {
 // translation for it; the program's texts come from its language files.
 void InstallQtTranslation(QApplication& app)
 {
-    const QString language =
-        ReadIniString(kMainSection, QStringLiteral("CurrentLanguage"), kDefaultLanguage);
+    const QString language = ReadIniString(kMainSection, QStringLiteral("CurrentLanguage"), kDefaultLanguage);
     // Calendars and date boxes name months and weekdays in the default locale's language: the interface's,
     // not the system's (an office PC set up in English shows a Chinese interface, and the other way round).
     const bool chineseSystem = QLocale::system().language() == QLocale::Chinese;
@@ -72,9 +71,11 @@ bool SetUpApplication(QApplication& app)
     InstallQtTranslation(app);
     if (!start.readOnlyBeside.isEmpty())
         ShowNoticeBox(TranslatePattern(
-            QStringLiteral("程序目录中的数据目录 %1 是只读的（例如写保护的U盘），其中的数据不能使用，程序改用 %2 中的数据。\n"
+            QStringLiteral("程序目录中的数据目录 %1 "
+                           "是只读的（例如写保护的U盘），其中的数据不能使用，程序改用 %2 中的数据。\n"
                            "要使用原来的数据，请去掉写保护，或把整个程序目录复制到可以写入的位置再运行。"),
-            QDir::toNativeSeparators(start.readOnlyBeside), QDir::toNativeSeparators(AppPaths::dataFolder())));
+            QDir::toNativeSeparators(start.readOnlyBeside),
+            QDir::toNativeSeparators(AppPaths::dataFolder())));
     if (start.madeDatabase)
         ShowNoticeBox(TranslatePattern(
             QStringLiteral("数据目录 %1 中没有数据库，已新建一个空数据库（管理员 admin，初始密码为空）。\n"
@@ -129,7 +130,8 @@ bool BringDatabaseUpToDateAtStart(QString* unreachable)
         // Said once, by the start that did it, before the login: the admin learns that the data changed form
         // and where the copy from before lies; later starts find the database current and say nothing.
         ShowNoticeBox(TranslatePattern(QStringLiteral("数据库已升级到第 %1 版，升级前的备份：%2"),
-                                       QString::number(KnownSchemaVersion()), QDir::toNativeSeparators(backup)));
+                                       QString::number(KnownSchemaVersion()),
+                                       QDir::toNativeSeparators(backup)));
         return true;
     case SchemaUpgrade::Newer:
         ShowErrorBox(error);
@@ -141,7 +143,8 @@ bool BringDatabaseUpToDateAtStart(QString* unreachable)
     return false;
 }
 
-std::optional<int> AnswerInformationOptions(int argc, char* argv[], const QString& program, const QString& usage)
+std::optional<int> AnswerInformationOptions(int argc, char* argv[], const QString& program,
+                                            const QString& usage)
 {
     for (int i = 1; i < argc; ++i) {
         const QByteArray argument(argv[i]);

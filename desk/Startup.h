@@ -19,4 +19,5 @@ bool BringDatabaseUpToDateAtStart(QString* unreachable = nullptr);
 
 // The answers to --help and --version, given before any window or display is needed; empty for a normal
 // start. `program` names the executable in the usage line, `usage` describes its arguments and options.
-std::optional<int> AnswerInformationOptions(int argc, char* argv[], const QString& program, const QString& usage);
+std::optional<int> AnswerInformationOptions(int argc, char* argv[], const QString& program,
+                                            const QString& usage);

@@ -67,7 +67,8 @@ int CheckLoginFromStandardInput(const QString& userName)
 int InitServerFromCommandLine()
 {
     QString message;
-    const ServerSetup outcome = SetUpEmptyServerDatabase(QStringLiteral("piaoantong --init-server"), &message);
+    const ServerSetup outcome =
+        SetUpEmptyServerDatabase(QStringLiteral("piaoantong --init-server"), &message);
     QTextStream(outcome == ServerSetup::Created ? stdout : stderr) << message << '\n';
     return outcome == ServerSetup::Created ? 0 : 1;
 }

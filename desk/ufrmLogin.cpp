@@ -95,10 +95,9 @@ bool TfrmLogin::databaseReachable(const QString& when, const QString& knownFailu
         }
     }
     const bool embedded = ConfiguredDatabaseKind() == DatabaseKind::Embedded;
-    const QString reason =
-        embedded ? AppPaths::databaseFile()
-                 : QStringLiteral("%1：%2").arg(ConfiguredDatabaseProvider(),
-                                               probe ? probe->errorText() : knownFailure);
+    const QString reason = embedded ? AppPaths::databaseFile()
+                                    : QStringLiteral("%1：%2").arg(ConfiguredDatabaseProvider(),
+                                                                   probe ? probe->errorText() : knownFailure);
     QString text = (embedded ? kDatabaseFileUnopenedText : kDatabaseUnreachableText) + when;
     if (reason != m_databaseFailure)
         text += QStringLiteral("\r\r") + reason;

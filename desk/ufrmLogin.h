@@ -17,7 +17,8 @@ public:
     ~TfrmLogin() override;
 
     void actLoginExecute();
-    // Why the start could not reach the server: the window says so when shown, without asking the server again.
+    // Why the start could not reach the server: the window says so when shown, without asking the server
+    // again.
     void setStartFailure(const QString& reason) { m_startFailure = reason; }
 
 protected:

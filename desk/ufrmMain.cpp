@@ -20,11 +20,11 @@
 #include "WindowPlacement.h"
 #include "ufrmBaseForm.h"
 #include "ufrmDatabaseBackup.h"
-#include "ufrmOperationLog.h"
 #include "ufrmDatabaseRestore.h"
 #include "ufrmHelp.h"
 #include "ufrmImportProgress.h"
 #include "ufrmNameList.h"
+#include "ufrmOperationLog.h"
 #include "ufrmPrintSetting.h"
 #include "ufrmProduct.h"
 #include "ufrmReceiptNO.h"
@@ -42,8 +42,8 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QSplitter>
-#include <QStyle>
 #include <QStandardPaths>
+#include <QStyle>
 #include <QTimer>
 #include <QToolButton>
 #include <algorithm>
@@ -86,7 +86,8 @@ void showWindow(QWidget* window)
 class ResizeWatch : public QObject
 {
 public:
-    ResizeWatch(QWidget* watched, std::function<void()> resized) : QObject(watched), m_resized(std::move(resized))
+    ResizeWatch(QWidget* watched, std::function<void()> resized)
+        : QObject(watched), m_resized(std::move(resized))
     {
         watched->installEventFilter(this);
     }
@@ -181,9 +182,8 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent), m_ui(new Ui::TfrmMain
     // The editor keeps its height when the window grows; the list takes what is left.
     m_ui->splMain->setStretchFactor(0, 0);
     m_ui->splMain->setStretchFactor(1, 1);
-    connect(m_ui->splMain, &QSplitter::splitterMoved, this, [this] {
-        WriteIniInteger(kMainSection, kKeySplitterPosition, m_ui->splMain->sizes().value(0));
-    });
+    connect(m_ui->splMain, &QSplitter::splitterMoved, this,
+            [this] { WriteIniInteger(kMainSection, kKeySplitterPosition, m_ui->splMain->sizes().value(0)); });
     TranslateForm(this);
 }
 
@@ -232,23 +232,24 @@ void TfrmMain::BuildTitleBarItems()
 void TfrmMain::FitTitleBarItems()
 {
     // The corner items give way to the menus: on a narrow window (or with longer translated names) they show
-    // only their icons, their texts staying as hints, and on a narrower one the user item (which only informs)
-    // steps aside, so that no menu is ever pushed under them.
+    // only their icons, their texts staying as hints, and on a narrower one the user item (which only
+    // informs) steps aside, so that no menu is ever pushed under them.
     QMenuBar* bar = m_ui->mmMain;
     QWidget* corner = bar->cornerWidget(Qt::TopRightCorner);
     auto place = [&](bool withText, bool withUser = true) {
         m_currentUser->setVisible(withUser);
         for (QToolButton* item : {m_calculator, m_currentUser})
             item->setToolButtonStyle(withText ? Qt::ToolButtonTextBesideIcon : Qt::ToolButtonIconOnly);
-        m_calculator->setToolTip(withText ? TranslateText(QStringLiteral("打开系统计算器")) : m_calculator->text());
+        m_calculator->setToolTip(withText ? TranslateText(QStringLiteral("打开系统计算器"))
+                                          : m_calculator->text());
         m_currentUser->setToolTip(withText ? QString() : m_currentUser->text());
         corner->adjustSize();
         bar->setCornerWidget(corner, Qt::TopRightCorner);
     };
     auto menusFit = [&] {
         // The bar keeps a small margin around its corner widget.
-        const int cornerLeft = bar->width() - corner->sizeHint().width() - 2 * bar->style()->pixelMetric(
-                                                                               QStyle::PM_MenuBarHMargin, nullptr, bar) - 8;
+        const int cornerLeft = bar->width() - corner->sizeHint().width() -
+                               2 * bar->style()->pixelMetric(QStyle::PM_MenuBarHMargin, nullptr, bar) - 8;
         for (QAction* top : bar->actions()) {
             if (!top->isVisible())
                 continue;
@@ -322,8 +323,8 @@ void TfrmMain::PlaceSplitter()
     int editor = remembered;
     if (editor <= 0) {
         editor = m_editor->heightForLineRows(8) + sizes.value(0) - m_editor->height();
-        // On a low screen the list keeps room for five of its newest rows (the receipt just saved comes first)
-        // rather than vanishing under the lines.
+        // On a low screen the list keeps room for five of its newest rows (the receipt just saved comes
+        // first) rather than vanishing under the lines.
         const int listFloor = sizes.value(1) - m_list->height() + m_list->heightForRows(5);
         editor = qMax(m_ui->gbAdd->minimumSizeHint().height(), qMin(editor, total - listFloor));
     }
@@ -390,7 +391,8 @@ void TfrmMain::mniSystemClick(QAction* item)
         OpenBackupFolder();
         break;
     case 5:
-        // The trail names every clerk's changes; like the other administrator's work, it is refused to others.
+        // The trail names every clerk's changes; like the other administrator's work, it is refused to
+        // others.
         if (!CurrentUser.isAdmin()) {
             ShowNoticeBox(QStringLiteral("只有管理员才能查看操作日志！"));
             break;
@@ -567,9 +569,10 @@ bool TfrmMain::NoticeRestoreElsewhere()
     m_list->LoadReceiptList();
     if (m_editor->storedReceiptNO() == u"0")
         m_editor->RefreshReceiptNO();
-    ShowNoticeBox(TranslatePattern(QStringLiteral("数据已由 %1 于 %2 还原到备份时的状态，此后保存的收据可能已不在数据库中。"
-                                                  "\r\r收据列表已重新载入；编辑区中尚未保存的内容保持不变，请核对后再操作。"),
-                                   mark->user, mark->time));
+    ShowNoticeBox(TranslatePattern(
+        QStringLiteral("数据已由 %1 于 %2 还原到备份时的状态，此后保存的收据可能已不在数据库中。"
+                       "\r\r收据列表已重新载入；编辑区中尚未保存的内容保持不变，请核对后再操作。"),
+        mark->user, mark->time));
     return true;
 }
 
@@ -595,8 +598,8 @@ void TfrmMain::btnAddClick()
     m_editor->ClearEditor();
     if (QString::compare(result.receiptNO, receipt->ReceiptNO, Qt::CaseInsensitive) != 0) {
         // The number the editor showed was taken meanwhile (another desk, or a number used before).
-        m_list->showSaveMessage(
-            TranslatePattern(QStringLiteral("收据 %1 已保存（%2 已被其他收据使用）"), result.receiptNO, receipt->ReceiptNO));
+        m_list->showSaveMessage(TranslatePattern(QStringLiteral("收据 %1 已保存（%2 已被其他收据使用）"),
+                                                 result.receiptNO, receipt->ReceiptNO));
         return;
     }
     ShowSavedMessage(result.receiptNO);
@@ -612,12 +615,14 @@ void TfrmMain::btnEditClick()
     // Where the receipt stood before the change decides which row gives way to it.
     const int listedRow = m_list->rowOfReceipt(m_editor->storedReceiptNO());
     setEnabled(false);
-    const SaveResult result = ReplaceReceipt(m_editor->storedReceiptNO(), *receipt, m_editor->loadedFingerprint());
+    const SaveResult result =
+        ReplaceReceipt(m_editor->storedReceiptNO(), *receipt, m_editor->loadedFingerprint());
     setEnabled(true);
     if (result.changedElsewhere) {
         // The clerk's typing stays unless they choose the stored version.
         if (AskYesNoDefaultNo(result.error + QStringLiteral("\r\r") +
-                              TranslateText(QStringLiteral("是否重新载入该收据的最新内容？选【否】保留编辑区中的内容。")))) {
+                              TranslateText(QStringLiteral(
+                                  "是否重新载入该收据的最新内容？选【否】保留编辑区中的内容。")))) {
             m_list->LoadReceiptList();
             LoadReceiptIntoEditor(m_editor->storedReceiptNO());
         }
@@ -664,8 +669,9 @@ bool TfrmMain::LoadReceiptIntoEditor(const QString& receiptNO)
     if (failed)
         return false;
     if (!stored) {
-        ShowNoticeBox(TranslatePattern(QStringLiteral("收据 %1 已不在数据库中（可能已被删除），请按“刷新”（F5）刷新收据列表。"),
-                                       receiptNO));
+        ShowNoticeBox(TranslatePattern(
+            QStringLiteral("收据 %1 已不在数据库中（可能已被删除），请按“刷新”（F5）刷新收据列表。"),
+            receiptNO));
         return false;
     }
     m_editor->LoadStoredReceipt(stored->listRow, stored->fingerprint);
@@ -684,8 +690,9 @@ void TfrmMain::closeEvent(QCloseEvent* event)
         event->ignore();
         return;
     }
-    // On a server every close copied the office's whole database (every receipt, every password hash) into the
-    // desk's own folder, an ordinary clerk's included: there only an administrator's desk keeps that copy.
+    // On a server every close copied the office's whole database (every receipt, every password hash) into
+    // the desk's own folder, an ordinary clerk's included: there only an administrator's desk keeps that
+    // copy.
     const bool serverDatabase = ConfiguredDatabaseKind() != DatabaseKind::Embedded;
     // The backup at close is the office's safety net: when it could not be made, the user learns why now, not
     // on the day a copy is needed. Unchanged data need no new copy, and only the newest close-time copies are
@@ -693,8 +700,8 @@ void TfrmMain::closeEvent(QCloseEvent* event)
     QString failure;
     if (frmDatabaseBackup && (!serverDatabase || CurrentUser.isAdmin()) &&
         !frmDatabaseBackup->backUpAtClose(&failure))
-        ShowErrorBox(TranslatePattern(QStringLiteral("关闭前的自动备份未能完成：%1\r\r程序仍将关闭，当前数据不受影响。"),
-                                      failure));
+        ShowErrorBox(TranslatePattern(
+            QStringLiteral("关闭前的自动备份未能完成：%1\r\r程序仍将关闭，当前数据不受影响。"), failure));
     OfficeDesks::Leave();
     event->accept();
 }

@@ -78,11 +78,11 @@ void TfrmReceiptNO::btnSaveClick()
         return;
     }
     QString error;
-    const bool ok = WriteNumberingSettings(
-        {{kKeyPreCustom, custom ? m_ui->edtNOPreCustom->text().trimmed() : QString()},
-         {kKeyPreDate, BoolToIniText(m_ui->chkNOPreDate->isChecked())},
-         {kKeyBeginNum, m_ui->edtBeginNum->text().trimmed()}},
-        &error);
+    const bool ok =
+        WriteNumberingSettings({{kKeyPreCustom, custom ? m_ui->edtNOPreCustom->text().trimmed() : QString()},
+                                {kKeyPreDate, BoolToIniText(m_ui->chkNOPreDate->isChecked())},
+                                {kKeyBeginNum, m_ui->edtBeginNum->text().trimmed()}},
+                               &error);
     if (!ok) {
         m_ui->lblMsg->setText(NumberingIsShared()
                                   ? StatusText(QStringLiteral("保存失败，设置未能写入服务器！"))

@@ -7,8 +7,8 @@
 
 #include <QDir>
 #include <QElapsedTimer>
-#include <QHash>
 #include <QFileInfo>
+#include <QHash>
 #include <QSqlDriver>
 #include <QSqlRecord>
 #include <QStringDecoder>
@@ -60,17 +60,17 @@ sqlite3* sqliteHandleOf(const QSqlDatabase& db)
 }
 
 // How long a change waits for another desk: the embedded file's write lock, a server's row and table locks.
-// Other desks hold them only for the moments their own changes take, so a long wait means a queue, not a fault;
-// giving up sooner would refuse a save that was about to go through.
+// Other desks hold them only for the moments their own changes take, so a long wait means a queue, not a
+// fault; giving up sooner would refuse a save that was about to go through.
 int g_writeLockWaitMs = 60000;
-// A desk that stalls in the middle of a change on a server (not dead: its connection stays) would hold its locks
-// for ever; the server ends such a transaction after this long.
+// A desk that stalls in the middle of a change on a server (not dead: its connection stays) would hold its
+// locks for ever; the server ends such a transaction after this long.
 constexpr int kStalledChangeMs = 5 * 60 * 1000;
 // After this long a waiting change says so, with a way to give up.
 constexpr int kSayWaitingAfterMs = 1000;
 
-// The busy handler of a change waiting for the embedded file's write lock: it waits in short steps, and after a
-// moment lets the user see the wait and give it up.
+// The busy handler of a change waiting for the embedded file's write lock: it waits in short steps, and after
+// a moment lets the user see the wait and give it up.
 struct LockWait
 {
     QElapsedTimer clock;
@@ -196,7 +196,8 @@ void DbConnection::openServer(const QString& provider, int timeoutSeconds)
     // The driver's words (a refused password, a missing database, no answer) are English and carry no code to
     // tell them apart by; they follow words a clerk reads, with the server they came from.
     if (!db.open()) {
-        m_errorText = QStringLiteral("数据库服务器 %1 未能连接（%2）").arg(dataSource, db.lastError().text().trimmed());
+        m_errorText =
+            QStringLiteral("数据库服务器 %1 未能连接（%2）").arg(dataSource, db.lastError().text().trimmed());
         return;
     }
     QSqlQuery probe(db);
@@ -204,8 +205,8 @@ void DbConnection::openServer(const QString& provider, int timeoutSeconds)
         m_errorText = probe.lastError().text();
         return;
     }
-    // A change waits for another desk's locks as long as on the embedded file, and no longer; a desk stalled in
-    // the middle of its own change lets go after a while.
+    // A change waits for another desk's locks as long as on the embedded file, and no longer; a desk stalled
+    // in the middle of its own change lets go after a while.
     if (m_kind == DatabaseKind::PostgreSql &&
         !probe.exec(QStringLiteral("set lock_timeout = %1; set idle_in_transaction_session_timeout = %2")
                         .arg(g_writeLockWaitMs)
@@ -243,7 +244,9 @@ QString ExplainedSqlError(const QSqlError& error, DatabaseKind kind)
     }
     // The server's words are kept after ours: they name the table or the session.
     if (code == u"55P03")
-        return QStringLiteral("另一台电脑占用要修改的数据超过 %1 秒，未能等到（%2）").arg(g_writeLockWaitMs / 1000).arg(error.text());
+        return QStringLiteral("另一台电脑占用要修改的数据超过 %1 秒，未能等到（%2）")
+            .arg(g_writeLockWaitMs / 1000)
+            .arg(error.text());
     if (code == u"25P03")
         return QStringLiteral("这台电脑的修改中途停顿太久，服务器已将其取消（%1）").arg(error.text());
     return error.text();
@@ -358,7 +361,9 @@ DbTransaction::DbTransaction(DbConnection& connection, int writeLockWaitMs) : m_
     if (wait.gaveUp)
         m_errorText = QStringLiteral("已放弃等待另一台电脑完成保存");
     else if (!m_active && wait.clock.isValid() && wait.clock.elapsed() >= g_writeLockWaitMs)
-        m_errorText = QStringLiteral("另一台电脑占用数据库超过 %1 秒（%2）").arg(g_writeLockWaitMs / 1000).arg(m_errorText);
+        m_errorText = QStringLiteral("另一台电脑占用数据库超过 %1 秒（%2）")
+                          .arg(g_writeLockWaitMs / 1000)
+                          .arg(m_errorText);
     if (wait.shown)
         Prompts::handler().waitEnded();
     // The commit's short wait for readers to finish stays quiet.
@@ -466,8 +471,9 @@ void RowReader::open(const QString& sql, const QVariantList& params, QString* er
     sqlite3_stmt* statement = nullptr;
     if (sqlite3_prepare_v2(db, text.constData(), int(text.size()), &statement, nullptr) != SQLITE_OK) {
         if (errorText)
-            *errorText = ErrorReportText(QStringLiteral("GetQuery"), QStringLiteral("QSqlError::StatementError"),
-                                         QString::fromUtf8(sqlite3_errmsg(db)));
+            *errorText =
+                ErrorReportText(QStringLiteral("GetQuery"), QStringLiteral("QSqlError::StatementError"),
+                                QString::fromUtf8(sqlite3_errmsg(db)));
         else
             ShowErrorReport(QStringLiteral("GetQuery"), QStringLiteral("QSqlError::StatementError"),
                             QString::fromUtf8(sqlite3_errmsg(db)));
@@ -517,8 +523,8 @@ bool RowReader::next()
     if (rc != SQLITE_DONE) {
         const QString message = QString::fromUtf8(sqlite3_errmsg(sqlite3_db_handle(m_statement)));
         if (m_errorText)
-            *m_errorText = ErrorReportText(QStringLiteral("GetQuery"), QStringLiteral("QSqlError::StatementError"),
-                                           message);
+            *m_errorText = ErrorReportText(QStringLiteral("GetQuery"),
+                                           QStringLiteral("QSqlError::StatementError"), message);
         else
             ShowErrorReport(QStringLiteral("GetQuery"), QStringLiteral("QSqlError::StatementError"), message);
     }

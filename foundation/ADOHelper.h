@@ -73,8 +73,8 @@ private:
 class DbTransaction
 {
 public:
-    // `writeLockWaitMs` below 0: the usual wait for the embedded file's write lock (a minute); a shorter one for
-    // work that had better be left undone than keep the desk waiting.
+    // `writeLockWaitMs` below 0: the usual wait for the embedded file's write lock (a minute); a shorter one
+    // for work that had better be left undone than keep the desk waiting.
     explicit DbTransaction(DbConnection& connection, int writeLockWaitMs = -1);
     ~DbTransaction();
     DbTransaction(const DbTransaction&) = delete;
@@ -195,8 +195,8 @@ bool ExecOn(DbConnection& connection, const QString& operation, const QString& s
 // Turns the scrambled password of a provider section into the plain text. On failure the error report is
 // shown and `plain` is left as the caller gave it.
 bool DecryptString(const QString& scrambled, const QString& key, QString& plain);
-// The inverse, for the administrator's tool and the tests; `firstOffset` is the scrambler's free choice. Works
-// on the UTF-8 bytes of `plain`, so every character but NUL can be scrambled.
+// The inverse, for the administrator's tool and the tests; `firstOffset` is the scrambler's free choice.
+// Works on the UTF-8 bytes of `plain`, so every character but NUL can be scrambled.
 QString EncryptString(const QString& plain, const QString& key, int firstOffset);
 
 // The scrambling key and the legacy database password are settings; these are their values when unset.

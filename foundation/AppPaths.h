@@ -4,15 +4,15 @@
 
 // Every file the program uses lives under one data folder: `Data/` beside the executable in the portable
 // layout (and in tests, under a temporary program folder), or the user's application data folder when the
-// program is installed where it cannot write. Paths are always built from here so that nothing reaches outside
-// it by accident.
+// program is installed where it cannot write. Paths are always built from here so that nothing reaches
+// outside it by accident.
 namespace AppPaths {
 
 QString programFolder();
 // Also returns the data folder to <folder>/Data, as a program folder with its own data has it.
 void setProgramFolder(const QString& folder);
 
-QString dataFolder();     // <program>/Data, or the folder chosen at start (setDataFolder)
+QString dataFolder(); // <program>/Data, or the folder chosen at start (setDataFolder)
 void setDataFolder(const QString& folder);
 QString configFile();     // <data>/Config.ini
 QString databaseFile();   // <data>/Data.db

@@ -3,8 +3,8 @@
 #include "LanguageHelper.h"
 
 #include <QComboBox>
-#include <QFont>
 #include <QCoreApplication>
+#include <QFont>
 
 int BindComboBox1(QComboBox* box, const QString& sql, const QString& column, const QVariantList& params,
                   const QString& provider)

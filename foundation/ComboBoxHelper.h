@@ -17,9 +17,9 @@ int BindComboBox1(QComboBox* box, const QString& sql, const QString& column, con
 QString ComboBoxValue(const QComboBox* box);
 void SetComboBoxItemIndex(QComboBox* box, const QString& text);
 // Shows a stored text as it is stored. A list-only drop-down whose list does not offer the text (a name that
-// left the list, or one older than the newest hundred) gets an entry of its own, in italics with a hint, which
-// stays until the list is filled again or DropStoredText; a drop-down with typing shows the text typed. So a
-// stored receipt's names survive a change of its other details. An empty text selects nothing.
+// left the list, or one older than the newest hundred) gets an entry of its own, in italics with a hint,
+// which stays until the list is filled again or DropStoredText; a drop-down with typing shows the text typed.
+// So a stored receipt's names survive a change of its other details. An empty text selects nothing.
 void ShowStoredText(QComboBox* box, const QString& text);
 void DropStoredText(QComboBox* box);
 // The 100 newest rows of a table (by ID), newest first, the newest selected.

@@ -105,7 +105,8 @@ QString besideName(const QString& target, const QString& relative, const QByteAr
     const QString suffix = info.suffix().isEmpty() ? QString() : u'.' + info.suffix();
     for (int n = 1;; ++n) {
         const QString name = folder + info.completeBaseName() +
-                             (n == 1 ? QStringLiteral("（新版）") : QStringLiteral("（新版%1）").arg(n)) + suffix;
+                             (n == 1 ? QStringLiteral("（新版）") : QStringLiteral("（新版%1）").arg(n)) +
+                             suffix;
         const std::optional<QByteArray> existing = readFile(target + u'/' + name);
         *present = existing && *existing == bytes;
         if (!QFileInfo::exists(target + u'/' + name) || *present ||
@@ -145,7 +146,8 @@ bool UpdateDeliveredFiles(const QString& delivered, const QString& target, QStri
             continue;
         }
         const bool exists = QFileInfo::exists(to);
-        // The settings are the user's from the first start on; keys a newer program adds read as their defaults.
+        // The settings are the user's from the first start on; keys a newer program adds read as their
+        // defaults.
         if (relative == kSettingsFile && exists)
             continue;
         const std::optional<QByteArray> bytes = readFile(item.filePath());
@@ -168,9 +170,9 @@ bool UpdateDeliveredFiles(const QString& delivered, const QString& target, QStri
             continue;
         const QString currentHash = sha256(*current);
         const bool unchanged = currentHash == hash ||
-                               (recorded.contains(relative) ? recorded.value(relative) == currentHash
-                                                            : !hadManifest &&
-                                                                  earlierDeliveries().contains(relative, currentHash));
+                               (recorded.contains(relative)
+                                    ? recorded.value(relative) == currentHash
+                                    : !hadManifest && earlierDeliveries().contains(relative, currentHash));
         if (unchanged) {
             if (currentHash != hash && !writeDelivered(to, *bytes, error))
                 return false;

@@ -24,21 +24,22 @@ struct DeliveredOffer
     bool operator==(const DeliveredOffer&) const = default;
 };
 
-// Brings `target` up to the files delivered in `delivered`. Config.ini holds the user's settings: it is copied
-// only when missing. Every other delivered file (language files, layouts) is the program's: a missing one is
-// copied, a copy the user never changed is replaced by a newer delivery, and one the user changed stays as it
-// is, with the newer delivery written beside it as "<name>（新版）" (listed in `offered`). Files the program
-// never delivered (the user's own layouts and languages) are not touched. What was delivered is recorded in
-// <target>/Delivered.sha256 (in the format of sha256sum); a folder laid out before that record existed is
-// judged by the built-in list of every earlier delivered version.
+// Brings `target` up to the files delivered in `delivered`. Config.ini holds the user's settings: it is
+// copied only when missing. Every other delivered file (language files, layouts) is the program's: a missing
+// one is copied, a copy the user never changed is replaced by a newer delivery, and one the user changed
+// stays as it is, with the newer delivery written beside it as "<name>（新版）" (listed in `offered`). Files
+// the program never delivered (the user's own layouts and languages) are not touched. What was delivered is
+// recorded in <target>/Delivered.sha256 (in the format of sha256sum); a folder laid out before that record
+// existed is judged by the built-in list of every earlier delivered version.
 bool UpdateDeliveredFiles(const QString& delivered, const QString& target, QString* error,
                           QList<DeliveredOffer>* offered = nullptr);
 
 // Lays out `folder` from the files in `delivered`. A folder that does not exist yet is built whole under a
 // temporary name, its database made from the schema, and only then given its name, so an interrupted first
-// start leaves nothing half made. An existing folder is brought up to the delivered files (UpdateDeliveredFiles),
-// and gets a database made from the schema when it has none; `madeDatabase` then says so, for the start to
-// tell the user (never a silent empty database). Without a delivered folder nothing is done.
+// start leaves nothing half made. An existing folder is brought up to the delivered files
+// (UpdateDeliveredFiles), and gets a database made from the schema when it has none; `madeDatabase` then says
+// so, for the start to tell the user (never a silent empty database). Without a delivered folder nothing is
+// done.
 bool PrepareDataFolder(const QString& folder, const QString& delivered, QString* error,
                        bool* madeDatabase = nullptr, QList<DeliveredOffer>* offered = nullptr);
 

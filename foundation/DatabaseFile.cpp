@@ -2,13 +2,13 @@
 
 #include "AppPaths.h"
 
-#include <QFile>
-#include <cerrno>
-#include <cstring>
 #include <QDateTime>
+#include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QStringList>
+#include <cerrno>
+#include <cstring>
 
 #include "SafeFile.h"
 #include "SqliteHandle.h"
@@ -188,9 +188,10 @@ bool CopyDatabaseConsistently(const QString& source, const QString& target, QStr
         setError(error, QStringLiteral("文件已存在：%1").arg(target));
         return false;
     }
-    // SQLite's online backup reads the database under one read transaction, as any reader would: the copy holds
-    // everything committed, whether it sits in the main file or still in a write-ahead log, and nothing of a
-    // change in progress, while other desks go on writing. A byte copy of the main file would miss the log.
+    // SQLite's online backup reads the database under one read transaction, as any reader would: the copy
+    // holds everything committed, whether it sits in the main file or still in a write-ahead log, and nothing
+    // of a change in progress, while other desks go on writing. A byte copy of the main file would miss the
+    // log.
     const auto backUp = [&source](const QString& temporary, QString* reason) {
         SqliteHandle from(source, SQLITE_OPEN_READONLY);
         SqliteHandle to(temporary, SQLITE_OPEN_READWRITE);
@@ -288,7 +289,7 @@ std::optional<DatabaseFileMark> ReadDatabaseFileMark(const QString& path)
     // it was.
     if (!read || header[18] != 1 || header[19] != 1)
         return std::nullopt;
-    mark.changeCounter = (quint32(header[24]) << 24) | (quint32(header[25]) << 16) | (quint32(header[26]) << 8) |
-                         quint32(header[27]);
+    mark.changeCounter = (quint32(header[24]) << 24) | (quint32(header[25]) << 16) |
+                         (quint32(header[26]) << 8) | quint32(header[27]);
     return mark;
 }

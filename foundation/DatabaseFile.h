@@ -22,18 +22,18 @@ bool CreateDatabaseFromSchema(const QString& path, QString* error);
 QStringList ProgramColumns(const QString& table);
 
 // True when `path` is an SQLite database that passes a quick integrity check and holds this program's tables,
-// each with at least the columns of the delivered schema. A table that a later schema version brought is asked
-// for only when the file is of that version: an older backup is still ours, and its upgrade creates it.
+// each with at least the columns of the delivered schema. A table that a later schema version brought is
+// asked for only when the file is of that version: an older backup is still ours, and its upgrade creates it.
 bool IsProgramDatabase(const QString& path, QString* error);
 
-// Copies the database to `target` (which must not exist) with SQLite's online backup: a consistent database of
-// everything committed, even while another desk writes and even when the source keeps a write-ahead log. The
-// copy has a rollback journal, is written under a temporary name and renamed, and is the user's alone when the
-// data folder is.
+// Copies the database to `target` (which must not exist) with SQLite's online backup: a consistent database
+// of everything committed, even while another desk writes and even when the source keeps a write-ahead log.
+// The copy has a rollback journal, is written under a temporary name and renamed, and is the user's alone
+// when the data folder is.
 bool CopyDatabaseConsistently(const QString& source, const QString& target, QString* error);
 
-// True when `path` is an ordinary file that starts as an SQLite database does; checked before a chosen file is
-// copied anywhere, so that a large file of another kind (or a pipe) is refused at once.
+// True when `path` is an ordinary file that starts as an SQLite database does; checked before a chosen file
+// is copied anywhere, so that a large file of another kind (or a pipe) is refused at once.
 bool HasSqliteHeader(const QString& path, QString* error);
 
 // What tells one committed state of a database file from another without reading it: the change counter of

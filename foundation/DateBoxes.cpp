@@ -34,7 +34,8 @@ protected:
             return true;
         }
         case QEvent::MouseButtonRelease:
-            return box->calendarPopup() && !onArrow(box, static_cast<QMouseEvent*>(event)->position().toPoint());
+            return box->calendarPopup() &&
+                   !onArrow(box, static_cast<QMouseEvent*>(event)->position().toPoint());
         default:
             return false;
         }
@@ -50,7 +51,6 @@ private:
         return box->style()->hitTestComplexControl(QStyle::CC_ComboBox, &option, at, box) ==
                QStyle::SC_ComboBoxArrow;
     }
-
 };
 
 // The popup is sized from the calendar's size hint, but a style sheet's padding gives the week rows a larger

@@ -35,7 +35,8 @@ bool isComment(const QString& trimmedLine)
 // A value typed in a matching pair of quotes ("D:\My Backups") means what is inside them.
 QString unquoted(const QString& value)
 {
-    if (value.size() >= 2 && (value.front() == u'"' || value.front() == u'\'') && value.back() == value.front())
+    if (value.size() >= 2 && (value.front() == u'"' || value.front() == u'\'') &&
+        value.back() == value.front())
         return value.mid(1, value.size() - 2);
     return value;
 }

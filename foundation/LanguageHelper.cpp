@@ -89,9 +89,10 @@ const Translator& currentTranslator()
     static std::unique_ptr<Translator> cached;
     static QString cachedLanguage;
     static QDateTime cachedStamp;
-    const QString language = !g_windowLanguage.isEmpty()
-                                 ? g_windowLanguage
-                                 : ReadIniString(kMainSection, QStringLiteral("CurrentLanguage"), kDefaultLanguage);
+    const QString language =
+        !g_windowLanguage.isEmpty()
+            ? g_windowLanguage
+            : ReadIniString(kMainSection, QStringLiteral("CurrentLanguage"), kDefaultLanguage);
     const QDateTime stamp =
         QFileInfo(AppPaths::languageFolder() + u'/' + language + QStringLiteral(".ini")).lastModified();
     if (!cached || language != cachedLanguage || stamp != cachedStamp) {
@@ -182,7 +183,8 @@ void TranslateForm(QWidget* window)
         } else if (auto* group = qobject_cast<QGroupBox*>(object)) {
             group->setTitle(tr.translate(group->title()));
         } else if (auto* box = qobject_cast<QComboBox*>(object); box && !box->isEditable()) {
-            // The fixed entries of a list-only box; the text as designed stays behind each entry as its value.
+            // The fixed entries of a list-only box; the text as designed stays behind each entry as its
+            // value.
             for (int i = 0; i < box->count(); ++i) {
                 if (!box->itemData(i).isValid())
                     box->setItemData(i, box->itemText(i));

@@ -22,8 +22,8 @@ double CentsToMoney(qint64 cents)
 
 QByteArrayView CentsText(qint64 cents, char (&buffer)[32])
 {
-    // Written digit by digit into the caller's buffer: statistics format a million amounts, where QString::arg
-    // or an allocation each would dominate.
+    // Written digit by digit into the caller's buffer: statistics format a million amounts, where
+    // QString::arg or an allocation each would dominate.
     const quint64 magnitude = cents < 0 ? 0 - quint64(cents) : quint64(cents);
     char* end = buffer;
     if (cents < 0)

@@ -8,15 +8,15 @@
 // Amounts are stored as two-decimal numbers; wherever they are added up they are handled as whole cents, so a
 // total is exact to the cent however many lines it has.
 
-// The largest amount the program writes, for a line and for a receipt: the capitals have units up to 千亿, and
-// cents of this size stay exact in a stored double.
+// The largest amount the program writes, for a line and for a receipt: the capitals have units up to 千亿,
+// and cents of this size stay exact in a stored double.
 constexpr qint64 kMaxAmountCents = 99'999'999'999'999; // 999999999999.99
 
 qint64 MoneyToCents(double value); // rounded half away from zero
 double CentsToMoney(qint64 cents);
-QString FormatCents(qint64 cents); // "1234.50", "-0.30"
+QString FormatCents(qint64 cents);                          // "1234.50", "-0.30"
 QByteArrayView CentsText(qint64 cents, char (&buffer)[32]); // the same, as Latin-1 bytes in `buffer`
-QString FormatMoney(double value); // the same for a stored number
+QString FormatMoney(double value);                          // the same for a stored number
 
 // A number typed by the user: optional sign, digits, optional point and digits. Refuses the empty text, a
 // lone sign or point, and anything else.

@@ -38,10 +38,11 @@ void Announce()
     DbConnection connection;
     QSqlQuery query(connection.database());
     // The server's clock, so that desks whose clocks differ are judged alike.
-    if (!connection.prepare(query, QStringLiteral(
-                                       " insert into tb_Setting (Name, Value) "
-                                       "values (?, ? || chr(31) || ? || chr(31) || to_char(now(), 'YYYY-MM-DD HH24:MI:SS')) "
-                                       "on conflict (Name) do update set Value = excluded.Value")))
+    if (!connection.prepare(
+            query, QStringLiteral(
+                       " insert into tb_Setting (Name, Value) "
+                       "values (?, ? || chr(31) || ? || chr(31) || to_char(now(), 'YYYY-MM-DD HH24:MI:SS')) "
+                       "on conflict (Name) do update set Value = excluded.Value")))
         return;
     query.addBindValue(deskName());
     query.addBindValue(CurrentUser.UserName);
@@ -106,8 +107,8 @@ std::optional<RestoreMark> LastRestore()
 QString MarkRestore(const QString& sqliteFile)
 {
     const QString value = CurrentUser.UserName + kSeparator +
-                          QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) + kSeparator +
-                          QUuid::createUuid().toString(QUuid::WithoutBraces);
+                          QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) +
+                          kSeparator + QUuid::createUuid().toString(QUuid::WithoutBraces);
     SqliteHandle db(sqliteFile, SQLITE_OPEN_READWRITE);
     sqlite3_stmt* statement = nullptr;
     if (!db.ok() || sqlite3_prepare_v2(db.get(),

@@ -26,15 +26,15 @@ void setError(QString* error, const QString& text)
 
 const QStringList& OperationLogActions()
 {
-    static const QStringList actions = {kLogAddReceipt, kLogChangeReceipt, kLogDeleteReceipt,
-                                        kLogDeleteAllReceipts, kLogAddUser, kLogChangeUser,
-                                        kLogDeleteUser, kLogBackup, kLogRestore, kLogImport,
-                                        kLogUpgrade, kLogCreateDatabase};
+    static const QStringList actions = {
+        kLogAddReceipt, kLogChangeReceipt, kLogDeleteReceipt, kLogDeleteAllReceipts,
+        kLogAddUser,    kLogChangeUser,    kLogDeleteUser,    kLogBackup,
+        kLogRestore,    kLogImport,        kLogUpgrade,       kLogCreateDatabase};
     return actions;
 }
 
-bool WriteOperationLog(DbConnection& db, const QString& action, const QString& receiptNO, const QString& detail,
-                       QString* error)
+bool WriteOperationLog(DbConnection& db, const QString& action, const QString& receiptNO,
+                       const QString& detail, QString* error)
 {
     if (!db.isOpen()) {
         setError(error, db.errorText());

@@ -9,9 +9,9 @@ class DbConnection;
 struct sqlite3;
 
 // The trail of every change (table tb_OperationLog): one row per added, changed or deleted receipt or user,
-// per backup, restore, import and upgrade of the database. A row is written on the connection and inside the transaction of the change
-// itself, so it is committed with the change or rolled back with it: the log never names a change that did not
-// happen, and a change never happens without its row.
+// per backup, restore, import and upgrade of the database. A row is written on the connection and inside the
+// transaction of the change itself, so it is committed with the change or rolled back with it: the log never
+// names a change that did not happen, and a change never happens without its row.
 
 // What was done, as the Action column stores it and the log window offers it for filtering. Stored words, in
 // the interface's language, like the rest of the stored data.
@@ -34,8 +34,8 @@ const QStringList& OperationLogActions();
 // Writes one row (now, the logged-in user, `action`, `receiptNO`, `detail`) through `db`, which must be open
 // and, for the row to share the fate of the change, inside the caller's DbTransaction. Shows nothing: on
 // failure returns false with the database's reason in `error`, and the caller rolls its change back.
-bool WriteOperationLog(DbConnection& db, const QString& action, const QString& receiptNO, const QString& detail,
-                       QString* error = nullptr);
+bool WriteOperationLog(DbConnection& db, const QString& action, const QString& receiptNO,
+                       const QString& detail, QString* error = nullptr);
 
 // The same row written into an SQLite database file that is not (yet) the configured database: a restore
 // writes its row into the file it is about to put in place, so the row arrives with the restored data.

@@ -51,13 +51,14 @@ static QString displayText(QString text)
 // A box over a window that stays on top stays on top too, or it could still end up under it.
 static void keepAbove(QWidget& box)
 {
-    if (const QWidget* parent = box.parentWidget(); parent && parent->windowFlags().testFlag(Qt::WindowStaysOnTopHint))
+    if (const QWidget* parent = box.parentWidget();
+        parent && parent->windowFlags().testFlag(Qt::WindowStaysOnTopHint))
         box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
 }
 
 // A window manager cuts a caption that is wider than its box ("Pia…ong"); a short message widens its box to
-// hold the caption whole, with room for the frame's icon and buttons. A message box fixes its own size from its
-// layout, so the room is a spacer in that layout.
+// hold the caption whole, with room for the frame's icon and buttons. A message box fixes its own size from
+// its layout, so the room is a spacer in that layout.
 static void roomForTitle(QMessageBox& box)
 {
     auto* grid = qobject_cast<QGridLayout*>(box.layout());
@@ -66,8 +67,8 @@ static void roomForTitle(QMessageBox& box)
     QFont caption = box.font();
     caption.setBold(true);
     const int wanted = QFontMetrics(caption).horizontalAdvance(box.windowTitle()) + 160;
-    grid->addItem(new QSpacerItem(wanted, 0, QSizePolicy::Minimum, QSizePolicy::Minimum), grid->rowCount(), 0, 1,
-                  grid->columnCount());
+    grid->addItem(new QSpacerItem(wanted, 0, QSizePolicy::Minimum, QSizePolicy::Minimum), grid->rowCount(), 0,
+                  1, grid->columnCount());
 }
 
 void PromptHandler::showMessage(BoxKind kind, const QString& title, const QString& text)
@@ -130,7 +131,8 @@ bool PromptHandler::keepWaiting(int)
     if (!box) {
         box = new QProgressDialog(Prompts::parentWindow());
         box->setWindowTitle(TranslateText(QStringLiteral("提示")));
-        box->setLabelText(TranslateText(QStringLiteral("另一台电脑正在保存，正在等待它完成……\n放弃等待，这次的修改不会保存。")));
+        box->setLabelText(TranslateText(
+            QStringLiteral("另一台电脑正在保存，正在等待它完成……\n放弃等待，这次的修改不会保存。")));
         box->setCancelButtonText(TranslateText(QStringLiteral("放弃等待")));
         box->setRange(0, 0);
         box->setWindowModality(Qt::ApplicationModal);
@@ -202,8 +204,8 @@ QWidget* parentWindow()
 {
     if (g_parent)
         return g_parent.data();
-    // The window the user is looking at. A box without a parent is a window of its own, which a window manager
-    // stacks under a window that stays on top (the login): the box then held the focus out of sight.
+    // The window the user is looking at. A box without a parent is a window of its own, which a window
+    // manager stacks under a window that stays on top (the login): the box then held the focus out of sight.
     if (QWidget* modal = QApplication::activeModalWidget())
         return modal;
     if (QWidget* active = QApplication::activeWindow())
@@ -253,8 +255,8 @@ int AskChoice(const QString& text, const QStringList& choices, int defaultIndex)
     QStringList translated;
     for (const QString& choice : choices)
         translated << TranslateText(choice);
-    return Prompts::handler().askChoice(TranslateText(QStringLiteral("确认")), TranslateText(text), translated,
-                                        defaultIndex);
+    return Prompts::handler().askChoice(TranslateText(QStringLiteral("确认")), TranslateText(text),
+                                        translated, defaultIndex);
 }
 
 QString AskText(const QString& label, const QString& proposed)
@@ -272,15 +274,18 @@ bool OpenWithDesktop(const QUrl& url)
 {
     if (Prompts::handler().openWithShell(url))
         return true;
-    QString text = url.isLocalFile()
-                       ? TranslatePattern(QStringLiteral("没有程序能打开这个文件夹，请在文件管理器中手动打开：\n%1"),
-                                          QDir::toNativeSeparators(url.toLocalFile()))
-                       : TranslatePattern(QStringLiteral("没有程序能打开这个网址，请在浏览器中手动打开：\n%1"),
-                                          url.toString());
+    QString text =
+        url.isLocalFile()
+            ? TranslatePattern(QStringLiteral("没有程序能打开这个文件夹，请在文件管理器中手动打开：\n%1"),
+                               QDir::toNativeSeparators(url.toLocalFile()))
+            : TranslatePattern(QStringLiteral("没有程序能打开这个网址，请在浏览器中手动打开：\n%1"),
+                               url.toString());
 #if !defined(Q_OS_WIN) && !defined(Q_OS_MACOS)
     // The desktop hands folders and addresses on through xdg-open; the package only recommends it.
-    text += u'\n' + TranslateText(QStringLiteral("安装 xdg-utils（sudo apt-get install xdg-utils）后即可直接打开。"));
+    text += u'\n' +
+            TranslateText(QStringLiteral("安装 xdg-utils（sudo apt-get install xdg-utils）后即可直接打开。"));
 #endif
-    Prompts::handler().showMessage(PromptHandler::BoxKind::Notice, TranslateText(QStringLiteral("提示")), text);
+    Prompts::handler().showMessage(PromptHandler::BoxKind::Notice, TranslateText(QStringLiteral("提示")),
+                                   text);
     return false;
 }

@@ -19,19 +19,21 @@ public:
     virtual bool askYesNo(const QString& title, const QString& text, bool defaultYes);
     // A question with several answers besides Cancel: the index of the chosen one, -1 when cancelled.
     // `defaultIndex` names the answer that Enter picks.
-    virtual int askChoice(const QString& title, const QString& text, const QStringList& choices, int defaultIndex);
+    virtual int askChoice(const QString& title, const QString& text, const QStringList& choices,
+                          int defaultIndex);
     // A line of text, `text` offered; an empty text when the user cancelled.
     virtual QString askText(const QString& title, const QString& label, const QString& text);
     // Each returns the chosen path, or an empty text when the user cancelled.
     // `folder`: where the dialog opens (empty: wherever the toolkit chooses).
-    virtual QString chooseOpenFile(const QString& title, const QString& filter, const QString& folder = QString());
+    virtual QString chooseOpenFile(const QString& title, const QString& filter,
+                                   const QString& folder = QString());
     virtual QString chooseSaveFile(const QString& title, const QString& proposedPath, const QString& filter);
     virtual QString chooseFolder(const QString& title);
     virtual bool openWithShell(const QUrl& url);
     virtual bool startProgram(const QString& program, const QStringList& arguments);
     // A change waits for another desk: called again and again while it waits (after the first second), with
-    // the time waited so far; false gives up, and the change then stores nothing. waitEnded() follows when the
-    // wait is over either way.
+    // the time waited so far; false gives up, and the change then stores nothing. waitEnded() follows when
+    // the wait is over either way.
     virtual bool keepWaiting(int waitedMs);
     virtual void waitEnded();
     // Ends the process without the main window's close sequence (after a restore the old data must not be

@@ -17,8 +17,9 @@
 bool WriteFileSafely(const QString& path, const QByteArray& bytes, QString* error);
 
 enum class ExistingFile { Replace, Refuse };
-// What a new file's permissions are (a replaced file keeps its own): what the user's umask allows, or readable
-// and writable by its owner only (a file holding students' and users' data, in a folder of a user's own).
+// What a new file's permissions are (a replaced file keeps its own): what the user's umask allows, or
+// readable and writable by its owner only (a file holding students' and users' data, in a folder of a user's
+// own).
 enum class NewFile { AsUmaskAllows, OwnerOnly };
 
 // Copies the file `source` as the whole new content of `target`, in pieces, so a large database need not fit
@@ -29,6 +30,7 @@ bool CopyFileSafely(const QString& source, const QString& target, QString* error
 
 // The same for a file that `make` writes itself at the temporary path it is given (an empty file, in the
 // target's folder): it returns false with a reason when it could not, and the target is then left as it was.
-bool MakeFileSafely(const QString& path, const std::function<bool(const QString& temporary, QString* reason)>& make,
+bool MakeFileSafely(const QString& path,
+                    const std::function<bool(const QString& temporary, QString* reason)>& make,
                     QString* error, ExistingFile existing = ExistingFile::Replace,
                     NewFile access = NewFile::AsUmaskAllows);

@@ -88,7 +88,10 @@ const std::vector<SchemaStep>& SchemaSteps()
     static const std::vector<SchemaStep> steps = {
         // The schema as first delivered. Databases made before versions were kept hold exactly it, so the
         // step only writes the number; a server made before the list's collation existed gets it here.
-        {1, {}, {QStringLiteral("CREATE COLLATION IF NOT EXISTS listorder (provider = icu, locale = 'zh-u-kn-true')")}},
+        {1,
+         {},
+         {QStringLiteral(
+             "CREATE COLLATION IF NOT EXISTS listorder (provider = icu, locale = 'zh-u-kn-true')")}},
         // The operation log. An upgraded file must hold the very statements a new one holds, so the texts are
         // those of the delivered schema, spaces included.
         {2,
@@ -124,26 +127,33 @@ SELECT m.ID AS ReceiptID,
              coalesce(m.Phone, '') || char(31) ||
              coalesce((SELECT group_concat(d.Product, char(31)) FROM tb_ReceiptDetail d WHERE d.ReceiptNO = m.ReceiptNO), '')) AS Words
 FROM tb_ReceiptMain m)sql"),
-          QStringLiteral(R"sql(CREATE TRIGGER tr_ReceiptMain_Search_Insert AFTER INSERT ON tb_ReceiptMain BEGIN
+          QStringLiteral(
+              R"sql(CREATE TRIGGER tr_ReceiptMain_Search_Insert AFTER INSERT ON tb_ReceiptMain BEGIN
     INSERT OR REPLACE INTO tb_ReceiptSearch (ReceiptID, Words) SELECT ReceiptID, Words FROM v_ReceiptSearchWords WHERE ReceiptID = new.ID;
 END)sql"),
-          QStringLiteral(R"sql(CREATE TRIGGER tr_ReceiptMain_Search_Update AFTER UPDATE ON tb_ReceiptMain BEGIN
+          QStringLiteral(
+              R"sql(CREATE TRIGGER tr_ReceiptMain_Search_Update AFTER UPDATE ON tb_ReceiptMain BEGIN
     DELETE FROM tb_ReceiptSearch WHERE ReceiptID = old.ID;
     INSERT OR REPLACE INTO tb_ReceiptSearch (ReceiptID, Words) SELECT ReceiptID, Words FROM v_ReceiptSearchWords WHERE ReceiptID = new.ID;
 END)sql"),
-          QStringLiteral(R"sql(CREATE TRIGGER tr_ReceiptMain_Search_Delete AFTER DELETE ON tb_ReceiptMain BEGIN
+          QStringLiteral(
+              R"sql(CREATE TRIGGER tr_ReceiptMain_Search_Delete AFTER DELETE ON tb_ReceiptMain BEGIN
     DELETE FROM tb_ReceiptSearch WHERE ReceiptID = old.ID;
 END)sql"),
-          QStringLiteral(R"sql(CREATE TRIGGER tr_ReceiptDetail_Search_Insert AFTER INSERT ON tb_ReceiptDetail BEGIN
+          QStringLiteral(
+              R"sql(CREATE TRIGGER tr_ReceiptDetail_Search_Insert AFTER INSERT ON tb_ReceiptDetail BEGIN
     INSERT OR REPLACE INTO tb_ReceiptSearch (ReceiptID, Words) SELECT ReceiptID, Words FROM v_ReceiptSearchWords WHERE ReceiptID IN (SELECT ID FROM tb_ReceiptMain WHERE ReceiptNO = new.ReceiptNO);
 END)sql"),
-          QStringLiteral(R"sql(CREATE TRIGGER tr_ReceiptDetail_Search_Update AFTER UPDATE ON tb_ReceiptDetail BEGIN
+          QStringLiteral(
+              R"sql(CREATE TRIGGER tr_ReceiptDetail_Search_Update AFTER UPDATE ON tb_ReceiptDetail BEGIN
     INSERT OR REPLACE INTO tb_ReceiptSearch (ReceiptID, Words) SELECT ReceiptID, Words FROM v_ReceiptSearchWords WHERE ReceiptID IN (SELECT ID FROM tb_ReceiptMain WHERE ReceiptNO IN (old.ReceiptNO, new.ReceiptNO));
 END)sql"),
-          QStringLiteral(R"sql(CREATE TRIGGER tr_ReceiptDetail_Search_Delete AFTER DELETE ON tb_ReceiptDetail BEGIN
+          QStringLiteral(
+              R"sql(CREATE TRIGGER tr_ReceiptDetail_Search_Delete AFTER DELETE ON tb_ReceiptDetail BEGIN
     INSERT OR REPLACE INTO tb_ReceiptSearch (ReceiptID, Words) SELECT ReceiptID, Words FROM v_ReceiptSearchWords WHERE ReceiptID IN (SELECT ID FROM tb_ReceiptMain WHERE ReceiptNO = old.ReceiptNO);
 END)sql"),
-          QStringLiteral(R"sql(INSERT INTO tb_ReceiptSearch (ReceiptID, Words) SELECT ReceiptID, Words FROM v_ReceiptSearchWords)sql")},
+          QStringLiteral(
+              R"sql(INSERT INTO tb_ReceiptSearch (ReceiptID, Words) SELECT ReceiptID, Words FROM v_ReceiptSearchWords)sql")},
          {QStringLiteral(R"sql(CREATE TABLE tb_ReceiptSearch (
     ReceiptID INTEGER PRIMARY KEY,
     Words     TEXT NOT NULL
@@ -166,7 +176,8 @@ BEGIN
     RETURN NULL;
 END
 $$ LANGUAGE plpgsql)sql"),
-          QStringLiteral(R"sql(CREATE TRIGGER tr_ReceiptMain_Search AFTER INSERT OR UPDATE OR DELETE ON tb_ReceiptMain
+          QStringLiteral(
+              R"sql(CREATE TRIGGER tr_ReceiptMain_Search AFTER INSERT OR UPDATE OR DELETE ON tb_ReceiptMain
 FOR EACH ROW EXECUTE FUNCTION fn_ReceiptMain_Search())sql"),
           QStringLiteral(R"sql(CREATE OR REPLACE FUNCTION fn_ReceiptDetail_Search() RETURNS trigger AS $$
 BEGIN
@@ -181,10 +192,13 @@ BEGIN
     RETURN NULL;
 END
 $$ LANGUAGE plpgsql)sql"),
-          QStringLiteral(R"sql(CREATE TRIGGER tr_ReceiptDetail_Search AFTER INSERT OR UPDATE OR DELETE ON tb_ReceiptDetail
+          QStringLiteral(
+              R"sql(CREATE TRIGGER tr_ReceiptDetail_Search AFTER INSERT OR UPDATE OR DELETE ON tb_ReceiptDetail
 FOR EACH ROW EXECUTE FUNCTION fn_ReceiptDetail_Search())sql"),
-          QStringLiteral(R"sql(INSERT INTO tb_ReceiptSearch (ReceiptID, Words) SELECT ReceiptID, Words FROM v_ReceiptSearchWords)sql")}},
-        // The receipt numbers ever issued, filled once with those of the receipts already stored; the office's
+          QStringLiteral(
+              R"sql(INSERT INTO tb_ReceiptSearch (ReceiptID, Words) SELECT ReceiptID, Words FROM v_ReceiptSearchWords)sql")}},
+        // The receipt numbers ever issued, filled once with those of the receipts already stored; the
+        // office's
         // settings (a server's receipt numbering).
         {4,
          {QStringLiteral("CREATE TABLE tb_IssuedNumber (\n"
@@ -280,7 +294,8 @@ SchemaUpgrade UpgradeSqliteFile(const QString& path, QString* error, const std::
     }
     // A schema of steps without the log (only tests make one) cannot hold the row.
     if (!logBackup.isEmpty() && sqliteHasTable(db, "tb_OperationLog") &&
-        !WriteOperationLogOn(db.get(), kLogUpgrade, QString(), upgradeLogDetail(*version, known, logBackup), error)) {
+        !WriteOperationLogOn(db.get(), kLogUpgrade, QString(), upgradeLogDetail(*version, known, logBackup),
+                             error)) {
         db.exec("ROLLBACK");
         return SchemaUpgrade::Failed;
     }
@@ -377,8 +392,8 @@ SchemaUpgrade UpgradeConfiguredDatabase(QString* error, const std::vector<Schema
         if (!query.exec(QStringLiteral("select to_regclass('tb_operationlog') is not null")) || !query.next())
             return failed(query.lastError().text());
         if (query.value(0).toBool() &&
-            !WriteOperationLog(connection, kLogUpgrade, QString(), upgradeLogDetail(*version, known, logBackup),
-                               &reason))
+            !WriteOperationLog(connection, kLogUpgrade, QString(),
+                               upgradeLogDetail(*version, known, logBackup), &reason))
             return failed(reason);
     }
     if (!transaction.commit()) {

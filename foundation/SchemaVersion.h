@@ -23,14 +23,14 @@ struct SchemaStep
 
 const std::vector<SchemaStep>& SchemaSteps();
 
-// Records the number of every stored receipt as issued, on either database: once by the schema step that keeps
-// issued numbers, and after an import or a restore brings receipts.
-inline const QString kRecordStoredNumbers =
-    QStringLiteral("INSERT INTO tb_IssuedNumber (Number) SELECT DISTINCT lower(ReceiptNO) FROM tb_ReceiptMain "
-                   "WHERE ReceiptNO IS NOT NULL ON CONFLICT (Number) DO NOTHING");
+// Records the number of every stored receipt as issued, on either database: once by the schema step that
+// keeps issued numbers, and after an import or a restore brings receipts.
+inline const QString kRecordStoredNumbers = QStringLiteral(
+    "INSERT INTO tb_IssuedNumber (Number) SELECT DISTINCT lower(ReceiptNO) FROM tb_ReceiptMain "
+    "WHERE ReceiptNO IS NOT NULL ON CONFLICT (Number) DO NOTHING");
 
-// Held (pg_advisory_xact_lock) by whatever changes a server's schema, so that two desks starting at once do not
-// both do it: the second waits for the first and then finds nothing left to do.
+// Held (pg_advisory_xact_lock) by whatever changes a server's schema, so that two desks starting at once do
+// not both do it: the second waits for the first and then finds nothing left to do.
 inline constexpr qint64 kSchemaChangeLockKey = 0x50415401;
 
 // The version this program writes: that of the last step.

@@ -7,9 +7,9 @@
 
 class QLineEdit;
 
-// How every list's search box behaves: the search runs a short pause after the last key, so a word typed costs
-// one search, not one per letter; Esc in a box holding text empties it and lists everything again at once (in
-// an empty box Esc goes on to the window, which may close).
+// How every list's search box behaves: the search runs a short pause after the last key, so a word typed
+// costs one search, not one per letter; Esc in a box holding text empties it and lists everything again at
+// once (in an empty box Esc goes on to the window, which may close).
 class SearchBoxPause : public QObject
 {
 public:

@@ -48,8 +48,10 @@ QString someNames(const QStringList& names)
 QString foreignText(const QStringList& tables)
 {
     return TranslatePattern(
-        QStringLiteral("服务器数据库 %1中没有票安通的数据表，却有其他数据表（%2），程序不会在其中建表，也没有做任何改动。\n"
-                       "请检查 Config.ini 中 [postgresql] 的 Database 是否写对，或为票安通另建一个空数据库。"),
+        QStringLiteral(
+            "服务器数据库 "
+            "%1中没有票安通的数据表，却有其他数据表（%2），程序不会在其中建表，也没有做任何改动。\n"
+            "请检查 Config.ini 中 [postgresql] 的 Database 是否写对，或为票安通另建一个空数据库。"),
         ConfiguredServerDescription(), someNames(tables));
 }
 
@@ -94,7 +96,8 @@ std::optional<ServerSurvey> SurveyServerDatabase(DbConnection& connection, QStri
         setText(error, connection.errorText());
         return std::nullopt;
     }
-    // Where the program's names are looked up and its tables would be created: the schemas of the search path.
+    // Where the program's names are looked up and its tables would be created: the schemas of the search
+    // path.
     QSqlQuery query(connection.database());
     if (!query.exec(QStringLiteral(
             "select c.relname from pg_class c join pg_namespace n on n.oid = c.relnamespace "
@@ -130,10 +133,13 @@ QString ConfiguredServerDescription()
 ServerSetup SetUpEmptyServerDatabase(const QString& how, QString* message)
 {
     if (ConfiguredDatabaseKind() != DatabaseKind::PostgreSql) {
-        setText(message, TranslatePattern(
-                              QStringLiteral("%1 没有设置 PostgreSQL 服务器，没有做任何改动。\n"
-                                             "请在 [Main] 中写 %2，并在 [postgresql] 中写 DataSource、Database、UserID 和 Password。"),
-                              AppPaths::configFile(), QStringLiteral("DatabaseProvider=postgresql")));
+        setText(
+            message,
+            TranslatePattern(
+                QStringLiteral(
+                    "%1 没有设置 PostgreSQL 服务器，没有做任何改动。\n"
+                    "请在 [Main] 中写 %2，并在 [postgresql] 中写 DataSource、Database、UserID 和 Password。"),
+                AppPaths::configFile(), QStringLiteral("DatabaseProvider=postgresql")));
         return ServerSetup::NotServer;
     }
     const QString schema = DeliveredServerSchemaSql();
@@ -143,14 +149,15 @@ ServerSetup SetUpEmptyServerDatabase(const QString& how, QString* message)
     }
     DbConnection connection;
     const auto failed = [&](const QString& reason) {
-        setText(message, TranslatePattern(QStringLiteral("未能在服务器数据库 %1中建立数据表，数据库保持原样：%2"),
-                                           ConfiguredServerDescription(), reason));
+        setText(message,
+                TranslatePattern(QStringLiteral("未能在服务器数据库 %1中建立数据表，数据库保持原样：%2"),
+                                 ConfiguredServerDescription(), reason));
         return ServerSetup::Failed;
     };
     if (!connection.isOpen())
         return failed(connection.errorText());
-    // The server's DDL is transactional: the tables, the administrator, the print settings and the version come
-    // together or not at all.
+    // The server's DDL is transactional: the tables, the administrator, the print settings and the version
+    // come together or not at all.
     DbTransaction transaction(connection);
     if (!transaction.isActive())
         return failed(transaction.errorText());
@@ -171,22 +178,25 @@ ServerSetup SetUpEmptyServerDatabase(const QString& how, QString* message)
     if (survey->contents != ServerContents::Empty) {
         transaction.rollback();
         setText(message, survey->contents == ServerContents::Ours
-                              ? TranslatePattern(QStringLiteral("服务器数据库 %1中已有票安通的数据表，没有做任何改动。"),
-                                                 ConfiguredServerDescription())
-                              : foreignText(survey->foreignTables));
+                             ? TranslatePattern(
+                                   QStringLiteral("服务器数据库 %1中已有票安通的数据表，没有做任何改动。"),
+                                   ConfiguredServerDescription())
+                             : foreignText(survey->foreignTables));
         return ServerSetup::NotEmpty;
     }
     for (const QString& statement : SqlScriptStatements(schema)) {
         if (!query.exec(statement))
             return rolledBack(query.lastError().text());
     }
-    // The upgrade path must find the new database current: the schema file and the steps agree on its version.
+    // The upgrade path must find the new database current: the schema file and the steps agree on its
+    // version.
     const int known = KnownSchemaVersion();
     if (!query.exec(QStringLiteral("select max(Version) from tb_SchemaVersion")) || !query.next())
         return rolledBack(query.lastError().text());
     if (query.value(0).toInt() != known)
-        return rolledBack(TranslatePattern(QStringLiteral("程序中的服务器数据库结构是第 %1 版，本程序需要第 %2 版"),
-                                           QString::number(query.value(0).toInt()), QString::number(known)));
+        return rolledBack(
+            TranslatePattern(QStringLiteral("程序中的服务器数据库结构是第 %1 版，本程序需要第 %2 版"),
+                             QString::number(query.value(0).toInt()), QString::number(known)));
     query.finish();
     const QString detail = LogFieldLines({{QStringLiteral("电脑"), QSysInfo::machineHostName()},
                                           {QStringLiteral("方式"), how},
@@ -195,10 +205,12 @@ ServerSetup SetUpEmptyServerDatabase(const QString& how, QString* message)
         return rolledBack(reason);
     if (!transaction.commit())
         return failed(transaction.errorText());
-    setText(message, TranslatePattern(
-                          QStringLiteral("已在服务器数据库 %1中建立票安通的数据表（第 %2 版）、管理员 admin（初始密码为空）和打印设置。\n"
-                                         "请以 admin 登录（密码为空），并立即在“系统功能 → 用户管理”中给 admin 设置密码：每台电脑都使用这个服务器上的用户。"),
-                          ConfiguredServerDescription(), QString::number(known)));
+    setText(message,
+            TranslatePattern(QStringLiteral("已在服务器数据库 %1中建立票安通的数据表（第 %2 版）、管理员 "
+                                            "admin（初始密码为空）和打印设置。\n"
+                                            "请以 admin 登录（密码为空），并立即在“系统功能 → 用户管理”中给 "
+                                            "admin 设置密码：每台电脑都使用这个服务器上的用户。"),
+                             ConfiguredServerDescription(), QString::number(known)));
     return ServerSetup::Created;
 }
 

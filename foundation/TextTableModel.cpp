@@ -1,7 +1,8 @@
 #include "TextTableModel.h"
 
 TextTableModel::TextTableModel(const QStringList& headings, QObject* parent)
-    : QAbstractTableModel(parent), m_headings(headings), m_alignments(size_t(headings.size()), Qt::AlignCenter)
+    : QAbstractTableModel(parent), m_headings(headings),
+      m_alignments(size_t(headings.size()), Qt::AlignCenter)
 {
 }
 
@@ -45,7 +46,8 @@ QVariant TextTableModel::data(const QModelIndex& index, int role) const
 
 QVariant TextTableModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
-    if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < m_headings.size())
+    if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 &&
+        section < m_headings.size())
         return m_headings.at(section);
     return QAbstractTableModel::headerData(section, orientation, role);
 }

@@ -94,8 +94,9 @@ bool WriteXlsx(const QString& path, const SheetTable& table, QString* error)
                                         ? QDateTime::fromString(cell, QStringLiteral("yyyy-MM-dd hh:mm:ss"))
                                         : QDateTime();
             if (stamp.isValid()) {
-                lxw_datetime when = {stamp.date().year(), stamp.date().month(), stamp.date().day(),
-                                     stamp.time().hour(), stamp.time().minute(), double(stamp.time().second())};
+                lxw_datetime when = {stamp.date().year(),   stamp.date().month(),
+                                     stamp.date().day(),    stamp.time().hour(),
+                                     stamp.time().minute(), double(stamp.time().second())};
                 worksheet_write_datetime(sheet, excelRow, lxw_col_t(c), &when, dateFormats[weight]);
                 measure(c, cell, weight == 1);
             } else if (number) {
@@ -135,7 +136,10 @@ bool WriteXlsx(const QString& path, const SheetTable& table, QString* error)
             worksheet_merge_range(sheet, lxw_row_t(i), 0, lxw_row_t(i), lastColumn, text.constData(), format);
         else
             worksheet_write_string(sheet, lxw_row_t(i), 0, text.constData(), format);
-        const int lines = i == 0 ? 1 : std::max(1, int(std::ceil(PrintWidth(table.titleLines.at(i)) / std::max(tableWidth, 1.0))));
+        const int lines =
+            i == 0
+                ? 1
+                : std::max(1, int(std::ceil(PrintWidth(table.titleLines.at(i)) / std::max(tableWidth, 1.0))));
         worksheet_set_row(sheet, lxw_row_t(i), i == 0 ? 22 : 15 * lines, nullptr);
     }
     // The title lines and the headings stay in view while the rows scroll, and on every printed page; a wide

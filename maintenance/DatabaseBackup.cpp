@@ -44,8 +44,9 @@ QString carryIssuedNumbers(const QString& file)
             return live.errorText();
         QSqlQuery query(live.database());
         query.setForwardOnly(true);
-        if (!query.exec(QStringLiteral("select Number from tb_IssuedNumber union "
-                                       "select lower(ReceiptNO) from tb_ReceiptMain where ReceiptNO is not null")))
+        if (!query.exec(
+                QStringLiteral("select Number from tb_IssuedNumber union "
+                               "select lower(ReceiptNO) from tb_ReceiptMain where ReceiptNO is not null")))
             return query.lastError().text();
         while (query.next())
             numbers << query.value(0).toString();
@@ -55,9 +56,9 @@ QString carryIssuedNumbers(const QString& file)
     if (!db.ok() || !db.exec("BEGIN", &error))
         return error.isEmpty() ? db.message() : error;
     sqlite3_stmt* insert = nullptr;
-    bool ok = sqlite3_prepare_v2(db.get(),
-                                 "insert into tb_IssuedNumber (Number) values (?) on conflict (Number) do nothing", -1,
-                                 &insert, nullptr) == SQLITE_OK;
+    bool ok = sqlite3_prepare_v2(
+                  db.get(), "insert into tb_IssuedNumber (Number) values (?) on conflict (Number) do nothing",
+                  -1, &insert, nullptr) == SQLITE_OK;
     for (qsizetype i = 0; ok && i < numbers.size(); ++i) {
         const QByteArray number = numbers.at(i).toUtf8();
         sqlite3_bind_text(insert, 1, number.constData(), int(number.size()), SQLITE_TRANSIENT);
@@ -121,8 +122,8 @@ bool keepCurrentDatabase(const QString& target, QString* error)
 // A backup is someone else's file until proven otherwise: besides its rows it may carry triggers, views and
 // indexes of its own (one that deletes every other receipt on the next save, or empties the operation log).
 // None of that is kept: the upgrade steps run on a copy stripped of triggers and views, and the data put in
-// place is a new database made from the program's own schema, into which the backup's rows are copied table by
-// table, by the columns that schema has.
+// place is a new database made from the program's own schema, into which the backup's rows are copied table
+// by table, by the columns that schema has.
 bool stripToTables(const QString& path, QString* error)
 {
     SqliteHandle db(path, SQLITE_OPEN_READWRITE);
@@ -135,13 +136,14 @@ bool stripToTables(const QString& path, QString* error)
         return false;
     QStringList drops;
     sqlite3_stmt* statement = nullptr;
-    if (sqlite3_prepare_v2(db.get(), "select type, name from sqlite_master where type in ('trigger', 'view')", -1,
-                           &statement, nullptr) != SQLITE_OK) {
+    if (sqlite3_prepare_v2(db.get(), "select type, name from sqlite_master where type in ('trigger', 'view')",
+                           -1, &statement, nullptr) != SQLITE_OK) {
         setError(error, db.message());
         return false;
     }
     while (sqlite3_step(statement) == SQLITE_ROW) {
-        const QString type = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)));
+        const QString type =
+            QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)));
         QString name = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement, 1)));
         name.replace(u'"', QStringLiteral("\"\""));
         drops << QStringLiteral("DROP %1 IF EXISTS \"%2\";").arg(type.toUpper(), name);
@@ -179,8 +181,8 @@ bool rebuildFromRows(const QString& backup, const QString& target, QString* erro
         setError(error, db.message());
         return false;
     }
-    // The lines go in before their receipts: the schema's search triggers then make each receipt's search text
-    // once, from its complete lines, instead of once per line.
+    // The lines go in before their receipts: the schema's search triggers then make each receipt's search
+    // text once, from its complete lines, instead of once per line.
     QStringList tables = ProgramTables();
     tables.move(tables.indexOf(QStringLiteral("tb_ReceiptDetail")), 0);
     QString reason;
@@ -191,10 +193,12 @@ bool rebuildFromRows(const QString& backup, const QString& target, QString* erro
         const QString columns = quotedColumns(ProgramColumns(table));
         // The schema's own first rows (the administrator, the print settings, the sample names) give way to
         // the backup's.
-        ok = db.exec(QStringLiteral("DELETE FROM main.\"%1\"; INSERT INTO main.\"%1\" (%2) SELECT %2 FROM backup.\"%1\";")
-                         .arg(table, columns)
-                         .toUtf8(),
-                     &reason);
+        ok =
+            db.exec(QStringLiteral(
+                        "DELETE FROM main.\"%1\"; INSERT INTO main.\"%1\" (%2) SELECT %2 FROM backup.\"%1\";")
+                        .arg(table, columns)
+                        .toUtf8(),
+                    &reason);
         if (!ok)
             reason = QStringLiteral("数据表 %1：%2").arg(table, reason);
     }
@@ -248,8 +252,8 @@ bool isUsableDatabase(const QString& path, QString* error)
 
 QString DefaultBackupFolder()
 {
-    // A portable copy keeps its backups with it: in the user's home they would leave every student's phone and
-    // identity card number on each PC the stick was used on.
+    // A portable copy keeps its backups with it: in the user's home they would leave every student's phone
+    // and identity card number on each PC the stick was used on.
     const QString programFolder = AppPaths::programFolder();
     if (QDir(AppPaths::dataFolder()) == QDir(QDir(programFolder).filePath(QStringLiteral("Data"))))
         return QDir(programFolder).filePath(QStringLiteral("票安通（备份目录）"));
@@ -298,12 +302,13 @@ QStringList PruneCloseBackups(const QString& folder, int keep)
     if (keep <= 0)
         return {};
     // Only a name the program itself gives at a close is pruned; a file merely resembling one is the user's.
-    static const QRegularExpression closeName(QStringLiteral(
-        "^Data_\\d{4}_\\d{2}_\\d{2}_\\d{2}：\\d{2}：\\d{2}%1\\.bak$").arg(kCloseSuffix));
+    static const QRegularExpression closeName(
+        QStringLiteral("^Data_\\d{4}_\\d{2}_\\d{2}_\\d{2}：\\d{2}：\\d{2}%1\\.bak$").arg(kCloseSuffix));
     const QDir dir(folder);
     QStringList names;
-    for (const QString& name : dir.entryList({QStringLiteral("Data_*") + kCloseSuffix + QStringLiteral(".bak")},
-                                             QDir::Files | QDir::Hidden)) {
+    for (const QString& name :
+         dir.entryList({QStringLiteral("Data_*") + kCloseSuffix + QStringLiteral(".bak")},
+                       QDir::Files | QDir::Hidden)) {
         if (closeName.match(name).hasMatch())
             names << name;
     }
@@ -361,7 +366,8 @@ QString unchangedSinceLastBackup(const QString& folder)
     const QFileInfo file(ReadIniString(kLastBackupSection, QStringLiteral("File"), QString(), record));
     // A backup deleted or moved since, or one in another folder than the one now chosen, does not count.
     if (!file.isFile() || QDir(file.path()) != QDir(folder) ||
-        QString::number(file.size()) != ReadIniString(kLastBackupSection, QStringLiteral("Size"), QString(), record) ||
+        QString::number(file.size()) !=
+            ReadIniString(kLastBackupSection, QStringLiteral("Size"), QString(), record) ||
         now->text() != ReadIniString(kLastBackupSection, QStringLiteral("Mark"), QString(), record))
         return QString();
     return file.absoluteFilePath();
@@ -455,9 +461,9 @@ bool BackupDatabaseWithoutLog(const QString& folder, const QDateTime& when, QStr
 RestoreOutcome RestoreDatabase(const QString& backupFile, const QString& backupFolder, const QDateTime& when,
                                QString* keptFile, QString* error)
 {
-    // The window checks too; the routine checks again, with the rights as the database holds them now, so that
-    // neither another caller nor an administrator demoted at another desk since the login can restore. Data
-    // that cannot be read at all are what a restore mends: then the rights of the login stand.
+    // The window checks too; the routine checks again, with the rights as the database holds them now, so
+    // that neither another caller nor an administrator demoted at another desk since the login can restore.
+    // Data that cannot be read at all are what a restore mends: then the rights of the login stand.
     const std::optional<QString> power = PowerNow();
     if (power ? *power != kPowerAdmin : !CurrentUser.isAdmin()) {
         setError(error, QStringLiteral("只有管理员才能还原数据"));
@@ -512,9 +518,11 @@ RestoreOutcome RestoreDatabase(const QString& backupFile, const QString& backupF
             return RestoreOutcome::KeepCurrentFailed;
         }
     }
-    // The restore's row is written into the data that is put in place, so it arrives with them, or not at all.
+    // The restore's row is written into the data that is put in place, so it arrives with them, or not at
+    // all.
     QStringList detail{QStringLiteral("还原文件：") + QFileInfo(backupFile).absoluteFilePath()};
-    detail << (kept.isEmpty() ? QStringLiteral("还原前的数据：未保留") : QStringLiteral("还原前的数据：") + kept);
+    detail << (kept.isEmpty() ? QStringLiteral("还原前的数据：未保留")
+                              : QStringLiteral("还原前的数据：") + kept);
     if (const QString notCarried = carryIssuedNumbers(source); !notCarried.isEmpty())
         detail << QStringLiteral("还原前已发出的收据编号：未能带入（%1）").arg(notCarried);
     // Other desks notice the restore at their next action by this mark.
@@ -529,7 +537,7 @@ RestoreOutcome RestoreDatabase(const QString& backupFile, const QString& backupF
     forgetLastBackup();
     if (!embedded)
         return ReplaceServerFromSqliteFile(source, error) ? RestoreOutcome::Restored
-                                                              : RestoreOutcome::ReplaceFailed;
+                                                          : RestoreOutcome::ReplaceFailed;
 
     if (!ReplaceFileAtomically(source, database, error))
         return RestoreOutcome::ReplaceFailed;
@@ -547,8 +555,8 @@ RestoreOutcome RestoreDatabase(const QString& backupFile, const QString& backupF
     return RestoreOutcome::CheckFailed;
 }
 
-std::optional<SchemaUpgrade> BringDatabaseUpToDate(const QString& folder, const QDateTime& when, QString* file,
-                                                   QString* error)
+std::optional<SchemaUpgrade> BringDatabaseUpToDate(const QString& folder, const QDateTime& when,
+                                                   QString* file, QString* error)
 {
     const std::optional<int> version = ConfiguredSchemaVersion(error);
     if (!version)
@@ -560,7 +568,8 @@ std::optional<SchemaUpgrade> BringDatabaseUpToDate(const QString& folder, const 
     }
     if (*version == known)
         return SchemaUpgrade::Current;
-    // Before the upgrade the log may not exist yet; the copy's row is the upgrade's own, written with its steps.
+    // Before the upgrade the log may not exist yet; the copy's row is the upgrade's own, written with its
+    // steps.
     const QString target = UpgradeBackupFileName(folder, when);
     if (file)
         *file = target;

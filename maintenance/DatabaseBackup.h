@@ -12,9 +12,9 @@
 extern QString BackupFolderPath;
 
 // The folder used when the setting is absent. A portable copy (its data beside the program) keeps them in its
-// own folder, <program folder>/票安通（备份目录）. Otherwise Windows offices keep backups on drive D; elsewhere
-// there is no drive D, so the folder lives in the user's home instead of somewhere relative to the working
-// directory.
+// own folder, <program folder>/票安通（备份目录）. Otherwise Windows offices keep backups on drive D;
+// elsewhere there is no drive D, so the folder lives in the user's home instead of somewhere relative to the
+// working directory.
 QString DefaultBackupFolder();
 
 // <folder>/Data_yyyy_MM_dd_HH：mm：ss.bak, with full-width colons (a plain colon is not allowed in Windows
@@ -22,8 +22,9 @@ QString DefaultBackupFolder();
 QString BackupFileName(const QString& folder, const QDateTime& when);
 
 // The backups the program makes by itself at every close are told from all others by their name,
-// <folder>/Data_yyyy_MM_dd_HH：mm：ss_关闭时.bak: only those are ever deleted, and only the oldest of them. Those
-// made with "备份" keep the plain name; those made before an upgrade end in "_升级前", before a restore in
+// <folder>/Data_yyyy_MM_dd_HH：mm：ss_关闭时.bak: only those are ever deleted, and only the oldest of them.
+// Those made with "备份" keep the plain name; those made before an upgrade end in "_升级前", before a restore
+// in
 // "_还原前".
 QString CloseBackupFileName(const QString& folder, const QDateTime& when);
 QString UpgradeBackupFileName(const QString& folder, const QDateTime& when);
@@ -33,8 +34,8 @@ QString UpgradeBackupFileName(const QString& folder, const QDateTime& when);
 inline constexpr int kDefaultKeepCloseBackups = 60;
 int KeepCloseBackups();
 
-// Deletes all but the newest `keep` close-time backups in `folder` (none when `keep` is 0 or less); every other
-// file stays. Returns the names deleted.
+// Deletes all but the newest `keep` close-time backups in `folder` (none when `keep` is 0 or less); every
+// other file stays. Returns the names deleted.
 QStringList PruneCloseBackups(const QString& folder, int keep);
 
 // Copies the database into the folder (its last level is created when missing) under the time-stamped name;
@@ -86,8 +87,8 @@ inline const QString kRestoreWithoutCopyQuestion = QStringLiteral(
 // (under UpgradeBackupFileName; `file` receives the name) and then upgraded step by step in one transaction,
 // which also writes the upgrade's row of the operation log. A newer one is refused (Newer, `error` says why)
 // and left untouched. Empty when the database cannot even be read: the login then says so in its own words.
-std::optional<SchemaUpgrade> BringDatabaseUpToDate(const QString& folder, const QDateTime& when, QString* file,
-                                                   QString* error);
+std::optional<SchemaUpgrade> BringDatabaseUpToDate(const QString& folder, const QDateTime& when,
+                                                   QString* file, QString* error);
 
 // Opens the backup folder in the desktop's file browser, or says that nothing was backed up yet.
 void OpenBackupFolder();

@@ -645,10 +645,11 @@ ImportResult ImportOldDatabase(const QString& path, const ImportOptions& options
         return failure(ImportOutcome::NotJetDatabase, error);
     ImportOptions withTables = options;
     withTables.requiredTables = OldProgramRequiredTables();
-    withTables.beforeCommit = [&path, &options](DbConnection& connection, const ImportResult& done, QString* why) {
+    withTables.beforeCommit = [&path, &options](DbConnection& connection, const ImportResult& done,
+                                                QString* why) {
         const QString detail = QStringLiteral("文件：%1\n导入前的备份：%2\n%3")
-                                   .arg(QDir::toNativeSeparators(path), QDir::toNativeSeparators(done.backupFile),
-                                        ImportSummary(done));
+                                   .arg(QDir::toNativeSeparators(path),
+                                        QDir::toNativeSeparators(done.backupFile), ImportSummary(done));
         if (!WriteOperationLog(connection, kLogImport, QString(), detail, why))
             return false;
         // The imported receipts' numbers are issued numbers here too, never to be given to another receipt.

@@ -22,7 +22,6 @@ bool refused(QString* error)
     return true;
 }
 
-
 struct Condition
 {
     QString where;
@@ -118,10 +117,10 @@ std::optional<SheetTable> OperationLogSheet(const OperationLogFilter& filter, co
     if (refused(error))
         return std::nullopt;
     const Condition condition = conditionOf(filter, now);
-    RowReader reader(QStringLiteral(" select LogTime, UserName, Action, ReceiptNO, Detail from tb_OperationLog") +
-                         condition.where +
-                         QStringLiteral(" order by ID desc limit %1").arg(kOperationLogShownRows),
-                     condition.params, error);
+    RowReader reader(
+        QStringLiteral(" select LogTime, UserName, Action, ReceiptNO, Detail from tb_OperationLog") +
+            condition.where + QStringLiteral(" order by ID desc limit %1").arg(kOperationLogShownRows),
+        condition.params, error);
     if (!reader.isOpen())
         return std::nullopt;
     SheetTable sheet;
@@ -142,8 +141,9 @@ namespace {
 // The labels whose value is itself a word of the program rather than data.
 bool valueIsProgramWord(const QString& label)
 {
-    static const QStringList labels{QStringLiteral("用户权限"), QStringLiteral("状态"), QStringLiteral("明细"),
-                                    QStringLiteral("还原前的数据"), QStringLiteral("修改前")};
+    static const QStringList labels{QStringLiteral("用户权限"), QStringLiteral("状态"),
+                                    QStringLiteral("明细"), QStringLiteral("还原前的数据"),
+                                    QStringLiteral("修改前")};
     return labels.contains(label);
 }
 
@@ -162,8 +162,9 @@ QString shownLine(const QString& line)
     static const QRegularExpression linesHeading(
         QStringLiteral("^明细 (\\d+) 行（课程项目 \\| 单位 \\| 数量 \\| 单价 \\| 金额 \\| 明细备注）(：?)$"));
     if (const QRegularExpressionMatch heading = linesHeading.match(line); heading.hasMatch())
-        return TranslatePattern(QStringLiteral("明细 %1 行（课程项目 | 单位 | 数量 | 单价 | 金额 | 明细备注）"),
-                                heading.captured(1)) +
+        return TranslatePattern(
+                   QStringLiteral("明细 %1 行（课程项目 | 单位 | 数量 | 单价 | 金额 | 明细备注）"),
+                   heading.captured(1)) +
                (heading.captured(2).isEmpty() ? QString() : QStringLiteral(":"));
     const qsizetype colon = line.indexOf(u'：');
     if (colon <= 0)

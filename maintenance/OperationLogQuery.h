@@ -15,8 +15,8 @@
 // Which rows the window lists.
 struct OperationLogFilter
 {
-    int period = 0;   // the receipt list's periods: 0 all, 1 today, 2 this month, 3 fifteen days either side,
-                      // 4 the days `from` to `to`, both included
+    int period = 0; // the receipt list's periods: 0 all, 1 today, 2 this month, 3 fifteen days either side,
+                    // 4 the days `from` to `to`, both included
     QDate from;
     QDate to;
     QString userName; // empty: every user
@@ -26,8 +26,8 @@ struct OperationLogFilter
     QString search;
 };
 
-// The log grows with every saved receipt; the window shows the newest rows of a filter, at most this many, and
-// says how many there are in all. Narrowing the filter reaches older ones.
+// The log grows with every saved receipt; the window shows the newest rows of a filter, at most this many,
+// and says how many there are in all. Narrowing the filter reaches older ones.
 inline constexpr int kOperationLogShownRows = 10000;
 
 // The rows of a filter, newest first: cells ID, LogTime, UserName, Action, ReceiptNO and the detail on one

@@ -62,12 +62,14 @@ bool TfrmDatabaseBackup::backUpAtClose(QString* failure)
 {
     QString error;
     QString file;
-    switch (BackupDatabaseAtClose(BackupFolderPath, QDateTime::currentDateTime(), KeepCloseBackups(), &file, &error)) {
+    switch (BackupDatabaseAtClose(BackupFolderPath, QDateTime::currentDateTime(), KeepCloseBackups(), &file,
+                                  &error)) {
     case CloseBackup::Made:
         showOutcome(QStringLiteral("提示：备份数据成功"), error);
         return true;
     case CloseBackup::Unchanged:
-        showOutcome(QStringLiteral("提示：数据自上次备份以来没有变化，无需再备份"), QDir::toNativeSeparators(file));
+        showOutcome(QStringLiteral("提示：数据自上次备份以来没有变化，无需再备份"),
+                    QDir::toNativeSeparators(file));
         return true;
     case CloseBackup::Failed:
         break;

@@ -19,8 +19,8 @@ public:
     // Backs up as the button does; false, with the reason in `error`, when no backup was made.
     bool backUpNow(QString* error);
     // The backup of every close of the main window: skipped when nothing changed since the newest backup, the
-    // oldest close-time backups beyond the kept number deleted (BackupDatabaseAtClose). The outcome goes to the
-    // message line; false, with the reason in `error`, when a backup was due and could not be made.
+    // oldest close-time backups beyond the kept number deleted (BackupDatabaseAtClose). The outcome goes to
+    // the message line; false, with the reason in `error`, when a backup was due and could not be made.
     bool backUpAtClose(QString* error);
     void imgSelectClick();
     void btnOpenClick();

@@ -54,17 +54,20 @@ void TfrmDatabaseRestore::btnRestoreClick()
         showMessage(QStringLiteral("提示：只有管理员才能还原数据 ") + now());
         return;
     }
-    QString question = TranslateText(QStringLiteral("还原数据会将当前软件中所有的数据恢复到备份时的状态，且不能恢复！\r\r"
-                                                    "先【是】执行操作，选【否】取消操作"));
-    // On a server the restore is the whole office's: the desks working now lose what they saved since the backup.
+    QString question =
+        TranslateText(QStringLiteral("还原数据会将当前软件中所有的数据恢复到备份时的状态，且不能恢复！\r\r"
+                                     "先【是】执行操作，选【否】取消操作"));
+    // On a server the restore is the whole office's: the desks working now lose what they saved since the
+    // backup.
     if (const QList<OfficeDesks::Desk> others = OfficeDesks::OthersActive(); !others.isEmpty()) {
         QStringList names;
         for (const OfficeDesks::Desk& desk : others)
             names << QStringLiteral("%1@%2").arg(desk.user, desk.host);
-        question += QStringLiteral("\r\r") +
-                    TranslatePattern(QStringLiteral("另有 %1 台电脑正在使用这个数据库（%2）：它们在备份之后保存的收据"
-                                                    "也将丢失，它们会在下一步操作时得到还原的提示。"),
-                                     QString::number(others.size()), names.join(QStringLiteral("，")));
+        question +=
+            QStringLiteral("\r\r") +
+            TranslatePattern(QStringLiteral("另有 %1 台电脑正在使用这个数据库（%2）：它们在备份之后保存的收据"
+                                            "也将丢失，它们会在下一步操作时得到还原的提示。"),
+                             QString::number(others.size()), names.join(QStringLiteral("，")));
     }
     if (!AskYesNoDefaultNo(question))
         return;

@@ -34,15 +34,16 @@ TfrmOperationLog::TfrmOperationLog(QWidget* parent) : QDialog(parent), m_ui(new 
     m_ui->cbbUser->setProperty(kNoTranslateProperty, true);
     m_ui->cbbAction->setProperty(kNoTranslateProperty, true);
 
-    m_model = new RowTableModel({QStringLiteral("ID"), QStringLiteral("时间"), QStringLiteral("操作用户"),
-                                 QStringLiteral("操作"), QStringLiteral("收据编号"), QStringLiteral("操作内容")},
-                                this);
+    m_model =
+        new RowTableModel({QStringLiteral("ID"), QStringLiteral("时间"), QStringLiteral("操作用户"),
+                           QStringLiteral("操作"), QStringLiteral("收据编号"), QStringLiteral("操作内容")},
+                          this);
     // The detail reads from its beginning, as the pane below shows it.
     m_model->setColumnAlignment(ColumnDetail, Qt::AlignLeft | Qt::AlignVCenter);
     // An action and the detail's labels are the program's stored words, shown in the interface's language.
     m_model->setColumnShown(ColumnAction, [](const QString& stored) { return TranslateText(stored); });
-    m_model->setColumnShown(ColumnDetail,
-                            [](const QString& stored) { return ShownLogDetail(stored, QStringLiteral("  ")); });
+    m_model->setColumnShown(
+        ColumnDetail, [](const QString& stored) { return ShownLogDetail(stored, QStringLiteral("  ")); });
     QTableView* view = m_ui->sgList;
     view->setModel(m_model);
     view->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -133,7 +134,8 @@ void TfrmOperationLog::LoadOperationLog()
 {
     m_searchPause->stop();
     QString error;
-    std::optional<OperationLogRows> read = ReadOperationLog(currentFilter(), QDateTime::currentDateTime(), &error);
+    std::optional<OperationLogRows> read =
+        ReadOperationLog(currentFilter(), QDateTime::currentDateTime(), &error);
     m_ui->edtDetail->clear();
     if (!read) {
         m_model->clear();
@@ -145,10 +147,10 @@ void TfrmOperationLog::LoadOperationLog()
     const bool cut = total > qint64(read->rows.size());
     m_model->setRows(std::move(read->rows));
     m_ui->gbList->setToolTip(QString());
-    m_ui->gbList->setTitle(
-        cut ? TranslatePattern(QStringLiteral("日志条数：%1（显示最新 %2 条）"), QString::number(total),
-                               QString::number(kOperationLogShownRows))
-            : TranslatePattern(QStringLiteral("日志条数：%1"), QString::number(total)));
+    m_ui->gbList->setTitle(cut ? TranslatePattern(QStringLiteral("日志条数：%1（显示最新 %2 条）"),
+                                                  QString::number(total),
+                                                  QString::number(kOperationLogShownRows))
+                               : TranslatePattern(QStringLiteral("日志条数：%1"), QString::number(total)));
     if (m_model->rowCount() > 0)
         m_ui->sgList->selectRow(0);
 }
@@ -164,7 +166,8 @@ void TfrmOperationLog::ShowCurrentDetail()
 {
     const int row = m_ui->sgList->currentIndex().row();
     const QString id = row >= 0 ? m_model->cell(row, ColumnID) : QString();
-    m_ui->edtDetail->setPlainText(id.isEmpty() ? QString() : ShownLogDetail(OperationLogDetail(id.toLongLong())));
+    m_ui->edtDetail->setPlainText(id.isEmpty() ? QString()
+                                               : ShownLogDetail(OperationLogDetail(id.toLongLong())));
 }
 
 void TfrmOperationLog::btnExportExcelClick()

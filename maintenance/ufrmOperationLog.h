@@ -11,8 +11,8 @@ class TfrmOperationLog;
 class SearchBoxPause;
 class RowTableModel;
 
-// The trail of every change (系统功能 → 操作日志), for administrators: newest first, narrowed by period, user,
-// action and a search text; exported as shown. It only reads: no row can be changed or removed here.
+// The trail of every change (系统功能 → 操作日志), for administrators: newest first, narrowed by period,
+// user, action and a search text; exported as shown. It only reads: no row can be changed or removed here.
 class TfrmOperationLog : public QDialog
 {
     Q_OBJECT

@@ -18,11 +18,21 @@ QString htmlOf(int lines)
         "<th>角</th><th>分</th><th>备注</th></tr>");
     for (int i = 0; i < lines; ++i) {
         html += QStringLiteral("<tr>");
-        const QStringList cells = {QString::number(i + 1), QStringLiteral("课程项目 %1").arg(i + 1),
-                                   QStringLiteral("期"), QStringLiteral("1"), QStringLiteral("125"),
-                                   QString(), QString(), QString(), QStringLiteral("￥"), QStringLiteral("1"),
-                                   QStringLiteral("2"), QStringLiteral("5"), QStringLiteral("0"),
-                                   QStringLiteral("0"), QStringLiteral("备注")};
+        const QStringList cells = {QString::number(i + 1),
+                                   QStringLiteral("课程项目 %1").arg(i + 1),
+                                   QStringLiteral("期"),
+                                   QStringLiteral("1"),
+                                   QStringLiteral("125"),
+                                   QString(),
+                                   QString(),
+                                   QString(),
+                                   QStringLiteral("￥"),
+                                   QStringLiteral("1"),
+                                   QStringLiteral("2"),
+                                   QStringLiteral("5"),
+                                   QStringLiteral("0"),
+                                   QStringLiteral("0"),
+                                   QStringLiteral("备注")};
         for (const QString& cell : cells)
             html += QStringLiteral("<td>") + cell + QStringLiteral("</td>");
         html += QStringLiteral("</tr>");

@@ -17,8 +17,8 @@ namespace {
 
 PrintSink* g_defaultSink = nullptr;
 
-// The pages in the order the printer receives them: a printer that makes copies itself gets one set, any other
-// (a file, most of all) every copy, collated or not as the dialog says.
+// The pages in the order the printer receives them: a printer that makes copies itself gets one set, any
+// other (a file, most of all) every copy, collated or not as the dialog says.
 report::PreparedReport pagesForPrinter(const QPrinter& printer, const report::PreparedReport& report)
 {
     const int copies = printer.supportsMultipleCopies() ? 1 : std::max(1, printer.copyCount());

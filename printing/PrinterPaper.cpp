@@ -40,8 +40,9 @@ QString paperKey(const QString& layoutName, const QString& printerName)
 bool fillPageSetup(QDialog& properties, const QPageLayout& paper)
 {
     auto* sizes = properties.findChild<QComboBox*>(QStringLiteral("pageSizeCombo"));
-    auto* turn = properties.findChild<QRadioButton*>(
-        paper.orientation() == QPageLayout::Landscape ? QStringLiteral("landscape") : QStringLiteral("portrait"));
+    auto* turn = properties.findChild<QRadioButton*>(paper.orientation() == QPageLayout::Landscape
+                                                         ? QStringLiteral("landscape")
+                                                         : QStringLiteral("portrait"));
     auto* width = properties.findChild<QDoubleSpinBox*>(QStringLiteral("pageWidth"));
     auto* height = properties.findChild<QDoubleSpinBox*>(QStringLiteral("pageHeight"));
     auto* units = properties.findChild<QComboBox*>(QStringLiteral("unitCombo"));
@@ -185,7 +186,8 @@ PaperFit FitOnPaper(const QSizeF& pageSize, const QPageLayout& paper)
     constexpr double tolerance = 1.0;
     const QSizeF size = paper.fullRect(QPageLayout::Millimeter).size();
     const auto holds = [&](const QSizeF& sheet) {
-        return pageSize.width() <= sheet.width() + tolerance && pageSize.height() <= sheet.height() + tolerance;
+        return pageSize.width() <= sheet.width() + tolerance &&
+               pageSize.height() <= sheet.height() + tolerance;
     };
     if (holds(size))
         return PaperFit::Fits;

@@ -9,12 +9,13 @@
 class QPrintDialog;
 class QPrinter;
 
-// The paper a receipt is printed on. A receipt layout names its own paper (a third or half of a sheet, or A4);
-// the print dialog opens on that paper, or on the paper the user chose there last time for the same layout on
-// the same printer, and a paper that cannot hold the layout's page is never printed on without a word.
+// The paper a receipt is printed on. A receipt layout names its own paper (a third or half of a sheet, or
+// A4); the print dialog opens on that paper, or on the paper the user chose there last time for the same
+// layout on the same printer, and a paper that cannot hold the layout's page is never printed on without a
+// word.
 
-// Whether two page layouts are the same paper, turned the same way: sizes within a millimetre (the layout's half
-// of A4, 148.5 mm, is the A5 a printer lists, 148 mm).
+// Whether two page layouts are the same paper, turned the same way: sizes within a millimetre (the layout's
+// half of A4, 148.5 mm, is the A5 a printer lists, 148 mm).
 bool SamePaper(const QPageLayout& a, const QPageLayout& b);
 
 // The paper remembered for a layout on a printer (printer = the name the print dialog lists it by).
@@ -25,8 +26,9 @@ void RememberPaper(const QString& layoutName, const QString& printerName, const 
                    const QPageLayout& own);
 
 // Makes the print dialog's page setup hold `paper` before the dialog is shown. On a system print queue the
-// toolkit's dialog otherwise resets the paper to the queue's default when it is accepted, whatever the printer
-// was given. Returns false when the dialog has no page setup of the kind this knows (nothing is changed then).
+// toolkit's dialog otherwise resets the paper to the queue's default when it is accepted, whatever the
+// printer was given. Returns false when the dialog has no page setup of the kind this knows (nothing is
+// changed then).
 bool PresetDialogPaper(QPrintDialog& dialog, const QPageLayout& paper);
 
 enum class PaperFit { Fits, FitsTurned, TooSmall };

@@ -201,8 +201,8 @@ QString UnprintableNotice(const report::LayoutDocument& document)
     QStringList lines;
     for (const report::UnprintableObject& o : objects)
         lines.append(TranslatePattern(QStringLiteral("%1（%2）"), o.name, TranslateText(o.what)));
-    return TranslatePattern(QStringLiteral("此版式中有 %1 个对象无法打印：%2"), QString::number(objects.size()),
-                            u'\n' + lines.join(u'\n'));
+    return TranslatePattern(QStringLiteral("此版式中有 %1 个对象无法打印：%2"),
+                            QString::number(objects.size()), u'\n' + lines.join(u'\n'));
 }
 
 QString CurrentReceiptTemplateName()
@@ -235,12 +235,14 @@ bool PrintReceiptWithTemplate(const QString& receiptNO, const QString& templateN
         return false;
     }
     if (!receiptExists(receiptNO)) {
-        ShowNoticeBox(TranslatePattern(QStringLiteral("收据 %1 不存在，可能已被删除，请按“刷新”（F5）刷新收据列表。"), receiptNO));
+        ShowNoticeBox(TranslatePattern(
+            QStringLiteral("收据 %1 不存在，可能已被删除，请按“刷新”（F5）刷新收据列表。"), receiptNO));
         return false;
     }
     const QString path = TemplateFilePath(templateName);
     if (templateName.isEmpty() || !QFileInfo(path).isFile()) {
-        ShowNoticeBox(TranslatePattern(QStringLiteral("找不到收据模板“%1”，请在“收据模板”中重新选择。"), templateName));
+        ShowNoticeBox(
+            TranslatePattern(QStringLiteral("找不到收据模板“%1”，请在“收据模板”中重新选择。"), templateName));
         return false;
     }
     report::ReportEngine engine;

@@ -39,8 +39,8 @@ bool PrepareReceipt(report::ReportEngine& engine, const QString& layoutPath, con
 // The layout the main window's drop-down currently names: RememberedTemplateIndex among the names that
 // BindTemplateComboBox lists (the first when the index is out of range); empty when there is none.
 QString CurrentReceiptTemplateName();
-// The chosen layout's place in the drop-down. The name remembered beside the place wins while a layout of that
-// name exists, so that a layout added, renamed or deleted in the catalogue does not move the choice onto
+// The chosen layout's place in the drop-down. The name remembered beside the place wins while a layout of
+// that name exists, so that a layout added, renamed or deleted in the catalogue does not move the choice onto
 // another layout; without it (older settings), ReceiptTemplateIndex.
 int RememberedTemplateIndex();
 // What the clerk picked: its place (ReceiptTemplateIndex, as ever) and its name (ReceiptTemplateName).
@@ -49,7 +49,8 @@ void RememberTemplateChoice(int index, const QString& name);
 // A layout that cannot be read counts as whole (nothing to warn about).
 bool LayoutIsFullSheet(const QString& layoutPath);
 
-// "此版式中有 N 个对象无法打印：…" for a layout with objects the engine cannot print; empty when there are none.
+// "此版式中有 N 个对象无法打印：…" for a layout with objects the engine cannot print; empty when there are
+// none.
 QString UnprintableNotice(const report::LayoutDocument& document);
 
 // Previews or prints the stored receipt `receiptNO` on the layout `templateName` (a name of Data/Template

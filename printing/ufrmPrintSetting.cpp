@@ -151,8 +151,7 @@ void TfrmPrintSetting::showSaveResult(bool ok)
 {
     const QString time = QTime::currentTime().toString(QStringLiteral("HH:mm:ss"));
     setWindowTitle(TranslateText(kCaption) + u' ' +
-                   StatusText(ok ? QStringLiteral("保存成功") : QStringLiteral("保存失败")) + u' ' +
-                   time);
+                   StatusText(ok ? QStringLiteral("保存成功") : QStringLiteral("保存失败")) + u' ' + time);
 }
 
 void TfrmPrintSetting::btnSaveBaseClick()

@@ -2,15 +2,15 @@
 #include "ui_ufrmTemplate.h"
 
 #include "AppPaths.h"
-#include "LayoutDocument.h"
 #include "LanguageHelper.h"
+#include "LayoutDocument.h"
 #include "Prompts.h"
 #include "ReportDesigner.h"
 #include "SearchFileHelper.h"
 
 #include <QDir>
-#include <QFileInfo>
 #include <QFile>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QPushButton>
@@ -104,7 +104,8 @@ QString TfrmTemplate::askNewName(const QString& label, const QString& proposed)
     if (name.startsWith(u'.') || std::any_of(name.begin(), name.end(), [](QChar c) {
             return forbidden.contains(c) || c.unicode() < 0x20;
         })) {
-        ShowNoticeBox(TranslatePattern(QStringLiteral("“%1”不能作为版式名称：名称中不能有 \\ / : * ? \" < > | 等字符。"), name));
+        ShowNoticeBox(TranslatePattern(
+            QStringLiteral("“%1”不能作为版式名称：名称中不能有 \\ / : * ? \" < > | 等字符。"), name));
         return QString();
     }
     if (QFileInfo::exists(TemplateFilePath(name))) {
@@ -130,7 +131,8 @@ void TfrmTemplate::btnNewClick()
                                  QStringLiteral("三等分（三分之一张 A4）")});
     if (paper < 0)
         return;
-    const QString name = askNewName(QStringLiteral("新版式的名称："), TranslateText(QStringLiteral("新收据版式")));
+    const QString name =
+        askNewName(QStringLiteral("新版式的名称："), TranslateText(QStringLiteral("新收据版式")));
     if (name.isEmpty())
         return;
     const report::ReceiptPaper papers[] = {report::ReceiptPaper::A4, report::ReceiptPaper::HalfSheet,
@@ -152,8 +154,9 @@ void TfrmTemplate::btnCopyClick()
         ShowNoticeBox(QStringLiteral("请先选中一个版式。"));
         return;
     }
-    const QString name = askNewName(QStringLiteral("复制为："),
-                                    TranslatePattern(QStringLiteral("%1（副本）"), QFileInfo(from).completeBaseName()));
+    const QString name =
+        askNewName(QStringLiteral("复制为："),
+                   TranslatePattern(QStringLiteral("%1（副本）"), QFileInfo(from).completeBaseName()));
     if (name.isEmpty())
         return;
     QFile source(from);

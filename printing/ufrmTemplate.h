@@ -23,8 +23,8 @@ public:
     void btnRefreshClick();
     void btnOpenFolderClick();
     void sgDblClick();
-    // The catalogue's own work on layout files: a new layout from a choice of papers, a copy under a new name,
-    // a new name, and a delete that asks first. Each says why when it cannot be done.
+    // The catalogue's own work on layout files: a new layout from a choice of papers, a copy under a new
+    // name, a new name, and a delete that asks first. Each says why when it cannot be done.
     void btnNewClick();
     void btnCopyClick();
     void btnRenameClick();

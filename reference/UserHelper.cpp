@@ -37,7 +37,8 @@ QList<LogField> accountFields(const QString& userName, const QString& realName, 
 std::optional<QList<LogField>> storedAccount(DbConnection& db, qlonglong id)
 {
     QSqlQuery query(db.database());
-    if (!db.prepare(query, QStringLiteral(" select UserName, RealName, Power, Status from tb_User where ID = ?"))) {
+    if (!db.prepare(query,
+                    QStringLiteral(" select UserName, RealName, Power, Status from tb_User where ID = ?"))) {
         ShowErrorReport(QStringLiteral("ExecSql"), query.lastError());
         return std::nullopt;
     }
@@ -167,10 +168,11 @@ bool UpdateUser(const QString& id, const QString& realName, const std::optional<
     const QString powerNow = PowerNow().value_or(QString());
     const bool administrator = powerNow == kPowerAdmin;
     const bool ordinary = powerNow == kPowerOrdinary;
-    sql += QStringLiteral(" ,Power =?\r\n ,Status =?\r\n where ID =?\r\n"
-                          " and not (%1 and (coalesce(Power, '') <> ? or coalesce(Status, '') <> ?))\r\n"
-                          " and ((? <> 0 and (not %1 or ? <> 0))\r\n"
-                          "  or (? <> 0 and UserName = ? and coalesce(Power, '') = ? and coalesce(Status, '') = ?))\r\n")
+    sql += QStringLiteral(
+               " ,Power =?\r\n ,Status =?\r\n where ID =?\r\n"
+               " and not (%1 and (coalesce(Power, '') <> ? or coalesce(Status, '') <> ?))\r\n"
+               " and ((? <> 0 and (not %1 or ? <> 0))\r\n"
+               "  or (? <> 0 and UserName = ? and coalesce(Power, '') = ? and coalesce(Status, '') = ?))\r\n")
                .arg(kIsAdminRow);
     params << power << status << *key << power << status << int(administrator)
            << int(IsAdminAccount(CurrentUser.UserName)) << int(ordinary) << CurrentUser.UserName << power
@@ -205,8 +207,9 @@ bool DeleteUser(const QString& id)
         return false;
     const std::optional<QList<LogField>> before = storedAccount(db, *key);
     if (!before || before->isEmpty() ||
-        !changedRow(db, QStringLiteral(" delete from tb_User \r\n where ID =?\r\n and not %1\r\n").arg(kIsAdminRow),
-                    {*key}))
+        !changedRow(
+            db, QStringLiteral(" delete from tb_User \r\n where ID =?\r\n and not %1\r\n").arg(kIsAdminRow),
+            {*key}))
         return false;
     return logAndCommit(db, transaction, kLogDeleteUser, LogFieldLines(*before));
 }

@@ -106,8 +106,9 @@ void addBars(QChart* chart, ChartMarks* marks, const std::vector<ChartPoint>& po
             auto* set = new QBarSet(points[size_t(i)].label);
             for (int j = 0; j < count; ++j)
                 set->append(j == i ? yuan(points[size_t(i)].cents) : 0.0);
-            const QColor colour = points[size_t(i)].label == kOtherProducts ? ChartOtherColour()
-                                                                            : palette[size_t(i) % palette.size()];
+            const QColor colour = points[size_t(i)].label == kOtherProducts
+                                      ? ChartOtherColour()
+                                      : palette[size_t(i) % palette.size()];
             set->setColor(colour);
             set->setBorderColor(colour);
             series->append(set);
@@ -263,7 +264,8 @@ std::vector<ChartPoint> DailyTotals(const std::vector<std::pair<QDate, qint64>>&
     const qint64 buckets = bucketsOf(chosen);
     points.resize(size_t(buckets));
 
-    // The shortest label that tells the buckets apart; for days the rest of the date goes into the axis title.
+    // The shortest label that tells the buckets apart; for days the rest of the date goes into the axis
+    // title.
     const QString fullDay = QStringLiteral("yyyy-MM-dd");
     QString format = fullDay;
     if (chosen == ChartGrain::Day && first.year() == last.year() && first.month() == last.month()) {
@@ -294,7 +296,8 @@ std::vector<ChartPoint> DailyTotals(const std::vector<std::pair<QDate, qint64>>&
             const QDate from = std::max(first, mondayOf(first).addDays(7 * i));
             const QDate to = std::min(last, mondayOf(first).addDays(7 * i + 6));
             point.label = from.toString(fullDay);
-            point.name = TranslatePattern(QStringLiteral("%1 至 %2"), from.toString(fullDay), to.toString(fullDay));
+            point.name =
+                TranslatePattern(QStringLiteral("%1 至 %2"), from.toString(fullDay), to.toString(fullDay));
             break;
         }
         case ChartGrain::Month:
@@ -396,9 +399,10 @@ QString ChartValueText(qint64 cents)
 const std::vector<QColor>& ChartPalette()
 {
     static const std::vector<QColor> palette = {
-        QColor(0x1f, 0x5f, 0xa8), QColor(0xc0, 0x39, 0x2b), QColor(0x2e, 0x7d, 0x32), QColor(0x7b, 0x3f, 0xa0),
-        QColor(0xb3, 0x59, 0x00), QColor(0x00, 0x79, 0x6b), QColor(0xad, 0x14, 0x57), QColor(0x39, 0x49, 0xab),
-        QColor(0x6d, 0x6d, 0x00), QColor(0x5d, 0x40, 0x37), QColor(0x00, 0x83, 0x8f), QColor(0x88, 0x0e, 0x4f),
+        QColor(0x1f, 0x5f, 0xa8), QColor(0xc0, 0x39, 0x2b), QColor(0x2e, 0x7d, 0x32),
+        QColor(0x7b, 0x3f, 0xa0), QColor(0xb3, 0x59, 0x00), QColor(0x00, 0x79, 0x6b),
+        QColor(0xad, 0x14, 0x57), QColor(0x39, 0x49, 0xab), QColor(0x6d, 0x6d, 0x00),
+        QColor(0x5d, 0x40, 0x37), QColor(0x00, 0x83, 0x8f), QColor(0x88, 0x0e, 0x4f),
     };
     // A pie's named slices each have a colour of their own.
     Q_ASSERT(palette.size() >= size_t(kMostPieSlices - 1));

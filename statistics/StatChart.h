@@ -31,14 +31,15 @@ inline constexpr int kMostChartPoints = 400;
 // The sum of the receipts' totals over the range, every day (or week, month, year) of it included, those
 // without receipts as 0. `dayTotals` are the days with receipts, oldest first. The range is the date
 // condition's when it is used, otherwise from the first to the last receipt's day. The grain is `wanted`
-// unless that gives more than `mostPoints` points; without a wish (or past the limit) it is the finest of day,
-// week (from Monday), month and year that fits. Day labels are as short as tell the days apart ("05"
+// unless that gives more than `mostPoints` points; without a wish (or past the limit) it is the finest of
+// day, week (from Monday), month and year that fits. Day labels are as short as tell the days apart ("05"
 // within one month, "05-31" within one year); `period` gets what they leave out ("2024年05月", "2024年", or
 // nothing). Weeks are labelled by their first day in the range (the range's start for the first week, a
 // Monday after it), months "2024-05", years "2024"; every point's name carries the whole date or span.
 std::vector<ChartPoint> DailyTotals(const std::vector<std::pair<QDate, qint64>>& dayTotals,
                                     const StatConditions& conditions, QString* period = nullptr,
-                                    ChartGrain* grain = nullptr, std::optional<ChartGrain> wanted = std::nullopt,
+                                    ChartGrain* grain = nullptr,
+                                    std::optional<ChartGrain> wanted = std::nullopt,
                                     int mostPoints = kMostChartPoints);
 // A pie of more buckets than this says little even with its small slices grouped: its automatic grain is the
 // finest that gives no more.

@@ -137,7 +137,8 @@ void ChartMarks::layOutSeries()
     const qreal across = longest + 8;
     if (across > slot) {
         // Upright labels take their length from the plot's height: on a low chart they are thinned instead.
-        if (longest <= metrics.horizontalAdvance(QStringLiteral("0000")) || longest > m_chart->size().height() / 4) {
+        if (longest <= metrics.horizontalAdvance(QStringLiteral("0000")) ||
+            longest > m_chart->size().height() / 4) {
             step = int(std::ceil(across / slot));
         } else {
             upright = true;
@@ -219,10 +220,12 @@ void ChartMarks::layOutSeries()
             if (p.box.top() < plot.top())
                 p.box.moveTop(at.y() + 6);
             // The first and the last point's marks stay off the value axis and the chart's edge.
-            p.box.moveLeft(std::clamp(p.box.left(), plot.left() + 2, std::max(plot.left() + 2, plot.right() - width)));
+            p.box.moveLeft(
+                std::clamp(p.box.left(), plot.left() + 2, std::max(plot.left() + 2, plot.right() - width)));
         }
         const QRectF room = p.box.adjusted(-2, -1, 2, 1);
-        if (std::any_of(taken.begin(), taken.end(), [&](const QRectF& other) { return other.intersects(room); }))
+        if (std::any_of(taken.begin(), taken.end(),
+                        [&](const QRectF& other) { return other.intersects(room); }))
             continue;
         taken.push_back(p.box);
         m_placed.push_back(p);
@@ -305,8 +308,8 @@ std::vector<QRectF> LayOutPieLabels(const QPointF& centre, qreal radius, const s
     for (std::vector<size_t>& side : sides) {
         std::stable_sort(side.begin(), side.end(),
                          [&](size_t a, size_t b) { return boxes[a].top() < boxes[b].top(); });
-        // Down from the top, each below the one before; then up from the bottom, should the last have left the
-        // area; the top ones stay inside it.
+        // Down from the top, each below the one before; then up from the bottom, should the last have left
+        // the area; the top ones stay inside it.
         qreal floor = area.top();
         for (size_t i : side) {
             boxes[i].moveTop(std::max(boxes[i].top(), floor));

@@ -29,8 +29,8 @@ public:
 
     // Bars or points over x = 0, 1, 2 … of `series`, one label and one value text per point (an empty value
     // text: no mark, as for a day without receipts).
-    void showSeries(QAbstractSeries* series, bool bars, const QStringList& labels, const std::vector<qreal>& ys,
-                    const QStringList& values, const QString& axisTitle);
+    void showSeries(QAbstractSeries* series, bool bars, const QStringList& labels,
+                    const std::vector<qreal>& ys, const QStringList& values, const QString& axisTitle);
     // One label per slice of `pie`, in the slices' order.
     void showPie(QPieSeries* pie, const QStringList& labels);
     void clear();
@@ -55,7 +55,7 @@ private:
         bool onBar = false; // written inside a bar: light text on the bar's colour
         Qt::Alignment alignment = Qt::AlignCenter;
         bool pie = false;
-        QPointF anchor;     // where a pie label's line starts
+        QPointF anchor; // where a pie label's line starts
         QPointF elbow;
     };
     void relayout();

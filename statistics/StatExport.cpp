@@ -2,8 +2,8 @@
 
 #include "LanguageHelper.h"
 #include "Prompts.h"
-#include "StatConditions.h"
 #include "SafeFile.h"
+#include "StatConditions.h"
 #include "XlsxExport.h"
 
 #include <QDate>
@@ -105,8 +105,8 @@ constexpr int kPageHeightTwips = 11906;
 constexpr int kMarginTwips = 720;
 constexpr int kTextWidthTwips = kPageWidthTwips - 2 * kMarginTwips;
 
-// Each column as wide as its longest text (heading or cell; bold text a little wider), the whole table as wide
-// as the page's text: numbers and dates then never break inside, and no part of the page goes unused.
+// Each column as wide as its longest text (heading or cell; bold text a little wider), the whole table as
+// wide as the page's text: numbers and dates then never break inside, and no part of the page goes unused.
 std::vector<int> columnTwips(const StatTable& table)
 {
     std::vector<double> widths(size_t(table.headings.size()), 0);
@@ -349,25 +349,26 @@ QByteArray BuildHtml(const StatTable& table)
     QString html;
     html += QStringLiteral("<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\"/>\n");
     html += QStringLiteral("<title>%1</title>\n").arg(htmlEscaped(table.title));
-    html += QStringLiteral("<style>\n"
-                           "body { font-family: \"Microsoft YaHei\", \"WenQuanYi Micro Hei\", \"Noto Sans "
-                           "CJK SC\", sans-serif; }\n"
-                           "table { border-collapse: collapse; }\n"
-                           "caption { font-weight: bold; padding: 6px; }\n"
-                           "th, td { border: 1px solid #888; padding: 4px 8px; }\n"
-                           "th { background: #eee; }\n"
-                           "td.number { text-align: right; white-space: nowrap; }\n"
-                           "tr.total td { font-weight: bold; }\n"
-                           // Printed from a browser: the page across for a wide table, the heading again on
-                           // every page, no row cut between two pages, the heading's shade kept.
-                           "@page { size: %1; margin: 12mm; }\n"
-                           "@media print {\n"
-                           "  thead { display: table-header-group; }\n"
-                           "  tr, td, th { break-inside: avoid; page-break-inside: avoid; }\n"
-                           "  th { -webkit-print-color-adjust: exact; print-color-adjust: exact; }\n"
-                           "}\n"
-                           "</style>\n</head>\n<body>\n<table>\n")
-                .arg(table.headings.size() > 6 ? QStringLiteral("A4 landscape") : QStringLiteral("A4 portrait"));
+    html +=
+        QStringLiteral("<style>\n"
+                       "body { font-family: \"Microsoft YaHei\", \"WenQuanYi Micro Hei\", \"Noto Sans "
+                       "CJK SC\", sans-serif; }\n"
+                       "table { border-collapse: collapse; }\n"
+                       "caption { font-weight: bold; padding: 6px; }\n"
+                       "th, td { border: 1px solid #888; padding: 4px 8px; }\n"
+                       "th { background: #eee; }\n"
+                       "td.number { text-align: right; white-space: nowrap; }\n"
+                       "tr.total td { font-weight: bold; }\n"
+                       // Printed from a browser: the page across for a wide table, the heading again on
+                       // every page, no row cut between two pages, the heading's shade kept.
+                       "@page { size: %1; margin: 12mm; }\n"
+                       "@media print {\n"
+                       "  thead { display: table-header-group; }\n"
+                       "  tr, td, th { break-inside: avoid; page-break-inside: avoid; }\n"
+                       "  th { -webkit-print-color-adjust: exact; print-color-adjust: exact; }\n"
+                       "}\n"
+                       "</style>\n</head>\n<body>\n<table>\n")
+            .arg(table.headings.size() > 6 ? QStringLiteral("A4 landscape") : QStringLiteral("A4 portrait"));
     html += QStringLiteral("<caption>%1<br/>%2</caption>\n")
                 .arg(htmlEscaped(table.title), htmlEscaped(table.conditions));
     html += QStringLiteral("<thead>\n<tr>");
@@ -449,10 +450,10 @@ void ExportStatTable(ExportFormat format, const StatTable& table)
     QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     if (folder.isEmpty() || !QDir(folder).exists())
         folder = QDir::homePath();
-    const QString proposed =
-        QDir(folder).filePath(ProposedExportName(
+    const QString proposed = QDir(folder).filePath(ProposedExportName(
         table.title,
-        table.period.isEmpty() ? ExportPeriodText(StatConditions(), QDate::currentDate()) : table.period, format));
+        table.period.isEmpty() ? ExportPeriodText(StatConditions(), QDate::currentDate()) : table.period,
+        format));
     QString path = Prompts::handler().chooseSaveFile(QString(), proposed, filterOf(format));
     if (path.trimmed().isEmpty())
         return;

@@ -46,6 +46,6 @@ inline const QString kNoStatResultText = QStringLiteral("还没有可导出的�
 void ExportStatTable(ExportFormat format, const StatTable& table);
 // The proposed file name (without folder).
 QString ProposedExportName(const QString& caption, const QString& period, ExportFormat format);
-// The period a result covers, for a file name: "2024年05月01日至2024年05月31日" with the date condition, one day
-// once, and without it every date up to the day of the statistics, "全部日期（统计时间2024年06月03日）".
+// The period a result covers, for a file name: "2024年05月01日至2024年05月31日" with the date condition, one
+// day once, and without it every date up to the day of the statistics, "全部日期（统计时间2024年06月03日）".
 QString ExportPeriodText(const StatConditions& conditions, const QDate& today);

@@ -14,7 +14,6 @@ namespace {
 
 const QString kDateTimeFormat = QStringLiteral("yyyy-MM-dd hh:mm:ss");
 
-
 // The where clause over tb_ReceiptMain (aliased m), one line per condition.
 QString receiptFilter(const StatConditions& c, QVariantList* params)
 {
@@ -130,9 +129,10 @@ std::optional<ReceiptStatistics> QueryReceiptStatistics(const StatConditions& co
         char number[24];
         char money[32];
         const QByteArrayView stamp = reader.text(1);
-        rows.appendRow({QByteArrayView(number, std::to_chars(number, number + sizeof number, ++result.receipts).ptr),
-                        reader.text(0), stamp, reader.text(2), reader.text(3), reader.text(4), reader.text(5),
-                        CentsText(cents, money), reader.text(7)});
+        rows.appendRow(
+            {QByteArrayView(number, std::to_chars(number, number + sizeof number, ++result.receipts).ptr),
+             reader.text(0), stamp, reader.text(2), reader.text(3), reader.text(4), reader.text(5),
+             CentsText(cents, money), reader.text(7)});
         result.totalCents += cents;
 
         // Rows come in date order, so a day's receipts follow each other: the date is read once a day.
@@ -149,10 +149,9 @@ std::optional<ReceiptStatistics> QueryReceiptStatistics(const StatConditions& co
     }
     // The receipt-number column stays empty: picking the total row must not look up a receipt.
     // The total row is the program's own words, in the interface's language; the rows above are stored data.
-    result.gridRows.append(RowTableModel::packRow({TranslateText(kTotalRowLabel), QString(),
-                                                      TranslatePattern(QStringLiteral("%1 张"), result.receipts), QString(),
-                                                      QString(), QString(), QString(),
-                                                      FormatCents(result.totalCents), QString()}));
+    result.gridRows.append(RowTableModel::packRow(
+        {TranslateText(kTotalRowLabel), QString(), TranslatePattern(QStringLiteral("%1 张"), result.receipts),
+         QString(), QString(), QString(), QString(), FormatCents(result.totalCents), QString()}));
     return result;
 }
 
@@ -170,8 +169,8 @@ std::optional<std::vector<SaleStatRow>> QuerySaleStatistics(const StatConditions
     while (query.next()) {
         const QString key = text(query, 4);
         const qint64 firstID = query.value(5).toLongLong();
-        rows.push_back({text(query, 0), key, text(query, 1), query.value(2).toLongLong(),
-                        query.value(3).toLongLong()});
+        rows.push_back(
+            {text(query, 0), key, text(query, 1), query.value(2).toLongLong(), query.value(3).toLongLong()});
         auto found = spelling.find(key);
         if (found == spelling.end() || firstID < found->first)
             spelling.insert(key, {firstID, rows.back().product});
@@ -211,9 +210,8 @@ std::vector<QStringList> SaleStatGridRows(const std::vector<SaleStatRow>& rows)
                         FormatUnitPrice(r.amountCents, r.quantityHundredths), FormatCents(r.amountCents)});
     }
     // Quantities of different units do not add up, so the total row carries the amount only.
-    grid.push_back({TranslateText(kTotalRowLabel), TranslatePattern(QStringLiteral("%1 项"), rows.size()), QString(),
-                    QString(), QString(),
-                    FormatCents(total)});
+    grid.push_back({TranslateText(kTotalRowLabel), TranslatePattern(QStringLiteral("%1 项"), rows.size()),
+                    QString(), QString(), QString(), FormatCents(total)});
     return grid;
 }
 

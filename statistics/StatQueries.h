@@ -29,8 +29,9 @@ struct ReceiptStatistics
 // One product in one unit over the admitted receipts' lines.
 struct SaleStatRow
 {
-    QString product;    // as the grid shows it: one spelling for every unit of the product
-    QString productKey; // what the lines of one product have in common (the name in the database's lower case)
+    QString product; // as the grid shows it: one spelling for every unit of the product
+    QString
+        productKey; // what the lines of one product have in common (the name in the database's lower case)
     QString unit;
     qint64 quantityHundredths = 0; // quantities may carry two decimals, so they are summed in hundredths too
     qint64 amountCents = 0;

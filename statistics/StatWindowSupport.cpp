@@ -66,7 +66,8 @@ StatChartPanel CreateStatChartView(QTableView* grid, bool overDays)
         bar->addWidget(made.grain);
     }
     bar->addStretch(1);
-    made.save = new QPushButton(QIcon(QStringLiteral(":/icons/export.svg")), QStringLiteral("保存图表"), made.panel);
+    made.save =
+        new QPushButton(QIcon(QStringLiteral(":/icons/export.svg")), QStringLiteral("保存图表"), made.panel);
     made.save->setObjectName(QStringLiteral("btnSaveChart"));
     made.save->setToolTip(QStringLiteral("把图表保存为PNG图片或PDF文件"));
     made.print = new QPushButton(QStringLiteral("打印图表"), made.panel);
@@ -109,7 +110,8 @@ void ShowGridOrChart(QTableView* grid, const StatChartPanel& chart, ShowStyle st
 namespace {
 
 // The chart as the screen shows it, `scale` times as many pixels. A chart rendered straight onto a PDF or a
-// printer's page sets its texts at the screen's pixel sizes and comes out garbled; a picture keeps it as seen.
+// printer's page sets its texts at the screen's pixel sizes and comes out garbled; a picture keeps it as
+// seen.
 QImage chartPicture(QChartView* view, qreal scale)
 {
     const QSizeF shown = view->chart()->size();
@@ -123,8 +125,8 @@ QImage chartPicture(QChartView* view, qreal scale)
     return image;
 }
 
-// The chart on a page: the caption and the conditions over it, the chart as large as the rest allows. `page` is
-// in the device's pixels; fonts are in points, which the device sizes for its resolution.
+// The chart on a page: the caption and the conditions over it, the chart as large as the rest allows. `page`
+// is in the device's pixels; fonts are in points, which the device sizes for its resolution.
 void paintChartPage(QPainter& painter, const QRectF& page, QChartView* view, const QString& caption,
                     const QString& conditions)
 {
@@ -147,7 +149,8 @@ void paintChartPage(QPainter& painter, const QRectF& page, QChartView* view, con
     QSizeF size = picture.size();
     size.scale(room.size(), Qt::KeepAspectRatio);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.drawImage(QRectF(QPointF(room.left() + (room.width() - size.width()) / 2, room.top()), size), picture);
+    painter.drawImage(QRectF(QPointF(room.left() + (room.width() - size.width()) / 2, room.top()), size),
+                      picture);
 }
 
 } // namespace
@@ -181,8 +184,8 @@ void SaveStatChart(QChartView* view, const QString& caption, const StatCondition
     QString folder = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
     if (folder.isEmpty() || !QDir(folder).exists())
         folder = QDir::homePath();
-    const QString proposed = QDir(folder).filePath(
-        TranslatePattern(QStringLiteral("%1图表(%2).png"), caption, ExportPeriodText(conditions, QDate::currentDate())));
+    const QString proposed = QDir(folder).filePath(TranslatePattern(
+        QStringLiteral("%1图表(%2).png"), caption, ExportPeriodText(conditions, QDate::currentDate())));
     QString path = Prompts::handler().chooseSaveFile(
         QString(), proposed, TranslateText(QStringLiteral("PNG图片 (*.png);;PDF文件 (*.pdf)")));
     if (path.trimmed().isEmpty())
@@ -207,13 +210,14 @@ void PrintStatChart(QChartView* view, const QString& caption, const StatConditio
         return;
     QPainter painter(&printer);
     const QRectF page = printer.pageLayout().paintRectPixels(printer.resolution());
-    paintChartPage(painter, QRectF(0, 0, page.width(), page.height()), view, caption, DescribeConditions(conditions));
+    paintChartPage(painter, QRectF(0, 0, page.width(), page.height()), view, caption,
+                   DescribeConditions(conditions));
 }
 
 void FitColumnToContents(QTableView* view, int column, int designedWidth)
 {
-    // The rows the view measures are those near the top, as it does for its own fitting: a date column's texts
-    // all have one length.
+    // The rows the view measures are those near the top, as it does for its own fitting: a date column's
+    // texts all have one length.
     const int content = static_cast<QAbstractItemView*>(view)->sizeHintForColumn(column);
     view->horizontalHeader()->resizeSection(
         column, std::max({designedWidth, content, view->horizontalHeader()->sectionSizeHint(column)}));

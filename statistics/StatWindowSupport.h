@@ -29,7 +29,8 @@ struct GridColumn
 // whole-row selection, columns resizable.
 RowTableModel* SetUpStatGrid(QTableView* view, const std::vector<GridColumn>& columns);
 
-// The chart view `dbcht1` with its chart, under a bar of the chart's own: the choice of how the days are summed
+// The chart view `dbcht1` with its chart, under a bar of the chart's own: the choice of how the days are
+// summed
 // (`cbChartGrain`, only where the chart is over days), "保存图表" and "打印图表". Put in place of the grid,
 // hidden.
 struct StatChartPanel
@@ -48,8 +49,8 @@ std::optional<ChartGrain> ChosenGrain(const StatChartPanel& panel);
 // The grid for the numbers style, the chart for every other.
 void ShowGridOrChart(QTableView* grid, const StatChartPanel& chart, ShowStyle style);
 
-// The chart as a picture: PNG (at twice the size shown) or, by the name's ending, a PDF page with the window's
-// caption and the conditions over it. Written the one safe way.
+// The chart as a picture: PNG (at twice the size shown) or, by the name's ending, a PDF page with the
+// window's caption and the conditions over it. Written the one safe way.
 bool WriteStatChart(QChartView* view, const QString& path, const QString& caption, const QString& conditions,
                     QString* error);
 // "保存图表": the save dialog through the prompt seam, the write, the outcome in a box.
@@ -57,8 +58,8 @@ void SaveStatChart(QChartView* view, const QString& caption, const StatCondition
 // "打印图表": the system's print dialog, then the same page as the PDF.
 void PrintStatChart(QChartView* view, const QString& caption, const StatConditions& conditions);
 
-// Connects the chart's "保存图表" and "打印图表" for a window: each asks for a result first and then writes the
-// chart under the window's caption and the conditions that made the result (read when pressed).
+// Connects the chart's "保存图表" and "打印图表" for a window: each asks for a result first and then writes
+// the chart under the window's caption and the conditions that made the result (read when pressed).
 void ConnectChartButtons(const StatChartPanel& chart, QWidget* window, const std::function<bool()>& hasResult,
                          const std::function<const StatConditions&()>& conditions);
 

@@ -185,8 +185,8 @@ void TfrmStatReceipt::showStyle(ShowStyle style)
         m_hasResult ? DailyTotals(m_dayTotals, m_statConditions, &period, &grain, ChosenGrain(m_chart),
                                   mostChartPoints(style, m_chart))
                     : std::vector<ChartPoint>();
-    const QString axisX =
-        period.isEmpty() ? QStringLiteral("开单日期") : TranslatePattern(QStringLiteral("开单日期（%1）"), period);
+    const QString axisX = period.isEmpty() ? QStringLiteral("开单日期")
+                                           : TranslatePattern(QStringLiteral("开单日期（%1）"), period);
     const QString title = grain == ChartGrain::Week    ? QStringLiteral("收据统计：每周合计总额")
                           : grain == ChartGrain::Month ? QStringLiteral("收据统计：每月合计总额")
                           : grain == ChartGrain::Year  ? QStringLiteral("收据统计：每年合计总额")

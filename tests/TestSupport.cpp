@@ -10,13 +10,13 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
-#include <QProcess>
-#include <QTimer>
 #include <QFile>
+#include <QProcess>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTableWidget>
 #include <QTest>
+#include <QTimer>
 
 RecordingPrompts::RecordingPrompts()
 {
@@ -230,8 +230,8 @@ bool ResetTestServerSchema(QString* error, const QString& schemaFile)
         *error = query.lastError().text();
         return false;
     }
-    for (const QString& table :
-         ProgramTables() + QStringList{QStringLiteral("tb_ReceiptSearch"), QStringLiteral("tb_SchemaVersion")}) {
+    for (const QString& table : ProgramTables() + QStringList{QStringLiteral("tb_ReceiptSearch"),
+                                                              QStringLiteral("tb_SchemaVersion")}) {
         if (!query.exec(QStringLiteral("drop table if exists ") + table)) {
             *error = query.lastError().text();
             return false;
@@ -264,8 +264,9 @@ bool TestRunsOnServer()
 QString TestDatabaseUnavailable()
 {
     if (TestRunsOnServer() && TestServer().isEmpty())
-        return QStringLiteral("no PostgreSQL server named in PIAOANTONG_TEST_PG (\"host:port database user\"); "
-                              "scripts/test.sh starts one");
+        return QStringLiteral(
+            "no PostgreSQL server named in PIAOANTONG_TEST_PG (\"host:port database user\"); "
+            "scripts/test.sh starts one");
     return QString();
 }
 

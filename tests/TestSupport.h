@@ -26,7 +26,8 @@ public:
 
     void showMessage(BoxKind kind, const QString& title, const QString& text) override;
     bool askYesNo(const QString& title, const QString& text, bool defaultYes) override;
-    int askChoice(const QString& title, const QString& text, const QStringList& choices, int defaultIndex) override;
+    int askChoice(const QString& title, const QString& text, const QStringList& choices,
+                  int defaultIndex) override;
     QString askText(const QString& title, const QString& label, const QString& text) override;
     bool keepWaiting(int waitedMs) override;
     void waitEnded() override;
@@ -83,15 +84,15 @@ private:
 
 class QTableWidget;
 
-// Types into a cell of an editable grid the way a clerk does: the first key opens the in-place editor, the rest
-// go to it.
+// Types into a cell of an editable grid the way a clerk does: the first key opens the in-place editor, the
+// rest go to it.
 void TypeIntoCell(QTableWidget* grid, int row, int column, const QString& text);
 
 // Runs one statement on the test database directly (bypassing the program), for setting up fixtures.
 void ExecFixtureSql(const QString& sql, const QVariantList& params = {});
 
-// The standard output of a tool (pdftotext, pdfinfo, pdftoppm …) run to its end; empty when it does not finish
-// within a minute.
+// The standard output of a tool (pdftotext, pdfinfo, pdftoppm …) run to its end; empty when it does not
+// finish within a minute.
 QString RunTool(const QString& program, const QStringList& arguments);
 // A PDF's text as pdftotext lays it out.
 QString PdfText(const QString& pdf);
@@ -108,13 +109,13 @@ const report::PreparedItem* PreparedItemNamed(const report::PreparedReport& repo
 // The same on a connection the caller holds, for fixtures of many rows (a server connection takes a while).
 void ExecFixtureSql(DbConnection& connection, const QString& sql, const QVariantList& params = {});
 
-// The PostgreSQL server the server tests use, "host:port database user" in PIAOANTONG_TEST_PG (scripts/test.sh
-// starts one); empty when none is named.
+// The PostgreSQL server the server tests use, "host:port database user" in PIAOANTONG_TEST_PG
+// (scripts/test.sh starts one); empty when none is named.
 QStringList TestServer();
 // Points the current program folder's settings at the test server.
 void UseTestServer(const QStringList& server);
-// Gives the test server a fresh schema, from the delivered server schema (or another script of the same kind).
-// False with the failing statement.
+// Gives the test server a fresh schema, from the delivered server schema (or another script of the same
+// kind). False with the failing statement.
 bool ResetTestServerSchema(QString* error,
                            const QString& schemaFile = QStringLiteral(":/foundation/schema-postgresql.sql"));
 

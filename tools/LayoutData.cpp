@@ -1,7 +1,7 @@
-// Lays out the Data folder beside a freshly built program: brings the delivered files up to date as a start of
-// the program does (missing ones copied, unchanged copies replaced by newer ones, changed ones kept) and makes
-// the database from the schema when there is none. The database, the settings and every file the user changed
-// or made stay as they are.
+// Lays out the Data folder beside a freshly built program: brings the delivered files up to date as a start
+// of the program does (missing ones copied, unchanged copies replaced by newer ones, changed ones kept) and
+// makes the database from the schema when there is none. The database, the settings and every file the user
+// changed or made stay as they are.
 #include "DataFolder.h"
 #include "DatabaseFile.h"
 

@@ -1,6 +1,6 @@
 // Prints the scrambled form of a database password for the Password key of a provider section in Config.ini.
-// The key is the DecryptKey setting of the Config.ini given (or the built-in default when it sets none); a folder
-// without a Config.ini is refused.
+// The key is the DecryptKey setting of the Config.ini given (or the built-in default when it sets none); a
+// folder without a Config.ini is refused.
 #include "ADOHelper.h"
 #include "AppPaths.h"
 #include "Startup.h"
@@ -14,12 +14,13 @@ int main(int argc, char* argv[])
 {
     if (const std::optional<int> answered = AnswerInformationOptions(
             argc, argv, QStringLiteral("piaoantong-scramble"),
-            QStringLiteral("<password> [<program folder holding Data/Config.ini>]\n\n"
-                           "Prints the scrambled form of a database password for the Password key of a server\n"
-                           "section in Config.ini, scrambled with the DecryptKey of that Config.ini (or the\n"
-                           "built-in key when it sets none). A folder without Data/Config.ini is refused.\n\n"
-                           "  --help      show this text and end\n"
-                           "  --version   show the version and end")))
+            QStringLiteral(
+                "<password> [<program folder holding Data/Config.ini>]\n\n"
+                "Prints the scrambled form of a database password for the Password key of a server\n"
+                "section in Config.ini, scrambled with the DecryptKey of that Config.ini (or the\n"
+                "built-in key when it sets none). A folder without Data/Config.ini is refused.\n\n"
+                "  --help      show this text and end\n"
+                "  --version   show the version and end")))
         return *answered;
     QCoreApplication app(argc, argv);
     const QStringList args = QCoreApplication::arguments();

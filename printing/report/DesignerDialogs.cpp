@@ -73,9 +73,10 @@ void ReportDesigner::chooseFont()
         chosen.name = font.family().isEmpty() ? QStringLiteral("Arial") : font.family();
     if (font.pointSizeF() != offered.pointSizeF())
         chosen.height = -int(std::lround(font.pointSizeF() * 96.0 / 72.0));
-    const std::pair<bool (QFont::*)() const, int> styles[] = {
-        {&QFont::bold, kBold}, {&QFont::italic, kItalic}, {&QFont::underline, kUnderline},
-        {&QFont::strikeOut, kStrikeOut}};
+    const std::pair<bool (QFont::*)() const, int> styles[] = {{&QFont::bold, kBold},
+                                                              {&QFont::italic, kItalic},
+                                                              {&QFont::underline, kUnderline},
+                                                              {&QFont::strikeOut, kStrikeOut}};
     for (const auto& [has, flag] : styles) {
         if ((font.*has)() != (offered.*has)())
             chosen.style = (font.*has)() ? (chosen.style | flag) : (chosen.style & ~flag);

@@ -127,7 +127,8 @@ void ReportDesigner::commitItemMove(const QList<ObjectItem*>& items, const QPoin
             LayoutNode* node = nodeIn(doc, page, m.from);
             if (!node)
                 continue;
-            const std::pair<const char*, double> values[] = {{"Left", m.geometry.x()}, {"Top", m.geometry.y()}};
+            const std::pair<const char*, double> values[] = {{"Left", m.geometry.x()},
+                                                             {"Top", m.geometry.y()}};
             for (const auto& [name, value] : values) {
                 const QString attr = QString::fromLatin1(name);
                 if (std::abs(number(*node, attr) - value) > 1e-6)
@@ -526,8 +527,8 @@ bool ReportDesigner::paste(std::optional<QPointF> scenePos)
     const double step = gridStep();
     auto onGrid = [&](double v) { return m_gridMm > 0 ? std::round(v / step) * step : v; };
     // At the point the group's top left; else beside the originals, as a duplicate lies.
-    const QPointF shift = scenePos ? QPointF(onGrid(at.x()) - left, onGrid(at.y()) - top)
-                                   : QPointF(2 * step, 2 * step);
+    const QPointF shift =
+        scenePos ? QPointF(onGrid(at.x()) - left, onGrid(at.y()) - top) : QPointF(2 * step, 2 * step);
     const int pageIndex = m_page;
     QList<Selected> pasted;
     edit(QStringLiteral("粘贴"), [&](LayoutDocument& doc) {
@@ -620,9 +621,8 @@ bool ReportDesigner::addObjectWith(const QString& tag, const QList<std::pair<QSt
     }
     const double step = gridStep();
     auto onGrid = [&](double v) { return m_gridMm > 0 ? std::round(v / step) * step : v; };
-    const QPointF at =
-        freeSpot(page->children[band], QSizeF(30 * mm, h), QPointF(onGrid(from.x()), onGrid(from.y())),
-                 std::max(step, 2 * mm));
+    const QPointF at = freeSpot(page->children[band], QSizeF(30 * mm, h),
+                                QPointF(onGrid(from.x()), onGrid(from.y())), std::max(step, 2 * mm));
     node.attributes = {{QStringLiteral("Name"), uniqueName(m_doc.root, prefix)},
                        {QStringLiteral("Left"), pixels(at.x())},
                        {QStringLiteral("Top"), pixels(at.y())},

@@ -867,7 +867,8 @@ void ReportDesigner::buildFieldList()
             // The caption in the interface's language with the name the layout writes.
             const QString name = QString::fromLatin1(f.name);
             auto* item = new QTreeWidgetItem(
-                top, {TranslatePattern(QStringLiteral("%1（%2）"), TranslateText(QString::fromUtf8(f.caption)), name)});
+                top, {TranslatePattern(QStringLiteral("%1（%2）"),
+                                       TranslateText(QString::fromUtf8(f.caption)), name)});
             item->setData(0, Qt::UserRole, QStringLiteral("[%1.\"%2\"]").arg(set, name));
             item->setToolTip(0, item->data(0, Qt::UserRole).toString());
             item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled);
@@ -1007,7 +1008,8 @@ bool ReportDesigner::previewSample()
     }
     QStringList said;
     if (!faults.isEmpty())
-        said.append(TranslatePattern(QStringLiteral("版式中有无法识别的字段：%1"), u'\n' + faults.join(u'\n')));
+        said.append(
+            TranslatePattern(QStringLiteral("版式中有无法识别的字段：%1"), u'\n' + faults.join(u'\n')));
     if (const QString unprintable = UnprintableNotice(m_doc); !unprintable.isEmpty())
         said.append(unprintable);
     if (!said.isEmpty())

@@ -21,7 +21,7 @@ namespace report {
 
 namespace {
 
-constexpr double kHandleRadius = 5;   // viewport pixels around a handle that grab it
+constexpr double kHandleRadius = 5;       // viewport pixels around a handle that grab it
 constexpr double kBandDropGuideLift = 10; // scene pixels: the guide sits in the title strip above the band
 constexpr double kEdgeAttraction = 5; // viewport pixels within which another object's edge wins over the grid
 const QColor kSelectionColor(0, 120, 215);
@@ -187,7 +187,8 @@ void ObjectItem::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidg
         const double scale = std::max(0.01, painter->worldTransform().m11());
         const double side = std::min({8 / scale, local.width(), std::max(local.height(), 4 / scale)});
         QPolygonF corner;
-        corner << local.topRight() << local.topRight() - QPointF(side, 0) << local.topRight() + QPointF(0, side);
+        corner << local.topRight() << local.topRight() - QPointF(side, 0)
+               << local.topRight() + QPointF(0, side);
         painter->setPen(Qt::NoPen);
         painter->setBrush(QColor(220, 30, 30));
         painter->drawPolygon(corner);

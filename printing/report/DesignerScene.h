@@ -55,8 +55,8 @@ public:
     int objectIndex;
     ObjectDef def;
     QString placeholder; // not empty: the element is kept but not understood
-    bool faulty = false;  // it prints wrongly or not at all (unknown data, a text that does not parse, an
-                          // element the engine cannot print): a red corner, the reason in its hint
+    bool faulty = false; // it prints wrongly or not at all (unknown data, a text that does not parse, an
+                         // element the engine cannot print): a red corner, the reason in its hint
 
 private:
     QRectF m_geometry;

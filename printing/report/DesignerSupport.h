@@ -74,8 +74,8 @@ inline QList<int> bandOrder(const LayoutNode& page)
     return order;
 }
 
-// Gives the bands the order `order` (every band of bandOrder once) through their Tops. Only the bands from the
-// first to the last that change place get a new Top, and the gaps between those places stay as they were.
+// Gives the bands the order `order` (every band of bandOrder once) through their Tops. Only the bands from
+// the first to the last that change place get a new Top, and the gaps between those places stay as they were.
 inline void restackBands(LayoutNode& page, const QList<int>& order)
 {
     const QList<int> old = bandOrder(page);

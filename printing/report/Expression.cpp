@@ -158,7 +158,8 @@ std::vector<TextProblem> FindTextProblems(const QString& text, const QHash<QStri
         else if (!set->contains(field))
             problems.push_back({TextProblem::UnknownField, what});
     };
-    std::function<void(const ExprNode&, const QString&)> walk = [&](const ExprNode& node, const QString& what) {
+    std::function<void(const ExprNode&, const QString&)> walk = [&](const ExprNode& node,
+                                                                    const QString& what) {
         if (node.kind == ExprNode::Field)
             checkField(node.name, node.field, what);
         for (const ExprPtr& arg : node.args)
@@ -171,7 +172,9 @@ std::vector<TextProblem> FindTextProblems(const QString& text, const QHash<QStri
         const qsizetype close = closingBracket(text, i);
         if (close < 0) {
             constexpr int kShown = 24;
-            problems.push_back({TextProblem::Unclosed, text.mid(i, kShown) + (text.size() - i > kShown ? QStringLiteral("…") : QString())});
+            problems.push_back(
+                {TextProblem::Unclosed,
+                 text.mid(i, kShown) + (text.size() - i > kShown ? QStringLiteral("…") : QString())});
             continue;
         }
         const TextSegment segment = compileExpression(text.mid(i + 1, close - i - 1));
@@ -238,7 +241,7 @@ bool interfaceIsChinese()
 
 QString monthName(int month, bool full)
 {
-    static const char* const chinese[] = {"一月", "二月", "三月", "四月",   "五月",   "六月",
+    static const char* const chinese[] = {"一月", "二月", "三月", "四月", "五月",   "六月",
                                           "七月", "八月", "九月", "十月", "十一月", "十二月"};
     if (interfaceIsChinese())
         return QString::fromUtf8(chinese[month - 1]);

@@ -35,8 +35,8 @@ void collect(const LayoutNode& node, bool insideUnknownBand, std::vector<Unprint
     const bool known = ObjectKindOf(node.tag) != ObjectKind::Other;
     if (isPlaced(node) && (insideUnknownBand || !known))
         out.push_back({node.attr(u"Name", node.tag), insideUnknownBand && known
-                                                        ? QStringLiteral("不支持的带区中的对象")
-                                                        : objectWords(node.tag)});
+                                                         ? QStringLiteral("不支持的带区中的对象")
+                                                         : objectWords(node.tag)});
     // An unknown element's own children are its business: one entry for it is enough.
     if (!known && isPlaced(node))
         return;

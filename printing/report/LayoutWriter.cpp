@@ -197,7 +197,8 @@ LayoutDocument NewReceiptLayout(ReceiptPaper paper)
     LayoutNode& page = doc.root.children.back();
     const double heightMm = paper == ReceiptPaper::A4 ? 297 : paper == ReceiptPaper::HalfSheet ? 148.5 : 99;
     page.setAttr(QStringLiteral("PaperHeight"), QString::number(heightMm));
-    page.setAttr(QStringLiteral("PaperSize"), paper == ReceiptPaper::A4 ? QStringLiteral("9") : QStringLiteral("256"));
+    page.setAttr(QStringLiteral("PaperSize"),
+                 paper == ReceiptPaper::A4 ? QStringLiteral("9") : QStringLiteral("256"));
     page.setAttr(QStringLiteral("TopMargin"), QStringLiteral("6"));
     page.setAttr(QStringLiteral("BottomMargin"), QStringLiteral("6"));
     page.setAttr(QStringLiteral("Font.Charset"), QStringLiteral("134"));
@@ -234,9 +235,9 @@ LayoutDocument NewReceiptLayout(ReceiptPaper paper)
     const QList<LayoutAttribute> centred = {{QStringLiteral("HAlign"), QStringLiteral("haCenter")},
                                             {QStringLiteral("Frame.Typ"), QStringLiteral("15")}};
     // Money always with its two decimals and thousands separators, as the receipt desk shows it.
-    const QList<LayoutAttribute> money = centred + QList<LayoutAttribute>{
-        {QStringLiteral("DisplayFormat.FormatStr"), QStringLiteral("%2.2n")},
-        {QStringLiteral("DisplayFormat.Kind"), QStringLiteral("fkNumeric")}};
+    const QList<LayoutAttribute> money =
+        centred + QList<LayoutAttribute>{{QStringLiteral("DisplayFormat.FormatStr"), QStringLiteral("%2.2n")},
+                                         {QStringLiteral("DisplayFormat.Kind"), QStringLiteral("fkNumeric")}};
 
     LayoutNode header = band(QStringLiteral("TfrxPageHeader"), QStringLiteral("PageHeader1"), 0, 30);
     memo(header, 45, 0, 100, 10, QStringLiteral("[Setting.\"ReceiptTitle\"]"),

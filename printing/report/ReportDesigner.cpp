@@ -41,8 +41,8 @@ using namespace report::designer;
 
 namespace {
 
-// Objects the engine prints but the designer cannot edit (barcodes, subreports) are shown, like the ones nobody
-// here understands, as labelled boxes that can be moved and keep their content.
+// Objects the engine prints but the designer cannot edit (barcodes, subreports) are shown, like the ones
+// nobody here understands, as labelled boxes that can be moved and keep their content.
 bool shownAsPlaceholder(const QString& tag)
 {
     const ObjectKind kind = ObjectKindOf(tag);
@@ -287,8 +287,8 @@ void ReportDesigner::buildUi()
     bar->addSeparator();
     bar->addAction(QStringLiteral("页面设置..."), this, [this] { choosePage(); });
 
-    // The view and the way out on a bar of their own, which goes under the editing tools on a narrow or scaled
-    // screen rather than hiding 关闭 behind the bar's overflow arrow.
+    // The view and the way out on a bar of their own, which goes under the editing tools on a narrow or
+    // scaled screen rather than hiding 关闭 behind the bar's overflow arrow.
     bar = m_window->addToolBar(TranslateText(QStringLiteral("视图")));
     bar->setObjectName(QStringLiteral("designerViewBar"));
     bar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
@@ -648,10 +648,11 @@ void ReportDesigner::rebuildScene()
         const double height = std::max(0.0, number(bandNodeRef, u"Height"));
         auto* strip = m_scene->addRect(left, y, bandWidth, kBandTitleHeight, QPen(Qt::NoPen),
                                        understood ? QColor(220, 228, 240) : QColor(240, 225, 195));
-        QString caption = understood ? TranslatePattern(QStringLiteral("%1：%2"), BandTitle(bandNodeRef.tag),
-                                                        bandNodeRef.attr(u"Name"))
-                                     : TranslatePattern(QStringLiteral("未识别的带区 %1：%2（保留原样）"),
-                                                        BandTitle(bandNodeRef.tag), bandNodeRef.attr(u"Name"));
+        QString caption = understood
+                              ? TranslatePattern(QStringLiteral("%1：%2"), BandTitle(bandNodeRef.tag),
+                                                 bandNodeRef.attr(u"Name"))
+                              : TranslatePattern(QStringLiteral("未识别的带区 %1：%2（保留原样）"),
+                                                 BandTitle(bandNodeRef.tag), bandNodeRef.attr(u"Name"));
         if (bandDef && !bandDef->dataSet.isEmpty())
             caption +=
                 QStringLiteral("  [") + bandNodeRef.attr(u"DataSetName", bandNodeRef.attr(u"DataSet")) + u']';
@@ -663,8 +664,9 @@ void ReportDesigner::rebuildScene()
         strip->setZValue(-5);
         strip->setData(kStripBandKey, j);
         title->setData(kStripBandKey, j);
-        strip->setToolTip(bandNodeRef.tag + u'\n' +
-                          TranslateText(QStringLiteral("拖动标题可改变带区的次序；右键菜单可上移、下移带区。")));
+        strip->setToolTip(
+            bandNodeRef.tag + u'\n' +
+            TranslateText(QStringLiteral("拖动标题可改变带区的次序；右键菜单可上移、下移带区。")));
         title->setToolTip(strip->toolTip());
         y += kBandTitleHeight;
         auto* bandItem = new BandItem(
@@ -935,8 +937,7 @@ void ReportDesigner::resizeEvent(QResizeEvent* event)
     auto* tools = m_window->findChild<QToolBar*>(QStringLiteral("designerToolBar"));
     if (!tools || !m_viewBar)
         return;
-    const bool fitInOneRow =
-        tools->sizeHint().width() + m_viewBar->sizeHint().width() <= m_window->width();
+    const bool fitInOneRow = tools->sizeHint().width() + m_viewBar->sizeHint().width() <= m_window->width();
     const bool underneath = m_window->toolBarBreak(m_viewBar);
     if (fitInOneRow && underneath)
         m_window->removeToolBarBreak(m_viewBar);
@@ -962,8 +963,8 @@ bool ReportDesigner::eventFilter(QObject* watched, QEvent* event)
         return QDialog::eventFilter(watched, event);
     auto* key = static_cast<QKeyEvent*>(event);
     const bool undoKey = key->matches(QKeySequence::Undo);
-    const bool redoKey = key->matches(QKeySequence::Redo) ||
-                         key->keyCombination() == QKeyCombination(Qt::CTRL | Qt::Key_Y);
+    const bool redoKey =
+        key->matches(QKeySequence::Redo) || key->keyCombination() == QKeyCombination(Qt::CTRL | Qt::Key_Y);
     if (!undoKey && !redoKey)
         return QDialog::eventFilter(watched, event);
     if (event->type() == QEvent::ShortcutOverride) {

@@ -51,7 +51,6 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 public:
-
     // A file that exists but cannot be read opens nothing: the message says why.
     QString loadError() const { return m_loadError; }
     const report::LayoutDocument& document() const { return m_doc; }

@@ -51,7 +51,7 @@ namespace {
 constexpr QChar kPageMark = QChar(0x0001);
 constexpr QChar kTotalPagesMark = QChar(0x0002);
 constexpr QChar kFieldMark = QChar(0x0003); // around each value in a rich text's evaluated text
-constexpr int kMaxPagesPerRun = 2000; // a layout whose band can never fit must not loop forever
+constexpr int kMaxPagesPerRun = 2000;       // a layout whose band can never fit must not loop forever
 
 // One data band with what belongs to it: its header and footer, the groups around it (outermost first) and
 // the detail bands nested in it.
@@ -753,7 +753,8 @@ private:
         for (size_t i = 0; i < band.objects.size(); ++i) {
             const ObjectDef& o = band.objects[i];
             heights[i] = o.rect.height();
-            if ((o.kind == ObjectKind::Memo || o.kind == ObjectKind::Barcode || o.kind == ObjectKind::RichText) &&
+            if ((o.kind == ObjectKind::Memo || o.kind == ObjectKind::Barcode ||
+                 o.kind == ObjectKind::RichText) &&
                 o.visible)
                 texts[i] = evaluate(o, &band);
             if (band.stretched && o.kind == ObjectKind::Memo && o.stretchMode == smActualHeight &&
@@ -969,10 +970,10 @@ private:
         if (pf.overlay)
             placeFixed(*pf.overlay, 0);
         for (const ObjectDef& o : m_page->objects) {
-            const QString text = o.kind == ObjectKind::Memo || o.kind == ObjectKind::Barcode ||
-                                         o.kind == ObjectKind::RichText
-                                     ? evaluate(o, nullptr)
-                                     : QString();
+            const QString text =
+                o.kind == ObjectKind::Memo || o.kind == ObjectKind::Barcode || o.kind == ObjectKind::RichText
+                    ? evaluate(o, nullptr)
+                    : QString();
             emitObject(o, m_page->leftMargin * kPixelsPerMm, m_page->topMargin * kPixelsPerMm,
                        o.rect.height(), text);
         }

@@ -51,7 +51,7 @@ struct PreparedItem
     QRectF rect; // pixels at 96 dpi from the paper's top-left corner
     QString text;
     QImage image;
-    QStringList fieldTexts; // a rich text's: what each of its expressions prints, in order
+    QStringList fieldTexts;                   // a rich text's: what each of its expressions prints, in order
     std::shared_ptr<const ChartValues> chart; // a chart's points as this prepare collected them
 };
 

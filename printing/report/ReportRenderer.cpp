@@ -6,7 +6,6 @@
 #include "SafeFile.h"
 
 #include <QAbstractTextDocumentLayout>
-#include <algorithm>
 #include <QBuffer>
 #include <QPageLayout>
 #include <QPagedPaintDevice>
@@ -16,6 +15,7 @@
 #include <QRegularExpression>
 #include <QTextDocument>
 #include <QTextOption>
+#include <algorithm>
 
 namespace report {
 

@@ -1,7 +1,7 @@
-// Under a real window manager (Xvfb with openbox, started by scripts/with-window-manager.sh): a box the program
-// opens stands above the window the user is looking at, the login included, which stays on top of the others.
-// Without a window manager the offscreen platform stacks nothing, which is how a box behind the login went
-// unnoticed.
+// Under a real window manager (Xvfb with openbox, started by scripts/with-window-manager.sh): a box the
+// program opens stands above the window the user is looking at, the login included, which stays on top of the
+// others. Without a window manager the offscreen platform stacks nothing, which is how a box behind the login
+// went unnoticed.
 #include "TestSupport.h"
 #include "ufrmLogin.h"
 
@@ -27,7 +27,8 @@ namespace {
 QList<quint64> stacking()
 {
     QProcess xprop;
-    xprop.start(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_CLIENT_LIST_STACKING")});
+    xprop.start(QStringLiteral("xprop"),
+                {QStringLiteral("-root"), QStringLiteral("_NET_CLIENT_LIST_STACKING")});
     xprop.waitForFinished(10000);
     const QString text = QString::fromLatin1(xprop.readAllStandardOutput());
     QList<quint64> windows;

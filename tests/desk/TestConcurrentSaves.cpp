@@ -135,8 +135,9 @@ void TestConcurrentSaves::desksSaveAtOnce()
     for (int d = 0; d < kDesks; ++d) {
         desks.push_back(std::make_unique<QProcess>());
         QProcess& desk = *desks.back();
-        desk.start(QCoreApplication::applicationFilePath(),
-                   {"--desk", folders.at(d), QStringLiteral("desk%1").arg(d), QString::number(kReceiptsPerDesk)});
+        desk.start(
+            QCoreApplication::applicationFilePath(),
+            {"--desk", folders.at(d), QStringLiteral("desk%1").arg(d), QString::number(kReceiptsPerDesk)});
         QVERIFY2(desk.waitForStarted(), qPrintable(desk.errorString()));
     }
     for (auto& desk : desks) {
@@ -160,7 +161,8 @@ void TestConcurrentSaves::desksSaveAtOnce()
         // A failed statement must not leave warnings behind either.
         const QByteArray noise = desk->readAllStandardError();
         QVERIFY2(noise.isEmpty(), noise.constData());
-        for (const QString& line : QString::fromUtf8(desk->readAllStandardOutput()).split('\n', Qt::SkipEmptyParts)) {
+        for (const QString& line :
+             QString::fromUtf8(desk->readAllStandardOutput()).split('\n', Qt::SkipEmptyParts)) {
             if (!line.startsWith("saved ")) {
                 refused << line;
                 continue;
@@ -177,11 +179,13 @@ void TestConcurrentSaves::desksSaveAtOnce()
     QCOMPARE(numbers.size(), saved);
 
     // What the desks said they saved is what the database holds: each receipt once, with all of its lines.
-    QCOMPARE(GetStringList("select count(*) from tb_ReceiptMain").value(), QStringList{QString::number(saved)});
+    QCOMPARE(GetStringList("select count(*) from tb_ReceiptMain").value(),
+             QStringList{QString::number(saved)});
     Query lines;
-    GetQuery(lines,
-             "select m.ReceiptNO, m.Remark, count(d.ID), min(d.Product), max(d.Product) from tb_ReceiptMain m "
-             "left join tb_ReceiptDetail d on d.ReceiptNO = m.ReceiptNO group by m.ReceiptNO, m.Remark");
+    GetQuery(
+        lines,
+        "select m.ReceiptNO, m.Remark, count(d.ID), min(d.Product), max(d.Product) from tb_ReceiptMain m "
+        "left join tb_ReceiptDetail d on d.ReceiptNO = m.ReceiptNO group by m.ReceiptNO, m.Remark");
     int receipts = 0;
     while (lines.next()) {
         ++receipts;

@@ -42,8 +42,8 @@ private slots:
 
 private:
     static int wholeRowsShown(const QTableView* view);
-    // A maximised window's frame is the window manager's business (the offscreen screen draws a frame past the
-    // edge); its client area must lie within the screen, any other window whole.
+    // A maximised window's frame is the window manager's business (the offscreen screen draws a frame past
+    // the edge); its client area must lie within the screen, any other window whole.
     static bool within(const QRect& available, const QWidget* window)
     {
         return available.contains(window->isMaximized() ? window->geometry() : window->frameGeometry());
@@ -102,9 +102,9 @@ void TestDeskGeometry::firstStartShowsTheWork()
     // The window lies within the screen.
     QVERIFY2(within(available, frmMain),
              qPrintable(QStringLiteral("%1x%2").arg(frmMain->width()).arg(frmMain->height())));
-    // Its content fits across on every screen an office has (a screen of 683 logical pixels, 1366 at twice the
-    // scale, is not one): never a sideways scroll to reach a field or a button; the editor's buttons where the
-    // clerk sees them at once, the list's across from them (below the editor on a low screen).
+    // Its content fits across on every screen an office has (a screen of 683 logical pixels, 1366 at twice
+    // the scale, is not one): never a sideways scroll to reach a field or a button; the editor's buttons
+    // where the clerk sees them at once, the list's across from them (below the editor on a low screen).
     auto* scroll = frmMain->findChild<QScrollArea*>("scrMain");
     if (available.width() >= 900) {
         QCOMPARE(scroll->horizontalScrollBar()->maximum(), 0);
@@ -113,7 +113,8 @@ void TestDeskGeometry::firstStartShowsTheWork()
             auto* button = frmMain->findChild<QWidget*>(name);
             const QRect place(button->mapTo(scroll->viewport(), QPoint(0, 0)), button->size());
             const bool listButton = QByteArray(name).endsWith("Receipt");
-            QVERIFY2(listButton ? seen.left() <= place.left() && place.right() <= seen.right() : seen.contains(place),
+            QVERIFY2(listButton ? seen.left() <= place.left() && place.right() <= seen.right()
+                                : seen.contains(place),
                      name);
         }
     }
@@ -161,13 +162,14 @@ void TestDeskGeometry::nothingOverlaps()
     for (QWidget* widget : frmMain->findChildren<QWidget*>()) {
         if (!widget->isVisibleTo(frmMain) || widget->isWindow())
             continue;
-        const bool control = qobject_cast<QLabel*>(widget) || qobject_cast<QComboBox*>(widget) ||
-                             qobject_cast<QAbstractSpinBox*>(widget) || qobject_cast<QAbstractItemView*>(widget) ||
-                             (qobject_cast<QAbstractButton*>(widget) && widget->parent()->inherits("QWidget") &&
-                              !widget->parent()->inherits("QAbstractItemView") &&
-                              !widget->parent()->inherits("QHeaderView")) ||
-                             (qobject_cast<QLineEdit*>(widget) && !widget->parent()->inherits("QComboBox") &&
-                              !widget->parent()->inherits("QAbstractSpinBox"));
+        const bool control =
+            qobject_cast<QLabel*>(widget) || qobject_cast<QComboBox*>(widget) ||
+            qobject_cast<QAbstractSpinBox*>(widget) || qobject_cast<QAbstractItemView*>(widget) ||
+            (qobject_cast<QAbstractButton*>(widget) && widget->parent()->inherits("QWidget") &&
+             !widget->parent()->inherits("QAbstractItemView") &&
+             !widget->parent()->inherits("QHeaderView")) ||
+            (qobject_cast<QLineEdit*>(widget) && !widget->parent()->inherits("QComboBox") &&
+             !widget->parent()->inherits("QAbstractSpinBox"));
         // The cells of a table are not controls of the window.
         bool insideView = false;
         for (QObject* up = widget->parent(); up && up != frmMain; up = up->parent())
@@ -213,7 +215,8 @@ void TestDeskGeometry::everyWindowWithinTheScreen()
                     QCoreApplication::processEvents();
                 }
                 QVERIFY2(within(available, window),
-                         qPrintable(window->objectName() + QStringLiteral(" %1x%2").arg(window->width()).arg(window->height())));
+                         qPrintable(window->objectName() +
+                                    QStringLiteral(" %1x%2").arg(window->width()).arg(window->height())));
                 window->hide();
             }
         }
@@ -228,7 +231,8 @@ void TestDeskGeometry::designerWithinTheScreen()
     ReportDesigner designer(layout);
     designer.show();
     QVERIFY(QTest::qWaitForWindowExposed(&designer));
-    QVERIFY2(within(available, &designer), qPrintable(QStringLiteral("%1x%2").arg(designer.width()).arg(designer.height())));
+    QVERIFY2(within(available, &designer),
+             qPrintable(QStringLiteral("%1x%2").arg(designer.width()).arg(designer.height())));
     // Every tool is on the bar, 关闭 last among them: none hides behind the bar's overflow arrow.
     QCoreApplication::processEvents();
     for (auto* bar : designer.findChildren<QToolBar*>()) {

@@ -10,8 +10,8 @@
 #include "IniHelper.h"
 
 #include <QComboBox>
-#include <QTcpServer>
 #include <QLineEdit>
+#include <QTcpServer>
 #include <QTest>
 
 class TestLogin : public QObject
@@ -226,7 +226,8 @@ void TestLogin::unreachableServerIsNotAWrongPassword()
         QCOMPARE(prompts.boxes.size(), 1);
         QCOMPARE(prompts.boxes[0].title, QString("错误"));
         QVERIFY(prompts.boxes[0].text.startsWith(kDatabaseUnreachableText));
-        QVERIFY(prompts.boxes[0].text.contains(QStringLiteral("postgresql：数据库服务器 127.0.0.1:%1 未能连接（").arg(port)));
+        QVERIFY(prompts.boxes[0].text.contains(
+            QStringLiteral("postgresql：数据库服务器 127.0.0.1:%1 未能连接（").arg(port)));
 
         login.findChild<QComboBox*>("cbUserName")->setCurrentText("admin");
         login.findChild<QLineEdit*>("edtPWD")->setText("secret");

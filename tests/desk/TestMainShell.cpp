@@ -16,8 +16,8 @@
 #include <QDialog>
 #include <QDir>
 #include <QLabel>
-#include <QMenu>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMenuBar>
 #include <QTest>
 #include <QToolButton>
@@ -103,14 +103,16 @@ void TestMainShell::captionUserItemAndMenus()
             titles << top->text();
     }
     // Only the menus whose windows exist are offered.
-    QCOMPARE(titles, (QStringList{"系统功能", "基础资料", "打印设置", "打印模板", "销售统计", "界面样式", "切换语言", "帮助"}));
+    QCOMPARE(titles, (QStringList{"系统功能", "基础资料", "打印设置", "打印模板", "销售统计", "界面样式",
+                                  "切换语言", "帮助"}));
     QVERIFY(item("mniBackup")->isVisible());
     QVERIFY(item("mniRestore")->isVisible());
     QVERIFY(item("mniHelp")->isVisible());
 
     // Each item shows the window its tag names.
-    const QStringList captions = {"收据编号", "学生信息", "学校信息", "专业课程", "专业教师", "课程项目", "课程单位",
-                                  "学习时间", "付款方式", "会计",     "复核",     "出纳",     "备注"};
+    const QStringList captions = {"收据编号", "学生信息", "学校信息", "专业课程", "专业教师",
+                                  "课程项目", "课程单位", "学习时间", "付款方式", "会计",
+                                  "复核",     "出纳",     "备注"};
     for (QAction* action : frmMain->findChild<QMenu*>("mniBaseData")->actions()) {
         const int tag = action->property("tag").toInt();
         action->trigger();
@@ -278,8 +280,10 @@ void TestMainShell::whatNothingOpensIsNamed_data()
 {
     QTest::addColumn<QString>("item");
     QTest::addColumn<QString>("named");
-    QTest::newRow("a web address of the help menu") << "mniQQService" << "https://school.example.org/qq";
-    QTest::newRow("the backup folder") << "mniBackupFolder" << "备份";
+    QTest::newRow("a web address of the help menu") << "mniQQService"
+                                                    << "https://school.example.org/qq";
+    QTest::newRow("the backup folder") << "mniBackupFolder"
+                                       << "备份";
 }
 
 // A desktop without xdg-open (or without a browser) opens nothing: the user is told what to open by hand.
@@ -296,7 +300,8 @@ void TestMainShell::whatNothingOpensIsNamed()
     QCOMPARE(m_prompts->boxes.size(), 1);
     QCOMPARE(m_prompts->boxes[0].title, QString("提示"));
     const QString said = m_prompts->boxes[0].text;
-    QVERIFY2(said.contains(named) && said.contains("手动打开") && said.contains("xdg-utils"), qPrintable(said));
+    QVERIFY2(said.contains(named) && said.contains("手动打开") && said.contains("xdg-utils"),
+             qPrintable(said));
     if (item == "mniBackupFolder")
         QVERIFY(said.contains(QDir::toNativeSeparators(BackupFolderPath)));
 
@@ -333,7 +338,8 @@ void TestMainShell::closingBacksUpSilently()
     QVERIFY(m_prompts->boxes.isEmpty());
 }
 
-// A backup that cannot be made at close (here its folder's parent is missing) is said, and the program closes.
+// A backup that cannot be made at close (here its folder's parent is missing) is said, and the program
+// closes.
 void TestMainShell::closingSaysAFailedBackup()
 {
     createWindows();
@@ -341,8 +347,10 @@ void TestMainShell::closingSaysAFailedBackup()
     frmMain->close();
     QVERIFY(!frmMain->isVisible());
     QCOMPARE(m_prompts->boxes.size(), 1);
-    QVERIFY2(m_prompts->lastText().startsWith("关闭前的自动备份未能完成："), qPrintable(m_prompts->lastText()));
-    QVERIFY2(m_prompts->lastText().contains(m_folder->path() + "/missing"), qPrintable(m_prompts->lastText()));
+    QVERIFY2(m_prompts->lastText().startsWith("关闭前的自动备份未能完成："),
+             qPrintable(m_prompts->lastText()));
+    QVERIFY2(m_prompts->lastText().contains(m_folder->path() + "/missing"),
+             qPrintable(m_prompts->lastText()));
 }
 
 // On a server the copy made at close holds the whole office's data: only an administrator's desk makes it.

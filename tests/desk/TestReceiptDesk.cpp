@@ -6,9 +6,9 @@
 #include "PrintSink.h"
 #include "ReceiptEditor.h"
 #include "ReceiptList.h"
+#include "ReceiptListModel.h"
 #include "ReceiptListQuery.h"
 #include "ReceiptNumbering.h"
-#include "ReceiptListModel.h"
 #include "RowTableModel.h"
 #include "StatusCountdown.h"
 #include "TestSupport.h"
@@ -16,13 +16,10 @@
 #include "ufrmReceiptNO.h"
 
 #include <QApplication>
+#include <QCalendarWidget>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QCalendarWidget>
 #include <QDateEdit>
-#include <QStyle>
-#include <QStyleOptionComboBox>
-#include <QTimeEdit>
 #include <QFile>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -32,9 +29,12 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QTableView>
 #include <QTableWidget>
 #include <QTest>
+#include <QTimeEdit>
 #include <QToolButton>
 #include <QToolTip>
 
@@ -192,11 +192,11 @@ void TestReceiptDesk::typingNumbers_data()
         const char* priceAmount;    // with quantity 2
         bool refused;
     } cases[] = {
-        {"-", "-", "6.00", "6.00", false},       {"+", "+", "6.00", "6.00", false},
-        {".", ".", "6.00", "6.00", false},       {"-.", "-.", "6.00", "6.00", false},
-        {".5", ".5", "1.50", "1.00", false},     {"-2", "-2", "-6.00", "-4.00", false},
-        {"+2", "+2", "6.00", "4.00", false},     {"1.2.3", "1.23", "3.69", "2.46", true},
-        {"abc", "2", "6.00", "6.00", true},      {"-.5", "-.5", "-1.50", "-1.00", false},
+        {"-", "-", "6.00", "6.00", false},   {"+", "+", "6.00", "6.00", false},
+        {".", ".", "6.00", "6.00", false},   {"-.", "-.", "6.00", "6.00", false},
+        {".5", ".5", "1.50", "1.00", false}, {"-2", "-2", "-6.00", "-4.00", false},
+        {"+2", "+2", "6.00", "4.00", false}, {"1.2.3", "1.23", "3.69", "2.46", true},
+        {"abc", "2", "6.00", "6.00", true},  {"-.5", "-.5", "-1.50", "-1.00", false},
     };
     for (const auto& c : cases) {
         QTest::newRow(qPrintable(QStringLiteral("数量 %1").arg(c.keys)))
@@ -470,8 +470,8 @@ QStringList listedNumbers(const QAbstractItemModel* model)
 
 void TestReceiptDesk::searchBoxNarrowsTheList()
 {
-    const QStringList receipts[] = {{"A001", "李小红", "13800001111"}, {"A002", "王大明", "13900002222"},
-                                    {"A003", "张小红", ""}};
+    const QStringList receipts[] = {
+        {"A001", "李小红", "13800001111"}, {"A002", "王大明", "13900002222"}, {"A003", "张小红", ""}};
     for (const QStringList& r : receipts)
         ExecFixtureSql("insert into tb_ReceiptMain (ReceiptNO, ReceiptDate, StudentName, Phone) "
                        "values (?, '2016-06-23 10:00:00', ?, ?)",
@@ -506,8 +506,8 @@ void TestReceiptDesk::searchBoxNarrowsTheList()
 
 void TestReceiptDesk::chosenDaysBothIncluded()
 {
-    for (const char* date : {"2016-06-22 23:59:59", "2016-06-23 00:00:00", "2016-06-24 23:59:59",
-                             "2016-06-25 00:00:00"})
+    for (const char* date :
+         {"2016-06-22 23:59:59", "2016-06-23 00:00:00", "2016-06-24 23:59:59", "2016-06-25 00:00:00"})
         ExecFixtureSql("insert into tb_ReceiptMain (ReceiptNO, ReceiptDate) values (?, ?)",
                        {QString(date).left(10), QString(date)});
     showMain();
@@ -605,12 +605,14 @@ void TestReceiptDesk::storeThreeReceipts()
         int quantity;
     } receipts[] = {{"A0001", "王五", 4}, {"A0002", "张三", 3}, {"A0003", "李四", 2}};
     for (const auto& r : receipts) {
-        ExecFixtureSql("insert into tb_ReceiptMain (ReceiptNO, ReceiptDate, StudentName, TotalMoney, PayType, "
-                       "Accountant) values (?, '2016-06-23 10:00:00', ?, ?, '现金', '老会计')",
-                       {r.number, r.name, r.quantity * 50});
-        ExecFixtureSql("insert into tb_ReceiptDetail ([index], ReceiptNO, Product, ProUnit, Num, Price, SubTotal) "
-                       "values (1, ?, '钢琴课', '课时', ?, 50, ?)",
-                       {r.number, r.quantity, r.quantity * 50});
+        ExecFixtureSql(
+            "insert into tb_ReceiptMain (ReceiptNO, ReceiptDate, StudentName, TotalMoney, PayType, "
+            "Accountant) values (?, '2016-06-23 10:00:00', ?, ?, '现金', '老会计')",
+            {r.number, r.name, r.quantity * 50});
+        ExecFixtureSql(
+            "insert into tb_ReceiptDetail ([index], ReceiptNO, Product, ProUnit, Num, Price, SubTotal) "
+            "values (1, ?, '钢琴课', '课时', ?, 50, ?)",
+            {r.number, r.quantity, r.quantity * 50});
     }
     WriteIniString(kMainSection, kKeyBeginNum, "0004");
 }
@@ -746,10 +748,18 @@ void TestReceiptDesk::halfFilledLineRefusesTheSave_data()
     QTest::addColumn<QString>("product");
     QTest::addColumn<QString>("quantity");
     QTest::addColumn<QString>("price");
-    QTest::newRow("no price") << "资料费" << "2" << "";
-    QTest::newRow("quantity still a sign") << "资料费" << "-." << "5";
-    QTest::newRow("product alone") << "资料费" << "" << "";
-    QTest::newRow("price alone") << "" << "" << "5";
+    QTest::newRow("no price") << "资料费"
+                              << "2"
+                              << "";
+    QTest::newRow("quantity still a sign") << "资料费"
+                                           << "-."
+                                           << "5";
+    QTest::newRow("product alone") << "资料费"
+                                   << ""
+                                   << "";
+    QTest::newRow("price alone") << ""
+                                 << ""
+                                 << "5";
 }
 
 void TestReceiptDesk::halfFilledLineRefusesTheSave()
@@ -785,7 +795,8 @@ void TestReceiptDesk::changeOfADeletedReceiptIsRefused()
     ExecFixtureSql("delete from tb_ReceiptDetail where ReceiptNO = 'A0002'");
     QTest::mouseClick(find<QPushButton>("btnEdit"), Qt::LeftButton);
     QCOMPARE(m_prompts->boxes.size(), 1);
-    QVERIFY2(m_prompts->lastText().startsWith("收据 A0002 已不在数据库中"), qPrintable(m_prompts->lastText()));
+    QVERIFY2(m_prompts->lastText().startsWith("收据 A0002 已不在数据库中"),
+             qPrintable(m_prompts->lastText()));
     QCOMPARE(GetStringList("select count(*) from tb_ReceiptMain where ReceiptNO = 'A0002'").value(),
              QStringList{"0"});
     QCOMPARE(GetStringList("select count(*) from tb_OperationLog where ReceiptNO = 'A0002'").value(),
@@ -864,7 +875,8 @@ void TestReceiptDesk::dateBoxChangesOnlyWhenMeant()
         QStyleOptionComboBox option;
         option.initFrom(box);
         option.editable = true;
-        const QRect arrow = box->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxArrow, box);
+        const QRect arrow =
+            box->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxArrow, box);
         for (int x = 1; x < arrow.left(); x += 3) {
             for (int y : {1, box->height() / 2, box->height() - 2}) {
                 QWidget* target = box->childAt(x, y) ? box->childAt(x, y) : box;
@@ -955,8 +967,9 @@ void TestReceiptDesk::staleChangeIsRefused()
     m_prompts->answer = false;
     QTest::mouseClick(find<QPushButton>("btnEdit"), Qt::LeftButton);
     QCOMPARE(m_prompts->questions.size(), 1);
-    QVERIFY2(m_prompts->questions[0].startsWith("收据 A0002 在您载入之后已被 wangli（2026-12-13 10:02:11） 修改"),
-             qPrintable(m_prompts->questions[0]));
+    QVERIFY2(
+        m_prompts->questions[0].startsWith("收据 A0002 在您载入之后已被 wangli（2026-12-13 10:02:11） 修改"),
+        qPrintable(m_prompts->questions[0]));
     QCOMPARE(m_prompts->defaultYes, QList<bool>{false});
     QCOMPARE(GetStringList("select TotalMoney from tb_ReceiptMain where ReceiptNO = 'A0002'").value(),
              QStringList{"199"});
@@ -1011,8 +1024,8 @@ void TestReceiptDesk::listAgreesWithTheDatabaseAfterASave()
     QCOMPARE(caption->title(), QString(" 收据总数：4"));
 }
 
-// An account disabled, or an administrator demoted, at another desk stops storing at its next save, not at its
-// next login; the typing stays in the editor.
+// An account disabled, or an administrator demoted, at another desk stops storing at its next save, not at
+// its next login; the typing stays in the editor.
 void TestReceiptDesk::disabledUserIsRefusedAtSave()
 {
     storeThreeReceipts();
@@ -1033,22 +1046,23 @@ void TestReceiptDesk::disabledUserIsRefusedAtSave()
 
     ExecFixtureSql("update tb_User set Status = '失效' where UserName = 'wangli'");
     QTest::mouseClick(find<QPushButton>("btnAdd"), Qt::LeftButton);
-    QVERIFY2(m_prompts->lastText().startsWith("用户 wangli 已被停用或删除"), qPrintable(m_prompts->lastText()));
+    QVERIFY2(m_prompts->lastText().startsWith("用户 wangli 已被停用或删除"),
+             qPrintable(m_prompts->lastText()));
     QCOMPARE(GetStringList("select count(*) from tb_ReceiptMain").value(), QStringList{"3"});
     QCOMPARE(cell(0, 3), QString("5"));
     QCOMPARE(GetStringList("select count(*) from tb_OperationLog").value(), QStringList{"0"});
 }
 
 // A receipt composed and stored with key events only: Enter and Tab through the header in reading order (the
-// refresh pictures and the time's parts passed by), Tab through a line, out of the lines after the last filled
-// line's last cell, Ctrl+S to store.
+// refresh pictures and the time's parts passed by), Tab through a line, out of the lines after the last
+// filled line's last cell, Ctrl+S to store.
 void TestReceiptDesk::keyboardAloneStoresAReceipt()
 {
     showMain();
     auto* number = find<QComboBox>("cbbStudentNO");
     number->setFocus();
-    // Each key to whichever widget has the focus then, as a keyboard sends it (the first key in a cell opens its
-    // editor, which takes the next).
+    // Each key to whichever widget has the focus then, as a keyboard sends it (the first key in a cell opens
+    // its editor, which takes the next).
     auto keys = [](const QString& text) {
         for (QChar c : text)
             QTest::keyClicks(QApplication::focusWidget(), QString(c));

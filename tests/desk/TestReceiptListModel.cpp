@@ -296,11 +296,14 @@ void TestReceiptListModel::searchFindsReceipts()
                                     {"B_100", "s100", "王五", "021-5555", "美术 100%"},
                                     {"C%7", "X9", "Anna", "", "吉他课"}};
     for (const QStringList& r : receipts) {
-        ExecFixtureSql("insert into tb_ReceiptMain (ReceiptNO, ReceiptDate, TotalMoney, StudentNO, StudentName, "
-                       "Phone) values (?, '2024-03-01 09:00:00', 10, ?, ?, ?)",
-                       {r[0], r[1], r[2], r[3]});
-        ExecFixtureSql("insert into tb_ReceiptDetail ([index], ReceiptNO, Product) values (1, ?, '教材')", {r[0]});
-        ExecFixtureSql("insert into tb_ReceiptDetail ([index], ReceiptNO, Product) values (2, ?, ?)", {r[0], r[4]});
+        ExecFixtureSql(
+            "insert into tb_ReceiptMain (ReceiptNO, ReceiptDate, TotalMoney, StudentNO, StudentName, "
+            "Phone) values (?, '2024-03-01 09:00:00', 10, ?, ?, ?)",
+            {r[0], r[1], r[2], r[3]});
+        ExecFixtureSql("insert into tb_ReceiptDetail ([index], ReceiptNO, Product) values (1, ?, '教材')",
+                       {r[0]});
+        ExecFixtureSql("insert into tb_ReceiptDetail ([index], ReceiptNO, Product) values (2, ?, ?)",
+                       {r[0], r[4]});
     }
     ReceiptListModel model(kHeadings);
     QVERIFY(model.load(std::nullopt, search));

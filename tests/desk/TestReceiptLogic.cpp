@@ -147,18 +147,30 @@ void TestReceiptLogic::typedNumbers_data()
     QTest::addColumn<int>("verdict");
     const int fits = int(TypedNumber::Fits);
     const int large = int(TypedNumber::TooLarge);
-    QTest::newRow("twelve digits") << "999999999999" << "" << fits;
-    QTest::newRow("thirteen digits") << "1000000000000" << "" << large;
-    QTest::newRow("identity card number") << "110101199001011234" << "" << large;
-    QTest::newRow("amount at the limit") << "1" << "999999999999.99" << fits;
-    QTest::newRow("amount past the limit") << "2" << "600000000000" << large;
-    QTest::newRow("negative amount past the limit") << "-2" << "600000000000" << large;
-    QTest::newRow("other still a sign") << "600000000000" << "-." << fits;
-    QTest::newRow("two decimals") << "1.25" << "3" << fits;
-    QTest::newRow("three decimals") << "1.234" << "" << int(TypedNumber::TooManyDecimals);
-    QTest::newRow("a sign on its way") << "-" << "5" << fits;
-    QTest::newRow("second point") << "1.2." << "" << int(TypedNumber::NotNumber);
-    QTest::newRow("letters") << "1a" << "" << int(TypedNumber::NotNumber);
+    QTest::newRow("twelve digits") << "999999999999"
+                                   << "" << fits;
+    QTest::newRow("thirteen digits") << "1000000000000"
+                                     << "" << large;
+    QTest::newRow("identity card number") << "110101199001011234"
+                                          << "" << large;
+    QTest::newRow("amount at the limit") << "1"
+                                         << "999999999999.99" << fits;
+    QTest::newRow("amount past the limit") << "2"
+                                           << "600000000000" << large;
+    QTest::newRow("negative amount past the limit") << "-2"
+                                                    << "600000000000" << large;
+    QTest::newRow("other still a sign") << "600000000000"
+                                        << "-." << fits;
+    QTest::newRow("two decimals") << "1.25"
+                                  << "3" << fits;
+    QTest::newRow("three decimals") << "1.234"
+                                    << "" << int(TypedNumber::TooManyDecimals);
+    QTest::newRow("a sign on its way") << "-"
+                                       << "5" << fits;
+    QTest::newRow("second point") << "1.2."
+                                  << "" << int(TypedNumber::NotNumber);
+    QTest::newRow("letters") << "1a"
+                             << "" << int(TypedNumber::NotNumber);
 }
 
 void TestReceiptLogic::typedNumbers()
@@ -306,9 +318,9 @@ void TestReceiptLogic::saveWaitingForAnotherDesk_data()
     QTest::newRow("the clerk gives up") << true;
 }
 
-// Another desk holds the database in the middle of its change: after a moment the save says that it waits, and
-// the clerk may give up, which stores nothing; when the other desk finishes first, the save goes through. On a
-// server the wait is bounded by the server and said in a clerk's words.
+// Another desk holds the database in the middle of its change: after a moment the save says that it waits,
+// and the clerk may give up, which stores nothing; when the other desk finishes first, the save goes through.
+// On a server the wait is bounded by the server and said in a clerk's words.
 void TestReceiptLogic::saveWaitingForAnotherDesk()
 {
     QFETCH(bool, giveUp);
@@ -415,7 +427,8 @@ void TestReceiptLogic::addMovesPastTakenNumbers()
     const SaveResult copy = AddReceipt(sampleReceipt("A0002"));
     QVERIFY(copy.saved);
     QCOMPARE(copy.receiptNO, QString("A0004"));
-    // On a server the save itself moves the office's counter past the number; the main window moves a desk's own.
+    // On a server the save itself moves the office's counter past the number; the main window moves a desk's
+    // own.
     QCOMPARE(copy.counterAdvanced, TestRunsOnServer());
     QCOMPARE(GetReceiptNOBeginNum(), QString(copy.counterAdvanced ? "0005" : "0004"));
     QCOMPARE(GetStringList("select count(*) from tb_ReceiptMain").value(), QStringList{"4"});
@@ -468,8 +481,9 @@ void TestReceiptLogic::replaceKeepsNumbersUnique()
         ExecFixtureSql("create trigger refuse before insert on tb_ReceiptDetail "
                        "for each row execute function refuse()");
     } else {
-        ExecFixtureSql("create trigger refuse before insert on tb_ReceiptDetail begin select raise(abort, 'disk "
-                       "full'); end");
+        ExecFixtureSql(
+            "create trigger refuse before insert on tb_ReceiptDetail begin select raise(abort, 'disk "
+            "full'); end");
     }
     changed.lines[4].product = "不会保存";
     const SaveResult failed = ReplaceReceipt("C0001", changed);
@@ -486,8 +500,8 @@ void TestReceiptLogic::replaceKeepsNumbersUnique()
     QCOMPARE(GetStringList("select count(*) from tb_ReceiptDetail").value(), QStringList{"0"});
 }
 
-// A number once issued is never issued again: not after its receipt is deleted and another desk's counter still
-// points at it, not as a changed receipt's new number, not after a restore of a backup from before it.
+// A number once issued is never issued again: not after its receipt is deleted and another desk's counter
+// still points at it, not as a changed receipt's new number, not after a restore of a backup from before it.
 void TestReceiptLogic::deletedNumbersAreNeverIssuedAgain()
 {
     TestDatabaseFolder folder;
@@ -515,8 +529,8 @@ void TestReceiptLogic::deletedNumbersAreNeverIssuedAgain()
     QVERIFY2(BackupDatabase(folder.path() + "/备份", QDateTime::currentDateTime(), &backup, &error),
              qPrintable(error));
     QCOMPARE(addNext(), QString("N0004"));
-    QCOMPARE(RestoreDatabase(backup, folder.path() + "/备份", QDateTime::currentDateTime().addSecs(1), nullptr,
-                             &error),
+    QCOMPARE(RestoreDatabase(backup, folder.path() + "/备份", QDateTime::currentDateTime().addSecs(1),
+                             nullptr, &error),
              RestoreOutcome::Restored);
     QCOMPARE(GetStringList("select ReceiptNO from tb_ReceiptMain order by ReceiptNO").value(),
              (QStringList{"N0001", "N0003"}));

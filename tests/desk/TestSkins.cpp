@@ -106,7 +106,8 @@ void TestSkins::paletteFillsTheTemplate()
     const SkinLook look = BuildSkinLook(templateText, paletteText);
     QCOMPARE(look.missing, QStringList());
     QCOMPARE(look.unused, QStringList());
-    QVERIFY2(!look.styleSheet.contains(u'@'), qPrintable(look.styleSheet.mid(look.styleSheet.indexOf(u'@'), 40)));
+    QVERIFY2(!look.styleSheet.contains(u'@'),
+             qPrintable(look.styleSheet.mid(look.styleSheet.indexOf(u'@'), 40)));
     for (int role = 0; role < QPalette::NColorRoles; ++role) {
         QVERIFY(look.palette.color(QPalette::Active, QPalette::ColorRole(role)).isValid());
         QVERIFY(look.palette.color(QPalette::Disabled, QPalette::ColorRole(role)).isValid());
@@ -118,11 +119,16 @@ void TestSkins::missingValueIsCaught_data()
     QTest::addColumn<QString>("skin");
     QTest::addColumn<QString>("name");
     QTest::addColumn<bool>("inSheet");
-    QTest::newRow("slot of a colour") << "Cold" << "menuBarBackground" << true;
-    QTest::newRow("slot of a metric") << "The Frog" << "buttonRadius" << true;
-    QTest::newRow("slot Qt's palette takes too") << "Ubuntu" << "accent" << true;
-    QTest::newRow("slot the skin's own rules use too") << "Wood" << "buttonFocusBorder" << true;
-    QTest::newRow("colour role only") << "Sapphire" << "role.mid" << false;
+    QTest::newRow("slot of a colour") << "Cold"
+                                      << "menuBarBackground" << true;
+    QTest::newRow("slot of a metric") << "The Frog"
+                                      << "buttonRadius" << true;
+    QTest::newRow("slot Qt's palette takes too") << "Ubuntu"
+                                                 << "accent" << true;
+    QTest::newRow("slot the skin's own rules use too") << "Wood"
+                                                       << "buttonFocusBorder" << true;
+    QTest::newRow("colour role only") << "Sapphire"
+                                      << "role.mid" << false;
 }
 
 // A palette file that lacks a value: the look names it and the sheet keeps the slot visibly unfilled.
@@ -140,8 +146,9 @@ void TestSkins::missingValueIsCaught()
     QCOMPARE(look.unused, QStringList());
 
     // A misspelt slot in the template: the misspelling is missing and the real value goes unused.
-    const QString misspelt = BuildSkinLook(SkinTemplateText().replace("@accent;", "@acent;"),
-                                           SkinPaletteText(skin)).missing.join(u',');
+    const QString misspelt =
+        BuildSkinLook(SkinTemplateText().replace("@accent;", "@acent;"), SkinPaletteText(skin))
+            .missing.join(u',');
     QCOMPARE(misspelt, QStringLiteral("acent"));
 }
 
@@ -159,8 +166,8 @@ void TestSkins::everyWindowDrawsInEverySkin()
     QList<QWidget*> windows{frmMain};
     for (QWidget* window : frmMain->findChildren<QWidget*>()) {
         // The program's own windows; menus and list popups are drawn as parts of them.
-        if (window->isWindow() && QByteArray(window->metaObject()->className()).startsWith("Tfrm")
-            && window->objectName() != u"TfrmBaseForm")
+        if (window->isWindow() && QByteArray(window->metaObject()->className()).startsWith("Tfrm") &&
+            window->objectName() != u"TfrmBaseForm")
             windows << window;
     }
     QVERIFY(windows.size() > 10);
@@ -198,7 +205,8 @@ void TestSkins::whatClerksReadHasContrast_data()
 }
 
 // The texts a clerk reads all day (receipt number, totals and capitals, the fields and lists, buttons, the
-// selected row, headings) stand at a contrast of at least 4.5:1 against what they are drawn on, in every skin.
+// selected row, headings) stand at a contrast of at least 4.5:1 against what they are drawn on, in every
+// skin.
 void TestSkins::whatClerksReadHasContrast()
 {
     QFETCH(QString, skin);
@@ -206,22 +214,20 @@ void TestSkins::whatClerksReadHasContrast()
     const std::pair<const char*, const char*> pairs[] = {
         {"receiptNumberText", "fieldAlternateBackground"}, // the number box is read-only
         {"totalText", "fieldAlternateBackground"},         // the totals are read-only and disabled
-        {"totalText", "fieldDisabledBackground"},
-        {"fieldText", "fieldBackground"},
-        {"fieldText", "fieldAlternateBackground"},
-        {"buttonText", "buttonBackground"},
-        {"tableSelectionText", "tableSelection"},
-        {"headerText", "headerBackground"},
+        {"totalText", "fieldDisabledBackground"},          {"fieldText", "fieldBackground"},
+        {"fieldText", "fieldAlternateBackground"},         {"buttonText", "buttonBackground"},
+        {"tableSelectionText", "tableSelection"},          {"headerText", "headerBackground"},
     };
     for (const auto& [text, ground] : pairs) {
         const QList<QColor> texts = coloursIn(slotValue(palette, QLatin1String(text)));
         const QList<QColor> grounds = coloursIn(slotValue(palette, QLatin1String(ground)));
-        QVERIFY2(!texts.isEmpty() && !grounds.isEmpty(), qPrintable(QStringLiteral("%1 or %2 names no colour").arg(text, ground)));
+        QVERIFY2(!texts.isEmpty() && !grounds.isEmpty(),
+                 qPrintable(QStringLiteral("%1 or %2 names no colour").arg(text, ground)));
         for (const QColor& t : texts) {
             for (const QColor& g : grounds)
                 QVERIFY2(contrast(t, g) >= 4.5, qPrintable(QStringLiteral("%1 %2 on %3 %4: %5:1")
-                                                                .arg(text, t.name(), ground, g.name())
-                                                                .arg(contrast(t, g), 0, 'f', 2)));
+                                                               .arg(text, t.name(), ground, g.name())
+                                                               .arg(contrast(t, g), 0, 'f', 2)));
         }
     }
 }

@@ -80,7 +80,8 @@ QStringList chineseTexts(QWidget* window)
 
 bool hasChinese(const QString& text)
 {
-    static const QRegularExpression chinese(QStringLiteral("[\\x{3000}-\\x{303f}\\x{4e00}-\\x{9fff}\\x{ff00}-\\x{ffef}]"));
+    static const QRegularExpression chinese(
+        QStringLiteral("[\\x{3000}-\\x{303f}\\x{4e00}-\\x{9fff}\\x{ff00}-\\x{ffef}]"));
     return text.contains(chinese);
 }
 
@@ -294,7 +295,8 @@ void TestTranslationCoverage::everyMessageHasItsEnglish()
     TranslateForm(new QWidget); // reads the chosen language
     static const QRegularExpression handed(QStringLiteral(
         "\\b(?:ShowErrorBox|ShowDoneBox|ShowNoticeBox|ShowPlainBox|AskYesNo|AskYesNoDefaultNo|AskChoice|"
-        "TranslateText|TranslatePattern|StatusText|ShowStatus)\\(\\s*QStringLiteral\\(\"((?:[^\"\\\\]|\\\\.)*)\"\\)"));
+        "TranslateText|TranslatePattern|StatusText|ShowStatus)\\(\\s*QStringLiteral\\(\"((?:[^\"\\\\]|\\\\.)*"
+        ")\"\\)"));
     static const QRegularExpression chinese(QStringLiteral("[\\x{4e00}-\\x{9fff}]"));
     QStringList missing;
     int seen = 0;
@@ -319,7 +321,9 @@ void TestTranslationCoverage::everyMessageHasItsEnglish()
                     // A line break, "\r\n" as one.
                     if (escaped == u'r' && literal.mid(i + 1, 2) == QStringLiteral("\\n"))
                         i += 2;
-                    text += escaped == u'n' || escaped == u'r' ? QChar(u'\n') : escaped == u't' ? QChar(u'\t') : escaped;
+                    text += escaped == u'n' || escaped == u'r' ? QChar(u'\n')
+                            : escaped == u't'                  ? QChar(u'\t')
+                                                               : escaped;
                 }
                 if (!text.contains(chinese))
                     continue;

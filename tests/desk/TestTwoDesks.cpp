@@ -44,8 +44,9 @@ Receipt oneLineReceipt(const QString& number, const QString& price)
     r.totalCents = MoneyToCents(price.toDouble());
     r.TotalMoneyBig = QStringLiteral("—");
     r.lines.resize(50);
-    r.lines[0] = {QStringLiteral("资料费"), QStringLiteral("本"), QStringLiteral("1"), price, FormatMoney(price.toDouble()),
-                  QString()};
+    r.lines[0] = {QStringLiteral("资料费"),      QStringLiteral("本"),
+                  QStringLiteral("1"),           price,
+                  FormatMoney(price.toDouble()), QString()};
     return r;
 }
 
@@ -70,7 +71,8 @@ int runOtherDesk(const QString& folder)
             const SaveResult result = AddReceipt(oneLineReceipt(GetNextReceiptNO(), words.value(1, "10")));
             if (result.saved && !result.counterAdvanced)
                 IncReceiptNOBeginNum();
-            out << (result.saved ? "saved " + result.receiptNO : "refused " + result.error.simplified()) << Qt::endl;
+            out << (result.saved ? "saved " + result.receiptNO : "refused " + result.error.simplified())
+                << Qt::endl;
         } else if (command == u"next") {
             out << GetNextReceiptNO() << Qt::endl;
         } else if (command == u"load") {
@@ -80,17 +82,20 @@ int runOtherDesk(const QString& folder)
         } else if (command == u"change") {
             const SaveResult result =
                 ReplaceReceipt(words.value(1), oneLineReceipt(words.value(1), words.value(2)), fingerprint);
-            out << (result.saved ? "saved " + result.receiptNO : "refused " + result.error.simplified()) << Qt::endl;
+            out << (result.saved ? "saved " + result.receiptNO : "refused " + result.error.simplified())
+                << Qt::endl;
         } else if (command == u"backup") {
             QString file, error;
-            out << (BackupDatabase(words.value(1), QDateTime::currentDateTime(), &file, &error) ? "backup " + file
-                                                                                                : "failed " + error)
+            out << (BackupDatabase(words.value(1), QDateTime::currentDateTime(), &file, &error)
+                        ? "backup " + file
+                        : "failed " + error)
                 << Qt::endl;
         } else if (command == u"restore") {
             QString error;
-            const RestoreOutcome outcome =
-                RestoreDatabase(words.value(1), words.value(2), QDateTime::currentDateTime().addSecs(1), nullptr, &error);
-            out << (outcome == RestoreOutcome::Restored ? QStringLiteral("restored") : "failed " + error) << Qt::endl;
+            const RestoreOutcome outcome = RestoreDatabase(
+                words.value(1), words.value(2), QDateTime::currentDateTime().addSecs(1), nullptr, &error);
+            out << (outcome == RestoreOutcome::Restored ? QStringLiteral("restored") : "failed " + error)
+                << Qt::endl;
         } else if (command == u"others") {
             out << OfficeDesks::OthersActive().size() << Qt::endl;
         } else {
@@ -142,8 +147,9 @@ void TestTwoDesks::init()
     WriteIniString(kMainSection, "DatabaseBackupPath", m_folder->path() + "/备份");
     BackupFolderPath = m_folder->path() + "/备份";
     CurrentUser = {"admin", "系统管理员", kPowerAdmin};
-    ExecFixtureSql("insert into tb_User (UserName, RealName, PWD, Power, Status) values (?, '王丽', '', ?, ?)",
-                   {QString::fromLatin1(kOtherUser), kPowerAdmin, kStatusActive});
+    ExecFixtureSql(
+        "insert into tb_User (UserName, RealName, PWD, Power, Status) values (?, '王丽', '', ?, ?)",
+        {QString::fromLatin1(kOtherUser), kPowerAdmin, kStatusActive});
 
     QString otherFolder = m_folder->path();
     if (TestRunsOnServer()) {
@@ -230,15 +236,17 @@ void TestTwoDesks::listAndHighlightAfterTheOtherDesksSaves()
     QCOMPARE(find<QLabel>("lblSaveMessage")->text(), QString("收据 A0003 已保存（A0001 已被其他收据使用）"));
 }
 
-// The list reads its pages as the view scrolls. A receipt the other desk stores meanwhile would shift every later
-// page by one (a row twice, a row never); the list notices and lists anew, keeping the highlighted receipt.
+// The list reads its pages as the view scrolls. A receipt the other desk stores meanwhile would shift every
+// later page by one (a row twice, a row never); the list notices and lists anew, keeping the highlighted
+// receipt.
 void TestTwoDesks::laterPagesDoNotShiftAfterTheOtherDesksSave()
 {
     {
         DbConnection connection;
         DbTransaction transaction(connection);
         for (int i = 1; i <= 250; ++i)
-            ExecFixtureSql(connection, "insert into tb_ReceiptMain (ReceiptNO, ReceiptDate, TotalMoney) values (?, ?, 1)",
+            ExecFixtureSql(connection,
+                           "insert into tb_ReceiptMain (ReceiptNO, ReceiptDate, TotalMoney) values (?, ?, 1)",
                            {QStringLiteral("%1").arg(i, 4, 10, QLatin1Char('0')), "2026-12-13 09:00:00"});
         QVERIFY(transaction.commit());
     }
@@ -249,7 +257,8 @@ void TestTwoDesks::laterPagesDoNotShiftAfterTheOtherDesksSave()
     QCOMPARE(ask("add"), QString("saved A0001")); // sorts above all of them
     view->scrollToBottom();
     QTRY_COMPARE(find<QGroupBox>("gbList")->title(), QString(" 收据总数：251"));
-    QCOMPARE(listedNumbers(), GetStringList("select ReceiptNO from tb_ReceiptMain order by ReceiptNO desc").value());
+    QCOMPARE(listedNumbers(),
+             GetStringList("select ReceiptNO from tb_ReceiptMain order by ReceiptNO desc").value());
     QCOMPARE(frmMain->receiptList()->currentReceiptNO(), QString("0247"));
 }
 
@@ -260,7 +269,8 @@ void TestTwoDesks::staleChangeAfterTheOtherDesksChange()
     QCOMPARE(ask("add 99"), QString("saved A0001"));
     showMain();
     auto* view = find<QTableView>("sgList");
-    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(view->model()->index(0, 1)).center());
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+                      view->visualRect(view->model()->index(0, 1)).center());
     QCOMPARE(find<QLineEdit>("edtTotalMoney")->text(), QString("99.00"));
     QCOMPARE(ask("load A0001"), QString("loaded"));
     QCOMPARE(ask("change A0001 199"), QString("saved A0001"));
@@ -288,14 +298,16 @@ void TestTwoDesks::numbersNeverReissuedAcrossDesks()
     QCOMPARE(ask("add"), QString("saved A0001"));
     QCOMPARE(ask("add"), QString("saved A0002"));
     QString backup, error;
-    QVERIFY2(BackupDatabase(BackupFolderPath, QDateTime::currentDateTime(), &backup, &error), qPrintable(error));
+    QVERIFY2(BackupDatabase(BackupFolderPath, QDateTime::currentDateTime(), &backup, &error),
+             qPrintable(error));
     QVERIFY(DeleteReceipt("A0002"));
     // This desk's counter has not seen the other desk's saves (on the embedded file they share Config.ini).
     if (!TestRunsOnServer())
         WriteIniString(kMainSection, kKeyBeginNum, "0002");
     QCOMPARE(ask("add"), QString("saved A0003"));
-    QCOMPARE(RestoreDatabase(backup, BackupFolderPath, QDateTime::currentDateTime().addSecs(1), nullptr, &error),
-             RestoreOutcome::Restored);
+    QCOMPARE(
+        RestoreDatabase(backup, BackupFolderPath, QDateTime::currentDateTime().addSecs(1), nullptr, &error),
+        RestoreOutcome::Restored);
     QCOMPARE(GetStringList("select ReceiptNO from tb_ReceiptMain order by ReceiptNO").value(),
              (QStringList{"A0001", "A0002"}));
     // The restored counter points at A0003 again, which was handed out after the backup.
@@ -314,8 +326,8 @@ void TestTwoDesks::numberingIsTheOfficesOnAServer()
     QCOMPARE(ask("next"), QString("B0002"));
 }
 
-// A restore at the other desk: this desk is told at its next action, who restored and when; its list shows the
-// restored data and its typing stays. On a server the restoring desk is told that this one is working.
+// A restore at the other desk: this desk is told at its next action, who restored and when; its list shows
+// the restored data and its typing stays. On a server the restoring desk is told that this one is working.
 void TestTwoDesks::restoreIsNoticedByTheOtherDesk()
 {
     QCOMPARE(ask("add"), QString("saved A0001"));
@@ -334,7 +346,8 @@ void TestTwoDesks::restoreIsNoticedByTheOtherDesk()
     type(0, 4, "150");
     QTest::mouseClick(find<QPushButton>("btnAdd"), Qt::LeftButton);
     QCOMPARE(m_prompts->boxes.size(), 1);
-    QVERIFY2(m_prompts->lastText().startsWith(QString("数据已由 %1 于 ").arg(kOtherUser)), qPrintable(m_prompts->lastText()));
+    QVERIFY2(m_prompts->lastText().startsWith(QString("数据已由 %1 于 ").arg(kOtherUser)),
+             qPrintable(m_prompts->lastText()));
     QCOMPARE(listedNumbers(), QStringList{"A0001"});
     QCOMPARE(frmMain->editor()->lineCell(0, 4), QString("150"));
     QCOMPARE(GetStringList("select count(*) from tb_ReceiptMain").value(), QStringList{"1"});
@@ -348,7 +361,8 @@ void TestTwoDesks::restoreIsNoticedByTheOtherDesk()
 void TestTwoDesks::disabledUserIsRefusedAtTheOtherDesk()
 {
     QCOMPARE(ask("add"), QString("saved A0001"));
-    ExecFixtureSql("update tb_User set Status = ? where UserName = ?", {kStatusInactive, QString::fromLatin1(kOtherUser)});
+    ExecFixtureSql("update tb_User set Status = ? where UserName = ?",
+                   {kStatusInactive, QString::fromLatin1(kOtherUser)});
     QVERIFY(ask("add").startsWith(QString("refused 用户 %1 已被停用或删除").arg(kOtherUser)));
     QCOMPARE(GetStringList("select count(*) from tb_ReceiptMain").value(), QStringList{"1"});
 }

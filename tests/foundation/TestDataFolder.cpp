@@ -51,7 +51,8 @@ QString sha256Of(const QString& path)
 }
 
 // A delivered English.ini of an earlier version, as data folders laid out before this one hold it.
-const QString kEarlierEnglish = QStringLiteral(PIAOANTONG_SOURCE_DIR "/tests/fixtures/delivered-earlier/Language/English.ini");
+const QString kEarlierEnglish =
+    QStringLiteral(PIAOANTONG_SOURCE_DIR "/tests/fixtures/delivered-earlier/Language/English.ini");
 
 // A copy of the delivered files that a test may add to, as a newer program version would deliver.
 void copyFolder(const QString& from, const QString& to)
@@ -146,7 +147,8 @@ void TestDataFolder::firstStartSeedsTheFolder()
     QString error;
     QVERIFY2(PrepareDataFolder(folder, kDelivered, &error), qPrintable(error));
 
-    QStringList expected = filesUnder(kDelivered) << QStringLiteral("Data.db") << QStringLiteral("Delivered.sha256");
+    QStringList expected = filesUnder(kDelivered)
+                           << QStringLiteral("Data.db") << QStringLiteral("Delivered.sha256");
     expected.sort();
     QCOMPARE(filesUnder(folder), expected);
     // What was delivered is recorded, the settings apart (they are the user's from now on).
@@ -155,7 +157,8 @@ void TestDataFolder::firstStartSeedsTheFolder()
         if (file != QStringLiteral("Config.ini"))
             recorded << sha256Of(kDelivered + u'/' + file) + QStringLiteral("  ") + file;
     }
-    QCOMPARE(QString::fromUtf8(readAll(folder + QStringLiteral("/Delivered.sha256"))).split(u'\n', Qt::SkipEmptyParts),
+    QCOMPARE(QString::fromUtf8(readAll(folder + QStringLiteral("/Delivered.sha256")))
+                 .split(u'\n', Qt::SkipEmptyParts),
              recorded);
     for (const QString& file : filesUnder(kDelivered)) {
         QCOMPARE(readAll(folder + u'/' + file), readAll(kDelivered + u'/' + file));
@@ -200,8 +203,8 @@ void TestDataFolder::secondStartLeavesTheUserFilesAlone()
              readAll(kDelivered + QStringLiteral("/Language/English.ini")));
     QCOMPARE(readAll(folder + QStringLiteral("/Data.db")), database);
 
-    // A database gone from the folder is made again from the schema, and the start is told so, for the user to
-    // hear of it: an empty database never passes silently for the office's.
+    // A database gone from the folder is made again from the schema, and the start is told so, for the user
+    // to hear of it: an empty database never passes silently for the office's.
     QVERIFY(QFile::remove(folder + QStringLiteral("/Data.db")));
     bool made = false;
     QVERIFY2(PrepareDataFolder(folder, newer.path(), &error, &made), qPrintable(error));
@@ -209,9 +212,9 @@ void TestDataFolder::secondStartLeavesTheUserFilesAlone()
     QVERIFY(QFileInfo::exists(folder + QStringLiteral("/Data.db")));
 }
 
-// A folder laid out by a version that kept no record of what it delivered: a file equal to an earlier delivered
-// version is the program's and gets the newer one; a changed one is the user's and stays, with the newer one
-// beside it; the user's own files and the settings are not touched.
+// A folder laid out by a version that kept no record of what it delivered: a file equal to an earlier
+// delivered version is the program's and gets the newer one; a changed one is the user's and stays, with the
+// newer one beside it; the user's own files and the settings are not touched.
 void TestDataFolder::anEarlierDeliveryIsBroughtUpToDate()
 {
     QTemporaryDir home;
@@ -241,7 +244,8 @@ void TestDataFolder::anEarlierDeliveryIsBroughtUpToDate()
     QCOMPARE(readAll(folder + u'/' + layout), QByteArray("<TfrxReport 用户改过=\"1\"/>"));
     QCOMPARE(readAll(folder + u'/' + beside), readAll(kDelivered + u'/' + layout));
     QCOMPARE(readAll(folder + QStringLiteral("/Template/我的版式.fr3")), QByteArray("<TfrxReport/>"));
-    QCOMPARE(readAll(folder + QStringLiteral("/Language/Deutsch.ini")), QByteArray("[Translations]\n登录=Anmelden\n"));
+    QCOMPARE(readAll(folder + QStringLiteral("/Language/Deutsch.ini")),
+             QByteArray("[Translations]\n登录=Anmelden\n"));
     QCOMPARE(readAll(folder + QStringLiteral("/Config.ini")), config);
 
     // Said once: the next start finds nothing new, and an offer the user deleted is not made again.
@@ -262,7 +266,8 @@ void TestDataFolder::aLaterDeliveryReplacesOnlyUnchangedCopies()
     const QString beside = QStringLiteral("Template/三等分无明细（新版）.fr3");
     const auto delivery = [](const QString& to, const QByteArray& version) {
         copyFolder(kDelivered, to);
-        for (const QString& file : {QStringLiteral("Template/三等分无明细.fr3"), QStringLiteral("Template/二等分（固定行数）.fr3")})
+        for (const QString& file :
+             {QStringLiteral("Template/三等分无明细.fr3"), QStringLiteral("Template/二等分（固定行数）.fr3")})
             writeAll(to + u'/' + file, "<TfrxReport Version=\"" + version + "\"/>");
     };
     QTemporaryDir first, second, third, home;
@@ -373,7 +378,8 @@ void TestDataFolder::programCopiedAloneStarts()
     QVERIFY(!start.madeDatabase);
     QVERIFY(start.readOnlyBeside.isEmpty());
     QCOMPARE(AppPaths::dataFolder(), program + QStringLiteral("/Data"));
-    QCOMPARE(readAll(program + QStringLiteral("/Data/Config.ini")), readAll(kDelivered + QStringLiteral("/Config.ini")));
+    QCOMPARE(readAll(program + QStringLiteral("/Data/Config.ini")),
+             readAll(kDelivered + QStringLiteral("/Config.ini")));
     QCOMPARE(QDir(program + QStringLiteral("/Data/Template")).entryList({QStringLiteral("*.fr3")}),
              QDir(kDelivered + QStringLiteral("/Template")).entryList({QStringLiteral("*.fr3")}));
     QVERIFY(QFileInfo::exists(program + QStringLiteral("/Data/Language/English.ini")));

@@ -1,5 +1,5 @@
-// The packed row store under the growing lists: rows read back as they were written however they were written,
-// across the store's blocks and past a block's size, and a separator inside a cell cannot split it.
+// The packed row store under the growing lists: rows read back as they were written however they were
+// written, across the store's blocks and past a block's size, and a separator inside a cell cannot split it.
 #include "RowTableModel.h"
 
 #include <QTest>
@@ -76,8 +76,9 @@ void TestRowTableModel::rowsReadBackAcrossBlocks()
     for (int r = 0; r < 30000; ++r) {
         const QByteArray wide = r % 7000 == 3000 ? QByteArray(3 << 20, char('a' + r % 26))
                                                  : QString(QStringLiteral("课程")).repeated(r % 97).toUtf8();
-        written.push_back({QByteArray::number(r + 1), QByteArray("A") + QByteArray::number(r).rightJustified(7, '0'),
-                           wide, r % 3 == 0 ? QByteArray() : QByteArray("现金"), QByteArray::number(r * 37 % 1000)});
+        written.push_back(
+            {QByteArray::number(r + 1), QByteArray("A") + QByteArray::number(r).rightJustified(7, '0'), wide,
+             r % 3 == 0 ? QByteArray() : QByteArray("现金"), QByteArray::number(r * 37 % 1000)});
     }
     PackedRows rows;
     for (const Cells& cells : written)
@@ -87,7 +88,8 @@ void TestRowTableModel::rowsReadBackAcrossBlocks()
     QCOMPARE(model.rowCount(), int(written.size()));
     for (int r = 0; r < model.rowCount(); ++r) {
         if (model.rowCells(r) != texts(written[size_t(r)]))
-            QFAIL(qPrintable(QStringLiteral("row %1 reads back as %2").arg(r).arg(model.rowCells(r).join(u'|').left(80))));
+            QFAIL(qPrintable(
+                QStringLiteral("row %1 reads back as %2").arg(r).arg(model.rowCells(r).join(u'|').left(80))));
     }
     QCOMPARE(model.cell(int(written.size()) - 1, 1), QString("A0029999"));
 }
@@ -101,7 +103,11 @@ void TestRowTableModel::separatorInACellIsASpace()
 {
     QFETCH(Writing, writing);
     PackedRows rows;
-    write(rows, writing, {"1", "a\x1f" "b", "\x1f", "x\x1f\x1fy", "课\x1f程"});
+    write(rows, writing,
+          {"1",
+           "a\x1f"
+           "b",
+           "\x1f", "x\x1f\x1fy", "课\x1f程"});
     RowTableModel model(QStringList(kColumns, QStringLiteral("列")));
     model.setRows(std::move(rows));
     QCOMPARE(model.rowCells(0), QStringList({"1", "a b", " ", "x  y", "课 程"}));

@@ -1,8 +1,8 @@
 // An office's server database set up by the program: an empty database of the test cluster gets every table,
-// the delivered administrator and the print settings in one transaction, as the embedded file gets them from its
-// schema; a database holding tables is refused and left alone; a start on an empty database asks first. The
-// cluster is named by PIAOANTONG_TEST_PG ("host:port database user", scripts/test.sh starts one); each test
-// works in a database of its own beside the named one, made empty for it and dropped afterwards.
+// the delivered administrator and the print settings in one transaction, as the embedded file gets them from
+// its schema; a database holding tables is refused and left alone; a start on an empty database asks first.
+// The cluster is named by PIAOANTONG_TEST_PG ("host:port database user", scripts/test.sh starts one); each
+// test works in a database of its own beside the named one, made empty for it and dropped afterwards.
 #include "ADOHelper.h"
 #include "AppPaths.h"
 #include "CurrentUser.h"
@@ -29,7 +29,8 @@ const char* const kAdminConnection = "server-setup-admin";
 
 // The delivered rows that both schemas lay in, as text: what a new office finds before anyone typed anything.
 const QStringList kDeliveredRowQueries = {
-    QStringLiteral("select id, Logo, QRCode, ReceiptTitle, BottomRemark, RightRemark from tb_PrintSetting order by id"),
+    QStringLiteral(
+        "select id, Logo, QRCode, ReceiptTitle, BottomRemark, RightRemark from tb_PrintSetting order by id"),
     QStringLiteral("select UserName, RealName, Power, Status from tb_User order by ID"),
     QStringLiteral("select Name from tb_PayType order by ID"),
     QStringLiteral("select Name from tb_ProductUnit order by ID"),
@@ -142,8 +143,9 @@ void TestServerSetup::cleanupTestCase()
 
 QStringList TestServerSetup::relationsInDatabase()
 {
-    return GetStringList(QStringLiteral("select c.relname from pg_class c join pg_namespace n on n.oid = c.relnamespace "
-                                        "where n.nspname = 'public' and c.relkind in ('r', 'v') order by 1"))
+    return GetStringList(QStringLiteral(
+                             "select c.relname from pg_class c join pg_namespace n on n.oid = c.relnamespace "
+                             "where n.nspname = 'public' and c.relkind in ('r', 'v') order by 1"))
         .value_or(QStringList{QStringLiteral("(unreadable)")});
 }
 
@@ -152,7 +154,8 @@ void TestServerSetup::setsUpAnEmptyDatabaseAsTheFileIsDelivered()
     QString message;
     QCOMPARE(SetUpEmptyServerDatabase("test", &message), ServerSetup::Created);
     QVERIFY2(message.contains(m_database) && message.contains("admin") &&
-                 message.contains(QStringLiteral("第 %1 版").arg(KnownSchemaVersion())) && !message.contains(u'%'),
+                 message.contains(QStringLiteral("第 %1 版").arg(KnownSchemaVersion())) &&
+                 !message.contains(u'%'),
              qPrintable(message));
 
     // The upgrade path finds it current: the start goes straight on to the login, with nothing to say.
@@ -216,7 +219,8 @@ void TestServerSetup::refusesADatabaseHoldingTables()
     QCOMPARE(message.contains(table.toLower()), !ours);
     QCOMPARE(relationsInDatabase(), before);
 
-    // Nor is it offered at start: somebody else's database ends the start with the reason, ours goes on its way.
+    // Nor is it offered at start: somebody else's database ends the start with the reason, ours goes on its
+    // way.
     QString unreachable;
     QCOMPARE(OfferServerSetupAtStart(&unreachable), ours);
     QVERIFY(m_prompts->questions.isEmpty());
@@ -230,8 +234,8 @@ void TestServerSetup::refusesADatabaseHoldingTables()
 
 void TestServerSetup::aFailedSetupLeavesTheDatabaseEmpty()
 {
-    // A type under the name of a table made halfway through the schema: the tables before it are made, then the
-    // server refuses that one.
+    // A type under the name of a table made halfway through the schema: the tables before it are made, then
+    // the server refuses that one.
     ExecFixtureSql("create type tb_user as (x integer)");
     QString message;
     QCOMPARE(SetUpEmptyServerDatabase("test", &message), ServerSetup::Failed);

@@ -1,12 +1,12 @@
 #include "ADOHelper.h"
 #include "AppPaths.h"
 #include "CurrentUser.h"
+#include "DataFolder.h"
 #include "DatabaseBackup.h"
 #include "DatabaseFile.h"
-#include "DataFolder.h"
 #include "IniHelper.h"
-#include "MoneyCapitals.h"
 #include "Money.h"
+#include "MoneyCapitals.h"
 #include "OperationLog.h"
 #include "PasswordHash.h"
 #include "ReceiptStore.h"
@@ -25,7 +25,8 @@
 
 namespace {
 
-// Every row of the program's tables in a database file, as text: two files hold the same data when these agree.
+// Every row of the program's tables in a database file, as text: two files hold the same data when these
+// agree.
 QStringList rowsOf(const QString& path)
 {
     QStringList rows;
@@ -51,7 +52,8 @@ QString singleText(const QString& path, const char* sql)
     SqliteHandle db(path, SQLITE_OPEN_READONLY);
     sqlite3_stmt* statement = nullptr;
     QString text;
-    if (sqlite3_prepare_v2(db.get(), sql, -1, &statement, nullptr) == SQLITE_OK && sqlite3_step(statement) == SQLITE_ROW)
+    if (sqlite3_prepare_v2(db.get(), sql, -1, &statement, nullptr) == SQLITE_OK &&
+        sqlite3_step(statement) == SQLITE_ROW)
         text = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)));
     sqlite3_finalize(statement);
     return text;
@@ -134,17 +136,31 @@ private:
                 }
                 return rc;
             };
-            m.xRead = [](sqlite3_file* f, void* b, int n, sqlite3_int64 o) { return real(f)->pMethods->xRead(real(f), b, n, o); };
-            m.xWrite = [](sqlite3_file* f, const void* b, int n, sqlite3_int64 o) { return real(f)->pMethods->xWrite(real(f), b, n, o); };
-            m.xTruncate = [](sqlite3_file* f, sqlite3_int64 n) { return real(f)->pMethods->xTruncate(real(f), n); };
+            m.xRead = [](sqlite3_file* f, void* b, int n, sqlite3_int64 o) {
+                return real(f)->pMethods->xRead(real(f), b, n, o);
+            };
+            m.xWrite = [](sqlite3_file* f, const void* b, int n, sqlite3_int64 o) {
+                return real(f)->pMethods->xWrite(real(f), b, n, o);
+            };
+            m.xTruncate = [](sqlite3_file* f, sqlite3_int64 n) {
+                return real(f)->pMethods->xTruncate(real(f), n);
+            };
             m.xSync = [](sqlite3_file* f, int flags) { return real(f)->pMethods->xSync(real(f), flags); };
-            m.xFileSize = [](sqlite3_file* f, sqlite3_int64* n) { return real(f)->pMethods->xFileSize(real(f), n); };
+            m.xFileSize = [](sqlite3_file* f, sqlite3_int64* n) {
+                return real(f)->pMethods->xFileSize(real(f), n);
+            };
             m.xLock = [](sqlite3_file* f, int l) { return real(f)->pMethods->xLock(real(f), l); };
             m.xUnlock = [](sqlite3_file* f, int l) { return real(f)->pMethods->xUnlock(real(f), l); };
-            m.xCheckReservedLock = [](sqlite3_file* f, int* r) { return real(f)->pMethods->xCheckReservedLock(real(f), r); };
-            m.xFileControl = [](sqlite3_file* f, int op, void* a) { return real(f)->pMethods->xFileControl(real(f), op, a); };
+            m.xCheckReservedLock = [](sqlite3_file* f, int* r) {
+                return real(f)->pMethods->xCheckReservedLock(real(f), r);
+            };
+            m.xFileControl = [](sqlite3_file* f, int op, void* a) {
+                return real(f)->pMethods->xFileControl(real(f), op, a);
+            };
             m.xSectorSize = [](sqlite3_file* f) { return real(f)->pMethods->xSectorSize(real(f)); };
-            m.xDeviceCharacteristics = [](sqlite3_file* f) { return real(f)->pMethods->xDeviceCharacteristics(real(f)); };
+            m.xDeviceCharacteristics = [](sqlite3_file* f) {
+                return real(f)->pMethods->xDeviceCharacteristics(real(f));
+            };
             return m;
         }();
         own->base.pMethods = &methods;
@@ -423,7 +439,9 @@ void TestBackupRestore::restoreChecksColumns()
         QCOMPARE(m_prompts->lastText(), QString("提示：还原数据成功，请重新运行程序！"));
         // The rows come back by the columns the program has; the backup's own column stays behind.
         QCOMPARE(GetStringList("select StudentNO from tb_Student").value(), QStringList{"S9"});
-        QVERIFY(!SqliteHandle(m_folder->databasePath(), SQLITE_OPEN_READONLY).tableColumns("tb_Student").contains("WeChat"));
+        QVERIFY(!SqliteHandle(m_folder->databasePath(), SQLITE_OPEN_READONLY)
+                     .tableColumns("tb_Student")
+                     .contains("WeChat"));
         return;
     }
     QVERIFY2(window.message().startsWith("提示：所选文件不是本软件的备份数据，未还原！"),
@@ -514,9 +532,9 @@ void TestBackupRestore::restoreKeepsRowsOnly_data()
            " delete from tb_ReceiptMain where ID <> new.ID and ID % 2 = 0; end";
     QTest::newRow("a trigger silencing the log")
         << "create trigger tr_Quiet after insert on tb_OperationLog begin delete from tb_OperationLog; end";
-    QTest::newRow("a search view of its own")
-        << "drop view v_ReceiptSearchWords;"
-           " create view v_ReceiptSearchWords as select ID as ReceiptID, 'nothing' as Words from tb_ReceiptMain";
+    QTest::newRow("a search view of its own") << "drop view v_ReceiptSearchWords;"
+                                                 " create view v_ReceiptSearchWords as select ID as "
+                                                 "ReceiptID, 'nothing' as Words from tb_ReceiptMain";
     QTest::newRow("an index of its own") << "create index ix_Evil on tb_ReceiptMain (PayType)";
     QTest::newRow("a write-ahead log") << "pragma journal_mode = wal";
 }
@@ -549,9 +567,12 @@ void TestBackupRestore::restoreKeepsRowsOnly()
                            " (select ReceiptID from tb_ReceiptSearch where Words like '%学生s5%')")
                  .value(),
              QStringList{"R5"});
-    const QStringList logged = GetStringList("select Action || ' ' || coalesce(ReceiptNO, '') from tb_OperationLog"
-                                             " order by ID").value();
-    QVERIFY2(logged.contains(kLogRestore + " ") && logged.contains(kLogDeleteReceipt + " R2"), qPrintable(logged.join(", ")));
+    const QStringList logged =
+        GetStringList("select Action || ' ' || coalesce(ReceiptNO, '') from tb_OperationLog"
+                      " order by ID")
+            .value();
+    QVERIFY2(logged.contains(kLogRestore + " ") && logged.contains(kLogDeleteReceipt + " R2"),
+             qPrintable(logged.join(", ")));
 }
 
 void TestBackupRestore::restoreNeedsAnAdministratorWhoCanLogIn_data()
@@ -617,7 +638,8 @@ void TestBackupRestore::backupHoldsWhatOthersCommitted()
     QString file, error;
     QVERIFY2(BackupDatabase(backupFolder(), QDateTime::currentDateTime(), &file, &error), qPrintable(error));
     QVERIFY(other.exec("commit"));
-    QCOMPARE(singleText(file, "select group_concat(Name) from tb_School where Name like '%提交'"), QString("已提交"));
+    QCOMPARE(singleText(file, "select group_concat(Name) from tb_School where Name like '%提交'"),
+             QString("已提交"));
     QCOMPARE(singleText(file, "pragma journal_mode"), QString("delete"));
     QVERIFY(!QFileInfo::exists(file + "-wal"));
 }
@@ -630,11 +652,13 @@ void TestBackupRestore::privateDataStaysPrivate()
     const QString folder = home.path() + "/Data";
     AppPaths::setDataIsPrivate(true);
     QString error;
-    QVERIFY2(PrepareDataFolder(folder, QStringLiteral(PIAOANTONG_SOURCE_DIR "/Data"), &error), qPrintable(error));
+    QVERIFY2(PrepareDataFolder(folder, QStringLiteral(PIAOANTONG_SOURCE_DIR "/Data"), &error),
+             qPrintable(error));
     QCOMPARE(permissions(folder), 0700);
     QCOMPARE(permissions(folder + "/Data.db"), 0600);
     QString file;
-    QVERIFY2(BackupDatabase(home.path() + "/备份", QDateTime::currentDateTime(), &file, &error), qPrintable(error));
+    QVERIFY2(BackupDatabase(home.path() + "/备份", QDateTime::currentDateTime(), &file, &error),
+             qPrintable(error));
     QCOMPARE(permissions(home.path() + "/备份"), 0700);
     QCOMPARE(permissions(file), 0600);
 
@@ -663,7 +687,8 @@ void TestBackupRestore::closeBackupOnlyWhenChanged()
     const QDateTime first(QDate(2026, 12, 13), QTime(17, 0, 0));
     const auto atClose = [this](const QString& folder, const QDateTime& when, QString* file) {
         QString error;
-        const CloseBackup outcome = BackupDatabaseAtClose(folder, when, kDefaultKeepCloseBackups, file, &error);
+        const CloseBackup outcome =
+            BackupDatabaseAtClose(folder, when, kDefaultKeepCloseBackups, file, &error);
         if (outcome == CloseBackup::Failed)
             qWarning() << error;
         return outcome;
@@ -679,7 +704,8 @@ void TestBackupRestore::closeBackupOnlyWhenChanged()
     // A change, even a small one, is copied at the next close.
     ExecFixtureSql("insert into tb_School (Name) values (?)", {"第一中学"});
     QCOMPARE(atClose(backupFolder(), first.addDays(2), &file), CloseBackup::Made);
-    QCOMPARE(singleText(file, "select group_concat(Name) from tb_School where Name = '第一中学'"), QString("第一中学"));
+    QCOMPARE(singleText(file, "select group_concat(Name) from tb_School where Name = '第一中学'"),
+             QString("第一中学"));
     QCOMPARE(atClose(backupFolder(), first.addDays(3), &same), CloseBackup::Unchanged);
 
     // A backup made with "备份" is the newest backup too; once it is deleted, the close copies again.
@@ -690,7 +716,8 @@ void TestBackupRestore::closeBackupOnlyWhenChanged()
     QCOMPARE(same, manual);
     QVERIFY(QFile::remove(manual));
     QCOMPARE(atClose(backupFolder(), first.addDays(6), &file), CloseBackup::Made);
-    QCOMPARE(singleText(file, "select group_concat(Name) from tb_School where Name like '第%中学'"), QString("第二中学"));
+    QCOMPARE(singleText(file, "select group_concat(Name) from tb_School where Name like '第%中学'"),
+             QString("第二中学"));
 
     // Another backup folder has no copy of these data yet.
     const QString stick = m_folder->path() + "/U盘";
@@ -701,7 +728,8 @@ void TestBackupRestore::closeBackupOnlyWhenChanged()
     BackupFolderPath = stick;
     TfrmDatabaseBackup window;
     QVERIFY2(window.backUpAtClose(&error), qPrintable(error));
-    QVERIFY2(window.message().startsWith("提示：数据自上次备份以来没有变化，无需再备份 "), qPrintable(window.message()));
+    QVERIFY2(window.message().startsWith("提示：数据自上次备份以来没有变化，无需再备份 "),
+             qPrintable(window.message()));
     QCOMPARE(QDir(stick).entryList(QDir::Files).size(), 1);
 
     // A change still being written when the close copies is not in the copy, nor taken for copied once it is

@@ -34,8 +34,17 @@
 
 namespace {
 
-enum class Change { AddReceipt, ChangeReceipt, DeleteReceipt, DeleteAllReceipts, AddUser, ChangeUser,
-                    DeleteUser, Backup, Restore };
+enum class Change {
+    AddReceipt,
+    ChangeReceipt,
+    DeleteReceipt,
+    DeleteAllReceipts,
+    AddUser,
+    ChangeUser,
+    DeleteUser,
+    Backup,
+    Restore
+};
 
 struct LogRow
 {
@@ -150,28 +159,34 @@ void TestOperationLog::eachChangeWritesOneRow_data()
     QTest::newRow("add receipt") << Change::AddReceipt << kLogAddReceipt << "R002"
                                  << QStringList{"开单日期：2026-12-13 09:30:05", "学生姓名：张三",
                                                 "合计总额：100.00", "明细：1 行"};
-    QTest::newRow("change receipt")
-        << Change::ChangeReceipt << kLogChangeReceipt << "R001"
-        << QStringList{"收据编号：R001", "学生姓名：张三 → 李四", "合计总额：100.00 → 300.00",
-                       "明细：1 行 → 2 行", "1. 学费 | 期 | 1.00 | 100.00 | 100.00 | 首期"};
+    QTest::newRow("change receipt") << Change::ChangeReceipt << kLogChangeReceipt << "R001"
+                                    << QStringList{"收据编号：R001", "学生姓名：张三 → 李四",
+                                                   "合计总额：100.00 → 300.00", "明细：1 行 → 2 行",
+                                                   "1. 学费 | 期 | 1.00 | 100.00 | 100.00 | 首期"};
     // A wrongly deleted receipt can be entered again from its row.
-    QTest::newRow("delete receipt")
-        << Change::DeleteReceipt << kLogDeleteReceipt << "R001"
-        << QStringList{"收据编号：R001",  "开单日期：2026-12-13 09:30:05", "付款方式：现金",
-                       "合计总额：100.00", "大写金额：壹佰元整", "学生编号：S001", "学生姓名：张三",
-                       "联系电话：13800000000", "1. 学费 | 期 | 1.00 | 100.00 | 100.00 | 首期"};
-    QTest::newRow("delete all receipts") << Change::DeleteAllReceipts << kLogDeleteAllReceipts << ""
-                                         << QStringList{"收据 1 张，明细 1 行"};
+    QTest::newRow("delete receipt") << Change::DeleteReceipt << kLogDeleteReceipt << "R001"
+                                    << QStringList{"收据编号：R001",
+                                                   "开单日期：2026-12-13 09:30:05",
+                                                   "付款方式：现金",
+                                                   "合计总额：100.00",
+                                                   "大写金额：壹佰元整",
+                                                   "学生编号：S001",
+                                                   "学生姓名：张三",
+                                                   "联系电话：13800000000",
+                                                   "1. 学费 | 期 | 1.00 | 100.00 | 100.00 | 首期"};
+    QTest::newRow("delete all receipts")
+        << Change::DeleteAllReceipts << kLogDeleteAllReceipts << "" << QStringList{"收据 1 张，明细 1 行"};
     QTest::newRow("add user") << Change::AddUser << kLogAddUser << ""
                               << QStringList{"用户名：cashier", "真实姓名：李出纳", "用户权限：普通用户",
                                              "状态：有效"};
     QTest::newRow("change user") << Change::ChangeUser << kLogChangeUser << ""
-                                 << QStringList{"用户名：clerk", "真实姓名：王会计 → 王出纳", "状态：有效 → 失效",
-                                                "密码：已重新设置"};
+                                 << QStringList{"用户名：clerk", "真实姓名：王会计 → 王出纳",
+                                                "状态：有效 → 失效", "密码：已重新设置"};
     QTest::newRow("delete user") << Change::DeleteUser << kLogDeleteUser << ""
                                  << QStringList{"用户名：clerk", "真实姓名：王会计", "用户权限：普通用户"};
     QTest::newRow("backup") << Change::Backup << kLogBackup << "" << QStringList{"备份文件："};
-    QTest::newRow("restore") << Change::Restore << kLogRestore << "" << QStringList{"还原文件：", "还原前的数据："};
+    QTest::newRow("restore") << Change::Restore << kLogRestore << ""
+                             << QStringList{"还原文件：", "还原前的数据："};
 }
 
 void TestOperationLog::eachChangeWritesOneRow()
@@ -209,15 +224,16 @@ void TestOperationLog::eachChangeWritesOneRow()
                            kPowerOrdinary, kStatusActive));
         break;
     case Change::ChangeUser:
-        QVERIFY2(UpdateUser(userId(QStringLiteral("clerk")), QStringLiteral("王出纳"), QStringLiteral("secret"),
-                            kPowerOrdinary, kStatusInactive),
+        QVERIFY2(UpdateUser(userId(QStringLiteral("clerk")), QStringLiteral("王出纳"),
+                            QStringLiteral("secret"), kPowerOrdinary, kStatusInactive),
                  qPrintable(m_prompts->lastText()));
         break;
     case Change::DeleteUser:
         QVERIFY(DeleteUser(userId(QStringLiteral("clerk"))));
         break;
     case Change::Backup:
-        QVERIFY2(BackupDatabase(backupFolder(), QDateTime::currentDateTime(), &file, &error), qPrintable(error));
+        QVERIFY2(BackupDatabase(backupFolder(), QDateTime::currentDateTime(), &file, &error),
+                 qPrintable(error));
         detailLines = {QStringLiteral("备份文件：") + file};
         break;
     case Change::Restore: {
@@ -238,7 +254,9 @@ void TestOperationLog::eachChangeWritesOneRow()
     QCOMPARE(row.action, action);
     QCOMPARE(row.receiptNO, receiptNO);
     QCOMPARE(row.user, QStringLiteral("admin"));
-    QVERIFY2(QRegularExpression(QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d$")).match(row.time).hasMatch(),
+    QVERIFY2(QRegularExpression(QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d$"))
+                 .match(row.time)
+                 .hasMatch(),
              qPrintable(row.time));
     QVERIFY2(row.time >= before, qPrintable(row.time));
     const QStringList lines = row.detail.split(u'\n');
@@ -279,7 +297,8 @@ void TestOperationLog::aChangeThatFailsWritesNoRow()
 
     QString error;
     if (change == u"taken number") {
-        const SaveResult result = ReplaceReceipt(QStringLiteral("R002"), sampleReceipt(QStringLiteral("R001")));
+        const SaveResult result =
+            ReplaceReceipt(QStringLiteral("R002"), sampleReceipt(QStringLiteral("R001")));
         QVERIFY(!result.saved);
         QVERIFY(result.error.contains(QStringLiteral("R001")));
     } else if (change == u"clerk changes receipt") {
@@ -303,8 +322,8 @@ void TestOperationLog::aChangeThatFailsWritesNoRow()
     } else if (change == u"delete admin") {
         QVERIFY(!DeleteUser(userId(QStringLiteral("admin"))));
     } else if (change == u"backup nowhere") {
-        QVERIFY(!BackupDatabase(m_folder->path() + QStringLiteral("/missing/deeper"), QDateTime::currentDateTime(),
-                                nullptr, &error));
+        QVERIFY(!BackupDatabase(m_folder->path() + QStringLiteral("/missing/deeper"),
+                                QDateTime::currentDateTime(), nullptr, &error));
     } else if (change == u"clerk restores") {
         CurrentUser = kAdmin;
         QString file;
@@ -337,7 +356,8 @@ void TestOperationLog::aRowThatCannotBeWrittenTakesTheChangeBack()
     QVERIFY2(error.startsWith(QStringLiteral("备份已完成，但操作日志未能写入")), qPrintable(error));
 
     QCOMPARE(GetStringList(QStringLiteral("select ReceiptNO from tb_ReceiptMain")).value(), numbers);
-    QCOMPARE(GetStringList(QStringLiteral("select count(*) from tb_ReceiptDetail")).value(), QStringList{"1"});
+    QCOMPARE(GetStringList(QStringLiteral("select count(*) from tb_ReceiptDetail")).value(),
+             QStringList{"1"});
     QVERIFY(!userId(QStringLiteral("clerk")).isEmpty());
     QCOMPARE(QDir(backupFolder()).entryList(QDir::Files).size(), 1);
 }
@@ -394,8 +414,9 @@ void TestOperationLog::theWindowIsForAdministratorsOnly()
 void TestOperationLog::theWindowNarrowsTheLogAsItIsDriven()
 {
     const QString today = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-    const QString insert = QStringLiteral("insert into tb_OperationLog (LogTime, UserName, Action, ReceiptNO, "
-                                          "Detail) values (?, ?, ?, ?, ?)");
+    const QString insert =
+        QStringLiteral("insert into tb_OperationLog (LogTime, UserName, Action, ReceiptNO, "
+                       "Detail) values (?, ?, ?, ?, ?)");
     ExecFixtureSql(QStringLiteral("delete from tb_OperationLog"));
     ExecFixtureSql(insert, {QStringLiteral("2020-01-02 08:00:00"), QStringLiteral("clerk"), kLogChangeUser,
                             QString(), QStringLiteral("用户名：clerk\n真实姓名：甲 → 乙")});
@@ -489,8 +510,8 @@ void TestOperationLog::theWindowNarrowsTheLogAsItIsDriven()
     QTest::mouseClick(window.findChild<QPushButton*>(QStringLiteral("btnExportExcel")), Qt::LeftButton);
     QCOMPARE(m_prompts->lastText(), QStringLiteral("导出成功！"));
     QProcess unzip;
-    unzip.start(QStringLiteral("unzip"), {QStringLiteral("-p"), m_prompts->pathToChoose,
-                                          QStringLiteral("xl/sharedStrings.xml")});
+    unzip.start(QStringLiteral("unzip"),
+                {QStringLiteral("-p"), m_prompts->pathToChoose, QStringLiteral("xl/sharedStrings.xml")});
     QVERIFY(unzip.waitForFinished(10000));
     const QString strings = QString::fromUtf8(unzip.readAllStandardOutput());
     QVERIFY2(strings.contains(QStringLiteral("AB-100")) && strings.contains(QStringLiteral("优惠100%_off")),
@@ -501,11 +522,12 @@ void TestOperationLog::theWindowNarrowsTheLogAsItIsDriven()
 void TestOperationLog::theWindowReadsTheNewestOfALargeLog()
 {
     ExecFixtureSql(QStringLiteral("delete from tb_OperationLog"));
-    ExecFixtureSql(QStringLiteral(
-        "insert into tb_OperationLog (LogTime, UserName, Action, ReceiptNO, Detail) "
-        "select '2026-01-01 00:00:00', 'admin', '添加收据', 'N' || i, '学生姓名：甲' from "
-        "(with recursive n(i) as (select 1 union all select i + 1 from n where i < 100000) select i from n) as s "
-        "order by i"));
+    ExecFixtureSql(
+        QStringLiteral("insert into tb_OperationLog (LogTime, UserName, Action, ReceiptNO, Detail) "
+                       "select '2026-01-01 00:00:00', 'admin', '添加收据', 'N' || i, '学生姓名：甲' from "
+                       "(with recursive n(i) as (select 1 union all select i + 1 from n where i < 100000) "
+                       "select i from n) as s "
+                       "order by i"));
 
     TfrmOperationLog window;
     window.show();

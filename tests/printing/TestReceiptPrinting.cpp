@@ -14,16 +14,16 @@
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QPrintDialog>
+#include <QPrinter>
 #include <QPrinterInfo>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QTimer>
-#include <QFile>
-#include <QPrinter>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTest>
+#include <QTimer>
 
 #include <pwd.h>
 #include <unistd.h>
@@ -100,8 +100,8 @@ QSizeF pdfPageSize(const QString& path)
 QPointF pdfWordPosition(const QString& path, const QString& word)
 {
     const QString html = RunTool(QStringLiteral("pdftotext"),
-                                    {QStringLiteral("-bbox"), QStringLiteral("-f"), QStringLiteral("1"),
-                                     QStringLiteral("-l"), QStringLiteral("1"), path, QStringLiteral("-")});
+                                 {QStringLiteral("-bbox"), QStringLiteral("-f"), QStringLiteral("1"),
+                                  QStringLiteral("-l"), QStringLiteral("1"), path, QStringLiteral("-")});
     const QRegularExpression box(QStringLiteral("<word xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\"[^>]*>") +
                                  QRegularExpression::escape(word) + QStringLiteral("</word>"));
     const QRegularExpressionMatch m = box.match(html);
@@ -112,15 +112,15 @@ QPointF pdfWordPosition(const QString& path, const QString& word)
 QStringList wordsOffThePage(const QString& path)
 {
     const QString html = RunTool(QStringLiteral("pdftotext"),
-                                    {QStringLiteral("-bbox"), QStringLiteral("-f"), QStringLiteral("1"),
-                                     QStringLiteral("-l"), QStringLiteral("1"), path, QStringLiteral("-")});
+                                 {QStringLiteral("-bbox"), QStringLiteral("-f"), QStringLiteral("1"),
+                                  QStringLiteral("-l"), QStringLiteral("1"), path, QStringLiteral("-")});
     const QRegularExpressionMatch page =
         QRegularExpression(QStringLiteral("<page width=\"([\\d.]+)\" height=\"([\\d.]+)\"")).match(html);
     const double width = page.captured(1).toDouble();
     const double height = page.captured(2).toDouble();
     QStringList off;
-    const QRegularExpression word(
-        QStringLiteral("<word xMin=\"[\\d.-]+\" yMin=\"[\\d.-]+\" xMax=\"([\\d.-]+)\" yMax=\"([\\d.-]+)\">([^<]*)</word>"));
+    const QRegularExpression word(QStringLiteral(
+        "<word xMin=\"[\\d.-]+\" yMin=\"[\\d.-]+\" xMax=\"([\\d.-]+)\" yMax=\"([\\d.-]+)\">([^<]*)</word>"));
     for (auto it = word.globalMatch(html); it.hasNext();) {
         const QRegularExpressionMatch m = it.next();
         if (m.captured(1).toDouble() > width + 1 || m.captured(2).toDouble() > height + 1)
@@ -482,7 +482,8 @@ void TestReceiptPrinting::unprintableObjectsAreSaidOnce()
         "<TfrxReport Version=\"4.0\"><TfrxReportPage Name=\"Page1\" PaperWidth=\"210\" PaperHeight=\"99\">"
         "<TfrxReportTitle Name=\"T\" Top=\"0\" Height=\"100\" Width=\"700\">"
         "<TfrxMemoView Name=\"mmSeen\" Left=\"0\" Top=\"0\" Width=\"200\" Height=\"20\" Text=\"看得见\"/>"
-        "<TfrxCrossView Name=\"Cross1\" Left=\"0\" Top=\"30\" Width=\"200\" Height=\"60\"><TfrxCrossCell/></TfrxCrossView>"
+        "<TfrxCrossView Name=\"Cross1\" Left=\"0\" Top=\"30\" Width=\"200\" "
+        "Height=\"60\"><TfrxCrossCell/></TfrxCrossView>"
         "</TfrxReportTitle>"
         "<TfrxVerticalBand Name=\"V\" Top=\"120\" Height=\"50\" Width=\"100\">"
         "<TfrxMemoView Name=\"mmSide\" Left=\"0\" Top=\"0\" Width=\"100\" Height=\"20\" Text=\"侧边\"/>"
@@ -530,8 +531,9 @@ void TestReceiptPrinting::layoutChosenByTheRememberedIndex()
     WriteIniInteger(kMainSection, QStringLiteral("ReceiptTemplateIndex"), 42);
     QCOMPARE(CurrentReceiptTemplateName(), names[0]);
 
-    // Chosen by the clerk, the name goes with the place: a layout added before it in the list (as the catalogue
-    // adds one) leaves the choice where it was. Without that layout any more, the place counts again.
+    // Chosen by the clerk, the name goes with the place: a layout added before it in the list (as the
+    // catalogue adds one) leaves the choice where it was. Without that layout any more, the place counts
+    // again.
     RememberTemplateChoice(3, names[3]);
     m_folder->writeFile(QStringLiteral("Data/Template/0新收据.fr3"),
                         QStringLiteral("<TfrxReport><TfrxReportPage Name=\"P\"/></TfrxReport>").toUtf8());
@@ -617,10 +619,11 @@ void TestReceiptPrinting::printerFileGetsEveryCopy()
     QCOMPARE(pdfPageCount(pdf), 6);
     QStringList labels;
     for (int page = 1; page <= 4; ++page) {
-        const QString text = RunTool(QStringLiteral("pdftotext"), {QStringLiteral("-f"), QString::number(page),
-                                                                      QStringLiteral("-l"), QString::number(page),
-                                                                      pdf, QStringLiteral("-")});
-        for (const QString& label : {QStringLiteral("① 存根联"), QStringLiteral("② 客户联"), QStringLiteral("③ 财务联")}) {
+        const QString text = RunTool(QStringLiteral("pdftotext"),
+                                     {QStringLiteral("-f"), QString::number(page), QStringLiteral("-l"),
+                                      QString::number(page), pdf, QStringLiteral("-")});
+        for (const QString& label :
+             {QStringLiteral("① 存根联"), QStringLiteral("② 客户联"), QStringLiteral("③ 财务联")}) {
             if (text.contains(label))
                 labels << label;
         }
@@ -628,8 +631,8 @@ void TestReceiptPrinting::printerFileGetsEveryCopy()
     QCOMPARE(labels, order);
 }
 
-// A half-sheet receipt printed on the A4 paper picked in the dialog comes out on A4, at its true size, from the
-// printable area's corner.
+// A half-sheet receipt printed on the A4 paper picked in the dialog comes out on A4, at its true size, from
+// the printable area's corner.
 void TestReceiptPrinting::userPaperKeepsTheTrueSize()
 {
     insertReceipt(QStringLiteral("000021"), 1);
@@ -644,8 +647,8 @@ void TestReceiptPrinting::userPaperKeepsTheTrueSize()
     printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setOutputFileName(a4);
     const QMarginsF margins(10, 12, 10, 12);
-    printer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, margins,
-                                      QPageLayout::Millimeter));
+    printer.setPageLayout(
+        QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, margins, QPageLayout::Millimeter));
     PrintOnPrinter(printer, engine.prepared());
 
     const QSizeF size = pdfPageSize(a4);
@@ -656,9 +659,11 @@ void TestReceiptPrinting::userPaperKeepsTheTrueSize()
     const QPointF onA4 = pdfWordPosition(a4, QStringLiteral("NO.000021"));
     QVERIFY(onOwn.x() >= 0 && onA4.x() >= 0);
     const double pointsPerMm = 72.0 / 25.4;
-    QVERIFY2(qAbs(onA4.x() - onOwn.x() - margins.left() * pointsPerMm) < 1.5 &&
-                 qAbs(onA4.y() - onOwn.y() - margins.top() * pointsPerMm) < 1.5,
-             qPrintable(QStringLiteral("own %1,%2  A4 %3,%4").arg(onOwn.x()).arg(onOwn.y()).arg(onA4.x()).arg(onA4.y())));
+    QVERIFY2(
+        qAbs(onA4.x() - onOwn.x() - margins.left() * pointsPerMm) < 1.5 &&
+            qAbs(onA4.y() - onOwn.y() - margins.top() * pointsPerMm) < 1.5,
+        qPrintable(
+            QStringLiteral("own %1,%2  A4 %3,%4").arg(onOwn.x()).arg(onOwn.y()).arg(onA4.x()).arg(onA4.y())));
 }
 
 void TestReceiptPrinting::smallPaperIsSaid_data()
@@ -670,14 +675,14 @@ void TestReceiptPrinting::smallPaperIsSaid_data()
     QTest::addColumn<bool>("landscapeAfter");
     const QString turn = QStringLiteral("转为横向打印");
     const QString shrink = QStringLiteral("缩小到纸张上打印");
-    QTest::newRow("A5 upright, turned") << QPageSize::A5 << 0 << QStringList{turn, shrink}
-                                        << int(SmallPaper::Print) << true;
-    QTest::newRow("A5 upright, shrunk") << QPageSize::A5 << 1 << QStringList{turn, shrink}
-                                        << int(SmallPaper::Shrink) << false;
-    QTest::newRow("A5 upright, cancelled") << QPageSize::A5 << -1 << QStringList{turn, shrink}
-                                           << int(SmallPaper::Cancel) << false;
-    QTest::newRow("A6 holds it neither way") << QPageSize::A6 << 0 << QStringList{shrink}
-                                             << int(SmallPaper::Shrink) << false;
+    QTest::newRow("A5 upright, turned")
+        << QPageSize::A5 << 0 << QStringList{turn, shrink} << int(SmallPaper::Print) << true;
+    QTest::newRow("A5 upright, shrunk")
+        << QPageSize::A5 << 1 << QStringList{turn, shrink} << int(SmallPaper::Shrink) << false;
+    QTest::newRow("A5 upright, cancelled")
+        << QPageSize::A5 << -1 << QStringList{turn, shrink} << int(SmallPaper::Cancel) << false;
+    QTest::newRow("A6 holds it neither way")
+        << QPageSize::A6 << 0 << QStringList{shrink} << int(SmallPaper::Shrink) << false;
 }
 
 // A half-sheet receipt on upright A5 would lose its right part (the number, the part's label, the total): the
@@ -699,8 +704,8 @@ void TestReceiptPrinting::smallPaperIsSaid()
     QPrinter printer(QPrinter::HighResolution);
     printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setOutputFileName(pdf);
-    printer.setPageLayout(QPageLayout(QPageSize(paper), QPageLayout::Portrait, QMarginsF(4, 4, 4, 4),
-                                      QPageLayout::Millimeter));
+    printer.setPageLayout(
+        QPageLayout(QPageSize(paper), QPageLayout::Portrait, QMarginsF(4, 4, 4, 4), QPageLayout::Millimeter));
     m_prompts->choice = answer;
     const SmallPaper settled = SettleSmallPaper(printer, QSizeF(page.paperWidth, page.paperHeight));
     QCOMPARE(int(settled), outcome);
@@ -770,8 +775,8 @@ void TestReceiptPrinting::queuePrintsOnTheLayoutsPaper_data()
     QTest::newRow("二等分（自适应行数）") << QStringLiteral("二等分（自适应行数）") << QString() << half;
     QTest::newRow("A4纸张（固定行数）") << QStringLiteral("A4纸张（固定行数）") << QString() << a4;
     QTest::newRow("A4纸张（自适应行数）") << QStringLiteral("A4纸张（自适应行数）") << QString() << a4;
-    QTest::newRow("third sheet, A5 chosen before") << QStringLiteral("三等分（固定行数）") << QStringLiteral("A5")
-                                                   << half;
+    QTest::newRow("third sheet, A5 chosen before")
+        << QStringLiteral("三等分（固定行数）") << QStringLiteral("A5") << half;
 }
 
 // On a real CUPS queue the toolkit's print dialog sets the queue's default paper (A4) when it is accepted,

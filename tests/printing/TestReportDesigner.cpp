@@ -230,8 +230,9 @@ void insertReceipt(const QString& receiptNO, int lines)
                        " Cashier, TotalMoney, TotalMoneyBig, StudentNO, StudentName, School)"
                        " values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
         {receiptNO, QStringLiteral("2016-06-23 10:20:30"), QStringLiteral("微信"), QStringLiteral("李会计"),
-         QStringLiteral("王复核"), QStringLiteral("赵出纳"), 100.0 * lines, QStringLiteral("壹拾贰万叁仟肆佰伍拾陆元柒角捌分"),
-         QStringLiteral("S001"), QStringLiteral("张小明"), QStringLiteral("实验中学")});
+         QStringLiteral("王复核"), QStringLiteral("赵出纳"), 100.0 * lines,
+         QStringLiteral("壹拾贰万叁仟肆佰伍拾陆元柒角捌分"), QStringLiteral("S001"), QStringLiteral("张小明"),
+         QStringLiteral("实验中学")});
     for (int i = 1; i <= lines; ++i) {
         ExecFixtureSql(
             QStringLiteral("insert into tb_ReceiptDetail ([index], ReceiptNO, Product, ProUnit, Price, Num,"
@@ -375,8 +376,8 @@ void TestReportDesigner::wheelOverThePanelScrollsIt()
     QVERIFY(panelBar);
     panelBar->setValue(0);
     auto wheel = [&] {
-        QWheelEvent event(QPointF(5, 5), size->mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, -120), Qt::NoButton,
-                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QWheelEvent event(QPointF(5, 5), size->mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, -120),
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
         QApplication::sendEvent(size, &event);
     };
     wheel();
@@ -455,9 +456,18 @@ void TestReportDesigner::inheritedLayoutIsSavedAsItsDifferences_data()
     QTest::addColumn<QString>("object");
     QTest::addColumn<QString>("band");
     QTest::addColumn<QString>("attribute");
-    QTest::newRow("text of a parent's object") << "text" << "mmSchool" << "Title" << "Text";
-    QTest::newRow("parent's object moved") << "move" << "mmNote" << "Foot" << "Left";
-    QTest::newRow("parent's object deleted") << "delete" << "mmNote" << "Foot" << "Visible";
+    QTest::newRow("text of a parent's object") << "text"
+                                               << "mmSchool"
+                                               << "Title"
+                                               << "Text";
+    QTest::newRow("parent's object moved") << "move"
+                                           << "mmNote"
+                                           << "Foot"
+                                           << "Left";
+    QTest::newRow("parent's object deleted") << "delete"
+                                             << "mmNote"
+                                             << "Foot"
+                                             << "Visible";
 }
 
 // A layout that inherits is edited whole and saved as a child again: the parent's file stays byte for byte
@@ -471,7 +481,8 @@ void TestReportDesigner::inheritedLayoutIsSavedAsItsDifferences()
     const QString fixtures = QStringLiteral(PIAOANTONG_SOURCE_DIR "/tests/fixtures/inherited/");
     const QString folder = m_folder->dataPath() + QStringLiteral("/Template/");
     QVERIFY(QFile::copy(fixtures + QStringLiteral("Base.fr3"), folder + QStringLiteral("Base.fr3")));
-    QVERIFY(QFile::copy(fixtures + QStringLiteral("ChildAbsolute.fr3"), folder + QStringLiteral("Child.fr3")));
+    QVERIFY(
+        QFile::copy(fixtures + QStringLiteral("ChildAbsolute.fr3"), folder + QStringLiteral("Child.fr3")));
     const QByteArray parentBytes = m_folder->readFile(QStringLiteral("Data/Template/Base.fr3"));
     const QString path = folder + QStringLiteral("Child.fr3");
     QString error;
@@ -950,8 +961,8 @@ void TestReportDesigner::propertiesAreWrittenWithTheFormatNames()
 
 void TestReportDesigner::undoRedoSequences_data()
 {
-    // m move, s size, t text, f frame, u undo (Ctrl+Z), r redo (Ctrl+Y); U and R the same keys with the focus in
-    // the property panel's text box; T a text typed there and not yet confirmed.
+    // m move, s size, t text, f frame, u undo (Ctrl+Z), r redo (Ctrl+Y); U and R the same keys with the focus
+    // in the property panel's text box; T a text typed there and not yet confirmed.
     QTest::addColumn<QString>("steps");
     QTest::newRow("one edit undone") << QStringLiteral("mu");
     QTest::newRow("undo and redo") << QStringLiteral("msuur");
@@ -1108,12 +1119,12 @@ void TestReportDesigner::fontDialogKeepsTheLayoutsFamily_data()
     QTest::newRow("OK without a change") << QString() << QStringLiteral("黑体") << QStringLiteral("-27");
     QTest::newRow("cancel") << QStringLiteral("cancel") << QStringLiteral("黑体") << QStringLiteral("-27");
     QTest::newRow("a size") << QStringLiteral("size:16") << QStringLiteral("黑体") << QStringLiteral("-21");
-    QTest::newRow("another family") << QStringLiteral("family:Liberation Sans") << QStringLiteral("Liberation Sans")
-                                    << QStringLiteral("-27");
+    QTest::newRow("another family") << QStringLiteral("family:Liberation Sans")
+                                    << QStringLiteral("Liberation Sans") << QStringLiteral("-27");
 }
 
-// The dialog opens on the face the layout's family prints with and names both; OK keeps the family as the layout
-// names it unless another is chosen.
+// The dialog opens on the face the layout's family prints with and names both; OK keeps the family as the
+// layout names it unless another is chosen.
 void TestReportDesigner::fontDialogKeepsTheLayoutsFamily()
 {
     QFETCH(QString, change);
@@ -1210,7 +1221,8 @@ void TestReportDesigner::everyPageAndUnknownElements()
         if (auto* text = dynamic_cast<QGraphicsSimpleTextItem*>(item))
             captions.append(text->text());
     }
-    QVERIFY2(captions.join(u'|').contains(QStringLiteral("分组头：GroupHeader1")), qPrintable(captions.join(u'|')));
+    QVERIFY2(captions.join(u'|').contains(QStringLiteral("分组头：GroupHeader1")),
+             qPrintable(captions.join(u'|')));
     QVERIFY(!captions.join(u'|').contains(QStringLiteral("TfrxGroupHeader")));
     bar = itemNamed(designer, QStringLiteral("Bar1"));
     const QPoint from = centreOf(designer, bar);
@@ -1300,7 +1312,8 @@ void TestReportDesigner::objectsStayWhereTheyPrint()
     QVERIFY(designer.addBand(QStringLiteral("TfrxMasterData")));
     designer.setCurrentBandHeight(7 * mm);
     const int lines = childNamed(designer, QStringLiteral("MasterData1"));
-    QVERIFY(dropFieldAt(designer, QStringLiteral("[Detail.\"Product\"]"), bandPoint(designer, lines, {2 * mm, mm})));
+    QVERIFY(dropFieldAt(designer, QStringLiteral("[Detail.\"Product\"]"),
+                        bandPoint(designer, lines, {2 * mm, mm})));
     QVERIFY(designer.addBand(QStringLiteral("TfrxReportSummary")));
     designer.setCurrentBandHeight(20 * mm);
     const int summary = childNamed(designer, QStringLiteral("ReportSummary1"));
@@ -1316,9 +1329,10 @@ void TestReportDesigner::objectsStayWhereTheyPrint()
     QCOMPARE(page.children[summary].children[0].attr(u"Name"), QStringLiteral("mmSign"));
     QVERIFY(page.children[childNamed(designer, QStringLiteral("ReportTitle1"))].children.empty());
     sign = itemNamed(designer, QStringLiteral("mmSign"));
-    const QPointF moved = sign->mapToScene(0, 0) - before - designer.view()->mapToScene(to) +
-                          designer.view()->mapToScene(from);
-    QVERIFY2(moved.manhattanLength() <= 2 * designer.gridStep(), qPrintable(QStringLiteral("%1 %2").arg(moved.x()).arg(moved.y())));
+    const QPointF moved =
+        sign->mapToScene(0, 0) - before - designer.view()->mapToScene(to) + designer.view()->mapToScene(from);
+    QVERIFY2(moved.manhattanLength() <= 2 * designer.gridStep(),
+             qPrintable(QStringLiteral("%1 %2").arg(moved.x()).arg(moved.y())));
     QCOMPARE(designer.undoStack()->undoText(), QStringLiteral("移动"));
 
     // It prints after the last line, as the summary does.
@@ -1337,15 +1351,16 @@ void TestReportDesigner::objectsStayWhereTheyPrint()
     drag(designer.view()->viewport(), centreOf(designer, sign), to + QPoint(0, int(80 * mm)), Qt::NoModifier);
     QCOMPARE(page.children[summary].children.size(), size_t(1));
     QVERIFY(std::abs(numberOf(designer.document(), QStringLiteral("mmSign"), QStringLiteral("Top")) -
-                     (20 * mm - numberOf(designer.document(), QStringLiteral("mmSign"), QStringLiteral("Height")))) <
-            0.01);
+                     (20 * mm - numberOf(designer.document(), QStringLiteral("mmSign"),
+                                         QStringLiteral("Height")))) < 0.01);
 
     // An object a file puts below its band is shown where it prints, above the band it reaches into, and can
     // be taken from there.
     QVERIFY(designer.selectBand(QStringLiteral("ReportTitle1")));
     QVERIFY(designer.addObject(QStringLiteral("TfrxMemoView")));
     const QString low = designer.selectedObjectName();
-    designer.setSelectedAttribute(QStringLiteral("Top"), FormatLayoutNumber(33 * mm), QStringLiteral("setup"));
+    designer.setSelectedAttribute(QStringLiteral("Top"), FormatLayoutNumber(33 * mm),
+                                  QStringLiteral("setup"));
     ObjectItem* item = itemNamed(designer, low);
     QVERIFY(!item->toolTip().isEmpty());
     QVERIFY(itemNamed(designer, QStringLiteral("mmSign"))->toolTip().isEmpty());
@@ -1364,8 +1379,8 @@ void TestReportDesigner::bandsTakeTheirPlace()
     for (const char* tag : {"TfrxPageFooter", "TfrxReportTitle", "TfrxMasterData", "TfrxPageHeader",
                             "TfrxReportSummary", "TfrxHeader"})
         QVERIFY(designer.addBand(QString::fromLatin1(tag)));
-    QCOMPARE(bandNames(designer),
-             QStringList({"ReportTitle1", "PageHeader1", "Header1", "MasterData1", "ReportSummary1", "PageFooter1"}));
+    QCOMPARE(bandNames(designer), QStringList({"ReportTitle1", "PageHeader1", "Header1", "MasterData1",
+                                               "ReportSummary1", "PageFooter1"}));
     // A child band follows the band being worked on.
     QVERIFY(designer.selectBand(QStringLiteral("Header1")));
     QVERIFY(designer.addBand(QStringLiteral("TfrxChild")));
@@ -1377,16 +1392,16 @@ void TestReportDesigner::bandsTakeTheirPlace()
     const QPoint title = bandPoint(designer, summary, {30, -8});
     QCOMPARE(static_cast<DesignerView*>(designer.view())->bandTitleAt(title), summary);
     drag(designer.view()->viewport(), title, bandPoint(designer, header, {30, 2}), Qt::NoModifier);
-    QCOMPARE(bandNames(designer), QStringList({"ReportTitle1", "PageHeader1", "ReportSummary1", "Header1", "Child1",
-                                               "MasterData1", "PageFooter1"}));
+    QCOMPARE(bandNames(designer), QStringList({"ReportTitle1", "PageHeader1", "ReportSummary1", "Header1",
+                                               "Child1", "MasterData1", "PageFooter1"}));
     // Up and down by one place, as the band's menu does; undone in one step each.
     QVERIFY(designer.moveBand(header, designer.bandPosition(header) - 1));
     QCOMPARE(bandNames(designer).indexOf(QStringLiteral("Header1")), 2);
     QVERIFY(!designer.moveBand(childNamed(designer, QStringLiteral("ReportTitle1")), -1));
     designer.undo();
     designer.undo();
-    QCOMPARE(bandNames(designer), QStringList({"ReportTitle1", "PageHeader1", "Header1", "Child1", "MasterData1",
-                                               "ReportSummary1", "PageFooter1"}));
+    QCOMPARE(bandNames(designer), QStringList({"ReportTitle1", "PageHeader1", "Header1", "Child1",
+                                               "MasterData1", "ReportSummary1", "PageFooter1"}));
     designer.undoStack()->setClean();
 }
 
@@ -1399,12 +1414,14 @@ void TestReportDesigner::addedObjectsLandWhereFree()
     designer.setCurrentBandHeight(40 * mm);
     QVERIFY(designer.addNamedObject(QStringLiteral("picLogo")));
     const QRectF logo(numberOf(designer.document(), QStringLiteral("picLogo"), QStringLiteral("Left")),
-                      numberOf(designer.document(), QStringLiteral("picLogo"), QStringLiteral("Top")), 47 * mm, 16 * mm);
+                      numberOf(designer.document(), QStringLiteral("picLogo"), QStringLiteral("Top")),
+                      47 * mm, 16 * mm);
     auto placed = [&] {
         const QString name = designer.selectedObjectName();
         const LayoutDocument& doc = designer.document();
         return QRectF(numberOf(doc, name, QStringLiteral("Left")), numberOf(doc, name, QStringLiteral("Top")),
-                      numberOf(doc, name, QStringLiteral("Width")), numberOf(doc, name, QStringLiteral("Height")));
+                      numberOf(doc, name, QStringLiteral("Width")),
+                      numberOf(doc, name, QStringLiteral("Height")));
     };
     // Not on top of the logo.
     QVERIFY(designer.addObject(QStringLiteral("TfrxMemoView")));
@@ -1415,7 +1432,8 @@ void TestReportDesigner::addedObjectsLandWhereFree()
     QTest::mouseClick(designer.view()->viewport(), Qt::LeftButton, Qt::NoModifier, click);
     QVERIFY(designer.addObject(QStringLiteral("TfrxMemoView")));
     const QPointF at = placed().topLeft();
-    QVERIFY2(std::abs(at.x() - 100 * mm) <= designer.gridStep() && std::abs(at.y() - 25 * mm) <= designer.gridStep(),
+    QVERIFY2(std::abs(at.x() - 100 * mm) <= designer.gridStep() &&
+                 std::abs(at.y() - 25 * mm) <= designer.gridStep(),
              qPrintable(QStringLiteral("%1, %2").arg(at.x()).arg(at.y())));
     designer.undoStack()->setClean();
 }
@@ -1425,14 +1443,23 @@ void TestReportDesigner::unknownFieldsAreMarked_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("hint"); // the start of the object's hint; empty: no mark
 
-    QTest::newRow("known field") << "学员：[Main.\"StudentName\"]" << "";
-    QTest::newRow("variables and an inline format") << "[Page#]/[TotalPages#] [Date] [<Main.\"TotalMoney\"> #n%2.2f]" << "";
-    QTest::newRow("mistyped field") << "[Main.\"StudentNam\"]" << "无法识别的字段：[Main.\"StudentNam\"]";
-    QTest::newRow("field letter case") << "[main.\"studentname\"]" << "";
-    QTest::newRow("unknown data set") << "[Mian.\"StudentName\"]" << "无法识别的数据集：[Mian.\"StudentName\"]";
-    QTest::newRow("field inside an expression") << "[IIF(<Main.\"PayTyp\"> = '', '-', 'x')]" << "无法识别的字段：";
-    QTest::newRow("unclosed bracket") << "学员：[Main." << "缺少右方括号：[Main.";
-    QTest::newRow("does not parse") << "[1 + ]" << "无法解析的表达式：[1 + ]";
+    QTest::newRow("known field") << "学员：[Main.\"StudentName\"]"
+                                 << "";
+    QTest::newRow("variables and an inline format")
+        << "[Page#]/[TotalPages#] [Date] [<Main.\"TotalMoney\"> #n%2.2f]"
+        << "";
+    QTest::newRow("mistyped field") << "[Main.\"StudentNam\"]"
+                                    << "无法识别的字段：[Main.\"StudentNam\"]";
+    QTest::newRow("field letter case") << "[main.\"studentname\"]"
+                                       << "";
+    QTest::newRow("unknown data set") << "[Mian.\"StudentName\"]"
+                                      << "无法识别的数据集：[Mian.\"StudentName\"]";
+    QTest::newRow("field inside an expression") << "[IIF(<Main.\"PayTyp\"> = '', '-', 'x')]"
+                                                << "无法识别的字段：";
+    QTest::newRow("unclosed bracket") << "学员：[Main."
+                                      << "缺少右方括号：[Main.";
+    QTest::newRow("does not parse") << "[1 + ]"
+                                    << "无法解析的表达式：[1 + ]";
 }
 
 void TestReportDesigner::unknownFieldsAreMarked()

@@ -243,7 +243,7 @@ void TestRichText::printsInItsBox()
     // Pixels at 96 dpi: one per layout pixel.
     const QString png = dir.filePath(QStringLiteral("rich"));
     RunTool(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("96"), QStringLiteral("-png"),
-                                     QStringLiteral("-singlefile"), pdf, png});
+                                         QStringLiteral("-singlefile"), pdf, png});
     const QImage page(png + QStringLiteral(".png"));
     QVERIFY(!page.isNull());
     const QRect box = QRectF(kMarginPx + kRichLeft, kMarginPx + kRichTop, kRichWidth, kRichHeight).toRect();

@@ -11,7 +11,6 @@
 #include <QFile>
 #include <QHeaderView>
 #include <QPushButton>
-#include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
 
@@ -220,7 +219,8 @@ void TestTemplateCatalogue::layoutFilesMadeInTheCatalogue()
     int amounts = 0;
     for (const report::BandDef& band : layout.pages[0].bands) {
         for (const report::ObjectDef& o : band.objects) {
-            if (o.text.contains(QStringLiteral("SubTotal")) || o.text.contains(QStringLiteral("TotalMoney\""))) {
+            if (o.text.contains(QStringLiteral("SubTotal")) ||
+                o.text.contains(QStringLiteral("TotalMoney\""))) {
                 QCOMPARE(o.formatString, QStringLiteral("%2.2n"));
                 ++amounts;
             }

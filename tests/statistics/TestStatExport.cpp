@@ -5,14 +5,14 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
-#include <QFileInfo>
 #include <QTest>
 
-#include <numeric>
 #include <QXmlStreamReader>
+#include <numeric>
 
 #include <memory>
 
@@ -193,7 +193,8 @@ void TestStatExport::xlsxHoldsNumbersAndTexts()
     const QByteArray xml = unzipEntry(file, "xl/worksheets/sheet1.xml");
     QVERIFY(xml.contains("<mergeCell ref=\"A1:E1\"/>"));
     QVERIFY(xml.contains("<mergeCell ref=\"A2:E2\"/>"));
-    QVERIFY(xml.contains("<pane ySplit=\"3\" topLeftCell=\"A4\" activePane=\"bottomLeft\" state=\"frozen\"/>"));
+    QVERIFY(
+        xml.contains("<pane ySplit=\"3\" topLeftCell=\"A4\" activePane=\"bottomLeft\" state=\"frozen\"/>"));
     QVERIFY(unzipEntry(file, "xl/workbook.xml").contains("$1:$3</definedName>"));
     QVERIFY(xml.contains("<cols>"));
     const QRegularExpression styleOf(QStringLiteral("<c r=\"(A[3-6])\" s=\"(\\d+)\""));
@@ -320,7 +321,8 @@ void TestStatExport::proposedNameNamesThePeriod_data()
                              << "收据统计(2024年05月01日至2024年05月31日).xlsx";
     QTest::newRow("14 months") << true << QDate(2023, 5, 1) << QDate(2024, 6, 30)
                                << "收据统计(2023年05月01日至2024年06月30日).xlsx";
-    QTest::newRow("one day") << true << QDate(2024, 5, 3) << QDate(2024, 5, 3) << "收据统计(2024年05月03日).xlsx";
+    QTest::newRow("one day") << true << QDate(2024, 5, 3) << QDate(2024, 5, 3)
+                             << "收据统计(2024年05月03日).xlsx";
     // Without the date condition: everything up to the day of the statistics.
     QTest::newRow("every date") << false << QDate(2024, 5, 1) << QDate(2024, 5, 31)
                                 << "收据统计(全部日期（统计时间2016年06月23日）).xlsx";
@@ -336,8 +338,9 @@ void TestStatExport::proposedNameNamesThePeriod()
     conditions.useDate = useDate;
     conditions.begin = begin;
     conditions.end = end;
-    QCOMPARE(ProposedExportName("收据统计", ExportPeriodText(conditions, QDate(2016, 6, 23)), ExportFormat::Xlsx),
-             name);
+    QCOMPARE(
+        ProposedExportName("收据统计", ExportPeriodText(conditions, QDate(2016, 6, 23)), ExportFormat::Xlsx),
+        name);
 }
 
 void TestStatExport::dialogAddsTheExtension()
@@ -371,7 +374,8 @@ void TestStatExport::officePrintsWholeNumbers()
         QSKIP("LibreOffice is not installed; the exports are not printed through it");
     QFETCH(int, format);
     StatTable t = sampleTable();
-    t.headings = QStringList{"序号", "收据编号", "开单日期", "付款方式", "会计", "复核", "出纳", "合计总额", "收据备注"};
+    t.headings = QStringList{"序号", "收据编号", "开单日期", "付款方式", "会计",
+                             "复核", "出纳",     "合计总额", "收据备注"};
     t.numericColumns = {7};
     t.lastRowIsTotal = true;
     t.rows.clear();
@@ -392,7 +396,8 @@ void TestStatExport::officePrintsWholeNumbers()
     QVERIFY(text.waitForFinished(30000));
     const QString printed = QString::fromUtf8(text.readAllStandardOutput());
     for (const char* whole : {"261213000001", "12345678.90", "2026-12-13 10:30:00", "37037036.70"})
-        QVERIFY2(printed.contains(QString::fromUtf8(whole)), qPrintable(QString::fromUtf8(whole) + "\n" + printed));
+        QVERIFY2(printed.contains(QString::fromUtf8(whole)),
+                 qPrintable(QString::fromUtf8(whole) + "\n" + printed));
 }
 
 QTEST_GUILESS_MAIN(TestStatExport)

@@ -310,22 +310,28 @@ void TestStatQueries::longRangesAreSummedCoarser_data()
     QTest::addColumn<QString>("lastLabel");
     QTest::addColumn<int>("wanted"); // -1: the automatic choice
     // The range starts on Wednesday 2020-01-01.
-    QTest::newRow("1 day") << 1 << int(ChartGrain::Day) << 1 << "01" << "01" << -1;
-    QTest::newRow("60 days") << 60 << int(ChartGrain::Day) << 60 << "01-01" << "02-29" << -1;
-    QTest::newRow("400 days") << 400 << int(ChartGrain::Day) << 400 << "2020-01-01" << "2021-02-03" << -1;
+    QTest::newRow("1 day") << 1 << int(ChartGrain::Day) << 1 << "01"
+                           << "01" << -1;
+    QTest::newRow("60 days") << 60 << int(ChartGrain::Day) << 60 << "01-01"
+                             << "02-29" << -1;
+    QTest::newRow("400 days") << 400 << int(ChartGrain::Day) << 400 << "2020-01-01"
+                              << "2021-02-03" << -1;
     // The first week is named by the range's first day, not by the Monday before it.
-    QTest::newRow("401 days") << 401 << int(ChartGrain::Week) << 58 << "2020-01-01" << "2021-02-01" << -1;
-    QTest::newRow("4,000 days") << 4000 << int(ChartGrain::Month) << 132 << "2020-01" << "2030-12" << -1;
-    QTest::newRow("50 years") << 18263 << int(ChartGrain::Year) << 50 << "2020" << "2069" << -1;
+    QTest::newRow("401 days") << 401 << int(ChartGrain::Week) << 58 << "2020-01-01"
+                              << "2021-02-01" << -1;
+    QTest::newRow("4,000 days") << 4000 << int(ChartGrain::Month) << 132 << "2020-01"
+                                << "2030-12" << -1;
+    QTest::newRow("50 years") << 18263 << int(ChartGrain::Year) << 50 << "2020"
+                              << "2069" << -1;
     // The grain the user chose, unless it gives more points than a chart can show.
-    QTest::newRow("14 months by month") << 426 << int(ChartGrain::Month) << 15 << "2020-01" << "2021-03"
-                                        << int(ChartGrain::Month);
-    QTest::newRow("60 days by week") << 60 << int(ChartGrain::Week) << 9 << "2020-01-01" << "2020-02-24"
-                                     << int(ChartGrain::Week);
-    QTest::newRow("60 days by year") << 60 << int(ChartGrain::Year) << 1 << "2020" << "2020"
-                                     << int(ChartGrain::Year);
-    QTest::newRow("4,000 days by day") << 4000 << int(ChartGrain::Month) << 132 << "2020-01" << "2030-12"
-                                       << int(ChartGrain::Day);
+    QTest::newRow("14 months by month") << 426 << int(ChartGrain::Month) << 15 << "2020-01"
+                                        << "2021-03" << int(ChartGrain::Month);
+    QTest::newRow("60 days by week") << 60 << int(ChartGrain::Week) << 9 << "2020-01-01"
+                                     << "2020-02-24" << int(ChartGrain::Week);
+    QTest::newRow("60 days by year") << 60 << int(ChartGrain::Year) << 1 << "2020"
+                                     << "2020" << int(ChartGrain::Year);
+    QTest::newRow("4,000 days by day") << 4000 << int(ChartGrain::Month) << 132 << "2020-01"
+                                       << "2030-12" << int(ChartGrain::Day);
 }
 
 void TestStatQueries::longRangesAreSummedCoarser()
@@ -386,8 +392,8 @@ void TestStatQueries::pieGroupsSmallSlices_data()
     // 1 in 1,000 and 2 in 1,000 are below the least share.
     QTest::newRow("two small ones") << QList<qint64>{600, 1, 397, 2}
                                     << QStringList{"a=600", "c=397", "其他=3"};
-    QTest::newRow("one small one keeps its name") << QList<qint64>{600, 1, 399}
-                                                   << QStringList{"a=600", "b=1", "c=399"};
+    QTest::newRow("one small one keeps its name")
+        << QList<qint64>{600, 1, 399} << QStringList{"a=600", "b=1", "c=399"};
     QTest::newRow("nothing and less") << QList<qint64>{0, 100, -50} << QStringList{"b=100"};
     // A day in each of 62 weeks, one of them large: the rest are too small to be told apart.
     QList<qint64> weeks(62, 100);
@@ -413,7 +419,8 @@ void TestStatQueries::pieGroupsSmallSlices()
     QCOMPARE(made, slices);
 }
 
-// Labels of small neighbouring slices, as a pie of many days gives them, each beside the pie, none on another.
+// Labels of small neighbouring slices, as a pie of many days gives them, each beside the pie, none on
+// another.
 void TestStatQueries::pieLabelsDoNotOverlap()
 {
     const QRectF area(0, 0, 800, 300);
@@ -468,9 +475,10 @@ void TestStatQueries::namesIgnoreLetterCase()
                               {"EN-2", "PIANO", "HOUR", "12.5"},
                               {"EN-2", "PIANO", "Term", "5"}};
     for (const auto& line : lines)
-        ExecFixtureSql("insert into tb_ReceiptDetail ([index], ReceiptNO, Product, ProUnit, Price, Num, SubTotal) "
-                       "values (1, ?, ?, ?, ?, 1, ?)",
-                       {line[0], line[1], line[2], QString(line[3]).toDouble(), QString(line[3]).toDouble()});
+        ExecFixtureSql(
+            "insert into tb_ReceiptDetail ([index], ReceiptNO, Product, ProUnit, Price, Num, SubTotal) "
+            "values (1, ?, ?, ?, ?, 1, ?)",
+            {line[0], line[1], line[2], QString(line[3]).toDouble(), QString(line[3]).toDouble()});
     StatConditions c;
     c.useDate = true;
     c.begin = QDate(2030, 1, 1);

@@ -342,7 +342,8 @@ void TestStatWindows::chartsShowTheResult()
         QCOMPARE(pie->slices().at(0)->label(), QString("2024-05-01 至 2024-05-05"));
         QCOMPARE(pie->slices().at(2)->label(), QString("其他"));
         QCOMPARE(ChartMarks::of(chart)->labels(),
-                 (QStringList{"2024-05-01 至 2024-05-05：100.10", "2024-05-13 至 2024-05-19：200.20", "其他：1.30"}));
+                 (QStringList{"2024-05-01 至 2024-05-05：100.10", "2024-05-13 至 2024-05-19：200.20",
+                              "其他：1.30"}));
         QVERIFY(chart->legend()->isVisible());
     } else {
         QXYSeries* points = qobject_cast<QXYSeries*>(series);
@@ -419,7 +420,8 @@ void TestStatWindows::receiptDateColumnFitsItsText()
     child<QAbstractButton>(&window, "btnStat")->click();
     auto* grid = child<QTableView>(&window, "sgMain");
     const int text = grid->fontMetrics().horizontalAdvance(window.mainModel()->cell(0, 2));
-    QVERIFY2(grid->columnWidth(2) > text + 6, qPrintable(QString("%1 %2").arg(grid->columnWidth(2)).arg(text)));
+    QVERIFY2(grid->columnWidth(2) > text + 6,
+             qPrintable(QString("%1 %2").arg(grid->columnWidth(2)).arg(text)));
     QVERIFY(grid->columnWidth(2) >= 120);
 }
 
@@ -462,7 +464,9 @@ void TestStatWindows::chartMarksAreAmounts()
 void TestStatWindows::paletteReadsOnWhite()
 {
     const auto luminance = [](const QColor& c) {
-        const auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        const auto channel = [](double v) {
+            return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+        };
         return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
     };
     std::vector<QColor> colours = ChartPalette();
@@ -503,9 +507,12 @@ void TestStatWindows::chartSavedAsPictureOrPdf_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("written");
-    QTest::newRow("png") << "图表.png" << "图表.png";
-    QTest::newRow("pdf") << "图表.pdf" << "图表.pdf";
-    QTest::newRow("no ending") << "图表" << "图表.png";
+    QTest::newRow("png") << "图表.png"
+                         << "图表.png";
+    QTest::newRow("pdf") << "图表.pdf"
+                         << "图表.pdf";
+    QTest::newRow("no ending") << "图表"
+                               << "图表.png";
 }
 
 // The chart leaves the window by its own buttons, while the table's exports stay with 数值显示.
