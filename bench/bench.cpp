@@ -584,7 +584,9 @@ int peakRun()
         qFatal("login failed");
     CurrentUser = *user;
     WriteIniInteger(kMainSection, QStringLiteral("ReceiptListFilter"), 0);
-    CreateAppWindows();
+    std::optional<AppWindows> windows(std::in_place);
+    TfrmMain* const frmMain = windows->frmMain;
+    TfrmStatReceipt* const frmStatReceipt = windows->frmStatReceipt;
     frmMain->show();
     QCoreApplication::processEvents();
     auto* list = frmMain->findChild<QTableView*>(QStringLiteral("sgList"));
@@ -616,7 +618,7 @@ int peakRun()
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     std::printf("peak_mb %.1f\n", double(usage.ru_maxrss) / 1024.0);
-    DestroyAppWindows();
+    windows.reset();
     return 0;
 }
 

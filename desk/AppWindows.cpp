@@ -17,34 +17,8 @@
 #include "ufrmTemplate.h"
 #include "ufrmUser.h"
 
-TfrmMain* frmMain = nullptr;
-TfrmBaseForm* frmBaseForm = nullptr;
-TfrmProduct* frmProduct = nullptr;
-TfrmProductUnit* frmProductUnit = nullptr;
-TfrmPayType* frmPayType = nullptr;
-TfrmAccountant* frmAccountant = nullptr;
-TfrmReCheck* frmReCheck = nullptr;
-TfrmRemark* frmRemark = nullptr;
-TfrmPrintSetting* frmPrintSetting = nullptr;
-TfrmUser* frmUser = nullptr;
-TfrmReceiptNO* frmReceiptNO = nullptr;
-TfrmStatSale* frmStatSale = nullptr;
-TfrmStatReceipt* frmStatReceipt = nullptr;
-TfrmTemplate* frmTemplate = nullptr;
-TfrmCashier* frmCashier = nullptr;
-TfrmSchool* frmSchool = nullptr;
-TfrmMajor* frmMajor = nullptr;
-TfrmTeacher* frmTeacher = nullptr;
-TfrmStudent* frmStudent = nullptr;
-TfrmStudyTime* frmStudyTime = nullptr;
-TfrmDatabaseBackup* frmDatabaseBackup = nullptr;
-TfrmDatabaseRestore* frmDatabaseRestore = nullptr;
-TfrmHelp* frmHelp = nullptr;
-TfrmOperationLog* frmOperationLog = nullptr;
-
-void CreateAppWindows()
+AppWindows::AppWindows()
 {
-    // The program's order. The windows are children of the main window: they stay above it and end with it.
     frmMain = new TfrmMain;
     frmBaseForm = new TfrmBaseForm(frmMain);
     frmProduct = new TfrmProduct(frmMain);
@@ -71,34 +45,11 @@ void CreateAppWindows()
     frmOperationLog = new TfrmOperationLog(frmMain);
     QObject::connect(frmReceiptNO, &TfrmReceiptNO::saved, frmMain->editor(),
                      &TReceiptEditor::RefreshReceiptNO);
+    frmMain->SetWindows(*this);
     frmMain->UpdateMenuItems();
 }
 
-void DestroyAppWindows()
+AppWindows::~AppWindows()
 {
     delete frmMain; // owns the others
-    frmMain = nullptr;
-    frmBaseForm = nullptr;
-    frmProduct = nullptr;
-    frmProductUnit = nullptr;
-    frmPayType = nullptr;
-    frmAccountant = nullptr;
-    frmReCheck = nullptr;
-    frmRemark = nullptr;
-    frmPrintSetting = nullptr;
-    frmUser = nullptr;
-    frmReceiptNO = nullptr;
-    frmStatSale = nullptr;
-    frmStatReceipt = nullptr;
-    frmTemplate = nullptr;
-    frmCashier = nullptr;
-    frmSchool = nullptr;
-    frmMajor = nullptr;
-    frmTeacher = nullptr;
-    frmStudent = nullptr;
-    frmStudyTime = nullptr;
-    frmDatabaseBackup = nullptr;
-    frmDatabaseRestore = nullptr;
-    frmHelp = nullptr;
-    frmOperationLog = nullptr;
 }

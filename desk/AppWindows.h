@@ -29,34 +29,44 @@ class TfrmOperationLog;
 // needs more room than its designed size; the screen still bounds it.
 inline const char* const kOpenSizeProperty = "openSize";
 
-// The windows that live from login to the end of the process, each created once.
-extern TfrmMain* frmMain;
-extern TfrmBaseForm* frmBaseForm;
-extern TfrmProduct* frmProduct;
-extern TfrmProductUnit* frmProductUnit;
-extern TfrmPayType* frmPayType;
-extern TfrmAccountant* frmAccountant;
-extern TfrmReCheck* frmReCheck;
-extern TfrmRemark* frmRemark;
-extern TfrmPrintSetting* frmPrintSetting;
-extern TfrmUser* frmUser;
-extern TfrmReceiptNO* frmReceiptNO;
-extern TfrmStatSale* frmStatSale;
-extern TfrmStatReceipt* frmStatReceipt;
-extern TfrmTemplate* frmTemplate;
-extern TfrmCashier* frmCashier;
-extern TfrmSchool* frmSchool;
-extern TfrmMajor* frmMajor;
-extern TfrmTeacher* frmTeacher;
-extern TfrmStudent* frmStudent;
-extern TfrmStudyTime* frmStudyTime;
-extern TfrmDatabaseBackup* frmDatabaseBackup;
-extern TfrmDatabaseRestore* frmDatabaseRestore;
-extern TfrmHelp* frmHelp;
-extern TfrmOperationLog* frmOperationLog;
+// The windows that live from login to the end of the program, by the names the program gives them.
+struct WindowSet
+{
+    TfrmMain* frmMain = nullptr;
+    TfrmBaseForm* frmBaseForm = nullptr;
+    TfrmProduct* frmProduct = nullptr;
+    TfrmProductUnit* frmProductUnit = nullptr;
+    TfrmPayType* frmPayType = nullptr;
+    TfrmAccountant* frmAccountant = nullptr;
+    TfrmReCheck* frmReCheck = nullptr;
+    TfrmRemark* frmRemark = nullptr;
+    TfrmPrintSetting* frmPrintSetting = nullptr;
+    TfrmUser* frmUser = nullptr;
+    TfrmReceiptNO* frmReceiptNO = nullptr;
+    TfrmStatSale* frmStatSale = nullptr;
+    TfrmStatReceipt* frmStatReceipt = nullptr;
+    TfrmTemplate* frmTemplate = nullptr;
+    TfrmCashier* frmCashier = nullptr;
+    TfrmSchool* frmSchool = nullptr;
+    TfrmMajor* frmMajor = nullptr;
+    TfrmTeacher* frmTeacher = nullptr;
+    TfrmStudent* frmStudent = nullptr;
+    TfrmStudyTime* frmStudyTime = nullptr;
+    TfrmDatabaseBackup* frmDatabaseBackup = nullptr;
+    TfrmDatabaseRestore* frmDatabaseRestore = nullptr;
+    TfrmHelp* frmHelp = nullptr;
+    TfrmOperationLog* frmOperationLog = nullptr;
+};
 
-// Creates every window in the program's fixed order (the main window first, so its creation runs before the
-// others exist) and then offers the menu items of the windows that exist.
-void CreateAppWindows();
-// Destroys them all (end of a test; the process end does it otherwise).
-void DestroyAppWindows();
+// Owns the one set of windows of a run: creates every window in the program's fixed order (the main window
+// first, so its creation runs before the others exist), hands the main window the set and offers the menu
+// items of the windows that exist. The others are children of the main window: they stay above it and end
+// with it. main creates one; a test creates one for each start it plays.
+class AppWindows : public WindowSet
+{
+public:
+    AppWindows();
+    ~AppWindows();
+    AppWindows(const AppWindows&) = delete;
+    AppWindows& operator=(const AppWindows&) = delete;
+};

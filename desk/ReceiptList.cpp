@@ -1,6 +1,7 @@
 #include "ReceiptList.h"
 #include "ui_ReceiptList.h"
 
+#include "ADOHelper.h"
 #include "CurrentUser.h"
 #include "DateBoxes.h"
 #include "IniHelper.h"
@@ -11,7 +12,7 @@
 #include "ReceiptPrinter.h"
 #include "ReceiptStore.h"
 #include "SearchBox.h"
-#include "SearchFileHelper.h"
+#include "SearchFileBoxes.h"
 
 #include <QGroupBox>
 #include <QHeaderView>
@@ -302,6 +303,19 @@ void TReceiptList::sgListClick(int row)
     emit receiptChosen(cells);
 }
 
+namespace {
+// A deletion that did not happen is said: a refusal as a notice, the database's reason as an error report.
+void tellNotDeleted(const DeleteOutcome& outcome)
+{
+    if (outcome.deleted || outcome.error.isEmpty())
+        return;
+    if (outcome.refused)
+        ShowNoticeBox(outcome.error);
+    else
+        ShowErrorReport(QStringLiteral("DeleteSql"), QStringLiteral("QSqlError"), outcome.error);
+}
+} // namespace
+
 void TReceiptList::mnNDeleteReceiptClick()
 {
     if (!CurrentUser.isAdmin()) {
@@ -324,11 +338,14 @@ void TReceiptList::mnNDeleteReceiptClick()
                 "吗？\r\r学生：%2\r合计总额：%3\r\r删除后不能恢复！选【是】删除，选【否】取消操作"),
             number, cells.value(5), cells.value(3))))
         return;
-    if (DeleteReceipt(number)) {
-        m_model->removeListedRow(row);
-        m_model->settleOwnChange();
-        highlightRow(-1);
+    const DeleteOutcome outcome = DeleteReceipt(number);
+    if (!outcome) {
+        tellNotDeleted(outcome);
+        return;
     }
+    m_model->removeListedRow(row);
+    m_model->settleOwnChange();
+    highlightRow(-1);
 }
 
 void TReceiptList::mnDeleteAllReceiptClick()
@@ -340,7 +357,7 @@ void TReceiptList::mnDeleteAllReceiptClick()
     if (!mayAct() || !AskYesNoDefaultNo(QStringLiteral(
                          "将删除全部收据，删除后不能恢复！\r\r选【是】继续删除，选【否】取消操作")))
         return;
-    DeleteAllReceipts();
+    tellNotDeleted(DeleteAllReceipts());
     LoadReceiptList();
 }
 

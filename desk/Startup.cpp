@@ -4,6 +4,8 @@
 #include "AppPaths.h"
 #include "DataFolder.h"
 #include "DatabaseBackup.h"
+#include "DesktopPrompts.h"
+#include "DialogPrintSink.h"
 #include "IniHelper.h"
 #include "LanguageHelper.h"
 #include "Prompts.h"
@@ -52,6 +54,10 @@ bool SetUpApplication(QApplication& app)
     // exactly the windows' own.
     QApplication::setApplicationName(QStringLiteral("piaoantong"));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/app.svg")));
+    // Boxes, questions and printing reach the person through the windows from here on (a console command
+    // has already put its own prompts in place, which stay).
+    Prompts::installDesktopHandler();
+    InstallDialogPrintSinks();
 
     // Chinese texts need a font that carries them; the first one installed wins.
     QFont font = QApplication::font();

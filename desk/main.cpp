@@ -121,10 +121,8 @@ int main(int argc, char* argv[])
     if (!RunLogin(unreachable))
         return 0;
 
-    CreateAppWindows();
+    const AppWindows windows;
     QApplication::setQuitOnLastWindowClosed(true);
-    frmMain->show();
-    const int result = QApplication::exec();
-    DestroyAppWindows();
-    return result;
+    windows.frmMain->show();
+    return QApplication::exec();
 }

@@ -5,6 +5,7 @@
 #include "AppPaths.h"
 #include "ComboBoxHelper.h"
 #include "CurrentUser.h"
+#include "FormTranslation.h"
 #include "LanguageHelper.h"
 #include "Login.h"
 #include "Prompts.h"

@@ -6,6 +6,7 @@
 #include "AppWindows.h"
 #include "CurrentUser.h"
 #include "DatabaseBackup.h"
+#include "FormTranslation.h"
 #include "IniHelper.h"
 #include "LanguageHelper.h"
 #include "ListRefresh.h"
@@ -144,7 +145,8 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent), m_ui(new Ui::TfrmMain
     });
     connect(m_editor, &TReceiptEditor::addClicked, this, &TfrmMain::btnAddClick);
     connect(m_editor, &TReceiptEditor::editClicked, this, &TfrmMain::btnEditClick);
-    connect(m_editor, &TReceiptEditor::receiptNOWindowRequested, this, [] { showWindow(frmReceiptNO); });
+    connect(m_editor, &TReceiptEditor::receiptNOWindowRequested, this,
+            [this] { showWindow(m_windows.frmReceiptNO); });
     connect(m_list, &TReceiptList::receiptChosen, this, [this](const QStringList& row) {
         if (NoticeRestoreElsewhere() || !MayDiscardEditor())
             return;
@@ -163,8 +165,9 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent), m_ui(new Ui::TfrmMain
     connect(m_ui->mniSkin, &QMenu::triggered, this, &TfrmMain::mniSkinClick);
     connect(m_ui->mniHelper, &QMenu::triggered, this, &TfrmMain::mniHelperClick);
     connect(m_ui->mnLanguage, &QMenu::triggered, this, &TfrmMain::LanguageItemClick);
-    connect(m_ui->mniPrintSetting, &QAction::triggered, this, [] { showWindow(frmPrintSetting); });
-    connect(m_ui->mniTemplate, &QAction::triggered, this, [] { showWindow(frmTemplate); });
+    connect(m_ui->mniPrintSetting, &QAction::triggered, this,
+            [this] { showWindow(m_windows.frmPrintSetting); });
+    connect(m_ui->mniTemplate, &QAction::triggered, this, [this] { showWindow(m_windows.frmTemplate); });
     m_ui->mniHelp->setIcon(QIcon(QStringLiteral(":/icons/help.svg")));
     m_ui->mniBackup->setIcon(QIcon(QStringLiteral(":/icons/backup.svg")));
     m_ui->mniRestore->setIcon(QIcon(QStringLiteral(":/icons/restore.svg")));
@@ -339,30 +342,30 @@ void TfrmMain::SetMainCaption()
 void TfrmMain::UpdateMenuItems()
 {
     const std::pair<QAction*, QWidget*> targets[] = {
-        {m_ui->mniUser, frmUser},
-        {m_ui->mniOperationLog, frmOperationLog},
-        {m_ui->mniBackup, frmDatabaseBackup},
-        {m_ui->mniRestore, frmDatabaseRestore},
+        {m_ui->mniUser, m_windows.frmUser},
+        {m_ui->mniOperationLog, m_windows.frmOperationLog},
+        {m_ui->mniBackup, m_windows.frmDatabaseBackup},
+        {m_ui->mniRestore, m_windows.frmDatabaseRestore},
         {m_ui->mniImportOldData, this},
         {m_ui->mniBackupFolder, this},
-        {m_ui->mniReceiptNO, frmReceiptNO},
-        {m_ui->mniStudent, frmStudent},
-        {m_ui->mniSchool, frmSchool},
-        {m_ui->mniMajor, frmMajor},
-        {m_ui->mniTeacher, frmTeacher},
-        {m_ui->mniProduct, frmProduct},
-        {m_ui->mniProductUnit, frmProductUnit},
-        {m_ui->mniStudyTime, frmStudyTime},
-        {m_ui->mniPayType, frmPayType},
-        {m_ui->mniAccountant, frmAccountant},
-        {m_ui->mniRecheck, frmReCheck},
-        {m_ui->mniCashier, frmCashier},
-        {m_ui->mniRemark, frmRemark},
-        {m_ui->mniPrintSetting, frmPrintSetting},
-        {m_ui->mniTemplate, frmTemplate},
-        {m_ui->mniStatReceipt, frmStatReceipt},
-        {m_ui->mniStatSale, frmStatSale},
-        {m_ui->mniHelp, frmHelp},
+        {m_ui->mniReceiptNO, m_windows.frmReceiptNO},
+        {m_ui->mniStudent, m_windows.frmStudent},
+        {m_ui->mniSchool, m_windows.frmSchool},
+        {m_ui->mniMajor, m_windows.frmMajor},
+        {m_ui->mniTeacher, m_windows.frmTeacher},
+        {m_ui->mniProduct, m_windows.frmProduct},
+        {m_ui->mniProductUnit, m_windows.frmProductUnit},
+        {m_ui->mniStudyTime, m_windows.frmStudyTime},
+        {m_ui->mniPayType, m_windows.frmPayType},
+        {m_ui->mniAccountant, m_windows.frmAccountant},
+        {m_ui->mniRecheck, m_windows.frmReCheck},
+        {m_ui->mniCashier, m_windows.frmCashier},
+        {m_ui->mniRemark, m_windows.frmRemark},
+        {m_ui->mniPrintSetting, m_windows.frmPrintSetting},
+        {m_ui->mniTemplate, m_windows.frmTemplate},
+        {m_ui->mniStatReceipt, m_windows.frmStatReceipt},
+        {m_ui->mniStatSale, m_windows.frmStatSale},
+        {m_ui->mniHelp, m_windows.frmHelp},
     };
     for (const auto& [item, window] : targets)
         item->setVisible(window != nullptr);
@@ -379,13 +382,13 @@ void TfrmMain::mniSystemClick(QAction* item)
 {
     switch (tagOf(item)) {
     case 1:
-        showWindow(frmUser);
+        showWindow(m_windows.frmUser);
         break;
     case 2:
-        showWindow(frmDatabaseBackup);
+        showWindow(m_windows.frmDatabaseBackup);
         break;
     case 3:
-        showWindow(frmDatabaseRestore);
+        showWindow(m_windows.frmDatabaseRestore);
         break;
     case 4:
         OpenBackupFolder();
@@ -397,7 +400,7 @@ void TfrmMain::mniSystemClick(QAction* item)
             ShowNoticeBox(QStringLiteral("只有管理员才能查看操作日志！"));
             break;
         }
-        showWindow(frmOperationLog);
+        showWindow(m_windows.frmOperationLog);
         break;
     case 6:
         ImportOldDataClick();
@@ -421,9 +424,11 @@ void TfrmMain::ImportOldDataClick()
 
 void TfrmMain::mniBaseDataClick(QAction* item)
 {
-    QWidget* const windows[] = {frmReceiptNO, frmStudent,     frmSchool,    frmMajor,   frmTeacher,
-                                frmProduct,   frmProductUnit, frmStudyTime, frmPayType, frmAccountant,
-                                frmReCheck,   frmCashier,     frmRemark};
+    QWidget* const windows[] = {m_windows.frmReceiptNO,   m_windows.frmStudent,   m_windows.frmSchool,
+                                m_windows.frmMajor,       m_windows.frmTeacher,   m_windows.frmProduct,
+                                m_windows.frmProductUnit, m_windows.frmStudyTime, m_windows.frmPayType,
+                                m_windows.frmAccountant,  m_windows.frmReCheck,   m_windows.frmCashier,
+                                m_windows.frmRemark};
     const int tag = tagOf(item);
     if (tag >= 1 && tag <= int(std::size(windows)))
         showWindow(windows[tag - 1]);
@@ -433,10 +438,10 @@ void TfrmMain::mniStatClick(QAction* item)
 {
     switch (tagOf(item)) {
     case 1:
-        showWindow(frmStatReceipt);
+        showWindow(m_windows.frmStatReceipt);
         break;
     case 2:
-        showWindow(frmStatSale);
+        showWindow(m_windows.frmStatSale);
         break;
     default:
         break;
@@ -499,7 +504,7 @@ void TfrmMain::mniHelperClick(QAction* item)
 {
     switch (tagOf(item)) {
     case 1:
-        showWindow(frmHelp);
+        showWindow(m_windows.frmHelp);
         break;
     case 2:
         OpenUrlSetting(QStringLiteral("HomePageUrl"), QStringLiteral("https://piaoantong.example.com/"));
@@ -698,8 +703,8 @@ void TfrmMain::closeEvent(QCloseEvent* event)
     // on the day a copy is needed. Unchanged data need no new copy, and only the newest close-time copies are
     // kept, so the folder does not fill the disk.
     QString failure;
-    if (frmDatabaseBackup && (!serverDatabase || CurrentUser.isAdmin()) &&
-        !frmDatabaseBackup->backUpAtClose(&failure))
+    if (m_windows.frmDatabaseBackup && (!serverDatabase || CurrentUser.isAdmin()) &&
+        !m_windows.frmDatabaseBackup->backUpAtClose(&failure))
         ShowErrorBox(TranslatePattern(
             QStringLiteral("关闭前的自动备份未能完成：%1\r\r程序仍将关闭，当前数据不受影响。"), failure));
     OfficeDesks::Leave();

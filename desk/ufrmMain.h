@@ -1,5 +1,7 @@
 #pragma once
 
+#include "AppWindows.h"
+
 #include <QMainWindow>
 #include <QScopedPointer>
 
@@ -25,6 +27,8 @@ public:
     explicit TfrmMain(QWidget* parent = nullptr);
     ~TfrmMain() override;
 
+    // The windows the menus show; given once all windows are created.
+    void SetWindows(const WindowSet& windows) { m_windows = windows; }
     // A menu item is offered only when the window it shows exists; called once all windows are created.
     void UpdateMenuItems();
 
@@ -74,6 +78,7 @@ private:
     void OpenUrlSetting(const QString& key, const QString& fallback);
 
     QScopedPointer<Ui::TfrmMain> m_ui;
+    WindowSet m_windows;
     QToolButton* m_calculator = nullptr;
     QToolButton* m_currentUser = nullptr;
     TReceiptEditor* m_editor = nullptr;

@@ -2,6 +2,7 @@
 #include "ui_ufrmReceiptNO.h"
 
 #include "CurrentUser.h"
+#include "FormTranslation.h"
 #include "IniHelper.h"
 #include "LanguageHelper.h"
 #include "Prompts.h"

@@ -1,9 +1,10 @@
 #pragma once
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
-class QWidget;
+#include <optional>
 
 // Interface translation from Data/Language/<name>.ini, section [Translations]: "text as
 // designed=translation".
@@ -16,7 +17,25 @@ inline const char* const kNoTranslateProperty = "noTranslate";
 extern QString CurrentLanguageName;
 
 QStringList GetLanguageList();
-void TranslateForm(QWidget* window);
+
+// The [Translations] of one language file.
+class Translator
+{
+public:
+    explicit Translator(const QString& language);
+    // A text with no entry is only trimmed; a blank entry leaves the text as designed.
+    QString translate(const QString& text) const;
+    // The entry for a text, if the file has one. A text of several lines is looked up with each line break
+    // written as "\\n", and its translation breaks where "\\n" stands.
+    std::optional<QString> lookup(const QString& text) const;
+
+private:
+    QHash<QString, QString> m_entries;
+};
+
+// The language of the settings becomes the one the windows are shown in (run-time texts follow it until the
+// next start); its translations, for the windows being translated.
+Translator BeginWindowTranslation();
 
 // A text the program sets at run time, in the current language; a pattern keeps its %1, %2 in the file
 // ("收据总数：%1=Receipts: %1") and is filled after translating.

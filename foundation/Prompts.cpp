@@ -2,186 +2,83 @@
 
 #include "LanguageHelper.h"
 
-#include <QApplication>
 #include <QCoreApplication>
-#include <QDesktopServices>
+#include <QDebug>
 #include <QDir>
-#include <QFileDialog>
-#include <QGridLayout>
-#include <QInputDialog>
-#include <QMessageBox>
-#include <QPointer>
-#include <QProcess>
-#include <QProgressDialog>
-#include <QPushButton>
 
-namespace {
-
-PromptHandler& interactiveHandler()
+// Without a person to ask (a console command, a tool, a test that installs nothing) a box is written to the
+// log, a question is answered No or Cancel, no file is chosen and nothing is handed to the desktop.
+void PromptHandler::showMessage(BoxKind, const QString& title, const QString& text)
 {
-    static PromptHandler handler;
-    return handler;
+    qInfo().noquote() << title << ':' << text;
 }
 
-PromptHandler* g_handler = nullptr;
-QPointer<QWidget> g_parent;
-
-QMessageBox::Icon iconFor(PromptHandler::BoxKind kind)
+bool PromptHandler::askYesNo(const QString& title, const QString& text, bool)
 {
-    switch (kind) {
-    case PromptHandler::BoxKind::Error:
-        return QMessageBox::Critical;
-    case PromptHandler::BoxKind::Plain:
-        return QMessageBox::NoIcon;
-    default:
-        return QMessageBox::Information;
-    }
+    qInfo().noquote() << title << ':' << text << "-> No";
+    return false;
 }
 
-} // namespace
-
-// Message texts break lines with a lone carriage return, which a Qt label would not show as a break.
-static QString displayText(QString text)
+int PromptHandler::askChoice(const QString& title, const QString& text, const QStringList&, int)
 {
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    text.replace(u'\r', u'\n');
-    return text;
+    qInfo().noquote() << title << ':' << text << "-> Cancel";
+    return -1;
 }
 
-// A box over a window that stays on top stays on top too, or it could still end up under it.
-static void keepAbove(QWidget& box)
+QString PromptHandler::askText(const QString&, const QString&, const QString&)
 {
-    if (const QWidget* parent = box.parentWidget();
-        parent && parent->windowFlags().testFlag(Qt::WindowStaysOnTopHint))
-        box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    return QString();
 }
 
-// A window manager cuts a caption that is wider than its box ("Pia…ong"); a short message widens its box to
-// hold the caption whole, with room for the frame's icon and buttons. A message box fixes its own size from
-// its layout, so the room is a spacer in that layout.
-static void roomForTitle(QMessageBox& box)
+QString PromptHandler::chooseOpenFile(const QString&, const QString&, const QString&)
 {
-    auto* grid = qobject_cast<QGridLayout*>(box.layout());
-    if (!grid)
-        return;
-    QFont caption = box.font();
-    caption.setBold(true);
-    const int wanted = QFontMetrics(caption).horizontalAdvance(box.windowTitle()) + 160;
-    grid->addItem(new QSpacerItem(wanted, 0, QSizePolicy::Minimum, QSizePolicy::Minimum), grid->rowCount(), 0,
-                  1, grid->columnCount());
+    return QString();
 }
 
-void PromptHandler::showMessage(BoxKind kind, const QString& title, const QString& text)
+QString PromptHandler::chooseSaveFile(const QString&, const QString&, const QString&)
 {
-    QMessageBox box(iconFor(kind), title, displayText(text), QMessageBox::Ok, Prompts::parentWindow());
-    keepAbove(box);
-    roomForTitle(box);
-    box.exec();
+    return QString();
 }
 
-bool PromptHandler::askYesNo(const QString& title, const QString& text, bool defaultYes)
+QString PromptHandler::chooseFolder(const QString&)
 {
-    QMessageBox box(QMessageBox::Question, title, displayText(text), QMessageBox::Yes | QMessageBox::No,
-                    Prompts::parentWindow());
-    keepAbove(box);
-    roomForTitle(box);
-    box.setDefaultButton(defaultYes ? QMessageBox::Yes : QMessageBox::No);
-    return box.exec() == QMessageBox::Yes;
+    return QString();
 }
 
-int PromptHandler::askChoice(const QString& title, const QString& text, const QStringList& choices,
-                             int defaultIndex)
+bool PromptHandler::openWithShell(const QUrl&)
 {
-    QMessageBox box(QMessageBox::Question, title, displayText(text), QMessageBox::NoButton,
-                    Prompts::parentWindow());
-    keepAbove(box);
-    roomForTitle(box);
-    QList<QAbstractButton*> buttons;
-    for (const QString& choice : choices)
-        buttons << box.addButton(choice, QMessageBox::AcceptRole);
-    box.setEscapeButton(box.addButton(QMessageBox::Cancel));
-    if (QPushButton* button = qobject_cast<QPushButton*>(buttons.value(defaultIndex)))
-        box.setDefaultButton(button);
-    box.exec();
-    return int(buttons.indexOf(box.clickedButton()));
+    return false;
 }
 
-QString PromptHandler::askText(const QString& title, const QString& label, const QString& text)
+bool PromptHandler::startProgram(const QString&, const QStringList&)
 {
-    QInputDialog dialog(Prompts::parentWindow());
-    dialog.setWindowTitle(title);
-    dialog.setLabelText(label);
-    dialog.setTextValue(text);
-    keepAbove(dialog);
-    return dialog.exec() == QDialog::Accepted ? dialog.textValue() : QString();
+    return false;
 }
-
-namespace {
-// The box shown while a change waits for another desk; modal, so that nothing else is started meanwhile.
-QPointer<QProgressDialog>& waitBox()
-{
-    static QPointer<QProgressDialog> box;
-    return box;
-}
-} // namespace
 
 bool PromptHandler::keepWaiting(int)
 {
-    QPointer<QProgressDialog>& box = waitBox();
-    if (!box) {
-        box = new QProgressDialog(Prompts::parentWindow());
-        box->setWindowTitle(TranslateText(QStringLiteral("提示")));
-        box->setLabelText(TranslateText(
-            QStringLiteral("另一台电脑正在保存，正在等待它完成……\n放弃等待，这次的修改不会保存。")));
-        box->setCancelButtonText(TranslateText(QStringLiteral("放弃等待")));
-        box->setRange(0, 0);
-        box->setWindowModality(Qt::ApplicationModal);
-        box->setMinimumDuration(0);
-        keepAbove(*box);
-        box->show();
-    }
-    box->setValue(0);
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    return !box->wasCanceled();
+    return true;
 }
 
-void PromptHandler::waitEnded()
-{
-    if (QPointer<QProgressDialog>& box = waitBox())
-        box->deleteLater();
-    waitBox() = nullptr;
-}
-
-QString PromptHandler::chooseOpenFile(const QString& title, const QString& filter, const QString& folder)
-{
-    return QFileDialog::getOpenFileName(Prompts::parentWindow(), title, folder, filter);
-}
-
-QString PromptHandler::chooseSaveFile(const QString& title, const QString& proposedPath,
-                                      const QString& filter)
-{
-    return QFileDialog::getSaveFileName(Prompts::parentWindow(), title, proposedPath, filter);
-}
-
-QString PromptHandler::chooseFolder(const QString& title)
-{
-    return QFileDialog::getExistingDirectory(Prompts::parentWindow(), title);
-}
-
-bool PromptHandler::openWithShell(const QUrl& url)
-{
-    return QDesktopServices::openUrl(url);
-}
-
-bool PromptHandler::startProgram(const QString& program, const QStringList& arguments)
-{
-    return QProcess::startDetached(program, arguments);
-}
+void PromptHandler::waitEnded() {}
 
 void PromptHandler::endProgram()
 {
     QCoreApplication::exit(0);
 }
+
+namespace {
+
+PromptHandler* g_handler = nullptr;
+PromptHandler* g_defaultHandler = nullptr;
+
+PromptHandler& unattendedHandler()
+{
+    static PromptHandler handler;
+    return handler;
+}
+
+} // namespace
 
 namespace Prompts {
 
@@ -190,32 +87,16 @@ void setHandler(PromptHandler* handler)
     g_handler = handler;
 }
 
+void setDefaultHandler(PromptHandler* handler)
+{
+    g_defaultHandler = handler;
+}
+
 PromptHandler& handler()
 {
-    return g_handler ? *g_handler : interactiveHandler();
-}
-
-void setParentWindow(QWidget* window)
-{
-    g_parent = window;
-}
-
-QWidget* parentWindow()
-{
-    if (g_parent)
-        return g_parent.data();
-    // The window the user is looking at. A box without a parent is a window of its own, which a window
-    // manager stacks under a window that stays on top (the login): the box then held the focus out of sight.
-    if (QWidget* modal = QApplication::activeModalWidget())
-        return modal;
-    if (QWidget* active = QApplication::activeWindow())
-        return active;
-    const QWidgetList windows = QApplication::topLevelWidgets();
-    for (QWidget* window : windows) {
-        if (window->isVisible() && window->windowFlags().testFlag(Qt::WindowStaysOnTopHint))
-            return window;
-    }
-    return nullptr;
+    if (g_handler)
+        return *g_handler;
+    return g_defaultHandler ? *g_defaultHandler : unattendedHandler();
 }
 
 } // namespace Prompts

@@ -4,10 +4,9 @@
 #include <QStringList>
 #include <QUrl>
 
-class QWidget;
-
 // Everything that waits for the user or hands work to the desktop goes through one handler, so that tests can
-// record the texts, answer the questions and pick the files instead of a person.
+// record the texts, answer the questions and pick the files instead of a person. The handler of the windows
+// (DesktopPrompts.h) is installed by the program at start; this base class answers as nobody is there.
 class PromptHandler
 {
 public:
@@ -42,12 +41,11 @@ public:
 };
 
 namespace Prompts {
-// Installs a handler (not owned); nullptr restores the interactive one.
+// Installs a handler (not owned); nullptr restores the default one.
 void setHandler(PromptHandler* handler);
+// The handler used while none is installed (not owned); nullptr: the unattended base class.
+void setDefaultHandler(PromptHandler* handler);
 PromptHandler& handler();
-// The window that modal boxes are centred on; optional.
-void setParentWindow(QWidget* window);
-QWidget* parentWindow();
 } // namespace Prompts
 
 inline const QString kProductTitle = QStringLiteral("票安通");

@@ -2,6 +2,7 @@
 #include "ui_ufrmDatabaseBackup.h"
 
 #include "DatabaseBackup.h"
+#include "FormTranslation.h"
 #include "IniHelper.h"
 #include "LanguageHelper.h"
 #include "Prompts.h"

@@ -3,6 +3,7 @@
 
 #include "CurrentUser.h"
 #include "DatabaseBackup.h"
+#include "FormTranslation.h"
 #include "LanguageHelper.h"
 #include "OfficeDesks.h"
 #include "Prompts.h"

@@ -1,6 +1,7 @@
 #include "ufrmHelp.h"
 #include "ui_ufrmHelp.h"
 
+#include "FormTranslation.h"
 #include "LanguageHelper.h"
 
 #include <QMouseEvent>

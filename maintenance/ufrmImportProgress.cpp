@@ -2,6 +2,7 @@
 
 #include "CurrentUser.h"
 #include "DatabaseBackup.h"
+#include "FormTranslation.h"
 #include "LanguageHelper.h"
 #include "Prompts.h"
 

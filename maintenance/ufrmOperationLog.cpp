@@ -3,6 +3,7 @@
 
 #include "CurrentUser.h"
 #include "DateBoxes.h"
+#include "FormTranslation.h"
 #include "LanguageHelper.h"
 #include "OperationLog.h"
 #include "Prompts.h"

@@ -1,5 +1,7 @@
-# Printing: the report engine and designer, receipt printing, print settings, the template catalogue.
-target_sources(receiptdesk PRIVATE
+# Printing. The report engine (printing/report/: the layout model, expressions, the engine, the renderer) and
+# receipt printing without a window (printing/core/) are core; the designer (printing/designer/), the print
+# dialogs, print settings and the template catalogue are windows.
+target_sources(receiptcore PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/report/LayoutDocument.h
   ${CMAKE_CURRENT_LIST_DIR}/report/LayoutReader.cpp
   ${CMAKE_CURRENT_LIST_DIR}/report/LayoutWriter.cpp
@@ -23,25 +25,32 @@ target_sources(receiptdesk PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/report/RtfText.cpp
   ${CMAKE_CURRENT_LIST_DIR}/report/ReportRenderer.h
   ${CMAKE_CURRENT_LIST_DIR}/report/ReportRenderer.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/report/ReportDesigner.h
-  ${CMAKE_CURRENT_LIST_DIR}/report/ReportDesigner.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/report/DesignerDialogs.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/report/DesignerSupport.h
-  ${CMAKE_CURRENT_LIST_DIR}/report/DesignerEdits.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/report/DesignerPanel.h
-  ${CMAKE_CURRENT_LIST_DIR}/report/DesignerPanel.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/report/DesignerScene.h
-  ${CMAKE_CURRENT_LIST_DIR}/report/DesignerScene.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/PrintBenchmark.h
-  ${CMAKE_CURRENT_LIST_DIR}/PrintBenchmark.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/core/PrintBenchmark.h
+  ${CMAKE_CURRENT_LIST_DIR}/core/PrintBenchmark.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/core/PrintSink.h
+  ${CMAKE_CURRENT_LIST_DIR}/core/PrintSink.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/core/ReceiptPrinter.h
+  ${CMAKE_CURRENT_LIST_DIR}/core/ReceiptPrinter.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/core/SearchFileHelper.h
+  ${CMAKE_CURRENT_LIST_DIR}/core/SearchFileHelper.cpp
+)
+target_include_directories(receiptcore PUBLIC ${CMAKE_CURRENT_LIST_DIR}/core ${CMAKE_CURRENT_LIST_DIR}/report)
+target_sources(receiptdesk PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/designer/ReportDesigner.h
+  ${CMAKE_CURRENT_LIST_DIR}/designer/ReportDesigner.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/designer/DesignerDialogs.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/designer/DesignerSupport.h
+  ${CMAKE_CURRENT_LIST_DIR}/designer/DesignerEdits.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/designer/DesignerPanel.h
+  ${CMAKE_CURRENT_LIST_DIR}/designer/DesignerPanel.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/designer/DesignerScene.h
+  ${CMAKE_CURRENT_LIST_DIR}/designer/DesignerScene.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/DialogPrintSink.h
+  ${CMAKE_CURRENT_LIST_DIR}/DialogPrintSink.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PrinterPaper.h
   ${CMAKE_CURRENT_LIST_DIR}/PrinterPaper.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/PrintSink.h
-  ${CMAKE_CURRENT_LIST_DIR}/PrintSink.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/ReceiptPrinter.h
-  ${CMAKE_CURRENT_LIST_DIR}/ReceiptPrinter.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/SearchFileHelper.h
-  ${CMAKE_CURRENT_LIST_DIR}/SearchFileHelper.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SearchFileBoxes.h
+  ${CMAKE_CURRENT_LIST_DIR}/SearchFileBoxes.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ufrmPrintSetting.h
   ${CMAKE_CURRENT_LIST_DIR}/ufrmPrintSetting.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ufrmPrintSetting.ui
@@ -49,12 +58,12 @@ target_sources(receiptdesk PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/ufrmTemplate.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ufrmTemplate.ui
 )
-target_include_directories(receiptdesk PUBLIC ${CMAKE_CURRENT_LIST_DIR} ${CMAKE_CURRENT_LIST_DIR}/report)
+target_include_directories(receiptdesk PUBLIC ${CMAKE_CURRENT_LIST_DIR} ${CMAKE_CURRENT_LIST_DIR}/designer)
 # Barcodes: QR through libqrencode, the 1D symbols through libzint (which ships no pkg-config file).
 pkg_check_modules(QRENCODE REQUIRED IMPORTED_TARGET libqrencode)
 # Fonts named in layouts resolve through fontconfig's substitutions.
 pkg_check_modules(FONTCONFIG REQUIRED IMPORTED_TARGET fontconfig)
 find_path(ZINT_INCLUDE_DIR zint.h REQUIRED)
 find_library(ZINT_LIBRARY zint REQUIRED)
-target_include_directories(receiptdesk PRIVATE ${ZINT_INCLUDE_DIR})
-target_link_libraries(receiptdesk PUBLIC PkgConfig::QRENCODE PkgConfig::FONTCONFIG ${ZINT_LIBRARY})
+target_include_directories(receiptcore PRIVATE ${ZINT_INCLUDE_DIR})
+target_link_libraries(receiptcore PUBLIC PkgConfig::QRENCODE PkgConfig::FONTCONFIG ${ZINT_LIBRARY})

@@ -2,6 +2,7 @@
 #include "ui_ufrmPrintSetting.h"
 
 #include "ADOHelper.h"
+#include "FormTranslation.h"
 #include "IniHelper.h"
 #include "LanguageHelper.h"
 #include "Prompts.h"

@@ -2,11 +2,12 @@
 #include "ui_ufrmTemplate.h"
 
 #include "AppPaths.h"
+#include "FormTranslation.h"
 #include "LanguageHelper.h"
 #include "LayoutDocument.h"
 #include "Prompts.h"
 #include "ReportDesigner.h"
-#include "SearchFileHelper.h"
+#include "SearchFileBoxes.h"
 
 #include <QDir>
 #include <QFile>

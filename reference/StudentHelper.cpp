@@ -2,7 +2,6 @@
 
 #include "ADOHelper.h"
 #include "ListHelper.h"
-#include "Prompts.h"
 #include "XlsxExport.h"
 
 namespace {
@@ -29,9 +28,6 @@ bool UpdateStudent(const QString& id, const TStudent& student)
 
 bool DeleteStudent(const QString& id)
 {
-    if (!AskYesNo(
-            QStringLiteral("即将删除所选学生信息，删除后无法恢复！\r\r选【是】执行删除，选【否】取消操作")))
-        return false;
     const std::optional<qlonglong> key = RowKey(id);
     if (!key)
         return false;

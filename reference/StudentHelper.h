@@ -27,7 +27,7 @@ struct TStudent
 
 // Stores the values as given (the caller trims); true when a row was changed.
 bool UpdateStudent(const QString& id, const TStudent& student);
-// Asks first; a declined question changes nothing and counts as not deleted.
+// Deletes at once; the window asks first.
 bool DeleteStudent(const QString& id);
 
 // Fills the list newest first (row number, ID, then the ten particulars) and sets the frame's count; false

@@ -1,6 +1,7 @@
 #include "ufrmBaseForm.h"
 #include "ui_ufrmBaseForm.h"
 
+#include "FormTranslation.h"
 #include "LanguageHelper.h"
 #include "ListHelper.h"
 #include "RowTableModel.h"

@@ -1,6 +1,7 @@
 #include "ufrmNameList.h"
 #include "ui_ufrmBaseForm.h"
 
+#include "FormTranslation.h"
 #include "LanguageHelper.h"
 #include "ListHelper.h"
 #include "ListRefresh.h"

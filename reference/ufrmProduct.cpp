@@ -3,6 +3,7 @@
 #include "ui_ufrmProduct.h"
 
 #include "ComboBoxHelper.h"
+#include "FormTranslation.h"
 #include "LanguageHelper.h"
 #include "ListHelper.h"
 #include "Money.h"

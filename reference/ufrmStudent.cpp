@@ -2,6 +2,7 @@
 #include "ui_ufrmStudent.h"
 
 #include "ComboBoxHelper.h"
+#include "FormTranslation.h"
 #include "LanguageHelper.h"
 #include "ListHelper.h"
 #include "Prompts.h"
@@ -170,7 +171,10 @@ void TfrmStudent::btnUpdateClick()
 void TfrmStudent::btnDeleteClick()
 {
     m_countdown->restart();
-    if (!DeleteStudent(m_id)) {
+    // A declined question changes nothing and, as ever, counts as not deleted.
+    const bool confirmed = AskYesNo(
+        QStringLiteral("即将删除所选学生信息，删除后无法恢复！\r\r选【是】执行删除，选【否】取消操作"));
+    if (!confirmed || !DeleteStudent(m_id)) {
         ShowStatus(QStringLiteral("删除失败！"));
         return;
     }

@@ -3,6 +3,7 @@
 
 #include "ComboBoxHelper.h"
 #include "CurrentUser.h"
+#include "FormTranslation.h"
 #include "LanguageHelper.h"
 #include "ListHelper.h"
 #include "RowTableModel.h"

@@ -10,6 +10,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
+# The tree keeps the project's format: a file that drifts is named here and stops the run (clang-format -i
+# mends it).
+git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run --Werror
 scripts/build.sh
 # The test server answers in Chinese, as an office's server may: no error may be recognised by its wording.
 if ! locale -a 2>/dev/null | grep -qix 'zh_CN\.utf-\?8'; then

@@ -1,11 +1,14 @@
-# The statistics windows: receipt and sales statistics, their charts and exports.
+# Statistics: the queries and the exports are core (statistics/core/); the windows and their charts are not.
 find_package(Qt6 REQUIRED COMPONENTS Charts)
+target_sources(receiptcore PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/core/StatConditions.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/core/StatQueries.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/core/StatExport.cpp
+)
+target_include_directories(receiptcore PUBLIC ${CMAKE_CURRENT_LIST_DIR}/core)
 target_sources(receiptdesk PRIVATE
-  ${CMAKE_CURRENT_LIST_DIR}/StatConditions.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/StatQueries.cpp
   ${CMAKE_CURRENT_LIST_DIR}/StatChart.cpp
   ${CMAKE_CURRENT_LIST_DIR}/StatChartMarks.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/StatExport.cpp
   ${CMAKE_CURRENT_LIST_DIR}/StatWindowSupport.cpp
   ${CMAKE_CURRENT_LIST_DIR}/StatConditionPanel.cpp ${CMAKE_CURRENT_LIST_DIR}/StatConditionPanel.ui
   ${CMAKE_CURRENT_LIST_DIR}/ufrmStatReceipt.cpp ${CMAKE_CURRENT_LIST_DIR}/ufrmStatReceipt.ui

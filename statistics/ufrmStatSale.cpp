@@ -2,6 +2,7 @@
 #include "ui_ufrmStatSale.h"
 
 #include "AppWindows.h"
+#include "FormTranslation.h"
 #include "LanguageHelper.h"
 #include "Prompts.h"
 #include "RowTableModel.h"

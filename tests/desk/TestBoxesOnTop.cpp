@@ -2,6 +2,7 @@
 // program opens stands above the window the user is looking at, the login included, which stays on top of the
 // others. Without a window manager the offscreen platform stacks nothing, which is how a box behind the login
 // went unnoticed.
+#include "DesktopPrompts.h"
 #include "TestSupport.h"
 #include "ufrmLogin.h"
 
@@ -43,6 +44,8 @@ void TestBoxesOnTop::initTestCase()
 {
     if (QGuiApplication::platformName() != u"xcb" || stacking().isEmpty())
         QSKIP("no X display with a window manager (scripts/with-window-manager.sh starts Xvfb with openbox)");
+    // The boxes under test are the windows' own, as the program installs them at start.
+    Prompts::installDesktopHandler();
 }
 
 void TestBoxesOnTop::wrongPasswordBoxStandsAboveTheLogin()

@@ -1,4 +1,5 @@
 #include "AppWindows.h"
+
 #include "CurrentUser.h"
 #include "IniHelper.h"
 #include "ReceiptEditor.h"
@@ -6,6 +7,7 @@
 #include "ReportDesigner.h"
 #include "TestSupport.h"
 #include "ufrmMain.h"
+#include <memory>
 
 #include <QAbstractButton>
 #include <QAbstractSpinBox>
@@ -30,6 +32,8 @@
 class TestDeskGeometry : public QObject
 {
     Q_OBJECT
+
+    std::unique_ptr<AppWindows> m_app; // the windows of the start being played
 
 private slots:
     void init();
@@ -69,7 +73,7 @@ void TestDeskGeometry::init()
 
 void TestDeskGeometry::cleanup()
 {
-    DestroyAppWindows();
+    m_app.reset();
     m_prompts.reset();
     m_folder.reset();
 }
@@ -88,9 +92,9 @@ int TestDeskGeometry::wholeRowsShown(const QTableView* view)
 
 void TestDeskGeometry::showMain()
 {
-    CreateAppWindows();
-    frmMain->show();
-    QVERIFY(QTest::qWaitForWindowExposed(frmMain));
+    m_app = std::make_unique<AppWindows>();
+    m_app->frmMain->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_app->frmMain));
     QTest::qWait(50);
 }
 
@@ -100,17 +104,17 @@ void TestDeskGeometry::firstStartShowsTheWork()
     showMain();
 
     // The window lies within the screen.
-    QVERIFY2(within(available, frmMain),
-             qPrintable(QStringLiteral("%1x%2").arg(frmMain->width()).arg(frmMain->height())));
+    QVERIFY2(within(available, m_app->frmMain),
+             qPrintable(QStringLiteral("%1x%2").arg(m_app->frmMain->width()).arg(m_app->frmMain->height())));
     // Its content fits across on every screen an office has (a screen of 683 logical pixels, 1366 at twice
     // the scale, is not one): never a sideways scroll to reach a field or a button; the editor's buttons
     // where the clerk sees them at once, the list's across from them (below the editor on a low screen).
-    auto* scroll = frmMain->findChild<QScrollArea*>("scrMain");
+    auto* scroll = m_app->frmMain->findChild<QScrollArea*>("scrMain");
     if (available.width() >= 900) {
         QCOMPARE(scroll->horizontalScrollBar()->maximum(), 0);
         const QRect seen = scroll->viewport()->rect();
         for (const char* name : {"btnAdd", "btnEdit", "btnClean", "btnPreviewReceipt", "btnPrintReceipt"}) {
-            auto* button = frmMain->findChild<QWidget*>(name);
+            auto* button = m_app->frmMain->findChild<QWidget*>(name);
             const QRect place(button->mapTo(scroll->viewport(), QPoint(0, 0)), button->size());
             const bool listButton = QByteArray(name).endsWith("Receipt");
             QVERIFY2(listButton ? seen.left() <= place.left() && place.right() <= seen.right()
@@ -121,8 +125,8 @@ void TestDeskGeometry::firstStartShowsTheWork()
 
     if (scaled())
         return; // the rows that fit are a matter of the screen's size in logical pixels, tried unscaled
-    const int lineRows = wholeRowsShown(frmMain->editor()->lineGrid());
-    const int listRows = wholeRowsShown(frmMain->findChild<QTableView*>("sgList"));
+    const int lineRows = wholeRowsShown(m_app->frmMain->editor()->lineGrid());
+    const int listRows = wholeRowsShown(m_app->frmMain->findChild<QTableView*>("sgList"));
     // With rows 30 high, a 768-pixel screen cannot hold eight of each under the header, totals and menus: the
     // list keeps five of its newest rows (where the receipt just saved appears), the lines take the rest.
     const bool low = available.height() < 1000;
@@ -130,14 +134,15 @@ void TestDeskGeometry::firstStartShowsTheWork()
     QVERIFY2(listRows >= (low ? 5 : 8), qPrintable(QString::number(listRows)));
 
     // Nothing in the editor overlaps: the totals row lies below the grid, the buttons within the window.
-    QWidget* grid = frmMain->editor()->lineGrid();
-    QWidget* totals = frmMain->findChild<QWidget*>("edtTotalMoney");
-    QVERIFY(totals->mapTo(frmMain, QPoint(0, 0)).y() >= grid->mapTo(frmMain, QPoint(0, grid->height())).y());
-    QWidget* add = frmMain->findChild<QWidget*>("btnAdd");
-    QVERIFY(frmMain->rect().contains(QRect(add->mapTo(frmMain, QPoint(0, 0)), add->size())));
+    QWidget* grid = m_app->frmMain->editor()->lineGrid();
+    QWidget* totals = m_app->frmMain->findChild<QWidget*>("edtTotalMoney");
+    QVERIFY(totals->mapTo(m_app->frmMain, QPoint(0, 0)).y() >=
+            grid->mapTo(m_app->frmMain, QPoint(0, grid->height())).y());
+    QWidget* add = m_app->frmMain->findChild<QWidget*>("btnAdd");
+    QVERIFY(m_app->frmMain->rect().contains(QRect(add->mapTo(m_app->frmMain, QPoint(0, 0)), add->size())));
 
     // The date column shows a date with its time whole.
-    auto* list = frmMain->findChild<QTableView*>("sgList");
+    auto* list = m_app->frmMain->findChild<QTableView*>("sgList");
     const QString date = list->model()->index(0, 2).data().toString();
     QVERIFY(list->columnWidth(2) >= list->fontMetrics().horizontalAdvance(date) + 8);
 }
@@ -149,18 +154,19 @@ void TestDeskGeometry::nothingOverlaps()
     // The list's chosen days show two date pickers more in its tool row: the widest it gets.
     WriteIniInteger(kMainSection, "ReceiptListFilter", 4);
     showMain();
-    QVERIFY(frmMain->findChild<QWidget*>("dtpListTo")->isVisibleTo(frmMain));
+    QVERIFY(m_app->frmMain->findChild<QWidget*>("dtpListTo")->isVisibleTo(m_app->frmMain));
     // The note after a save never widens the window nor pushes its buttons out, however long.
-    const int across = frmMain->findChild<QScrollArea*>("scrMain")->widget()->minimumSizeHint().width();
-    frmMain->findChild<TReceiptList*>()->showSaveMessage(
+    const int across =
+        m_app->frmMain->findChild<QScrollArea*>("scrMain")->widget()->minimumSizeHint().width();
+    m_app->frmMain->findChild<TReceiptList*>()->showSaveMessage(
         QStringLiteral("收据 A2612130001 已保存（A2612130000 已被其他收据使用）").repeated(3));
     QCoreApplication::processEvents();
-    QCOMPARE(frmMain->findChild<QScrollArea*>("scrMain")->widget()->minimumSizeHint().width(), across);
-    QVERIFY2(within(QGuiApplication::primaryScreen()->availableGeometry(), frmMain),
-             qPrintable(QStringLiteral("%1x%2").arg(frmMain->width()).arg(frmMain->height())));
+    QCOMPARE(m_app->frmMain->findChild<QScrollArea*>("scrMain")->widget()->minimumSizeHint().width(), across);
+    QVERIFY2(within(QGuiApplication::primaryScreen()->availableGeometry(), m_app->frmMain),
+             qPrintable(QStringLiteral("%1x%2").arg(m_app->frmMain->width()).arg(m_app->frmMain->height())));
     QList<QWidget*> controls;
-    for (QWidget* widget : frmMain->findChildren<QWidget*>()) {
-        if (!widget->isVisibleTo(frmMain) || widget->isWindow())
+    for (QWidget* widget : m_app->frmMain->findChildren<QWidget*>()) {
+        if (!widget->isVisibleTo(m_app->frmMain) || widget->isWindow())
             continue;
         const bool control =
             qobject_cast<QLabel*>(widget) || qobject_cast<QComboBox*>(widget) ||
@@ -172,13 +178,13 @@ void TestDeskGeometry::nothingOverlaps()
              !widget->parent()->inherits("QAbstractSpinBox"));
         // The cells of a table are not controls of the window.
         bool insideView = false;
-        for (QObject* up = widget->parent(); up && up != frmMain; up = up->parent())
+        for (QObject* up = widget->parent(); up && up != m_app->frmMain; up = up->parent())
             insideView = insideView || up->inherits("QAbstractItemView");
         if (control && !insideView && widget->width() > 0 && widget->height() > 0)
             controls << widget;
     }
     QVERIFY(controls.size() > 40);
-    auto placed = [](QWidget* w) { return QRect(w->mapTo(frmMain, QPoint(0, 0)), w->size()); };
+    auto placed = [this](QWidget* w) { return QRect(w->mapTo(m_app->frmMain, QPoint(0, 0)), w->size()); };
     for (int i = 0; i < controls.size(); ++i) {
         for (int j = i + 1; j < controls.size(); ++j) {
             QWidget* a = controls[i];
@@ -196,8 +202,8 @@ void TestDeskGeometry::everyWindowWithinTheScreen()
 {
     const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
     showMain();
-    QVERIFY2(within(available, frmMain), "TfrmMain");
-    for (QAction* top : frmMain->menuBar()->actions()) {
+    QVERIFY2(within(available, m_app->frmMain), "TfrmMain");
+    for (QAction* top : m_app->frmMain->menuBar()->actions()) {
         const QList<QAction*> items = top->menu() ? top->menu()->actions() : QList<QAction*>{top};
         for (QAction* item : items) {
             const QString name = item->objectName();
@@ -207,7 +213,7 @@ void TestDeskGeometry::everyWindowWithinTheScreen()
                 continue;
             item->trigger();
             for (QWidget* window : QApplication::topLevelWidgets()) {
-                if (window == frmMain || !window->isVisible() || window->inherits("QMenu"))
+                if (window == m_app->frmMain || !window->isVisible() || window->inherits("QMenu"))
                     continue;
                 // A period of chosen days shows two date pickers more in the filter row: the widest it gets.
                 if (auto* period = window->findChild<QComboBox*>(QStringLiteral("cbbPeriod"))) {
@@ -249,10 +255,10 @@ void TestDeskGeometry::splitterPositionIsRemembered()
 {
     if (scaled())
         QSKIP("the position is in logical pixels; tried unscaled");
-    CreateAppWindows();
-    frmMain->show();
-    QVERIFY(QTest::qWaitForWindowExposed(frmMain));
-    auto* splitter = frmMain->findChild<QSplitter*>("splMain");
+    m_app = std::make_unique<AppWindows>();
+    m_app->frmMain->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_app->frmMain));
+    auto* splitter = m_app->frmMain->findChild<QSplitter*>("splMain");
     const QList<int> sizes = splitter->sizes();
     const int moved = sizes[0] + 40;
     // As the handle does when dragged.
@@ -261,12 +267,12 @@ void TestDeskGeometry::splitterPositionIsRemembered()
         emit splitter->splitterMoved(moved, 1);
     });
     QCOMPARE(ReadIniInteger(kMainSection, "SplitterPosition", 0), moved);
-    DestroyAppWindows();
+    m_app.reset();
 
-    CreateAppWindows();
-    frmMain->show();
-    QVERIFY(QTest::qWaitForWindowExposed(frmMain));
-    QCOMPARE(frmMain->findChild<QSplitter*>("splMain")->sizes().value(0), moved);
+    m_app = std::make_unique<AppWindows>();
+    m_app->frmMain->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_app->frmMain));
+    QCOMPARE(m_app->frmMain->findChild<QSplitter*>("splMain")->sizes().value(0), moved);
 }
 
 QTEST_MAIN(TestDeskGeometry)

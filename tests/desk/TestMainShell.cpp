@@ -1,5 +1,6 @@
 #include "AppPaths.h"
 #include "AppWindows.h"
+
 #include "CurrentUser.h"
 #include "DatabaseBackup.h"
 #include "IniHelper.h"
@@ -11,6 +12,7 @@
 #include "ufrmHelp.h"
 #include "ufrmMain.h"
 #include "ufrmReceiptNO.h"
+#include <memory>
 
 #include <QApplication>
 #include <QDialog>
@@ -26,6 +28,8 @@
 class TestMainShell : public QObject
 {
     Q_OBJECT
+
+    std::unique_ptr<AppWindows> m_app; // the windows of the start being played
 
 private slots:
     void init();
@@ -48,7 +52,7 @@ private slots:
     void startUpFollowsTheLanguage();
 
 private:
-    QAction* item(const char* name) const { return frmMain->findChild<QAction*>(name); }
+    QAction* item(const char* name) const { return m_app->frmMain->findChild<QAction*>(name); }
     QList<QAction*> checkedItems(const char* menuName) const;
     void createWindows();
 
@@ -68,22 +72,22 @@ void TestMainShell::init()
 
 void TestMainShell::cleanup()
 {
-    DestroyAppWindows();
+    m_app.reset();
     m_prompts.reset();
     m_folder.reset();
 }
 
 void TestMainShell::createWindows()
 {
-    CreateAppWindows();
-    frmMain->show();
-    QVERIFY(QTest::qWaitForWindowExposed(frmMain));
+    m_app = std::make_unique<AppWindows>();
+    m_app->frmMain->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_app->frmMain));
 }
 
 QList<QAction*> TestMainShell::checkedItems(const char* menuName) const
 {
     QList<QAction*> checked;
-    for (QAction* action : frmMain->findChild<QMenu*>(menuName)->actions()) {
+    for (QAction* action : m_app->frmMain->findChild<QMenu*>(menuName)->actions()) {
         if (action->isChecked())
             checked.append(action);
     }
@@ -93,12 +97,12 @@ QList<QAction*> TestMainShell::checkedItems(const char* menuName) const
 void TestMainShell::captionUserItemAndMenus()
 {
     createWindows();
-    QCOMPARE(frmMain->windowTitle(), QString("票安通 V20160623"));
-    QCOMPARE(frmMain->currentUserItem()->text(), QString("当前用户：系统管理员 [ 管理员 ]"));
+    QCOMPARE(m_app->frmMain->windowTitle(), QString("票安通 V20160623"));
+    QCOMPARE(m_app->frmMain->currentUserItem()->text(), QString("当前用户：系统管理员 [ 管理员 ]"));
     QCOMPARE(BackupFolderPath, m_folder->path() + "/备份");
 
     QStringList titles;
-    for (QAction* top : frmMain->menuBar()->actions()) {
+    for (QAction* top : m_app->frmMain->menuBar()->actions()) {
         if (top->isVisible())
             titles << top->text();
     }
@@ -113,11 +117,11 @@ void TestMainShell::captionUserItemAndMenus()
     const QStringList captions = {"收据编号", "学生信息", "学校信息", "专业课程", "专业教师",
                                   "课程项目", "课程单位", "学习时间", "付款方式", "会计",
                                   "复核",     "出纳",     "备注"};
-    for (QAction* action : frmMain->findChild<QMenu*>("mniBaseData")->actions()) {
+    for (QAction* action : m_app->frmMain->findChild<QMenu*>("mniBaseData")->actions()) {
         const int tag = action->property("tag").toInt();
         action->trigger();
         QWidget* shown = nullptr;
-        for (QDialog* window : frmMain->findChildren<QDialog*>()) {
+        for (QDialog* window : m_app->frmMain->findChildren<QDialog*>()) {
             if (window->isVisible())
                 shown = window;
         }
@@ -126,22 +130,23 @@ void TestMainShell::captionUserItemAndMenus()
         shown->close();
     }
     item("mniPrintSetting")->trigger();
-    QCOMPARE(frmMain->findChild<QDialog*>("TfrmPrintSetting")->isVisible(), true);
+    QCOMPARE(m_app->frmMain->findChild<QDialog*>("TfrmPrintSetting")->isVisible(), true);
     item("mniTemplate")->trigger();
-    QCOMPARE(frmMain->findChild<QDialog*>("TfrmTemplate")->isVisible(), true);
+    QCOMPARE(m_app->frmMain->findChild<QDialog*>("TfrmTemplate")->isVisible(), true);
     item("mniStatReceipt")->trigger();
-    QCOMPARE(frmMain->findChild<QDialog*>("TfrmStatReceipt")->isVisible(), true);
+    QCOMPARE(m_app->frmMain->findChild<QDialog*>("TfrmStatReceipt")->isVisible(), true);
     item("mniStatSale")->trigger();
-    QCOMPARE(frmMain->findChild<QDialog*>("TfrmStatSale")->isVisible(), true);
+    QCOMPARE(m_app->frmMain->findChild<QDialog*>("TfrmStatSale")->isVisible(), true);
     item("mniUser")->trigger();
-    QVERIFY(frmMain->findChild<QDialog*>("TfrmUser")->isVisible());
+    QVERIFY(m_app->frmMain->findChild<QDialog*>("TfrmUser")->isVisible());
     item("mniBackup")->trigger();
-    QVERIFY(frmDatabaseBackup->isVisible());
+    QVERIFY(m_app->frmDatabaseBackup->isVisible());
     item("mniHelp")->trigger();
-    QVERIFY(frmHelp->isVisible());
-    QVERIFY(frmHelp->text().startsWith("1、普通用户\n     只能添加收据，不能修改和删除\n\n2、管理员用户"));
-    QTest::mouseClick(frmHelp->findChild<QLabel*>("lblMsg"), Qt::LeftButton);
-    QVERIFY(!frmHelp->isVisible());
+    QVERIFY(m_app->frmHelp->isVisible());
+    QVERIFY(
+        m_app->frmHelp->text().startsWith("1、普通用户\n     只能添加收据，不能修改和删除\n\n2、管理员用户"));
+    QTest::mouseClick(m_app->frmHelp->findChild<QLabel*>("lblMsg"), Qt::LeftButton);
+    QVERIFY(!m_app->frmHelp->isVisible());
     QVERIFY(m_prompts->boxes.isEmpty());
 }
 
@@ -149,25 +154,25 @@ void TestMainShell::ordinaryUserItem()
 {
     CurrentUser = {"clerk", "王小明", kPowerOrdinary};
     createWindows();
-    QCOMPARE(frmMain->currentUserItem()->text(), QString("当前用户：王小明 [ 普通用户 ]"));
+    QCOMPARE(m_app->frmMain->currentUserItem()->text(), QString("当前用户：王小明 [ 普通用户 ]"));
 }
 
 void TestMainShell::windowStateIsRemembered()
 {
     WriteIniInteger(kMainSection, "WindowState", 5);
     createWindows();
-    QVERIFY(frmMain->isMaximized());
+    QVERIFY(m_app->frmMain->isMaximized());
 
     WriteIniInteger(kMainSection, "WindowState", 5);
-    frmMain->showMinimized();
+    m_app->frmMain->showMinimized();
     QTest::qWait(20);
-    frmMain->resize(800, 600);
+    m_app->frmMain->resize(800, 600);
     QCOMPARE(ReadIniInteger(kMainSection, "WindowState", -9), 5); // nothing written while minimised
 
-    frmMain->showNormal();
-    frmMain->resize(900, 640);
+    m_app->frmMain->showNormal();
+    m_app->frmMain->resize(900, 640);
     QTRY_COMPARE(ReadIniInteger(kMainSection, "WindowState", -9), 0);
-    frmMain->showMaximized();
+    m_app->frmMain->showMaximized();
     QTRY_COMPARE(ReadIniInteger(kMainSection, "WindowState", -9), 1);
 }
 
@@ -180,7 +185,7 @@ void TestMainShell::skinMenu()
     QVERIFY(!qApp->styleSheet().isEmpty());
 
     QAction* wood = nullptr;
-    for (QAction* a : frmMain->findChild<QMenu*>("mniSkin")->actions()) {
+    for (QAction* a : m_app->frmMain->findChild<QMenu*>("mniSkin")->actions()) {
         if (a->text() == "Wood")
             wood = a;
     }
@@ -199,11 +204,11 @@ void TestMainShell::skinMenu()
 
     // The separator and the menu's own item change nothing.
     const QByteArray before = m_folder->readFile("Data/Config.ini");
-    for (QAction* a : frmMain->findChild<QMenu*>("mniSkin")->actions()) {
+    for (QAction* a : m_app->frmMain->findChild<QMenu*>("mniSkin")->actions()) {
         if (a->isSeparator())
-            frmMain->mniSkinClick(a);
+            m_app->frmMain->mniSkinClick(a);
     }
-    frmMain->mniSkinClick(frmMain->findChild<QMenu*>("mniSkin")->menuAction());
+    m_app->frmMain->mniSkinClick(m_app->frmMain->findChild<QMenu*>("mniSkin")->menuAction());
     QCOMPARE(m_folder->readFile("Data/Config.ini"), before);
     QCOMPARE(qApp->styleSheet(), woodSheet);
 }
@@ -218,7 +223,7 @@ void TestMainShell::unknownSkinChecksNothing()
 void TestMainShell::languageMenu()
 {
     createWindows();
-    const QList<QAction*> items = frmMain->findChild<QMenu*>("mnLanguage")->actions();
+    const QList<QAction*> items = m_app->frmMain->findChild<QMenu*>("mnLanguage")->actions();
     QCOMPARE(items.size(), 2);
     QCOMPARE(checkedItems("mnLanguage").size(), 1);
     QCOMPARE(checkedItems("mnLanguage").first()->text(), QString("简体中文"));
@@ -229,7 +234,7 @@ void TestMainShell::languageMenu()
     QCOMPARE(ReadIniString(kMainSection, "CurrentLanguage", ""), QString("English"));
     QCOMPARE(m_prompts->lastText(), QString("设置成功，重启软件后生效！"));
     // Takes effect at the next start only.
-    QCOMPARE(frmMain->findChild<QMenu*>("mniSystem")->title(), QString("系统功能"));
+    QCOMPARE(m_app->frmMain->findChild<QMenu*>("mniSystem")->title(), QString("系统功能"));
 }
 
 void TestMainShell::helpMenuAndCalculator()
@@ -246,7 +251,7 @@ void TestMainShell::helpMenuAndCalculator()
     const QByteArray path = qgetenv("PATH");
     QTemporaryDir bin;
     qputenv("PATH", bin.path().toUtf8());
-    frmMain->CalculatorClick();
+    m_app->frmMain->CalculatorClick();
     QCOMPARE(m_prompts->boxes.size(), 1);
     QCOMPARE(m_prompts->boxes[0].title, QString("提示"));
 
@@ -255,7 +260,7 @@ void TestMainShell::helpMenuAndCalculator()
     calc.write("#!/bin/sh\n");
     calc.close();
     calc.setPermissions(QFile::ReadOwner | QFile::ExeOwner | QFile::WriteOwner);
-    frmMain->CalculatorClick();
+    m_app->frmMain->CalculatorClick();
     qputenv("PATH", path);
     QCOMPARE(m_prompts->started, QStringList{bin.path() + "/galculator"});
 }
@@ -272,7 +277,7 @@ void TestMainShell::backupFolderItem()
     QCOMPARE(m_prompts->opened, QList<QUrl>{QUrl::fromLocalFile(BackupFolderPath)});
 
     // Choosing a backup to restore starts in the backup folder.
-    frmDatabaseRestore->imgSelectClick();
+    m_app->frmDatabaseRestore->imgSelectClick();
     QCOMPARE(m_prompts->lastFolder, BackupFolderPath);
 }
 
@@ -316,24 +321,24 @@ void TestMainShell::closingBacksUpSilently()
 {
     createWindows();
     QVERIFY(!QDir(BackupFolderPath).exists());
-    frmMain->close();
+    m_app->frmMain->close();
     const auto files = [] { return QDir(BackupFolderPath).entryList({"Data_*.bak"}, QDir::Files); };
     QCOMPARE(files().size(), 1);
     QVERIFY(files().first().endsWith("_关闭时.bak"));
-    QVERIFY(frmDatabaseBackup->message().startsWith("提示：备份数据成功 "));
+    QVERIFY(m_app->frmDatabaseBackup->message().startsWith("提示：备份数据成功 "));
 
     // Closing again with nothing changed writes no second copy; after a change it does.
-    frmMain->show();
-    frmMain->close();
+    m_app->frmMain->show();
+    m_app->frmMain->close();
     QCOMPARE(files().size(), 1);
-    QVERIFY2(frmDatabaseBackup->message().startsWith("提示：数据自上次备份以来没有变化，无需再备份 "),
-             qPrintable(frmDatabaseBackup->message()));
+    QVERIFY2(m_app->frmDatabaseBackup->message().startsWith("提示：数据自上次备份以来没有变化，无需再备份 "),
+             qPrintable(m_app->frmDatabaseBackup->message()));
     ExecFixtureSql("insert into tb_School (Name) values (?)", {"第一中学"});
     // Made a day earlier, so that the next close's name (to the second) is free.
     QVERIFY(QFile::rename(BackupFolderPath + u'/' + files().first(),
                           CloseBackupFileName(BackupFolderPath, QDateTime::currentDateTime().addDays(-1))));
-    frmMain->show();
-    frmMain->close();
+    m_app->frmMain->show();
+    m_app->frmMain->close();
     QCOMPARE(files().size(), 2);
     QVERIFY(m_prompts->boxes.isEmpty());
 }
@@ -344,8 +349,8 @@ void TestMainShell::closingSaysAFailedBackup()
 {
     createWindows();
     BackupFolderPath = m_folder->path() + "/missing/备份";
-    frmMain->close();
-    QVERIFY(!frmMain->isVisible());
+    m_app->frmMain->close();
+    QVERIFY(!m_app->frmMain->isVisible());
     QCOMPARE(m_prompts->boxes.size(), 1);
     QVERIFY2(m_prompts->lastText().startsWith("关闭前的自动备份未能完成："),
              qPrintable(m_prompts->lastText()));
@@ -364,13 +369,13 @@ void TestMainShell::closingOnAServerBacksUpForAdministratorsOnly()
     auto backups = [] { return QDir(BackupFolderPath).entryList({"Data_*.bak"}, QDir::Files).size(); };
     CurrentUser = {"clerk", "王小明", kPowerOrdinary};
     createWindows();
-    frmMain->close();
+    m_app->frmMain->close();
     QCOMPARE(backups(), 0);
-    DestroyAppWindows();
+    m_app.reset();
 
     CurrentUser = {"admin", "系统管理员", kPowerAdmin};
     createWindows();
-    frmMain->close();
+    m_app->frmMain->close();
     QCOMPARE(backups(), 1);
     QVERIFY(m_prompts->boxes.isEmpty());
 }
@@ -386,21 +391,21 @@ void TestMainShell::numberingOnAServerIsChangedByAdministrators()
     WriteIniString(kMainSection, kKeyBeginNum, "0005");
     CurrentUser = {"clerk", "王小明", kPowerOrdinary};
     createWindows();
-    frmReceiptNO->show();
-    auto* counter = frmReceiptNO->findChild<QLineEdit*>("edtBeginNum");
+    m_app->frmReceiptNO->show();
+    auto* counter = m_app->frmReceiptNO->findChild<QLineEdit*>("edtBeginNum");
     QCOMPARE(counter->text(), QString("0005"));
     counter->setText("0100");
-    frmReceiptNO->btnSaveClick();
-    QCOMPARE(frmReceiptNO->message(), QString("提示: 只有管理员才能修改全办公室共用的收据编号设置！"));
+    m_app->frmReceiptNO->btnSaveClick();
+    QCOMPARE(m_app->frmReceiptNO->message(), QString("提示: 只有管理员才能修改全办公室共用的收据编号设置！"));
     QCOMPARE(GetReceiptNOBeginNum(), QString("0005"));
-    DestroyAppWindows();
+    m_app.reset();
 
     CurrentUser = {"admin", "系统管理员", kPowerAdmin};
     createWindows();
-    frmReceiptNO->show();
-    frmReceiptNO->findChild<QLineEdit*>("edtBeginNum")->setText("0100");
-    frmReceiptNO->btnSaveClick();
-    QCOMPARE(frmReceiptNO->message(), QString("提示: 保存成功！"));
+    m_app->frmReceiptNO->show();
+    m_app->frmReceiptNO->findChild<QLineEdit*>("edtBeginNum")->setText("0100");
+    m_app->frmReceiptNO->btnSaveClick();
+    QCOMPARE(m_app->frmReceiptNO->message(), QString("提示: 保存成功！"));
     QCOMPARE(GetStringList("select Value from tb_Setting where Name = 'ReceiptNOBeginNum'").value(),
              QStringList{"0100"});
     QCOMPARE(ReadIniString(kMainSection, kKeyBeginNum, ""), QString("0005")); // the desk's own file untouched

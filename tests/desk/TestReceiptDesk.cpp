@@ -29,6 +29,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QSqlQuery>
 #include <QStyle>
 #include <QStyleOptionComboBox>
 #include <QTableView>
@@ -38,9 +39,13 @@
 #include <QToolButton>
 #include <QToolTip>
 
+#include <memory>
+
 class TestReceiptDesk : public QObject
 {
     Q_OBJECT
+
+    std::unique_ptr<AppWindows> m_app; // the windows of the start being played
 
 private slots:
     void init();
@@ -67,6 +72,7 @@ private slots:
     void halfFilledLineRefusesTheSave_data();
     void halfFilledLineRefusesTheSave();
     void changeOfADeletedReceiptIsRefused();
+    void failedDeleteIsSaid();
     void unsavedTypingAndDeletionsAsk();
     void dateBoxChangesOnlyWhenMeant();
     void dateFollowsTheClock();
@@ -85,8 +91,8 @@ private:
     void clickListRow(const QString& receiptNO);
     QStringList highlightedReceipts() const;
     QString cell(int row, int column) const { return editor()->lineCell(row, column); }
-    TReceiptEditor* editor() const { return frmMain->editor(); }
-    template <typename T> T* find(const char* name) const { return frmMain->findChild<T*>(name); }
+    TReceiptEditor* editor() const { return m_app->frmMain->editor(); }
+    template <typename T> T* find(const char* name) const { return m_app->frmMain->findChild<T*>(name); }
 
     std::unique_ptr<TempProgramFolder> m_folder;
     std::unique_ptr<RecordingPrompts> m_prompts;
@@ -111,16 +117,16 @@ void TestReceiptDesk::init()
 
 void TestReceiptDesk::cleanup()
 {
-    DestroyAppWindows();
+    m_app.reset();
     m_prompts.reset();
     m_folder.reset();
 }
 
 void TestReceiptDesk::showMain()
 {
-    CreateAppWindows();
-    frmMain->show();
-    QVERIFY(QTest::qWaitForWindowActive(frmMain));
+    m_app = std::make_unique<AppWindows>();
+    m_app->frmMain->show();
+    QVERIFY(QTest::qWaitForWindowActive(m_app->frmMain));
 }
 
 // Types into a line cell the way a clerk does: the first key opens the in-place editor, the rest go to it.
@@ -238,7 +244,7 @@ void TestReceiptDesk::typingNumbers()
     QTest::qWait(100);
     QCOMPARE(m_prompts->boxes.size(), 1);
     QCOMPARE(m_prompts->boxes[0].text, QString("“abc”不是有效的数字"));
-    QVERIFY(frmMain->isVisible());
+    QVERIFY(m_app->frmMain->isVisible());
 }
 
 void TestReceiptDesk::productPicker()
@@ -291,7 +297,7 @@ void TestReceiptDesk::addChangeAndDeleteThroughTheButtons()
 {
     showMain();
     // A save, a change and a delete update the list's rows; none lists the period anew.
-    QSignalSpy relisted(frmMain->receiptList()->model(), &QAbstractItemModel::modelReset);
+    QSignalSpy relisted(m_app->frmMain->receiptList()->model(), &QAbstractItemModel::modelReset);
     QCOMPARE(find<QLineEdit>("edtReceiptNO")->text(), QString("A0001"));
     QCOMPARE(find<QComboBox>("cbbStudentName")->currentText(), QString("李小红"));
     find<QComboBox>("cbbStudentNO")->setEditText("s9");
@@ -320,7 +326,7 @@ void TestReceiptDesk::addChangeAndDeleteThroughTheButtons()
     QCOMPARE(find<QLabel>("lblSaveMessage")->text(), QString("收据 A0001 已保存"));
 
     // Reopen it from the list, change a line, store the change.
-    TReceiptList* list = frmMain->receiptList();
+    TReceiptList* list = m_app->frmMain->receiptList();
     list->sgListClick(0);
     QVERIFY(find<QPushButton>("btnEdit")->isEnabled());
     QCOMPARE(find<QLineEdit>("edtReceiptNO")->text(), QString("A0001"));
@@ -336,7 +342,7 @@ void TestReceiptDesk::addChangeAndDeleteThroughTheButtons()
     QVERIFY(!find<QPushButton>("btnEdit")->isEnabled());
     QCOMPARE(ReadIniString(kMainSection, kKeyBeginNum, ""), QString("0002")); // a change takes no number
     find<QLabel>("lblSaveMessage")->clear();
-    frmMain->btnEditClick(); // nothing loaded: the zero total is refused and nothing claims a save
+    m_app->frmMain->btnEditClick(); // nothing loaded: the zero total is refused and nothing claims a save
     QCOMPARE(find<QLabel>("lblSaveMessage")->text(), QString());
     m_prompts->boxes.clear();
 
@@ -348,7 +354,7 @@ void TestReceiptDesk::addChangeAndDeleteThroughTheButtons()
 
     // Delete one, then all, each after its question.
     list->model()->sort(1, Qt::DescendingOrder);
-    QTableView* view = frmMain->findChild<QTableView*>("sgList");
+    QTableView* view = m_app->frmMain->findChild<QTableView*>("sgList");
     view->setCurrentIndex(list->model()->index(0, 1));
     list->mnNDeleteReceiptClick();
     QCOMPARE(GetStringList("select ReceiptNO from tb_ReceiptMain").value(), QStringList{"A0001"});
@@ -384,7 +390,7 @@ void TestReceiptDesk::ordinaryUserCannotChangeOrDelete()
                    "'2016-06-23 00:00:00', 5)");
     CurrentUser = {"clerk", "王小明", kPowerOrdinary};
     showMain();
-    TReceiptList* list = frmMain->receiptList();
+    TReceiptList* list = m_app->frmMain->receiptList();
     QCOMPARE(list->model()->cell(0, 2), QString("2016-06-23")); // midnight shows the date alone
     list->sgListClick(0);
     list->mnNDeleteReceiptClick();
@@ -454,7 +460,7 @@ void TestReceiptDesk::listFilterIsRemembered()
     auto* filter = find<QComboBox>("cbListFilter");
     QCOMPARE(filter->currentIndex(), 1);
     filter->setCurrentIndex(2);
-    frmMain->receiptList()->cbListFilterChange();
+    m_app->frmMain->receiptList()->cbListFilterChange();
     QCOMPARE(ReadIniInteger(kMainSection, "ReceiptListFilter", 0), 2);
 }
 
@@ -477,7 +483,7 @@ void TestReceiptDesk::searchBoxNarrowsTheList()
                        "values (?, '2016-06-23 10:00:00', ?, ?)",
                        {r[0], r[1], r[2]});
     showMain();
-    const QAbstractItemModel* model = frmMain->receiptList()->model();
+    const QAbstractItemModel* model = m_app->frmMain->receiptList()->model();
     auto* caption = find<QGroupBox>("gbList");
     auto* box = find<QLineEdit>("edtListSearch");
     QVERIFY(box->isVisible());
@@ -511,7 +517,7 @@ void TestReceiptDesk::chosenDaysBothIncluded()
         ExecFixtureSql("insert into tb_ReceiptMain (ReceiptNO, ReceiptDate) values (?, ?)",
                        {QString(date).left(10), QString(date)});
     showMain();
-    const QAbstractItemModel* model = frmMain->receiptList()->model();
+    const QAbstractItemModel* model = m_app->frmMain->receiptList()->model();
     auto* filter = find<QComboBox>("cbListFilter");
     auto* from = find<QDateEdit>("dtpListFrom");
     auto* to = find<QDateEdit>("dtpListTo");
@@ -531,39 +537,40 @@ void TestReceiptDesk::chosenDaysBothIncluded()
     QCOMPARE(listedNumbers(model), (QStringList{"2016-06-24", "2016-06-23"}));
 
     // A restart shows the same days.
-    DestroyAppWindows();
+    m_app.reset();
     showMain();
     QCOMPARE(find<QDateEdit>("dtpListFrom")->date(), QDate(2016, 6, 24));
-    QCOMPARE(listedNumbers(frmMain->receiptList()->model()), (QStringList{"2016-06-24", "2016-06-23"}));
+    QCOMPARE(listedNumbers(m_app->frmMain->receiptList()->model()),
+             (QStringList{"2016-06-24", "2016-06-23"}));
 }
 
 void TestReceiptDesk::receiptNumberWindow()
 {
     WriteIniString(kMainSection, kKeyPreDate, "True");
     showMain();
-    frmReceiptNO->show();
-    auto* custom = frmReceiptNO->findChild<QCheckBox*>("chkNOPreCustom");
-    auto* date = frmReceiptNO->findChild<QCheckBox*>("chkNOPreDate");
-    auto* counter = frmReceiptNO->findChild<QLineEdit*>("edtBeginNum");
+    m_app->frmReceiptNO->show();
+    auto* custom = m_app->frmReceiptNO->findChild<QCheckBox*>("chkNOPreCustom");
+    auto* date = m_app->frmReceiptNO->findChild<QCheckBox*>("chkNOPreDate");
+    auto* counter = m_app->frmReceiptNO->findChild<QLineEdit*>("edtBeginNum");
     QVERIFY(custom->isChecked());
     QVERIFY(date->isChecked());
     const QString today = QDate::currentDate().toString("yyMMdd");
-    QCOMPARE(frmReceiptNO->preview(), "A" + today + "0001");
+    QCOMPARE(m_app->frmReceiptNO->preview(), "A" + today + "0001");
 
     QTest::keyClicks(counter, "x5"); // letters never reach the counter
     QCOMPARE(counter->text(), QString("00015"));
     QTest::mouseClick(custom, Qt::LeftButton);
     QTest::mouseClick(date, Qt::LeftButton);
-    QCOMPARE(frmReceiptNO->preview(), QString("00015"));
-    frmReceiptNO->btnSaveClick();
+    QCOMPARE(m_app->frmReceiptNO->preview(), QString("00015"));
+    m_app->frmReceiptNO->btnSaveClick();
     QCOMPARE(ReadIniString(kMainSection, kKeyPreCustom, "?"), QString());
     QCOMPARE(ReadIniString(kMainSection, kKeyPreDate, "?"), QString("0"));
     QCOMPARE(ReadIniString(kMainSection, kKeyBeginNum, "?"), QString("00015"));
-    QCOMPARE(frmReceiptNO->message(), QString("提示: 保存成功！"));
+    QCOMPARE(m_app->frmReceiptNO->message(), QString("提示: 保存成功！"));
     QCOMPARE(find<QLineEdit>("edtReceiptNO")->text(), QString("00015"));
     for (int i = 0; i < 5; ++i)
-        frmReceiptNO->countdown()->tick();
-    QCOMPARE(frmReceiptNO->message(), QString("提示:"));
+        m_app->frmReceiptNO->countdown()->tick();
+    QCOMPARE(m_app->frmReceiptNO->message(), QString("提示:"));
 }
 
 void TestReceiptDesk::previewFromTheList()
@@ -583,7 +590,8 @@ void TestReceiptDesk::previewFromTheList()
     const QString pdf = m_folder->path() + "/preview.pdf";
     PdfFileSink sink(pdf);
     SetDefaultPrintSink(&sink);
-    frmMain->findChild<QTableView*>("sgList")->setCurrentIndex(frmMain->receiptList()->model()->index(0, 1));
+    m_app->frmMain->findChild<QTableView*>("sgList")->setCurrentIndex(
+        m_app->frmMain->receiptList()->model()->index(0, 1));
     QTest::mouseClick(find<QPushButton>("btnPreviewReceipt"), Qt::LeftButton);
     SetDefaultPrintSink(nullptr);
 
@@ -620,7 +628,7 @@ void TestReceiptDesk::storeThreeReceipts()
 void TestReceiptDesk::clickListRow(const QString& receiptNO)
 {
     auto* view = find<QTableView>("sgList");
-    const int row = frmMain->receiptList()->rowOfReceipt(receiptNO);
+    const int row = m_app->frmMain->receiptList()->rowOfReceipt(receiptNO);
     QVERIFY(row >= 0);
     const QModelIndex index = view->model()->index(row, 1);
     view->scrollTo(index);
@@ -665,8 +673,8 @@ void TestReceiptDesk::changedReceiptStaysHighlighted()
              QStringList{"450"});
 
     QCOMPARE(highlightedReceipts(), QStringList{"A0003"});
-    QCOMPARE(frmMain->receiptList()->currentReceiptNO(), QString("A0003"));
-    QCOMPARE(view->currentIndex().row(), frmMain->receiptList()->rowOfReceipt("A0003"));
+    QCOMPARE(m_app->frmMain->receiptList()->currentReceiptNO(), QString("A0003"));
+    QCOMPARE(view->currentIndex().row(), m_app->frmMain->receiptList()->rowOfReceipt("A0003"));
     QVERIFY(view->viewport()->rect().intersects(view->visualRect(view->currentIndex())));
 
     // An added receipt is highlighted too; after a delete nothing is, and a print then asks for a choice.
@@ -675,13 +683,40 @@ void TestReceiptDesk::changedReceiptStaysHighlighted()
     type(0, 4, "20");
     QTest::mouseClick(find<QPushButton>("btnAdd"), Qt::LeftButton);
     QCOMPARE(highlightedReceipts(), QStringList{"A0004"});
-    frmMain->receiptList()->mnNDeleteReceiptClick();
+    m_app->frmMain->receiptList()->mnNDeleteReceiptClick();
     QCOMPARE(GetStringList("select count(*) from tb_ReceiptMain where ReceiptNO = 'A0004'").value(),
              QStringList{"0"});
     QCOMPARE(highlightedReceipts(), QStringList());
     m_prompts->boxes.clear();
     QTest::mouseClick(find<QPushButton>("btnPrintReceipt"), Qt::LeftButton);
     QCOMPARE(m_prompts->lastText(), QString("请先在收据列表中选中要打印的收据！"));
+}
+
+// A deletion the database does not take (its commit finds another desk still reading, past the wait) is said,
+// and the receipt stays listed and stored.
+void TestReceiptDesk::failedDeleteIsSaid()
+{
+    storeThreeReceipts();
+    showMain();
+    clickListRow("A0002");
+    DbConnection otherDesk;
+    QVERIFY(otherDesk.isOpen());
+    QSqlQuery reading(otherDesk.database());
+    QVERIFY(reading.exec("BEGIN"));
+    QVERIFY(reading.exec("select count(*) from tb_ReceiptMain") && reading.next());
+    m_prompts->boxes.clear();
+    SetWriteLockWaitMs(300);
+    m_app->frmMain->receiptList()->mnNDeleteReceiptClick();
+    SetWriteLockWaitMs(60000);
+    reading.finish();
+    QVERIFY(reading.exec("COMMIT"));
+
+    // The question, then the database's reason.
+    QCOMPARE(m_prompts->boxes.size(), 2);
+    QVERIFY2(m_prompts->lastText().contains("DeleteSql"), qPrintable(m_prompts->lastText()));
+    QVERIFY(m_app->frmMain->receiptList()->rowOfReceipt("A0002") >= 0);
+    QCOMPARE(GetStringList("select count(*) from tb_ReceiptMain where ReceiptNO = 'A0002'").value(),
+             QStringList{"1"});
 }
 
 // Who took the money is shown and kept as stored, even when the lists no longer name them.
@@ -832,8 +867,8 @@ void TestReceiptDesk::unsavedTypingAndDeletionsAsk()
     QCOMPARE(m_prompts->defaultYes, QList<bool>{false});
     QCOMPARE(find<QComboBox>("cbbStudentName")->currentText(), QString("张三"));
     QCOMPARE(cell(0, 3), QString("8"));
-    frmMain->close();
-    QVERIFY(frmMain->isVisible());
+    m_app->frmMain->close();
+    QVERIFY(m_app->frmMain->isVisible());
     QCOMPARE(m_prompts->questions.size(), 2);
 
     m_prompts->answer = true;
@@ -844,16 +879,16 @@ void TestReceiptDesk::unsavedTypingAndDeletionsAsk()
     m_prompts->questions.clear();
     m_prompts->defaultYes.clear();
     m_prompts->answer = false;
-    frmMain->receiptList()->mnNDeleteReceiptClick();
+    m_app->frmMain->receiptList()->mnNDeleteReceiptClick();
     QCOMPARE(m_prompts->questions.size(), 1);
     for (const char* part : {"A0003", "李四", "100.00"})
         QVERIFY2(m_prompts->questions[0].contains(part), qPrintable(m_prompts->questions[0]));
     QCOMPARE(GetStringList("select count(*) from tb_ReceiptMain").value(), QStringList{"3"});
-    frmMain->receiptList()->mnDeleteAllReceiptClick();
+    m_app->frmMain->receiptList()->mnDeleteAllReceiptClick();
     QCOMPARE(GetStringList("select count(*) from tb_ReceiptMain").value(), QStringList{"3"});
     QCOMPARE(m_prompts->defaultYes, (QList<bool>{false, false}));
     m_prompts->answer = true;
-    frmMain->receiptList()->mnNDeleteReceiptClick();
+    m_app->frmMain->receiptList()->mnNDeleteReceiptClick();
     QCOMPARE(GetStringList("select ReceiptNO from tb_ReceiptMain order by ReceiptNO").value(),
              (QStringList{"A0001", "A0002"}));
     // The editor keeps the receipt it shows, as a delete from the list always did.
@@ -867,7 +902,7 @@ void TestReceiptDesk::dateBoxChangesOnlyWhenMeant()
     for (const char* name : {"deReceiptDate", "dtpListFrom"}) {
         if (QString(name) == "dtpListFrom")
             find<QComboBox>("cbListFilter")->setCurrentIndex(kCustomPeriodIndex),
-                frmMain->receiptList()->cbListFilterChange();
+                m_app->frmMain->receiptList()->cbListFilterChange();
         auto* box = find<QDateEdit>(name);
         QVERIFY(box->isVisible());
         const QDate before = QDate(2016, 6, 13);
@@ -938,7 +973,7 @@ void TestReceiptDesk::studentClearedWithIdentityCard()
     showMain();
     auto* idCard = find<QLineEdit>("edtIDCard");
     idCard->setText("110101200001011234");
-    QAction* clearStudent = frmMain->findChild<QAction*>("minCleanStudent");
+    QAction* clearStudent = m_app->frmMain->findChild<QAction*>("minCleanStudent");
     clearStudent->trigger();
     QCOMPARE(idCard->text(), QString());
     QCOMPARE(find<QComboBox>("cbbStudentName")->currentText(), QString());
@@ -1009,15 +1044,15 @@ void TestReceiptDesk::listAgreesWithTheDatabaseAfterASave()
     type(0, 4, "20");
     QTest::mouseClick(find<QPushButton>("btnAdd"), Qt::LeftButton);
     QCOMPARE(caption->title(), QString(" 收据总数：6"));
-    QCOMPARE(listedNumbers(frmMain->receiptList()->model()),
+    QCOMPARE(listedNumbers(m_app->frmMain->receiptList()->model()),
              (QStringList{"B0002", "B0001", "A0004", "A0003", "A0002", "A0001"}));
     QCOMPARE(highlightedReceipts(), QStringList{"A0004"});
 
     find<QTableView>("sgList")->sortByColumn(1, Qt::AscendingOrder);
     ExecFixtureSql("delete from tb_ReceiptMain where ReceiptNO = 'B0001'");
-    QTest::keyClick(frmMain, Qt::Key_F5);
+    QTest::keyClick(m_app->frmMain, Qt::Key_F5);
     QCOMPARE(caption->title(), QString(" 收据总数：5"));
-    QCOMPARE(listedNumbers(frmMain->receiptList()->model()),
+    QCOMPARE(listedNumbers(m_app->frmMain->receiptList()->model()),
              (QStringList{"A0001", "A0002", "A0003", "A0004", "B0002"}));
     ExecFixtureSql("delete from tb_ReceiptMain where ReceiptNO = 'B0002'");
     QTest::mouseClick(find<QToolButton>("btnRefreshList"), Qt::LeftButton);
@@ -1040,7 +1075,7 @@ void TestReceiptDesk::disabledUserIsRefusedAtSave()
     QCOMPARE(m_prompts->lastText(), QString("只有管理员才能修改或删除收据！"));
     QCOMPARE(GetStringList("select TotalMoney from tb_ReceiptMain where ReceiptNO = 'A0002'").value(),
              QStringList{"150"});
-    frmMain->receiptList()->mnNDeleteReceiptClick();
+    m_app->frmMain->receiptList()->mnNDeleteReceiptClick();
     QCOMPARE(m_prompts->lastText(), QString("只有管理员才能修改或删除收据！"));
     QCOMPARE(GetStringList("select count(*) from tb_ReceiptMain").value(), QStringList{"3"});
 

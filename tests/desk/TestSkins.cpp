@@ -1,9 +1,11 @@
 // Every skin is the shared template filled from its palette file; every window is drawn in every skin.
 #include "AppWindows.h"
+
 #include "CurrentUser.h"
 #include "Skins.h"
 #include "TestSupport.h"
 #include "ufrmMain.h"
+#include <memory>
 
 #include <QApplication>
 #include <QImage>
@@ -18,6 +20,8 @@
 class TestSkins : public QObject
 {
     Q_OBJECT
+
+    std::unique_ptr<AppWindows> m_app; // the windows of the start being played
 
 private slots:
     void paletteFillsTheTemplate_data();
@@ -161,10 +165,10 @@ void TestSkins::everyWindowDrawsInEverySkin()
     CurrentUser = {"admin", "系统管理员", kPowerAdmin};
     QTest::failOnWarning(QRegularExpression(QStringLiteral("[Ss]tyle ?sheet|Skin ")));
 
-    CreateAppWindows();
-    frmMain->resize(995, 657);
-    QList<QWidget*> windows{frmMain};
-    for (QWidget* window : frmMain->findChildren<QWidget*>()) {
+    m_app = std::make_unique<AppWindows>();
+    m_app->frmMain->resize(995, 657);
+    QList<QWidget*> windows{m_app->frmMain};
+    for (QWidget* window : m_app->frmMain->findChildren<QWidget*>()) {
         // The program's own windows; menus and list popups are drawn as parts of them.
         if (window->isWindow() && QByteArray(window->metaObject()->className()).startsWith("Tfrm") &&
             window->objectName() != u"TfrmBaseForm")
@@ -182,8 +186,8 @@ void TestSkins::everyWindowDrawsInEverySkin()
             const QImage drawn = window->grab().toImage();
             QVERIFY2(!drawn.isNull() && drawn.size() == window->size(),
                      qPrintable(skin + u' ' + window->metaObject()->className()));
-            if (window == frmMain)
-                menuBars.insert(skin, frmMain->menuBar()->grab().toImage());
+            if (window == m_app->frmMain)
+                menuBars.insert(skin, m_app->frmMain->menuBar()->grab().toImage());
             window->hide();
         }
     }
@@ -194,7 +198,7 @@ void TestSkins::everyWindowDrawsInEverySkin()
 
     ApplySkin(*qApp, QString(), false);
     QVERIFY(qApp->styleSheet().isEmpty());
-    DestroyAppWindows();
+    m_app.reset();
 }
 
 void TestSkins::whatClerksReadHasContrast_data()

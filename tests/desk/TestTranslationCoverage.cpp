@@ -1,6 +1,8 @@
 // The delivered English file must cover every text that translation touches in every window that exists.
 #include "AppWindows.h"
+
 #include "CurrentUser.h"
+#include "FormTranslation.h"
 #include "IniHelper.h"
 #include "LanguageHelper.h"
 #include "PrinterPaper.h"
@@ -10,6 +12,7 @@
 #include "TestSupport.h"
 #include "ufrmLogin.h"
 #include "ufrmMain.h"
+#include <memory>
 
 #include <QAbstractButton>
 #include <QChart>
@@ -33,6 +36,8 @@
 class TestTranslationCoverage : public QObject
 {
     Q_OBJECT
+
+    std::unique_ptr<AppWindows> m_app; // the windows of the start being played
 
 private slots:
     void everyWindowIsInEnglish();
@@ -176,14 +181,14 @@ void TestTranslationCoverage::everythingShownIsInEnglish()
     QStringList found = chineseOnScreen(&login);
     login.close();
 
-    CreateAppWindows();
-    frmMain->resize(995, 657);
-    frmMain->show();
-    QVERIFY(QTest::qWaitForWindowExposed(frmMain));
-    found << chineseOnScreen(frmMain);
+    m_app = std::make_unique<AppWindows>();
+    m_app->frmMain->resize(995, 657);
+    m_app->frmMain->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_app->frmMain));
+    found << chineseOnScreen(m_app->frmMain);
 
     // At the designed width every menu stays reachable: none lies under the corner items or past the bar.
-    QMenuBar* bar = frmMain->menuBar();
+    QMenuBar* bar = m_app->frmMain->menuBar();
     const QRect corner = bar->cornerWidget(Qt::TopRightCorner)->geometry();
     for (QAction* top : bar->actions()) {
         if (!top->isVisible())
@@ -193,7 +198,7 @@ void TestTranslationCoverage::everythingShownIsInEnglish()
                  qPrintable(top->text()));
     }
 
-    for (QWidget* window : frmMain->findChildren<QWidget*>()) {
+    for (QWidget* window : m_app->frmMain->findChildren<QWidget*>()) {
         if (!window->isWindow() || window->inherits("QMenu") || window->objectName() == u"TfrmBaseForm")
             continue;
         window->show();
@@ -213,7 +218,7 @@ void TestTranslationCoverage::everythingShownIsInEnglish()
         found << chineseOnScreen(window);
         window->hide();
     }
-    DestroyAppWindows();
+    m_app.reset();
 
     // The layout designer, opened from the template window (on a layout whose name, data, is in English).
     const QString layout = folder.dataPath() + "/Template/A4 fixed rows.fr3";
@@ -348,13 +353,13 @@ void TestTranslationCoverage::everyWindowIsInEnglish()
     TfrmLogin login;
     QVERIFY2(chineseTexts(&login).isEmpty(), qPrintable(chineseTexts(&login).join(u'\n')));
 
-    CreateAppWindows();
-    QStringList found = chineseTexts(frmMain);
-    for (QWidget* window : frmMain->findChildren<QWidget*>()) {
+    m_app = std::make_unique<AppWindows>();
+    QStringList found = chineseTexts(m_app->frmMain);
+    for (QWidget* window : m_app->frmMain->findChildren<QWidget*>()) {
         if (window->isWindow())
             found << chineseTexts(window);
     }
-    DestroyAppWindows();
+    m_app.reset();
     found.removeDuplicates();
     QVERIFY2(found.isEmpty(), qPrintable(found.join(u'\n')));
 }

@@ -4,6 +4,7 @@
 #include "ADOHelper.h"
 #include "AppPaths.h"
 #include "AppWindows.h"
+
 #include "CurrentUser.h"
 #include "DatabaseBackup.h"
 #include "IniHelper.h"
@@ -16,6 +17,7 @@
 #include "ReceiptStore.h"
 #include "TestSupport.h"
 #include "ufrmMain.h"
+#include <memory>
 
 #include <QApplication>
 #include <QDateTime>
@@ -110,6 +112,8 @@ class TestTwoDesks : public QObject
 {
     Q_OBJECT
 
+    std::unique_ptr<AppWindows> m_app; // the windows of the start being played
+
 private slots:
     void init();
     void cleanup();
@@ -127,7 +131,7 @@ private:
     QString ask(const QString& command);
     void type(int row, int column, const QString& text);
     QStringList listedNumbers() const;
-    template <typename T> T* find(const char* name) const { return frmMain->findChild<T*>(name); }
+    template <typename T> T* find(const char* name) const { return m_app->frmMain->findChild<T*>(name); }
 
     std::unique_ptr<TestDatabaseFolder> m_folder;
     std::unique_ptr<TempProgramFolder> m_otherFolder;
@@ -172,7 +176,7 @@ void TestTwoDesks::init()
 
 void TestTwoDesks::cleanup()
 {
-    DestroyAppWindows();
+    m_app.reset();
     if (m_other) {
         m_other->write("quit\n");
         m_other->waitForFinished(10000);
@@ -198,20 +202,20 @@ QString TestTwoDesks::ask(const QString& command)
 
 void TestTwoDesks::showMain()
 {
-    CreateAppWindows();
-    frmMain->show();
-    QVERIFY(QTest::qWaitForWindowActive(frmMain));
+    m_app = std::make_unique<AppWindows>();
+    m_app->frmMain->show();
+    QVERIFY(QTest::qWaitForWindowActive(m_app->frmMain));
 }
 
 void TestTwoDesks::type(int row, int column, const QString& text)
 {
-    TypeIntoCell(frmMain->editor()->lineGrid(), row, column, text);
+    TypeIntoCell(m_app->frmMain->editor()->lineGrid(), row, column, text);
 }
 
 QStringList TestTwoDesks::listedNumbers() const
 {
     QStringList numbers;
-    const QAbstractItemModel* model = frmMain->receiptList()->model();
+    const QAbstractItemModel* model = m_app->frmMain->receiptList()->model();
     for (int row = 0; row < model->rowCount(); ++row)
         numbers << model->index(row, 1).data().toString();
     return numbers;
@@ -226,13 +230,13 @@ void TestTwoDesks::listAndHighlightAfterTheOtherDesksSaves()
     QCOMPARE(shown, QString("A0001"));
     QCOMPARE(ask("add"), QString("saved A0001"));
     QCOMPARE(ask("add"), QString("saved A0002"));
-    frmMain->editor()->setLineCell(0, 1, "钢琴课");
+    m_app->frmMain->editor()->setLineCell(0, 1, "钢琴课");
     type(0, 3, "1");
     type(0, 4, "150");
     QTest::mouseClick(find<QPushButton>("btnAdd"), Qt::LeftButton);
     QCOMPARE(find<QGroupBox>("gbList")->title(), QString(" 收据总数：3"));
     QCOMPARE(listedNumbers(), (QStringList{"A0003", "A0002", "A0001"}));
-    QCOMPARE(frmMain->receiptList()->currentReceiptNO(), QString("A0003"));
+    QCOMPARE(m_app->frmMain->receiptList()->currentReceiptNO(), QString("A0003"));
     QCOMPARE(find<QLabel>("lblSaveMessage")->text(), QString("收据 A0003 已保存（A0001 已被其他收据使用）"));
 }
 
@@ -253,13 +257,13 @@ void TestTwoDesks::laterPagesDoNotShiftAfterTheOtherDesksSave()
     showMain();
     auto* view = find<QTableView>("sgList");
     view->selectRow(3);
-    QCOMPARE(frmMain->receiptList()->currentReceiptNO(), QString("0247"));
+    QCOMPARE(m_app->frmMain->receiptList()->currentReceiptNO(), QString("0247"));
     QCOMPARE(ask("add"), QString("saved A0001")); // sorts above all of them
     view->scrollToBottom();
     QTRY_COMPARE(find<QGroupBox>("gbList")->title(), QString(" 收据总数：251"));
     QCOMPARE(listedNumbers(),
              GetStringList("select ReceiptNO from tb_ReceiptMain order by ReceiptNO desc").value());
-    QCOMPARE(frmMain->receiptList()->currentReceiptNO(), QString("0247"));
+    QCOMPARE(m_app->frmMain->receiptList()->currentReceiptNO(), QString("0247"));
 }
 
 // A change made from a copy loaded before the other desk changed the receipt is refused, naming that desk's
@@ -341,7 +345,7 @@ void TestTwoDesks::restoreIsNoticedByTheOtherDesk()
         QCOMPARE(ask("others"), QString("1"));
     QCOMPARE(ask("restore " + backup.mid(7) + " " + BackupFolderPath + "/other"), QString("restored"));
 
-    frmMain->editor()->setLineCell(0, 1, "钢琴课");
+    m_app->frmMain->editor()->setLineCell(0, 1, "钢琴课");
     type(0, 3, "1");
     type(0, 4, "150");
     QTest::mouseClick(find<QPushButton>("btnAdd"), Qt::LeftButton);
@@ -349,7 +353,7 @@ void TestTwoDesks::restoreIsNoticedByTheOtherDesk()
     QVERIFY2(m_prompts->lastText().startsWith(QString("数据已由 %1 于 ").arg(kOtherUser)),
              qPrintable(m_prompts->lastText()));
     QCOMPARE(listedNumbers(), QStringList{"A0001"});
-    QCOMPARE(frmMain->editor()->lineCell(0, 4), QString("150"));
+    QCOMPARE(m_app->frmMain->editor()->lineCell(0, 4), QString("150"));
     QCOMPARE(GetStringList("select count(*) from tb_ReceiptMain").value(), QStringList{"1"});
     // Told once; the next press stores the receipt, past the number issued before the restore.
     QTest::mouseClick(find<QPushButton>("btnAdd"), Qt::LeftButton);

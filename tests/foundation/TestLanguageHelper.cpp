@@ -1,3 +1,4 @@
+#include "FormTranslation.h"
 #include "IniHelper.h"
 #include "LanguageHelper.h"
 #include "TestSupport.h"

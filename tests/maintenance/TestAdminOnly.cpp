@@ -133,10 +133,10 @@ void TestAdminOnly::routinesCheckTheLoggedInUser()
     bool done = false;
     switch (routine) {
     case AdminRoutine::DeleteReceipt:
-        done = DeleteReceipt(QStringLiteral("A0001"));
+        done = DeleteReceipt(QStringLiteral("A0001")).deleted;
         break;
     case AdminRoutine::DeleteAllReceipts:
-        done = DeleteAllReceipts();
+        done = DeleteAllReceipts().deleted;
         break;
     case AdminRoutine::ReplaceReceipt:
         done = ReplaceReceipt(QStringLiteral("A0001"),

@@ -4,6 +4,7 @@
 
 #include "ADOHelper.h"
 #include "AppWindows.h"
+
 #include "CurrentUser.h"
 #include "DatabaseBackup.h"
 #include "DatabaseFile.h"
@@ -15,6 +16,7 @@
 #include "ReceiptList.h"
 #include "TestSupport.h"
 #include "ufrmMain.h"
+#include <memory>
 
 #include <QAction>
 #include <QDialog>
@@ -33,10 +35,10 @@ Q_DECLARE_METATYPE(ImportOutcome)
 namespace {
 
 // Presses 取消 in the progress window as soon as it shows, as a user who changed their mind does.
-void pressCancelWhenProgressShows(QTimer& timer)
+void pressCancelWhenProgressShows(QTimer& timer, const QWidget* mainWindow)
 {
-    QObject::connect(&timer, &QTimer::timeout, &timer, [&timer] {
-        auto* progress = frmMain->findChild<QDialog*>("frmImportProgress");
+    QObject::connect(&timer, &QTimer::timeout, &timer, [&timer, mainWindow] {
+        auto* progress = mainWindow->findChild<QDialog*>("frmImportProgress");
         if (progress && progress->isVisible()) {
             timer.stop();
             QTest::mouseClick(progress->findChild<QPushButton*>("btnCancel"), Qt::LeftButton);
@@ -154,6 +156,8 @@ class TestOldDataImport : public QObject
 {
     Q_OBJECT
 
+    std::unique_ptr<AppWindows> m_app; // the windows of the start being played
+
 private slots:
     void init();
     void cleanup();
@@ -200,7 +204,7 @@ void TestOldDataImport::cleanup()
     SetOldDatabaseOpener(nullptr);
     SetJetReaderProgram(QString());
     SetJetReaderLimits({});
-    DestroyAppWindows();
+    m_app.reset();
     m_prompts.reset();
     m_folder.reset();
 }
@@ -523,10 +527,10 @@ void TestOldDataImport::menuEntryImportsAndTells()
     if (TestRunsOnServer())
         QSKIP("the window is the same on every database");
     WriteIniString(kMainSection, "DatabaseBackupPath", m_folder->path() + "/备份");
-    CreateAppWindows();
-    frmMain->show();
-    QVERIFY(QTest::qWaitForWindowExposed(frmMain));
-    QAction* entry = frmMain->findChild<QAction*>("mniImportOldData");
+    m_app = std::make_unique<AppWindows>();
+    m_app->frmMain->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_app->frmMain));
+    QAction* entry = m_app->frmMain->findChild<QAction*>("mniImportOldData");
     QVERIFY(entry && entry->isVisible());
 
     // An Access file of another program: refused, and said why.
@@ -548,14 +552,14 @@ void TestOldDataImport::menuEntryImportsAndTells()
     // Cancel pressed in the progress window as soon as it shows: nothing changes, and the user is told so.
     const QStringList before = snapshot();
     QTimer cancel;
-    pressCancelWhenProgressShows(cancel);
+    pressCancelWhenProgressShows(cancel, m_app->frmMain);
     entry->trigger();
     QVERIFY(!cancel.isActive());
     QCOMPARE(m_prompts->boxes.size(), 2);
     QCOMPARE(m_prompts->lastText(), QString("提示：导入已取消，数据未作任何改动"));
     QCOMPARE(snapshot(), before);
 
-    QVERIFY(frmMain->receiptList()->rowOfReceipt("R-002") < 0);
+    QVERIFY(m_app->frmMain->receiptList()->rowOfReceipt("R-002") < 0);
     entry->trigger();
     QCOMPARE(m_prompts->boxes.size(), 3);
     QCOMPARE(m_prompts->boxes.last().kind, PromptHandler::BoxKind::Done);
@@ -568,8 +572,8 @@ void TestOldDataImport::menuEntryImportsAndTells()
     QVERIFY2(logged.first().startsWith("导入旧数据|文件：" + QDir::toNativeSeparators("/media/usb/Data.mdb")),
              qPrintable(logged.first()));
     QVERIFY(logged.first().contains("收据 2 张（跳过 1 张重复）"));
-    QVERIFY(frmMain->receiptList()->rowOfReceipt("R-002") >= 0);
-    QVERIFY(frmMain->receiptList()->rowOfReceipt("R-003") >= 0);
+    QVERIFY(m_app->frmMain->receiptList()->rowOfReceipt("R-002") >= 0);
+    QVERIFY(m_app->frmMain->receiptList()->rowOfReceipt("R-003") >= 0);
     // A backup before each import that began, the cancelled one too.
     QCOMPARE(QDir(m_folder->path() + "/备份").entryList({"Data_*.bak"}).size(), 2);
 
@@ -583,9 +587,9 @@ void TestOldDataImport::menuEntryImportsAndTells()
 void TestOldDataImport::openMainWindow()
 {
     WriteIniString(kMainSection, "DatabaseBackupPath", m_folder->path() + "/备份");
-    CreateAppWindows();
-    frmMain->show();
-    QVERIFY(QTest::qWaitForWindowExposed(frmMain));
+    m_app = std::make_unique<AppWindows>();
+    m_app->frmMain->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_app->frmMain));
 }
 
 void TestOldDataImport::damagedFileLeavesTheDeskAsItWas_data()
@@ -603,13 +607,13 @@ void TestOldDataImport::damagedFileLeavesTheDeskAsItWas()
         QSKIP("the reader is the same on every database");
     QFETCH(QString, file);
     openMainWindow();
-    auto* phone = frmMain->findChild<QLineEdit*>("edtPhone");
+    auto* phone = m_app->frmMain->findChild<QLineEdit*>("edtPhone");
     QVERIFY(phone);
     QTest::keyClicks(phone, "13800138000");
     const QStringList before = snapshot();
 
     m_prompts->pathToChoose = fixture(file);
-    frmMain->findChild<QAction*>("mniImportOldData")->trigger();
+    m_app->frmMain->findChild<QAction*>("mniImportOldData")->trigger();
     QCOMPARE(m_prompts->boxes.size(), 1);
     QCOMPARE(m_prompts->boxes.last().kind, PromptHandler::BoxKind::Error);
     QCOMPARE(m_prompts->lastText(), "导入旧数据失败，数据未作任何改动：\n所选文件已损坏，无法读取：" +
@@ -627,8 +631,8 @@ void TestOldDataImport::cancelStopsTheReader()
     openMainWindow();
     m_prompts->pathToChoose = fixture("damaged/catalog-memory-runaway.mdb");
     QTimer cancel;
-    pressCancelWhenProgressShows(cancel);
-    frmMain->findChild<QAction*>("mniImportOldData")->trigger();
+    pressCancelWhenProgressShows(cancel, m_app->frmMain);
+    m_app->frmMain->findChild<QAction*>("mniImportOldData")->trigger();
     QVERIFY(!cancel.isActive());
     QCOMPARE(m_prompts->boxes.size(), 1);
     QCOMPARE(m_prompts->lastText(), QString("提示：导入已取消，数据未作任何改动"));

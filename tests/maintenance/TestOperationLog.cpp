@@ -102,6 +102,8 @@ class TestOperationLog : public QObject
 {
     Q_OBJECT
 
+    std::unique_ptr<AppWindows> m_app; // the windows of the start being played
+
 private slots:
     void init();
     void cleanup();
@@ -135,7 +137,7 @@ void TestOperationLog::init()
 
 void TestOperationLog::cleanup()
 {
-    DestroyAppWindows();
+    m_app.reset();
     m_prompts.reset();
     m_folder.reset();
 }
@@ -390,25 +392,26 @@ void TestOperationLog::restoringABackupFromBeforeTheLogCreatesIt()
 void TestOperationLog::theWindowIsForAdministratorsOnly()
 {
     CurrentUser = kClerk;
-    CreateAppWindows();
-    QAction* item = frmMain->findChild<QAction*>(QStringLiteral("mniOperationLog"));
+    m_app = std::make_unique<AppWindows>();
+    QAction* item = m_app->frmMain->findChild<QAction*>(QStringLiteral("mniOperationLog"));
     QVERIFY(item);
     QCOMPARE(item->text(), QStringLiteral("操作日志"));
     // Right after the user window in the system menu.
-    const QList<QAction*> items = frmMain->findChild<QMenu*>(QStringLiteral("mniSystem"))->actions();
+    const QList<QAction*> items = m_app->frmMain->findChild<QMenu*>(QStringLiteral("mniSystem"))->actions();
     QCOMPARE(items.value(items.indexOf(item) - 1)->objectName(), QStringLiteral("mniUser"));
 
     item->trigger();
     QCOMPARE(m_prompts->lastText(), QStringLiteral("只有管理员才能查看操作日志！"));
-    QVERIFY(!frmOperationLog->isVisible());
+    QVERIFY(!m_app->frmOperationLog->isVisible());
     // Whoever shows the window, a clerk reads nothing in it.
-    frmOperationLog->show();
-    QCOMPARE(frmOperationLog->findChild<QTableView*>(QStringLiteral("sgList"))->model()->rowCount(), 0);
-    frmOperationLog->hide();
+    m_app->frmOperationLog->show();
+    QCOMPARE(m_app->frmOperationLog->findChild<QTableView*>(QStringLiteral("sgList"))->model()->rowCount(),
+             0);
+    m_app->frmOperationLog->hide();
 
     CurrentUser = kAdmin;
     item->trigger();
-    QVERIFY(frmOperationLog->isVisible());
+    QVERIFY(m_app->frmOperationLog->isVisible());
 }
 
 void TestOperationLog::theWindowNarrowsTheLogAsItIsDriven()

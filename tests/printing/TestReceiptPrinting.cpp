@@ -1,9 +1,9 @@
 #include "TestSupport.h"
 
 #include "CurrentUser.h"
+#include "DialogPrintSink.h"
 #include "IniHelper.h"
 #include "Money.h"
-#include "PrintSink.h"
 #include "PrinterPaper.h"
 #include "ReceiptPrinter.h"
 #include "ReportRenderer.h"
@@ -791,6 +791,8 @@ void TestReceiptPrinting::queuePrintsOnTheLayoutsPaper()
     if (queue.isEmpty() || QPrinterInfo::printerInfo(queue).isNull())
         QSKIP("no CUPS queue writing PDF files here (scripts/cups-test-queue.sh makes one as root)");
     qputenv("PRINTER", queue.toLocal8Bit());
+    // No sink of the test's own: the receipt goes through the print dialog, as the program installs it.
+    InstallDialogPrintSinks();
     if (!remembered.isEmpty()) {
         const QPageLayout a5(QPageSize(QPageSize::A5), QPageLayout::Landscape, QMarginsF());
         RememberPaper(layout, queue, a5, QPageLayout());

@@ -3,7 +3,7 @@
 #include "AppPaths.h"
 #include "Layout.h"
 #include "LayoutDocument.h"
-#include "SearchFileHelper.h"
+#include "SearchFileBoxes.h"
 #include "ufrmTemplate.h"
 
 #include <QComboBox>

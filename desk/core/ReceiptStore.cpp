@@ -705,45 +705,54 @@ SaveResult ReplaceReceipt(const QString& storedNO, const Receipt& receipt, const
 }
 
 namespace {
-// A deletion by a user the database no longer lets delete: told, and nothing deleted.
-bool refusedAtDelete(Work& work)
+// A deletion by a user the database no longer lets delete: refused, and nothing deleted.
+bool refusedAtDelete(Work& work, DeleteOutcome* outcome)
 {
     if (!work.transaction.isActive())
         return false;
-    QString refusal;
-    if (checkUser(work, true, &refusal) != UserCheck::Refused)
+    if (checkUser(work, true, &outcome->error) != UserCheck::Refused)
         return false;
-    ShowNoticeBox(refusal);
+    outcome->refused = true;
     return true;
+}
+
+// The end of a deletion whose statements `done` says went through: the commit decides, and either failure
+// carries its reason (the transaction's own when it could not start or commit).
+DeleteOutcome finishDelete(Work& work, bool done)
+{
+    DeleteOutcome outcome;
+    if (done && work.transaction.commit()) {
+        outcome.deleted = true;
+        return outcome;
+    }
+    outcome.error = work.errorText();
+    return outcome;
 }
 } // namespace
 
-bool DeleteReceipt(const QString& receiptNO)
+DeleteOutcome DeleteReceipt(const QString& receiptNO)
 {
+    DeleteOutcome outcome;
     if (!CurrentUser.isAdmin())
-        return false;
+        return outcome;
     DbConnection connection;
     DbTransaction transaction(connection);
     Work work{connection, transaction, {}};
     std::optional<StoredReceipt> stored;
-    if (refusedAtDelete(work))
-        return false;
+    if (refusedAtDelete(work, &outcome))
+        return outcome;
     // A number that is not stored changes nothing and leaves no row in the log.
     const bool deleted =
         transaction.isActive() && (stored = readStored(work, receiptNO)) && deleteOn(work, receiptNO) &&
         (stored->header.isEmpty() || logOn(work, kLogDeleteReceipt, receiptNO, describeStored(*stored)));
-    if (!deleted) {
-        if (connection.isOpen())
-            ShowErrorReport(QStringLiteral("DeleteSql"), QStringLiteral("QSqlError"), work.errorText());
-        return false;
-    }
-    return transaction.commit();
+    return finishDelete(work, deleted);
 }
 
-bool DeleteAllReceipts()
+DeleteOutcome DeleteAllReceipts()
 {
+    DeleteOutcome outcome;
     if (!CurrentUser.isAdmin())
-        return false;
+        return outcome;
     DbConnection connection;
     DbTransaction transaction(connection);
     Work work{connection, transaction, {}};
@@ -751,8 +760,8 @@ bool DeleteAllReceipts()
     // them, the log says how many went.
     std::optional<qint64> receipts;
     std::optional<qint64> lines;
-    if (refusedAtDelete(work))
-        return false;
+    if (refusedAtDelete(work, &outcome))
+        return outcome;
     const bool deleted = transaction.isActive() &&
                          (receipts = countOf(work, QStringLiteral(" select count(*) from tb_ReceiptMain"))) &&
                          (lines = countOf(work, QStringLiteral(" select count(*) from tb_ReceiptDetail"))) &&
@@ -760,12 +769,7 @@ bool DeleteAllReceipts()
                          exec(work, QStringLiteral(" delete from tb_ReceiptDetail"), {}) &&
                          logOn(work, kLogDeleteAllReceipts, QString(),
                                QStringLiteral("收据 %1 张，明细 %2 行").arg(*receipts).arg(*lines));
-    if (!deleted) {
-        if (connection.isOpen())
-            ShowErrorReport(QStringLiteral("DeleteSql"), QStringLiteral("QSqlError"), work.errorText());
-        return false;
-    }
-    return transaction.commit();
+    return finishDelete(work, deleted);
 }
 
 bool StudentNOExists(const QString& studentNO)

@@ -1,5 +1,6 @@
-#include "PrintSink.h"
+#include "DialogPrintSink.h"
 
+#include "DesktopPrompts.h"
 #include "LanguageHelper.h"
 #include "PrinterPaper.h"
 #include "WindowPlacement.h"
@@ -14,8 +15,6 @@
 #include <QPrinter>
 
 namespace {
-
-PrintSink* g_defaultSink = nullptr;
 
 // The pages in the order the printer receives them: a printer that makes copies itself gets one set, any
 // other (a file, most of all) every copy, collated or not as the dialog says.
@@ -123,25 +122,9 @@ void PrintOnPrinter(QPrinter& printer, const report::PreparedReport& report, boo
     paintOnPrinter(&printer, report, !ownPaper, shrinkToFit);
 }
 
-bool PdfFileSink::output(const report::PreparedReport& report, bool preview, int copies)
+void InstallDialogPrintSinks()
 {
-    ++m_calls;
-    m_lastPreview = preview;
-    m_lastCopies = copies;
-    m_lastPages = int(report.pages.size());
-    report::PreparedReport all;
-    const int times = preview ? 1 : std::max(1, copies);
-    for (int i = 0; i < times; ++i)
-        all.pages.insert(all.pages.end(), report.pages.begin(), report.pages.end());
-    return report::WritePdf(m_path, all, &m_error);
-}
-
-void SetDefaultPrintSink(PrintSink* sink)
-{
-    g_defaultSink = sink;
-}
-
-PrintSink* DefaultPrintSink()
-{
-    return g_defaultSink;
+    SetDesktopPrintSinkMaker([](const QString& layoutName) -> std::unique_ptr<PrintSink> {
+        return std::make_unique<DialogPrintSink>(Prompts::parentWindow(), layoutName);
+    });
 }

@@ -4,8 +4,8 @@
 
 #include <QString>
 
-class QPrinter;
-class QWidget;
+#include <functional>
+#include <memory>
 
 // Where prepared receipt pages go. The program shows the preview or prints through the system's dialog; tests
 // and exports write a PDF file instead.
@@ -17,23 +17,6 @@ public:
     // were shown or sent (a cancelled print dialog is not a failure of the program; it returns false
     // quietly).
     virtual bool output(const report::PreparedReport& report, bool preview, int copies) = 0;
-};
-
-// Preview: QPrintPreviewDialog on the prepared pages (zoom, page navigation, print, PDF export).
-// Print: the system's print dialog first, with the copies preset and the paper of the layout `layoutName` (or
-// the one last chosen there for that layout on that printer); a paper too small for the receipt is said.
-class DialogPrintSink : public PrintSink
-{
-public:
-    explicit DialogPrintSink(QWidget* parent = nullptr, const QString& layoutName = QString())
-        : m_parent(parent), m_layoutName(layoutName)
-    {
-    }
-    bool output(const report::PreparedReport& report, bool preview, int copies) override;
-
-private:
-    QWidget* m_parent;
-    QString m_layoutName;
 };
 
 // Writes every page, `copies` times over, to one PDF file.
@@ -59,11 +42,13 @@ private:
     QString m_error;
 };
 
-// Prints on a printer set up by the print dialog: on the layout's own paper, or on the paper the user chose
-// there (each page at its true size from the printable area's top-left corner); a printer that cannot make
-// copies itself (a file) gets every copy. `shrinkToFit` makes pages larger than the user's paper smaller.
-void PrintOnPrinter(QPrinter& printer, const report::PreparedReport& report, bool shrinkToFit = false);
-
 // The sink PrintReceipt uses when none is given; tests install a PdfFileSink here (nullptr = the dialogs).
 void SetDefaultPrintSink(PrintSink* sink);
 PrintSink* DefaultPrintSink();
+
+// How pages reach a person when no sink is installed: the preview and print dialogs of the windows, made for
+// the layout being printed. The program installs the maker at start (InstallDialogPrintSinks); without one
+// nothing is shown.
+using PrintSinkMaker = std::function<std::unique_ptr<PrintSink>(const QString& layoutName)>;
+void SetDesktopPrintSinkMaker(PrintSinkMaker maker);
+std::unique_ptr<PrintSink> MakeDesktopPrintSink(const QString& layoutName);

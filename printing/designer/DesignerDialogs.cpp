@@ -1,5 +1,6 @@
 #include "ReportDesigner.h"
 
+#include "FormTranslation.h"
 #include "LanguageHelper.h"
 
 #include <QComboBox>

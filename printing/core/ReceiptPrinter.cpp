@@ -271,8 +271,8 @@ bool PrintReceiptWithTemplate(const QString& receiptNO, const QString& templateN
         sink = DefaultPrintSink();
     if (sink)
         return sink->output(engine.prepared(), preview, copies);
-    DialogPrintSink dialogs(Prompts::parentWindow(), templateName);
-    return dialogs.output(engine.prepared(), preview, copies);
+    const std::unique_ptr<PrintSink> dialogs = MakeDesktopPrintSink(templateName);
+    return dialogs && dialogs->output(engine.prepared(), preview, copies);
 }
 
 bool PrintReceipt(const QString& receiptNO, bool preview, PrintSink* sink)

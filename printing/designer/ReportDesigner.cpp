@@ -3,6 +3,7 @@
 #include "DesignerPanel.h"
 #include "DesignerScene.h"
 #include "DesignerSupport.h"
+#include "FormTranslation.h"
 #include "LanguageHelper.h"
 #include "Prompts.h"
 #include "WindowPlacement.h"

@@ -97,10 +97,23 @@ SaveResult AddReceipt(const Receipt& receipt);
 SaveResult ReplaceReceipt(const QString& storedNO, const Receipt& receipt,
                           const QString& loadedFingerprint = QString());
 
-// Deletes the header and the lines of one receipt, or of all receipts, together. Only for an administrator:
-// false, and nothing deleted, for anyone else.
-bool DeleteReceipt(const QString& receiptNO);
-bool DeleteAllReceipts();
+// What a deletion came to. Nothing is shown here: the window tells the user.
+struct DeleteOutcome
+{
+    bool deleted = false;
+    // The database no longer lets the logged-in user delete (disabled or demoted at another desk meanwhile).
+    bool refused = false;
+    // Why nothing was deleted: the refusal, or the database's reason (a failed commit included). Empty when
+    // nothing was tried: the logged-in user is no administrator.
+    QString error;
+
+    explicit operator bool() const { return deleted; }
+};
+
+// Deletes the header and the lines of one receipt, or of all receipts, together, in one transaction. Only for
+// an administrator: nothing deleted, and no error, for anyone else.
+DeleteOutcome DeleteReceipt(const QString& receiptNO);
+DeleteOutcome DeleteAllReceipts();
 
 // Students, shared with the student window. Numbers compare in any letter case.
 bool StudentNOExists(const QString& studentNO);

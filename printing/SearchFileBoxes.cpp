@@ -1,36 +1,14 @@
-#include "SearchFileHelper.h"
+#include "SearchFileBoxes.h"
 
 #include "AppPaths.h"
 #include "ListCollation.h"
+#include "SearchFileHelper.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
-#include <QDirIterator>
-#include <QFileInfo>
 #include <QTableWidget>
 
 #include <algorithm>
-
-QStringList SearchFileNames(const QString& folder, bool cutExtension, const QString& extension)
-{
-    QStringList names;
-    if (folder.isEmpty())
-        return names;
-    // Hidden and system entries are listed too; only folders are skipped.
-    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-    while (it.hasNext()) {
-        it.next();
-        const QFileInfo info = it.fileInfo();
-        if (info.isDir())
-            continue;
-        const QString name = info.fileName();
-        const QString last4 = name.right(4);
-        if (!extension.isEmpty() && last4 != extension)
-            continue;
-        names.append(cutExtension ? name.left(name.size() - last4.size()) : name);
-    }
-    return names;
-}
 
 void SearchFileToComboBox(const QString& folder, QComboBox* box, bool cutExtension, const QString& extension)
 {
@@ -67,11 +45,6 @@ void SearchFileToGrid(const QString& folder, QTableWidget* grid, bool cutExtensi
     }
 }
 
-QStringList TemplateNames()
-{
-    return SearchFileNames(AppPaths::templateFolder(), true, kTemplateExtension);
-}
-
 void BindTemplateComboBox(QComboBox* box)
 {
     SearchFileToComboBox(AppPaths::templateFolder(), box, true, kTemplateExtension);
@@ -82,9 +55,4 @@ void BindTemplateComboBox(QComboBox* box)
 void BindTemplateGrid(QTableWidget* grid)
 {
     SearchFileToGrid(AppPaths::templateFolder(), grid, true, kTemplateExtension);
-}
-
-QString TemplateFilePath(const QString& name)
-{
-    return AppPaths::templateFolder() + u'/' + name + kTemplateExtension;
 }
