@@ -2,6 +2,7 @@
 // written, across the store's blocks and past a block's size, and a separator inside a cell cannot split it.
 #include "RowTableModel.h"
 
+#include <QAbstractItemModelTester>
 #include <QTest>
 
 #include <array>
@@ -84,6 +85,8 @@ void TestRowTableModel::rowsReadBackAcrossBlocks()
     for (const Cells& cells : written)
         write(rows, writing, cells);
     RowTableModel model(QStringList(kColumns, QStringLiteral("列")));
+    // Every change the model announces is checked against what it then answers.
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
     model.setRows(std::move(rows));
     QCOMPARE(model.rowCount(), int(written.size()));
     for (int r = 0; r < model.rowCount(); ++r) {
@@ -109,6 +112,8 @@ void TestRowTableModel::separatorInACellIsASpace()
            "b",
            "\x1f", "x\x1f\x1fy", "课\x1f程"});
     RowTableModel model(QStringList(kColumns, QStringLiteral("列")));
+    // Every change the model announces is checked against what it then answers.
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
     model.setRows(std::move(rows));
     QCOMPARE(model.rowCells(0), QStringList({"1", "a b", " ", "x  y", "课 程"}));
 }
