@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
-# Sets everything up, builds, and runs every test without a display, the server suite against a throwaway
-# PostgreSQL cluster started for the run, the print queue tests on a CUPS queue that writes PDF files
-# (scripts/cups-test-queue.sh); then the same suite again under AddressSanitizer and UndefinedBehaviorSanitizer,
-# and the fuzz targets for a fixed time each (scripts/sanitize.sh). In between, the Debian package is built,
-# installed, started as an ordinary user, checked and removed (scripts/package.sh, scripts/check-package.sh;
-# this needs root or sudo, as CI has).
+# Sets everything up, checks that the tree keeps its format, builds, and runs every test without a display,
+# the server suite against a throwaway PostgreSQL cluster started for the run, the print queue tests on a CUPS
+# queue that writes PDF files (scripts/cups-test-queue.sh); then the same suite again under AddressSanitizer
+# and UndefinedBehaviorSanitizer, and the fuzz targets for a fixed time each (scripts/sanitize.sh). In between,
+# the Debian package is built, installed, started as an ordinary user, checked and removed (scripts/package.sh,
+# scripts/check-package.sh; this needs root or sudo, as CI has).
 # PIAOANTONG_SKIP_SANITIZE=1 leaves out the sanitizer part, PIAOANTONG_SKIP_PACKAGE=1 the package (quicker local
 # runs, or a machine where installing a package is not wanted; CI sets neither).
 set -euo pipefail
