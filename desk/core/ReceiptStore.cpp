@@ -4,7 +4,6 @@
 #include "CurrentUser.h"
 #include "Money.h"
 #include "OperationLog.h"
-#include "Prompts.h"
 #include "ReceiptNumbering.h"
 
 #include "IniHelper.h"

@@ -1,13 +1,9 @@
 #include "SearchFileHelper.h"
 
 #include "AppPaths.h"
-#include "ListCollation.h"
 
-#include <QCoreApplication>
 #include <QDirIterator>
 #include <QFileInfo>
-
-#include <algorithm>
 
 QStringList SearchFileNames(const QString& folder, bool cutExtension, const QString& extension)
 {
