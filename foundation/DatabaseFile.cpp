@@ -38,12 +38,8 @@ int versionBringing(const QString& table)
 
 int userVersion(SqliteHandle& db)
 {
-    sqlite3_stmt* statement = nullptr;
-    if (sqlite3_prepare_v2(db.get(), "PRAGMA user_version", -1, &statement, nullptr) != SQLITE_OK)
-        return 0;
-    const int version = sqlite3_step(statement) == SQLITE_ROW ? sqlite3_column_int(statement, 0) : 0;
-    sqlite3_finalize(statement);
-    return version;
+    SqliteStatement statement = db.prepare("PRAGMA user_version");
+    return statement.nextRow() ? statement.integer(0) : 0;
 }
 
 void setError(QString* error, const QString& text)
@@ -126,21 +122,20 @@ bool IsProgramDatabase(const QString& path, QString* error)
         setError(error, db.message());
         return false;
     }
-    sqlite3_stmt* statement = nullptr;
-    if (sqlite3_prepare_v2(db.get(), "PRAGMA quick_check", -1, &statement, nullptr) != SQLITE_OK) {
-        setError(error, db.message());
-        return false;
+    {
+        SqliteStatement check = db.prepare("PRAGMA quick_check");
+        if (!check.ok()) {
+            setError(error, db.message());
+            return false;
+        }
+        if (!check.nextRow() || check.bytes(0) != "ok") {
+            setError(error, QStringLiteral("数据库文件已损坏"));
+            return false;
+        }
     }
-    const bool healthy = sqlite3_step(statement) == SQLITE_ROW &&
-                         qstrcmp(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)), "ok") == 0;
-    sqlite3_finalize(statement);
-    if (!healthy) {
-        setError(error, QStringLiteral("数据库文件已损坏"));
-        return false;
-    }
-    if (sqlite3_prepare_v2(db.get(),
-                           "select 1 from sqlite_master where type = 'table' and lower(name) = lower(?)", -1,
-                           &statement, nullptr) != SQLITE_OK) {
+    SqliteStatement statement =
+        db.prepare("select 1 from sqlite_master where type = 'table' and lower(name) = lower(?)");
+    if (!statement.ok()) {
         setError(error, db.message());
         return false;
     }
@@ -152,16 +147,14 @@ bool IsProgramDatabase(const QString& path, QString* error)
     }
     bool complete = true;
     for (const QString& table : required) {
-        const QByteArray name = table.toUtf8();
-        sqlite3_reset(statement);
-        sqlite3_bind_text(statement, 1, name.constData(), int(name.size()), SQLITE_TRANSIENT);
-        if (sqlite3_step(statement) != SQLITE_ROW) {
+        statement.reset();
+        statement.bindText(1, table.toUtf8());
+        if (!statement.nextRow()) {
             setError(error, QStringLiteral("缺少数据表 %1").arg(table));
             complete = false;
             break;
         }
     }
-    sqlite3_finalize(statement);
     if (!complete)
         return false;
     // A table without one of the columns the program reads would let the restore succeed and then fail every

@@ -110,19 +110,10 @@ QString MarkRestore(const QString& sqliteFile)
                           QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) +
                           kSeparator + QUuid::createUuid().toString(QUuid::WithoutBraces);
     SqliteHandle db(sqliteFile, SQLITE_OPEN_READWRITE);
-    sqlite3_stmt* statement = nullptr;
-    if (!db.ok() || sqlite3_prepare_v2(db.get(),
-                                       "insert into tb_Setting (Name, Value) values (?, ?) "
-                                       "on conflict (Name) do update set Value = excluded.Value",
-                                       -1, &statement, nullptr) != SQLITE_OK)
-        return db.message();
-    const QByteArray name = kRestoreName.toUtf8();
-    const QByteArray text = value.toUtf8();
-    sqlite3_bind_text(statement, 1, name.constData(), int(name.size()), SQLITE_TRANSIENT);
-    sqlite3_bind_text(statement, 2, text.constData(), int(text.size()), SQLITE_TRANSIENT);
-    const bool ok = sqlite3_step(statement) == SQLITE_DONE;
-    sqlite3_finalize(statement);
-    return ok ? QString() : db.message();
+    SqliteStatement statement = db.prepare("insert into tb_Setting (Name, Value) values (?, ?) "
+                                           "on conflict (Name) do update set Value = excluded.Value");
+    statement.bindAll({kRestoreName, value});
+    return statement.run() ? QString() : db.message();
 }
 
 } // namespace OfficeDesks

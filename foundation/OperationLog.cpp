@@ -54,20 +54,11 @@ bool WriteOperationLog(DbConnection& db, const QString& action, const QString& r
 bool WriteOperationLogOn(sqlite3* db, const QString& action, const QString& receiptNO, const QString& detail,
                          QString* error)
 {
-    sqlite3_stmt* statement = nullptr;
-    const QByteArray sql = kInsertLog.toUtf8();
-    if (sqlite3_prepare_v2(db, sql.constData(), -1, &statement, nullptr) != SQLITE_OK) {
-        setError(error, QString::fromUtf8(sqlite3_errmsg(db)));
-        return false;
-    }
-    const QByteArray values[] = {logTime().toUtf8(), CurrentUser.UserName.toUtf8(), action.toUtf8(),
-                                 receiptNO.toUtf8(), detail.toUtf8()};
-    for (int i = 0; i < 5; ++i)
-        sqlite3_bind_text(statement, i + 1, values[i].constData(), int(values[i].size()), SQLITE_TRANSIENT);
-    const bool ok = sqlite3_step(statement) == SQLITE_DONE;
+    SqliteStatement statement(db, kInsertLog.toUtf8());
+    statement.bindAll({logTime(), CurrentUser.UserName, action, receiptNO, detail});
+    const bool ok = statement.run();
     if (!ok)
         setError(error, QString::fromUtf8(sqlite3_errmsg(db)));
-    sqlite3_finalize(statement);
     return ok;
 }
 

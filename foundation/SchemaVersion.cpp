@@ -31,18 +31,12 @@ std::optional<SchemaUpgrade> settledBy(int version, int known, QString* error)
 
 std::optional<int> readUserVersion(SqliteHandle& db, QString* error)
 {
-    sqlite3_stmt* statement = nullptr;
-    if (sqlite3_prepare_v2(db.get(), "PRAGMA user_version", -1, &statement, nullptr) != SQLITE_OK) {
+    SqliteStatement statement = db.prepare("PRAGMA user_version");
+    if (!statement.nextRow()) {
         setError(error, db.message());
         return std::nullopt;
     }
-    std::optional<int> version;
-    if (sqlite3_step(statement) == SQLITE_ROW)
-        version = sqlite3_column_int(statement, 0);
-    else
-        setError(error, db.message());
-    sqlite3_finalize(statement);
-    return version;
+    return statement.integer(0);
 }
 
 std::optional<int> readServerVersion(DbConnection& connection, QString* error)
@@ -71,14 +65,9 @@ QString upgradeLogDetail(int from, int to, const QString& backup)
 
 bool sqliteHasTable(SqliteHandle& db, const char* table)
 {
-    sqlite3_stmt* statement = nullptr;
-    if (sqlite3_prepare_v2(db.get(), "select 1 from sqlite_master where type = 'table' and name = ?", -1,
-                           &statement, nullptr) != SQLITE_OK)
-        return false;
-    sqlite3_bind_text(statement, 1, table, -1, SQLITE_STATIC);
-    const bool found = sqlite3_step(statement) == SQLITE_ROW;
-    sqlite3_finalize(statement);
-    return found;
+    SqliteStatement statement = db.prepare("select 1 from sqlite_master where type = 'table' and name = ?");
+    statement.bindText(1, table);
+    return statement.nextRow();
 }
 
 } // namespace

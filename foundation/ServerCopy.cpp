@@ -40,44 +40,6 @@ QString placeholders(qsizetype count)
     return marks.join(u',');
 }
 
-void bindSqlite(sqlite3_stmt* statement, int position, const QVariant& value)
-{
-    if (value.isNull()) {
-        sqlite3_bind_null(statement, position);
-        return;
-    }
-    switch (value.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-        sqlite3_bind_int64(statement, position, value.toLongLong());
-        return;
-    case QMetaType::Double:
-        sqlite3_bind_double(statement, position, value.toDouble());
-        return;
-    default: {
-        const QByteArray text = value.toString().toUtf8();
-        sqlite3_bind_text(statement, position, text.constData(), int(text.size()), SQLITE_TRANSIENT);
-    }
-    }
-}
-
-QVariant sqliteValue(sqlite3_stmt* statement, int column)
-{
-    switch (sqlite3_column_type(statement, column)) {
-    case SQLITE_NULL:
-        return QVariant();
-    case SQLITE_INTEGER:
-        return QVariant(qlonglong(sqlite3_column_int64(statement, column)));
-    case SQLITE_FLOAT:
-        return QVariant(sqlite3_column_double(statement, column));
-    default:
-        return QVariant(
-            QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement, column))));
-    }
-}
-
 bool requirePostgres(const DbConnection& server, QString* error)
 {
     if (!server.isOpen()) {
@@ -141,20 +103,18 @@ bool CopyServerToSqliteFile(const QString& target, QString* error)
                 setError(error, rows.lastError().text());
                 break;
             }
-            sqlite3_stmt* insert = nullptr;
-            const QByteArray sql = QStringLiteral("insert into %1 (%2) values (%3)")
-                                       .arg(table, columns.join(u','), placeholders(columns.size()))
-                                       .toUtf8();
-            ok = sqlite3_prepare_v2(file.get(), sql.constData(), -1, &insert, nullptr) == SQLITE_OK;
+            SqliteStatement insert =
+                file.prepare(QStringLiteral("insert into %1 (%2) values (%3)")
+                                 .arg(table, columns.join(u','), placeholders(columns.size()))
+                                 .toUtf8());
+            ok = insert.ok();
             while (ok && rows.next()) {
                 for (int c = 0; c < columns.size(); ++c)
-                    bindSqlite(insert, c + 1, rows.value(c));
-                ok = sqlite3_step(insert) == SQLITE_DONE;
-                sqlite3_reset(insert);
+                    insert.bind(c + 1, rows.value(c));
+                ok = insert.run();
             }
             if (!ok)
                 setError(error, file.message());
-            sqlite3_finalize(insert);
         }
         ok = ok && file.exec("COMMIT");
     }
@@ -197,21 +157,20 @@ bool ReplaceServerFromSqliteFile(const QString& source, QString* error)
         // The columns of the delivered schema, which a backup is checked to hold; a backup may hold more (a
         // later version's), for which the server has no place.
         const QStringList columns = quotedColumns(ProgramColumns(table));
-        sqlite3_stmt* rows = nullptr;
-        const QByteArray select = QStringLiteral("select %1 from %2").arg(columns.join(u','), table).toUtf8();
-        if (sqlite3_prepare_v2(file.get(), select.constData(), -1, &rows, nullptr) != SQLITE_OK) {
+        SqliteStatement rows =
+            file.prepare(QStringLiteral("select %1 from %2").arg(columns.join(u','), table).toUtf8());
+        if (!rows.ok()) {
             setError(error, file.message());
             return false;
         }
         QSqlQuery insert(server.database());
         bool ok = insert.prepare(QStringLiteral("insert into %1 (%2) values (%3)")
                                      .arg(table, columns.join(u','), placeholders(columns.size())));
-        while (ok && sqlite3_step(rows) == SQLITE_ROW) {
+        while (ok && rows.nextRow()) {
             for (int c = 0; c < columns.size(); ++c)
-                insert.bindValue(c, sqliteValue(rows, c));
+                insert.bindValue(c, rows.value(c));
             ok = insert.exec();
         }
-        sqlite3_finalize(rows);
         if (!ok) {
             setError(error, insert.lastError().text());
             // Before the prepared insert is released, which a failed transaction would refuse noisily.

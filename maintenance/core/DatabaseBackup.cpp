@@ -55,19 +55,18 @@ QString carryIssuedNumbers(const QString& file)
     QString error;
     if (!db.ok() || !db.exec("BEGIN", &error))
         return error.isEmpty() ? db.message() : error;
-    sqlite3_stmt* insert = nullptr;
-    bool ok = sqlite3_prepare_v2(
-                  db.get(), "insert into tb_IssuedNumber (Number) values (?) on conflict (Number) do nothing",
-                  -1, &insert, nullptr) == SQLITE_OK;
-    for (qsizetype i = 0; ok && i < numbers.size(); ++i) {
-        const QByteArray number = numbers.at(i).toUtf8();
-        sqlite3_bind_text(insert, 1, number.constData(), int(number.size()), SQLITE_TRANSIENT);
-        ok = sqlite3_step(insert) == SQLITE_DONE;
-        sqlite3_reset(insert);
+    bool ok = true;
+    {
+        SqliteStatement insert =
+            db.prepare("insert into tb_IssuedNumber (Number) values (?) on conflict (Number) do nothing");
+        ok = insert.ok();
+        for (qsizetype i = 0; ok && i < numbers.size(); ++i) {
+            insert.bindText(1, numbers.at(i).toUtf8());
+            ok = insert.run();
+        }
+        if (!ok)
+            error = db.message();
     }
-    if (!ok)
-        error = db.message();
-    sqlite3_finalize(insert);
     if (ok && db.exec("COMMIT", &error))
         return QString();
     db.exec("ROLLBACK");
@@ -135,20 +134,19 @@ bool stripToTables(const QString& path, QString* error)
     if (!db.exec("PRAGMA journal_mode = DELETE", error))
         return false;
     QStringList drops;
-    sqlite3_stmt* statement = nullptr;
-    if (sqlite3_prepare_v2(db.get(), "select type, name from sqlite_master where type in ('trigger', 'view')",
-                           -1, &statement, nullptr) != SQLITE_OK) {
-        setError(error, db.message());
-        return false;
+    {
+        SqliteStatement statement =
+            db.prepare("select type, name from sqlite_master where type in ('trigger', 'view')");
+        if (!statement.ok()) {
+            setError(error, db.message());
+            return false;
+        }
+        while (statement.nextRow()) {
+            QString name = statement.text(1);
+            name.replace(u'"', QStringLiteral("\"\""));
+            drops << QStringLiteral("DROP %1 IF EXISTS \"%2\";").arg(statement.text(0).toUpper(), name);
+        }
     }
-    while (sqlite3_step(statement) == SQLITE_ROW) {
-        const QString type =
-            QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)));
-        QString name = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement, 1)));
-        name.replace(u'"', QStringLiteral("\"\""));
-        drops << QStringLiteral("DROP %1 IF EXISTS \"%2\";").arg(type.toUpper(), name);
-    }
-    sqlite3_finalize(statement);
     return db.exec(("BEGIN;" + drops.join(QString()) + "COMMIT;").toUtf8(), error);
 }
 
@@ -169,14 +167,12 @@ bool rebuildFromRows(const QString& backup, const QString& target, QString* erro
         setError(error, db.message());
         return false;
     }
-    sqlite3_stmt* attach = nullptr;
-    const QByteArray path = QFile::encodeName(backup);
-    bool ok = sqlite3_prepare_v2(db.get(), "ATTACH DATABASE ? AS backup", -1, &attach, nullptr) == SQLITE_OK;
-    if (ok) {
-        sqlite3_bind_text(attach, 1, path.constData(), int(path.size()), SQLITE_TRANSIENT);
-        ok = sqlite3_step(attach) == SQLITE_DONE;
+    bool ok = false;
+    {
+        SqliteStatement attach = db.prepare("ATTACH DATABASE ? AS backup");
+        attach.bindText(1, QFile::encodeName(backup));
+        ok = attach.run();
     }
-    sqlite3_finalize(attach);
     if (!ok) {
         setError(error, db.message());
         return false;
@@ -218,29 +214,19 @@ bool isUsableDatabase(const QString& path, QString* error)
     if (!IsProgramDatabase(path, error))
         return false;
     SqliteHandle db(path, SQLITE_OPEN_READONLY);
-    sqlite3_stmt* statement = nullptr;
-    if (!db.ok() || sqlite3_prepare_v2(db.get(),
-                                       "select UserName, PWD, Power from tb_User where Status = ? "
-                                       "and Power = ? order by ID asc",
-                                       -1, &statement, nullptr) != SQLITE_OK) {
+    SqliteStatement statement =
+        db.prepare("select UserName, PWD, Power from tb_User where Status = ? and Power = ? order by ID asc");
+    if (!statement.ok()) {
         setError(error, db.message());
         return false;
     }
-    const QByteArray active = kStatusActive.toUtf8();
-    const QByteArray admin = kPowerAdmin.toUtf8();
-    sqlite3_bind_text(statement, 1, active.constData(), int(active.size()), SQLITE_TRANSIENT);
-    sqlite3_bind_text(statement, 2, admin.constData(), int(admin.size()), SQLITE_TRANSIENT);
+    statement.bindAll({kStatusActive, kPowerAdmin});
     // A row alone is not enough: with an empty name or a password text the program cannot verify, nobody
     // could log in after the restore.
     int step = SQLITE_DONE;
     bool canLogIn = false;
-    while (!canLogIn && (step = sqlite3_step(statement)) == SQLITE_ROW) {
-        const auto text = [statement](int column) {
-            return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement, column)));
-        };
-        canLogIn = !text(0).trimmed().isEmpty() && IsUsablePasswordHash(text(1));
-    }
-    sqlite3_finalize(statement);
+    while (!canLogIn && (step = statement.step()) == SQLITE_ROW)
+        canLogIn = !statement.text(0).trimmed().isEmpty() && IsUsablePasswordHash(statement.text(1));
     if (canLogIn)
         return true;
     setError(error, step == SQLITE_ROW || step == SQLITE_DONE ? QStringLiteral("没有可以登录的管理员帐号")
