@@ -250,9 +250,10 @@ std::optional<std::vector<qint64>> ReceiptListModel::collectMatches() const
     QString error;
     std::vector<qint64> ids;
     {
-        RowReader reader(sql, params, &error);
+        RowReader reader(sql, params);
         while (reader.next())
             ids.push_back(qint64(reader.number(0)));
+        error = reader.errorReport();
     }
     if (!error.isEmpty()) {
         ShowPlainBox(error);
@@ -293,9 +294,10 @@ bool ReceiptListModel::fetchSearchedPage(int page, std::vector<Row>* rows, QStri
                         QStringLiteral(" from tb_ReceiptMain where ID in (") + marks.join(u',') +
                         QLatin1Char(')');
     std::map<qint64, Row> byId;
-    RowReader reader(sql, params, error);
+    RowReader reader(sql, params);
     while (reader.next())
         byId.emplace(qint64(reader.number(0)), readRow(reader, 1));
+    *error = reader.errorReport();
     if (!error->isEmpty())
         return false;
     // A receipt another desk deleted since the search ends the page there, as a short page does unsearched.
@@ -351,12 +353,12 @@ bool ReceiptListModel::fetchPage(int page) const
     sql += orderBy(order, fromTheEnd) + QStringLiteral(" limit ? offset ?");
     params << limit << offset;
 
-    QString error;
-    RowReader reader(sql, params, &error);
+    RowReader reader(sql, params);
     std::vector<Row> rows;
     rows.reserve(kPageRows);
     while (reader.next())
         rows.push_back(readRow(reader, 0));
+    const QString error = reader.errorReport();
     if (!error.isEmpty()) {
         m_failed = true;
         reportLater(error);

@@ -147,8 +147,10 @@ void TfrmLogin::actLoginExecute()
         if (!typed.isEmpty())
             m_ui->cbUserName->setCurrentText(typed);
     }
+    SqlResult failure;
     const std::optional<TCurrentUser> user =
-        CheckLogin(m_ui->cbUserName->currentText(), m_ui->edtPWD->text());
+        CheckLogin(m_ui->cbUserName->currentText(), m_ui->edtPWD->text(), &failure);
+    ReportSqlError(QStringLiteral("GetQuery"), failure);
     if (!user) {
         ShowNoticeBox(kLoginFailedText);
         m_ui->edtPWD->clear();

@@ -669,10 +669,12 @@ bool TfrmMain::LoadReceiptIntoEditor(const QString& receiptNO)
 {
     // The receipt as the database holds it now, not as the list read it: another desk may have changed it
     // since, and a change must start from what is stored.
-    bool failed = false;
-    const std::optional<ReceiptForEditing> stored = ReadReceiptForEditing(receiptNO, &failed);
-    if (failed)
+    const Fetched<std::optional<ReceiptForEditing>> read = ReadReceiptForEditing(receiptNO);
+    if (!read) {
+        ShowPlainBox(read.result().reportText(QStringLiteral("GetQuery")));
         return false;
+    }
+    const std::optional<ReceiptForEditing>& stored = *read;
     if (!stored) {
         ShowNoticeBox(TranslatePattern(
             QStringLiteral("收据 %1 已不在数据库中（可能已被删除），请按“刷新”（F5）刷新收据列表。"),

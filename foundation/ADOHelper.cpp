@@ -4,6 +4,7 @@
 #include "IniHelper.h"
 #include "ListCollation.h"
 #include "Prompts.h"
+#include "SqliteHandle.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -40,14 +41,14 @@ QString sqlErrorMessage(const QSqlError& error)
     return text.isEmpty() ? QStringLiteral("未知错误") : text;
 }
 
-bool prepareAndExec(const DbConnection& connection, QSqlQuery& query, const QString& sql,
-                    const QVariantList& params)
+SqlResult prepareAndExec(const DbConnection& connection, QSqlQuery& query, const QString& sql,
+                         const QVariantList& params)
 {
-    if (!connection.prepare(query, sql))
-        return false;
-    for (const QVariant& value : params)
-        query.addBindValue(BindableValue(value));
-    return query.exec();
+    bool ok = connection.prepare(query, sql);
+    for (int i = 0; ok && i < params.size(); ++i)
+        query.addBindValue(BindableValue(params.at(i)));
+    ok = ok && query.exec();
+    return ok ? SqlResult() : SqlResult::failed(query.lastError());
 }
 
 // The SQLite handle under Qt's connection, or null for any other driver.
@@ -399,6 +400,56 @@ bool DbTransaction::commit()
 
 // ---- query object -----------------------------------------------------------------------------------------
 
+// ---- results ----------------------------------------------------------------------------------------------
+
+SqlResult SqlResult::noDatabase(const QString& why)
+{
+    SqlResult result;
+    result.m_state = State::NoDatabase;
+    result.m_message = why;
+    return result;
+}
+
+SqlResult SqlResult::failed(const QSqlError& error)
+{
+    return failed(sqlErrorKind(error), sqlErrorMessage(error));
+}
+
+SqlResult SqlResult::failed(const QString& kind, const QString& message)
+{
+    SqlResult result;
+    result.m_state = State::Failed;
+    result.m_kind = kind;
+    result.m_message = message;
+    return result;
+}
+
+QString SqlResult::reportText(const QString& operation) const
+{
+    if (ok())
+        return QString();
+    return ErrorReportText(operation, noDatabase() ? QStringLiteral("QSqlError::ConnectionError") : m_kind,
+                           m_message);
+}
+
+void ReportSqlError(const QString& operation, const SqlResult& result)
+{
+    if (result.ok() || result.noDatabase())
+        return;
+    ShowPlainBox(result.reportText(operation));
+}
+
+SqlResult RunSql(DbConnection& connection, const QString& sql, const QVariantList& params)
+{
+    if (!connection.isOpen())
+        return SqlResult::noDatabase(connection.errorText());
+    QSqlQuery q(connection.database());
+    SqlResult result = prepareAndExec(connection, q, sql, params);
+    if (result)
+        result.setRowsAffected(q.numRowsAffected());
+    return result;
+}
+
 Query::~Query()
 {
     close();
@@ -407,7 +458,7 @@ Query::~Query()
 void Query::close()
 {
     m_query.reset();
-    m_connectionError.clear();
+    m_result = SqlResult();
     m_connection.reset();
 }
 
@@ -430,35 +481,18 @@ QSqlRecord Query::record() const
 
 RowReader::RowReader(const QString& sql, const QVariantList& params)
 {
-    open(sql, params, nullptr);
-}
-
-RowReader::RowReader(const QString& sql, const QVariantList& params, QString* errorText)
-{
-    open(sql, params, errorText);
-}
-
-void RowReader::open(const QString& sql, const QVariantList& params, QString* errorText)
-{
-    m_errorText = errorText;
     auto connection = std::make_unique<DbConnection>();
     if (!connection->isOpen()) {
-        if (errorText)
-            *errorText = connection->errorText();
+        m_result = SqlResult::noDatabase(connection->errorText());
         return;
     }
     if (connection->kind() != DatabaseKind::Embedded) {
         QSqlQuery query(connection->database());
         query.setForwardOnly(true);
         query.setNumericalPrecisionPolicy(QSql::LowPrecisionDouble);
-        if (!prepareAndExec(*connection, query, sql, params)) {
-            if (errorText)
-                *errorText = ErrorReportText(QStringLiteral("GetQuery"), sqlErrorKind(query.lastError()),
-                                             sqlErrorMessage(query.lastError()));
-            else
-                ShowErrorReport(QStringLiteral("GetQuery"), query.lastError());
+        m_result = prepareAndExec(*connection, query, sql, params);
+        if (!m_result)
             return;
-        }
         m_query.emplace(std::move(query));
         m_connection = std::move(connection);
         return;
@@ -467,42 +501,19 @@ void RowReader::open(const QString& sql, const QVariantList& params, QString* er
     sqlite3* db = sqliteHandleOf(connection->database());
     if (!db)
         return;
-    const QByteArray text = sql.toUtf8();
-    sqlite3_stmt* statement = nullptr;
-    if (sqlite3_prepare_v2(db, text.constData(), int(text.size()), &statement, nullptr) != SQLITE_OK) {
-        if (errorText)
-            *errorText =
-                ErrorReportText(QStringLiteral("GetQuery"), QStringLiteral("QSqlError::StatementError"),
-                                QString::fromUtf8(sqlite3_errmsg(db)));
-        else
-            ShowErrorReport(QStringLiteral("GetQuery"), QStringLiteral("QSqlError::StatementError"),
-                            QString::fromUtf8(sqlite3_errmsg(db)));
+    auto statement = std::make_unique<SqliteStatement>(db, sql.toUtf8());
+    if (!statement->ok()) {
+        m_result = SqlResult::failed(QStringLiteral("QSqlError::StatementError"),
+                                     QString::fromUtf8(sqlite3_errmsg(db)));
         return;
     }
-    for (int i = 0; i < params.size(); ++i) {
-        const QVariant value = BindableValue(params.at(i));
-        switch (value.typeId()) {
-        case QMetaType::Int:
-        case QMetaType::LongLong:
-            sqlite3_bind_int64(statement, i + 1, value.toLongLong());
-            break;
-        case QMetaType::Double:
-            sqlite3_bind_double(statement, i + 1, value.toDouble());
-            break;
-        default: {
-            const QByteArray bytes = value.toString().toUtf8();
-            sqlite3_bind_text(statement, i + 1, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
-        }
-        }
-    }
-    m_statement = statement;
+    for (int i = 0; i < params.size(); ++i)
+        statement->bind(i + 1, BindableValue(params.at(i)));
+    m_statement = std::move(statement);
     m_connection = std::move(connection);
 }
 
-RowReader::~RowReader()
-{
-    sqlite3_finalize(m_statement);
-}
+RowReader::~RowReader() = default;
 
 bool RowReader::next()
 {
@@ -517,17 +528,13 @@ bool RowReader::next()
     }
     if (!m_statement)
         return false;
-    const int rc = sqlite3_step(m_statement);
+    const int rc = m_statement->step();
     if (rc == SQLITE_ROW)
         return true;
-    if (rc != SQLITE_DONE) {
-        const QString message = QString::fromUtf8(sqlite3_errmsg(sqlite3_db_handle(m_statement)));
-        if (m_errorText)
-            *m_errorText = ErrorReportText(QStringLiteral("GetQuery"),
-                                           QStringLiteral("QSqlError::StatementError"), message);
-        else
-            ShowErrorReport(QStringLiteral("GetQuery"), QStringLiteral("QSqlError::StatementError"), message);
-    }
+    if (rc != SQLITE_DONE)
+        m_result =
+            SqlResult::failed(QStringLiteral("QSqlError::StatementError"),
+                              QString::fromUtf8(sqlite3_errmsg(sqlite3_db_handle(m_statement->get()))));
     return false;
 }
 
@@ -535,15 +542,14 @@ QByteArrayView RowReader::text(int column) const
 {
     if (m_query)
         return size_t(column) < m_cells.size() ? QByteArrayView(m_cells[size_t(column)]) : QByteArrayView();
-    const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(m_statement, column));
-    return bytes ? QByteArrayView(bytes, sqlite3_column_bytes(m_statement, column)) : QByteArrayView();
+    return m_statement->bytes(column);
 }
 
 double RowReader::number(int column) const
 {
     if (m_query)
         return m_query->value(column).toDouble();
-    return sqlite3_column_double(m_statement, column);
+    return sqlite3_column_double(m_statement->get(), column);
 }
 
 // ---- operations -------------------------------------------------------------------------------------------
@@ -605,22 +611,25 @@ bool TestConnection(int timeoutSeconds, const QString& provider)
     return connection.isOpen();
 }
 
-void GetQuery(Query& query, const QString& sql, const QVariantList& params, const QString& provider)
+SqlResult OpenQuery(Query& query, const QString& sql, const QVariantList& params, const QString& provider)
 {
     query.close();
     auto connection = std::make_unique<DbConnection>(provider);
-    if (!connection->isOpen()) {
-        query.m_connectionError = connection->errorText();
-        return;
-    }
+    if (!connection->isOpen())
+        return query.m_result = SqlResult::noDatabase(connection->errorText());
     QSqlQuery q(connection->database());
     q.setForwardOnly(true);
-    if (!prepareAndExec(*connection, q, sql, params)) {
-        ShowErrorReport(QStringLiteral("GetQuery"), q.lastError());
-        return;
+    query.m_result = prepareAndExec(*connection, q, sql, params);
+    if (query.m_result) {
+        query.m_connection = std::move(connection);
+        query.m_query.emplace(std::move(q));
     }
-    query.m_connection = std::move(connection);
-    query.m_query.emplace(std::move(q));
+    return query.m_result;
+}
+
+void GetQuery(Query& query, const QString& sql, const QVariantList& params, const QString& provider)
+{
+    ReportSqlError(QStringLiteral("GetQuery"), OpenQuery(query, sql, params, provider));
 }
 
 bool Exists(const QString& table, const QString& column, const QString& value, bool ignoreCase)
@@ -649,25 +658,18 @@ std::optional<QStringList> GetStringList(const QString& sql, const QVariantList&
 bool ExecOn(DbConnection& connection, const QString& operation, const QString& sql,
             const QVariantList& params, int* rowsAffected)
 {
-    QSqlQuery q(connection.database());
-    if (!prepareAndExec(connection, q, sql, params)) {
-        ShowErrorReport(operation, q.lastError());
-        return false;
-    }
+    const SqlResult result = RunSql(connection, sql, params);
+    ReportSqlError(operation, result);
     if (rowsAffected)
-        *rowsAffected = q.numRowsAffected();
-    return true;
+        *rowsAffected = result.rowsAffected();
+    return result.ok();
 }
 
 bool ExecSql(const QString& sql, const QVariantList& params, const QString& provider)
 {
     DbConnection connection(provider);
-    if (!connection.isOpen())
-        return false;
     int affected = 0;
-    if (!ExecOn(connection, QStringLiteral("ExecSql"), sql, params, &affected))
-        return false;
-    return affected > 0;
+    return ExecOn(connection, QStringLiteral("ExecSql"), sql, params, &affected) && affected > 0;
 }
 
 // ---- password scrambling ----------------------------------------------------------------------------------

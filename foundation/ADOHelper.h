@@ -9,6 +9,7 @@
 
 #include <memory>
 #include <optional>
+#include <type_traits>
 #include <vector>
 
 // Database access. Every operation opens its own connection and releases it before it returns, so no
@@ -102,6 +103,68 @@ void SetWriteLockWaitMs(int milliseconds);
 // the database's own text follows in brackets.
 QString ExplainedSqlError(const QSqlError& error, DatabaseKind kind);
 
+// What a statement came to: done, a database that could not be opened, or a failed statement. Data routines
+// hand it up and open no box; the window that asked decides what to show (`ReportSqlError`).
+class SqlResult
+{
+public:
+    SqlResult() = default;
+    static SqlResult noDatabase(const QString& why);
+    static SqlResult failed(const QSqlError& error);
+    static SqlResult failed(const QString& kind, const QString& message);
+
+    bool ok() const { return m_state == State::Done; }
+    explicit operator bool() const { return ok(); }
+    bool noDatabase() const { return m_state == State::NoDatabase; }
+    int rowsAffected() const { return m_rowsAffected; }
+    void setRowsAffected(int rows) { m_rowsAffected = rows; }
+    // The database's own words, or why it could not be opened.
+    QString message() const { return m_message; }
+    // The error report's text under `operation`; empty when nothing failed.
+    QString reportText(const QString& operation) const;
+
+private:
+    enum class State { Done, NoDatabase, Failed };
+    State m_state = State::Done;
+    QString m_kind;
+    QString m_message;
+    int m_rowsAffected = 0;
+};
+
+// Shows the error report of a failed statement under `operation`. A database that could not be opened shows
+// nothing here: the desk says that where it connects, and the Parts' routines have always passed over it.
+void ReportSqlError(const QString& operation, const SqlResult& result);
+
+// A value read from the database, or what kept it from being read; used like an optional.
+template <class T> class Fetched
+{
+public:
+    template <class U>
+    requires(std::is_constructible_v<T, U&&> && !std::is_same_v<std::remove_cvref_t<U>, SqlResult>)
+        Fetched(U&& value)
+        : m_value(std::forward<U>(value))
+    {
+    }
+    Fetched(SqlResult failure) : m_result(std::move(failure)) {}
+
+    bool has_value() const { return m_value.has_value(); }
+    explicit operator bool() const { return has_value(); }
+    T& operator*() { return *m_value; }
+    const T& operator*() const { return *m_value; }
+    T* operator->() { return &*m_value; }
+    const T* operator->() const { return &*m_value; }
+    T& value() { return m_value.value(); }
+    const T& value() const { return m_value.value(); }
+    const SqlResult& result() const { return m_result; }
+
+private:
+    std::optional<T> m_value;
+    SqlResult m_result;
+};
+
+// Runs one statement on an open connection.
+SqlResult RunSql(DbConnection& connection, const QString& sql, const QVariantList& params = {});
+
 // The query object a caller creates, hands to GetQuery and reads; it holds its own connection.
 class Query
 {
@@ -117,29 +180,29 @@ public:
     QVariant value(int column) const;
     QSqlRecord record() const;
     void close();
-    // Why the database could not be opened, when that is why the query is closed; empty after an SQL error,
-    // which GetQuery has already reported.
-    QString connectionError() const { return m_connectionError; }
+    // How opening it went.
+    const SqlResult& result() const { return m_result; }
 
 private:
-    friend void GetQuery(Query&, const QString&, const QVariantList&, const QString&);
+    friend SqlResult OpenQuery(Query&, const QString&, const QVariantList&, const QString&);
     std::unique_ptr<DbConnection> m_connection;
     std::optional<QSqlQuery> m_query;
-    QString m_connectionError;
+    SqlResult m_result;
 };
 
-struct sqlite3_stmt;
+// Opens `query` on a connection of its own; reports nothing.
+SqlResult OpenQuery(Query& query, const QString& sql, const QVariantList& params = {},
+                    const QString& provider = kProviderAccess);
+
+class SqliteStatement;
 
 // A forward-only reader that hands out cells as UTF-8 bytes and numbers straight from the database, for lists
-// of many thousand rows where turning every cell into a QVariant would cost more than reading it. Opened like
-// GetQuery (silently closed without a database, the error report on an SQL error).
+// of many thousand rows where turning every cell into a QVariant would cost more than reading it. Reports
+// nothing: `result` says why it could not open or stopped early.
 class RowReader
 {
 public:
     RowReader(const QString& sql, const QVariantList& params = {});
-    // Reports nothing itself: why it could not open goes to `errorText`, for callers that read while a
-    // window paints and must show the reason later.
-    RowReader(const QString& sql, const QVariantList& params, QString* errorText);
     ~RowReader();
     RowReader(const RowReader&) = delete;
     RowReader& operator=(const RowReader&) = delete;
@@ -148,16 +211,21 @@ public:
     bool next();
     QByteArrayView text(int column) const; // valid until the next call of next()
     double number(int column) const;
+    const SqlResult& result() const { return m_result; }
+    // What to tell, for callers that read while a window paints and show the reason later: why the database
+    // could not be opened, or the error report of the failed statement; empty when nothing failed.
+    QString errorReport() const
+    {
+        return m_result.noDatabase() ? m_result.message() : m_result.reportText(QStringLiteral("GetQuery"));
+    }
 
 private:
-    void open(const QString& sql, const QVariantList& params, QString* errorText);
-
     std::unique_ptr<DbConnection> m_connection;
-    sqlite3_stmt* m_statement = nullptr;
+    std::unique_ptr<SqliteStatement> m_statement;
     // Servers have no byte-level reader; their rows come through Qt and are kept as UTF-8 for the views.
     std::optional<QSqlQuery> m_query;
     std::vector<QByteArray> m_cells;
-    QString* m_errorText = nullptr;
+    SqlResult m_result;
 };
 
 // The connection text of each provider, kept byte for byte as the external tools that read it expect.
@@ -188,7 +256,8 @@ inline bool DeleteSql(const QString& sql, const QVariantList& params = {},
 // Texts are stored as text, never as NULL: an empty box is an empty text, which compares equal to another.
 QVariant BindableValue(const QVariant& value);
 
-// Runs one statement on an open connection; shows the error report under `operation` on failure.
+// Runs one statement on an open connection; shows the error report under `operation` on failure (the thin
+// name over RunSql for windows).
 bool ExecOn(DbConnection& connection, const QString& operation, const QString& sql,
             const QVariantList& params, int* rowsAffected = nullptr);
 

@@ -6,10 +6,9 @@ TCurrentUser CurrentUser;
 
 std::optional<QString> PowerNow()
 {
-    QString reason;
     RowReader row(
         QStringLiteral(" select Power, Status from tb_User where lower(UserName) = lower(?) order by ID"),
-        {CurrentUser.UserName}, &reason);
+        {CurrentUser.UserName});
     if (!row.isOpen())
         return std::nullopt;
     if (!row.next() || QString::fromUtf8(row.text(1)) != kStatusActive)

@@ -104,9 +104,10 @@ void TfrmStatReceipt::clearResult()
 void TfrmStatReceipt::btnStatClick()
 {
     const StatConditions conditions = m_ui->grpCondition->conditions();
-    std::optional<ReceiptStatistics> result = QueryReceiptStatistics(conditions);
+    Fetched<ReceiptStatistics> result = QueryReceiptStatistics(conditions);
     if (!result) {
-        // The query's error has been shown; the grids must not go on showing an older result as if current.
+        ReportSqlError(QStringLiteral("GetQuery"), result.result());
+        // The grids must not go on showing an older result as if current.
         clearResult();
         return;
     }
@@ -126,9 +127,11 @@ void TfrmStatReceipt::sgMainClick()
     const QModelIndex current = m_ui->sgMain->currentIndex();
     const QString receiptNO =
         current.isValid() ? m_mainModel->cell(current.row(), kReceiptNOColumn) : QString();
-    const std::optional<std::vector<StatDetailLine>> lines = QueryReceiptLines(receiptNO);
-    if (!lines)
+    const Fetched<std::vector<StatDetailLine>> lines = QueryReceiptLines(receiptNO);
+    if (!lines) {
+        ReportSqlError(QStringLiteral("GetQuery"), lines.result());
         return;
+    }
     std::vector<QByteArray> packed;
     packed.reserve(lines->size());
     int number = 0;

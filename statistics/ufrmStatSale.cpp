@@ -77,9 +77,10 @@ void TfrmStatSale::clearResult()
 void TfrmStatSale::btnStatClick()
 {
     const StatConditions conditions = m_ui->grpCondition->conditions();
-    std::optional<std::vector<SaleStatRow>> rows = QuerySaleStatistics(conditions);
+    Fetched<std::vector<SaleStatRow>> rows = QuerySaleStatistics(conditions);
     if (!rows) {
-        // The query's error has been shown; the grid must not go on showing an older result as if current.
+        ReportSqlError(QStringLiteral("GetQuery"), rows.result());
+        // The grid must not go on showing an older result as if current.
         clearResult();
         return;
     }

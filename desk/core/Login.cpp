@@ -3,14 +3,17 @@
 #include "ADOHelper.h"
 #include "PasswordHash.h"
 
-std::optional<TCurrentUser> CheckLogin(const QString& userName, const QString& password)
+std::optional<TCurrentUser> CheckLogin(const QString& userName, const QString& password, SqlResult* failure)
 {
     const QString typed = password.trimmed();
     Query query;
-    GetQuery(query,
-             QStringLiteral(" select * \r\n from tb_User \r\n where lower(UserName) = lower(?)\r\n"
-                            " and Status = ?\r\n order by ID asc"),
-             {userName, kStatusActive});
+    const SqlResult opened =
+        OpenQuery(query,
+                  QStringLiteral(" select * \r\n from tb_User \r\n where lower(UserName) = lower(?)\r\n"
+                                 " and Status = ?\r\n order by ID asc"),
+                  {userName, kStatusActive});
+    if (failure)
+        *failure = opened;
     // Two accounts may share a name after a rename; the first whose password fits admits the user.
     while (query.next()) {
         if (VerifyPassword(typed, query.value(QStringLiteral("PWD")).toString())) {

@@ -1,12 +1,15 @@
 #pragma once
 
+#include "ADOHelper.h"
 #include "CurrentUser.h"
 
 #include <optional>
 
 // The active account whose name matches `userName` in any letter case and whose stored hash accepts the
-// password (surrounding blanks removed); the account's own spelling of the name is returned.
-std::optional<TCurrentUser> CheckLogin(const QString& userName, const QString& password);
+// password (surrounding blanks removed); the account's own spelling of the name is returned. Reports nothing:
+// why the accounts could not be read goes to `failure`.
+std::optional<TCurrentUser> CheckLogin(const QString& userName, const QString& password,
+                                       SqlResult* failure = nullptr);
 
 // Said instead of the failed-login text when the database itself cannot be reached: the account is not at
 // fault.

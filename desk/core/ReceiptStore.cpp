@@ -563,21 +563,15 @@ SaveResult AddReceipt(const Receipt& receipt)
     }
 }
 
-std::optional<ReceiptForEditing> ReadReceiptForEditing(const QString& receiptNO, bool* failed)
+Fetched<std::optional<ReceiptForEditing>> ReadReceiptForEditing(const QString& receiptNO)
 {
-    if (failed)
-        *failed = false;
     DbConnection connection;
     DbTransaction transaction(connection);
     Work work{connection, transaction, {}};
     std::optional<StoredReceipt> stored;
-    if (!transaction.isActive() || !(stored = readStored(work, receiptNO))) {
-        if (failed)
-            *failed = true;
-        ShowErrorReport(QStringLiteral("GetQuery"), QStringLiteral("QSqlError"),
-                        connection.isOpen() ? work.errorText() : connection.errorText());
-        return std::nullopt;
-    }
+    if (!transaction.isActive() || !(stored = readStored(work, receiptNO)))
+        return SqlResult::failed(QStringLiteral("QSqlError"),
+                                 connection.isOpen() ? work.errorText() : connection.errorText());
     transaction.rollback();
     if (stored->header.isEmpty())
         return std::nullopt;

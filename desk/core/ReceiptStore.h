@@ -1,12 +1,12 @@
 #pragma once
 
+#include "ADOHelper.h"
+
 #include <QDateTime>
 #include <QString>
 
 #include <optional>
 #include <vector>
-
-class DbConnection;
 
 // One line of the editor's grid, as typed.
 struct ReceiptGridLine
@@ -72,8 +72,8 @@ struct ReceiptForEditing
     QStringList listRow;
     QString fingerprint;
 };
-// Nothing when the receipt is not stored, or when it could not be read (`failed` set; the reason shown).
-std::optional<ReceiptForEditing> ReadReceiptForEditing(const QString& receiptNO, bool* failed = nullptr);
+// The receipt as stored now, nothing when it is not stored; a failure when it could not be read.
+Fetched<std::optional<ReceiptForEditing>> ReadReceiptForEditing(const QString& receiptNO);
 
 // The k-th character of an amount text counted from the right (k = 1 the last); "￥" just left of the text;
 // empty further left. Feeds the nine digit boxes of layouts that print each digit in its own box.

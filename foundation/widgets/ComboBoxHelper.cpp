@@ -10,17 +10,19 @@ int BindComboBox1(QComboBox* box, const QString& sql, const QString& column, con
                   const QString& provider)
 {
     Query query;
-    GetQuery(query, sql, params, provider);
+    const SqlResult opened = OpenQuery(query, sql, params, provider);
     // Old items must not pass for the current list when the new one cannot be read.
     const QSignalBlocker blocker(box);
     // Stored names are data: the interface language must not rewrite them.
     box->setProperty(kNoTranslateProperty, true);
     box->clear();
-    if (!query.isOpen()) {
-        // An SQL error has had its own report from GetQuery; only a database that never opened is told here.
-        if (!query.connectionError().isEmpty())
+    if (!opened) {
+        // A failed statement is reported as GetQuery's; a database that never opened as the filler's own.
+        if (opened.noDatabase())
             ShowErrorReport(QStringLiteral("BindComboBox1"), QStringLiteral("EDatabaseError"),
-                            query.connectionError());
+                            opened.message());
+        else
+            ReportSqlError(QStringLiteral("GetQuery"), opened);
         return 0;
     }
     int rows = 0;

@@ -13,12 +13,17 @@ namespace {
 // beginning and the detail pane the rest.
 constexpr int kListedDetailLength = 160;
 
+void setError(QString* error, const QString& text)
+{
+    if (error)
+        *error = text;
+}
+
 bool refused(QString* error)
 {
     if (IsAdminNow())
         return false;
-    if (error)
-        *error = QStringLiteral("只有管理员才能查看操作日志！");
+    setError(error, QStringLiteral("只有管理员才能查看操作日志！"));
     return true;
 }
 
@@ -68,9 +73,11 @@ std::optional<OperationLogRows> ReadOperationLog(const OperationLogFilter& filte
     OperationLogRows result;
     {
         RowReader count(QStringLiteral(" select count(*) from tb_OperationLog") + condition.where,
-                        condition.params, error);
-        if (!count.isOpen() || !count.next())
+                        condition.params);
+        if (!count.next()) {
+            setError(error, count.errorReport());
             return std::nullopt;
+        }
         result.total = qint64(count.number(0));
     }
     RowReader reader(QStringLiteral(" select ID, LogTime, UserName, Action, ReceiptNO, substr(Detail, 1, %1)"
@@ -78,9 +85,7 @@ std::optional<OperationLogRows> ReadOperationLog(const OperationLogFilter& filte
                              .arg(kListedDetailLength) +
                          condition.where +
                          QStringLiteral(" order by ID desc limit %1").arg(kOperationLogShownRows),
-                     condition.params, error);
-    if (!reader.isOpen())
-        return std::nullopt;
+                     condition.params);
     QByteArray oneLine;
     while (reader.next()) {
         result.rows.beginRow();
@@ -90,6 +95,10 @@ std::optional<OperationLogRows> ReadOperationLog(const OperationLogFilter& filte
         oneLine.replace('\n', "  ");
         result.rows.addCell(oneLine);
         result.rows.endRow();
+    }
+    if (!reader.result()) {
+        setError(error, reader.errorReport());
+        return std::nullopt;
     }
     return result;
 }
@@ -120,9 +129,7 @@ std::optional<SheetTable> OperationLogSheet(const OperationLogFilter& filter, co
     RowReader reader(
         QStringLiteral(" select LogTime, UserName, Action, ReceiptNO, Detail from tb_OperationLog") +
             condition.where + QStringLiteral(" order by ID desc limit %1").arg(kOperationLogShownRows),
-        condition.params, error);
-    if (!reader.isOpen())
-        return std::nullopt;
+        condition.params);
     SheetTable sheet;
     sheet.sheetName = QStringLiteral("操作日志");
     sheet.headings = {QStringLiteral("时间"), QStringLiteral("操作用户"), QStringLiteral("操作"),
@@ -132,6 +139,10 @@ std::optional<SheetTable> OperationLogSheet(const OperationLogFilter& filter, co
         for (int column = 0; column < 5; ++column)
             row << QString::fromUtf8(reader.text(column));
         sheet.rows.push_back(row);
+    }
+    if (!reader.result()) {
+        setError(error, reader.errorReport());
+        return std::nullopt;
     }
     return sheet;
 }

@@ -18,10 +18,11 @@
 
 namespace {
 
-report::DataSet readDataSet(const QString& name, const QString& sql, const QVariantList& params)
+Fetched<report::DataSet> readDataSet(const QString& name, const QString& sql, const QVariantList& params)
 {
     Query query;
-    GetQuery(query, sql, params);
+    if (const SqlResult opened = OpenQuery(query, sql, params); !opened)
+        return opened;
     QStringList fields;
     const QSqlRecord record = query.record();
     for (int i = 0; i < record.count(); ++i)
@@ -37,11 +38,13 @@ report::DataSet readDataSet(const QString& name, const QString& sql, const QVari
     return set;
 }
 
-bool receiptExists(const QString& receiptNO)
+Fetched<bool> receiptExists(const QString& receiptNO)
 {
     Query query;
-    GetQuery(query, QStringLiteral(" select ReceiptNO from tb_ReceiptMain where ReceiptNO = ? "),
-             {receiptNO});
+    const SqlResult opened = OpenQuery(
+        query, QStringLiteral(" select ReceiptNO from tb_ReceiptMain where ReceiptNO = ? "), {receiptNO});
+    if (!opened)
+        return opened;
     return query.next();
 }
 
@@ -98,20 +101,32 @@ ReceiptPrintOptions ReadReceiptPrintOptions()
     return o;
 }
 
-std::vector<report::DataSet> LoadReceiptDataSets(const QString& receiptNO)
+Fetched<std::vector<report::DataSet>> LoadReceiptDataSets(const QString& receiptNO)
 {
+    const struct
+    {
+        QString name;
+        QString sql;
+        QVariantList params;
+    } reads[] = {
+        {QStringLiteral("Setting"),
+         QStringLiteral(" select * \r\n from tb_PrintSetting \r\n where id = 1 \r\n"),
+         {}},
+        {QStringLiteral("Main"),
+         QStringLiteral(" select * from tb_ReceiptMain \r\n  where ReceiptNO  = ?\r\n"),
+         {receiptNO}},
+        {QStringLiteral("Detail"),
+         QStringLiteral(
+             " select * \r\n from tb_ReceiptDetail \r\n where ReceiptNO = ?\r\n order by ID asc \r\n"),
+         {receiptNO}},
+    };
     std::vector<report::DataSet> sets;
-    sets.push_back(readDataSet(QStringLiteral("Setting"),
-                               QStringLiteral(" select * \r\n from tb_PrintSetting \r\n where id = 1 \r\n"),
-                               {}));
-    sets.push_back(readDataSet(QStringLiteral("Main"),
-                               QStringLiteral(" select * from tb_ReceiptMain \r\n  where ReceiptNO  = ?\r\n"),
-                               {receiptNO}));
-    sets.push_back(
-        readDataSet(QStringLiteral("Detail"),
-                    QStringLiteral(" select * \r\n from tb_ReceiptDetail \r\n where ReceiptNO = ?\r\n"
-                                   " order by ID asc \r\n"),
-                    {receiptNO}));
+    for (const auto& read : reads) {
+        Fetched<report::DataSet> set = readDataSet(read.name, read.sql, read.params);
+        if (!set)
+            return set.result();
+        sets.push_back(std::move(*set));
+    }
     return sets;
 }
 
@@ -137,7 +152,14 @@ bool PrepareReceipt(report::ReportEngine& engine, const QString& layoutPath, con
         return false;
     const ReceiptPrintOptions options = ReadReceiptPrintOptions();
     engine.setPortrait(options.portrait);
-    std::vector<report::DataSet> sets = LoadReceiptDataSets(receiptNO);
+    Fetched<std::vector<report::DataSet>> read = LoadReceiptDataSets(receiptNO);
+    if (!read) {
+        // A receipt printed without its data would look like a blank one that was paid.
+        *error = read.result().reportText(QStringLiteral("GetQuery"));
+        engine.clear();
+        return false;
+    }
+    std::vector<report::DataSet>& sets = *read;
     if (printsDigitBoxes(engine.layout())) {
         if (const std::optional<QString> tooLong = amountTooLongForDigitBoxes(sets.back())) {
             *error = *tooLong;
@@ -234,7 +256,12 @@ bool PrintReceiptWithTemplate(const QString& receiptNO, const QString& templateN
         ShowNoticeBox(QStringLiteral("请先在收据列表中选中要打印的收据！"));
         return false;
     }
-    if (!receiptExists(receiptNO)) {
+    const Fetched<bool> exists = receiptExists(receiptNO);
+    if (!exists && !exists.result().noDatabase()) {
+        ReportSqlError(QStringLiteral("GetQuery"), exists.result());
+        return false;
+    }
+    if (!exists || !*exists) {
         ShowNoticeBox(TranslatePattern(
             QStringLiteral("收据 %1 不存在，可能已被删除，请按“刷新”（F5）刷新收据列表。"), receiptNO));
         return false;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ADOHelper.h"
 #include "ReportEngine.h"
 
 #include <QString>
@@ -25,7 +26,7 @@ ReceiptPrintOptions ReadReceiptPrintOptions();
 
 // The three record sets of one receipt, in the order Setting, Main, Detail. A receipt number that is not
 // stored gives an empty Main and an empty Detail.
-std::vector<report::DataSet> LoadReceiptDataSets(const QString& receiptNO);
+Fetched<std::vector<report::DataSet>> LoadReceiptDataSets(const QString& receiptNO);
 
 // Loads a picture file for picLogo/picQRCode: only an existing file that really is an image (of sane size);
 // anything else gives a null image and the layout keeps its own picture.

@@ -976,7 +976,8 @@ bool ReportDesigner::previewSample()
         }
         const ReceiptPrintOptions options = ReadReceiptPrintOptions();
         engine.setPortrait(options.portrait);
-        DataSet setting = LoadReceiptDataSets(QString()).front();
+        const Fetched<std::vector<DataSet>> stored = LoadReceiptDataSets(QString());
+        DataSet setting = stored ? stored->front() : DataSet(QStringLiteral("Setting"), settingFields());
         if (setting.rowCount() == 0) {
             setting = DataSet(QStringLiteral("Setting"), settingFields());
             setting.addRow({1, QString(), QString(), QStringLiteral("收 款 收 据"),

@@ -111,13 +111,13 @@ QString SaleStatisticsSql(const StatConditions& conditions, QVariantList* params
                           " order by g.Amount desc, lower(f.Product) asc, lower(f.ProUnit) asc\r\n");
 }
 
-std::optional<ReceiptStatistics> QueryReceiptStatistics(const StatConditions& conditions)
+Fetched<ReceiptStatistics> QueryReceiptStatistics(const StatConditions& conditions)
 {
     QVariantList params;
     const QString sql = ReceiptStatisticsSql(conditions, &params);
     RowReader reader(sql, params);
     if (!reader.isOpen())
-        return std::nullopt;
+        return reader.result();
     ReceiptStatistics result;
     QByteArray currentDay;
     bool dayIsValid = false;
@@ -147,6 +147,9 @@ std::optional<ReceiptStatistics> QueryReceiptStatistics(const StatConditions& co
         if (dayIsValid)
             result.dayTotals.back().second += cents;
     }
+    // Half a statistics must not pass for the whole.
+    if (!reader.result())
+        return reader.result();
     // The receipt-number column stays empty: picking the total row must not look up a receipt.
     // The total row is the program's own words, in the interface's language; the rows above are stored data.
     result.gridRows.append(RowTableModel::packRow(
@@ -155,14 +158,13 @@ std::optional<ReceiptStatistics> QueryReceiptStatistics(const StatConditions& co
     return result;
 }
 
-std::optional<std::vector<SaleStatRow>> QuerySaleStatistics(const StatConditions& conditions)
+Fetched<std::vector<SaleStatRow>> QuerySaleStatistics(const StatConditions& conditions)
 {
     QVariantList params;
     const QString sql = SaleStatisticsSql(conditions, &params);
     Query query;
-    GetQuery(query, sql, params);
-    if (!query.isOpen())
-        return std::nullopt;
+    if (const SqlResult opened = OpenQuery(query, sql, params); !opened)
+        return opened;
     std::vector<SaleStatRow> rows;
     // Per product, the spelling of its first stored line across all its units.
     QHash<QString, std::pair<qint64, QString>> spelling;
@@ -180,13 +182,14 @@ std::optional<std::vector<SaleStatRow>> QuerySaleStatistics(const StatConditions
     return rows;
 }
 
-std::optional<std::vector<StatDetailLine>> QueryReceiptLines(const QString& receiptNO)
+Fetched<std::vector<StatDetailLine>> QueryReceiptLines(const QString& receiptNO)
 {
     Query query;
-    GetQuery(query, QStringLiteral(" select * \r\n from tb_ReceiptDetail \r\n where ReceiptNO = ?\r\n"),
-             {receiptNO});
-    if (!query.isOpen())
-        return std::nullopt;
+    const SqlResult opened =
+        OpenQuery(query, QStringLiteral(" select * \r\n from tb_ReceiptDetail \r\n where ReceiptNO = ?\r\n"),
+                  {receiptNO});
+    if (!opened)
+        return opened;
     std::vector<StatDetailLine> lines;
     const auto field = [&](const char* name) { return query.value(QLatin1String(name)); };
     while (query.next()) {

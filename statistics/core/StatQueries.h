@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ADOHelper.h"
 #include "RowTableModel.h"
 #include "StatConditions.h"
 
@@ -53,12 +54,12 @@ QString ReceiptStatisticsSql(const StatConditions& conditions, QVariantList* par
 QString SaleStatisticsSql(const StatConditions& conditions, QVariantList* params);
 
 // Receipts oldest first. nullopt when the query failed (the error report has been shown).
-std::optional<ReceiptStatistics> QueryReceiptStatistics(const StatConditions& conditions);
+Fetched<ReceiptStatistics> QueryReceiptStatistics(const StatConditions& conditions);
 // Product and unit rows, largest amount first. A product whose lines are spelt in several letter cases is
 // one product, shown in one spelling (that of its first stored line among the admitted ones) in every unit.
-std::optional<std::vector<SaleStatRow>> QuerySaleStatistics(const StatConditions& conditions);
+Fetched<std::vector<SaleStatRow>> QuerySaleStatistics(const StatConditions& conditions);
 // The lines of one receipt in the database's order.
-std::optional<std::vector<StatDetailLine>> QueryReceiptLines(const QString& receiptNO);
+Fetched<std::vector<StatDetailLine>> QueryReceiptLines(const QString& receiptNO);
 
 // The grid rows as shown: a running number, the columns of the window's grid, then the total row.
 std::vector<QStringList> SaleStatGridRows(const std::vector<SaleStatRow>& rows);

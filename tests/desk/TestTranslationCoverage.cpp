@@ -270,7 +270,7 @@ void TestTranslationCoverage::everythingShownIsInEnglish()
     }
 
     // The total rows of the statistics are the program's words too.
-    std::optional<ReceiptStatistics> receipts = QueryReceiptStatistics(StatConditions());
+    auto receipts = QueryReceiptStatistics(StatConditions());
     QVERIFY(receipts);
     RowTableModel totals(QStringList(9, QStringLiteral("-")));
     totals.setRows(std::move(receipts->gridRows));

@@ -78,7 +78,8 @@ int runOtherDesk(const QString& folder)
         } else if (command == u"next") {
             out << GetNextReceiptNO() << Qt::endl;
         } else if (command == u"load") {
-            const std::optional<ReceiptForEditing> stored = ReadReceiptForEditing(words.value(1));
+            const auto read = ReadReceiptForEditing(words.value(1));
+            const std::optional<ReceiptForEditing> stored = read ? *read : std::nullopt;
             fingerprint = stored ? stored->fingerprint : QString();
             out << (stored ? "loaded" : "missing") << Qt::endl;
         } else if (command == u"change") {
