@@ -2,6 +2,7 @@
 
 #include "RowTableModel.h"
 
+#include "ExportPath.h"
 #include "LanguageHelper.h"
 #include "Prompts.h"
 #include "SafeFile.h"
@@ -10,7 +11,6 @@
 #include <QChart>
 #include <QChartView>
 #include <QComboBox>
-#include <QDir>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
@@ -181,23 +181,14 @@ bool WriteStatChart(QChartView* view, const QString& path, const QString& captio
 
 void SaveStatChart(QChartView* view, const QString& caption, const StatConditions& conditions)
 {
-    QString folder = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
-    if (folder.isEmpty() || !QDir(folder).exists())
-        folder = QDir::homePath();
-    const QString proposed = QDir(folder).filePath(TranslatePattern(
-        QStringLiteral("%1图表(%2).png"), caption, ExportPeriodText(conditions, QDate::currentDate())));
-    QString path = Prompts::handler().chooseSaveFile(
-        QString(), proposed, TranslateText(QStringLiteral("PNG图片 (*.png);;PDF文件 (*.pdf)")));
-    if (path.trimmed().isEmpty())
-        return;
-    const QString suffix = QFileInfo(path).suffix().toLower();
-    if (suffix != QStringLiteral("png") && suffix != QStringLiteral("pdf"))
-        path += QStringLiteral(".png");
-    QString error;
-    if (WriteStatChart(view, path, caption, DescribeConditions(conditions), &error))
-        ShowDoneBox(QStringLiteral("导出成功！"));
-    else
-        ShowErrorBox(TranslatePattern(QStringLiteral("导出失败：%1"), TranslateText(error)));
+    const QString name = TranslatePattern(QStringLiteral("%1图表(%2).png"), caption,
+                                          ExportPeriodText(conditions, QDate::currentDate()));
+    ExportToChosenPath(QString(), ProposedExportPath(QStandardPaths::PicturesLocation, name),
+                       QStringLiteral("PNG图片 (*.png);;PDF文件 (*.pdf)"),
+                       {QStringLiteral("png"), QStringLiteral("pdf")},
+                       [&](const QString& path, QString* error) {
+                           return WriteStatChart(view, path, caption, DescribeConditions(conditions), error);
+                       });
 }
 
 void PrintStatChart(QChartView* view, const QString& caption, const StatConditions& conditions)
