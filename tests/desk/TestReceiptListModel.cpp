@@ -222,13 +222,9 @@ void TestReceiptListModel::storeChangeAndDeleteWithoutReload()
         QCOMPARE(cellsOf(model, 3), cellsOf(fresh, 3));
     };
 
-    Receipt receipt;
-    receipt.ReceiptNO = "R00125X";
+    Receipt receipt = SampleReceipt("R00125X", "12.25");
     receipt.ReceiptDate = QDateTime(QDate(2024, 2, 1), QTime(9, 0));
     receipt.StudentName = "钱七";
-    receipt.lines.resize(1);
-    receipt.lines[0] = {"钢琴课", "期", "1", "12.25", "12.25", ""};
-    receipt.totalCents = 1225;
     QVERIFY(AddReceipt(receipt).saved);
     const int at = model.insertStoredReceipt("R00125X");
     QCOMPARE(inserted.count(), 1);
@@ -239,7 +235,8 @@ void TestReceiptListModel::storeChangeAndDeleteWithoutReload()
     // A change moves the receipt to where its new values put it.
     const int before = model.rowOfReceipt("R00125X");
     receipt.StudentName = "阿三";
-    receipt.lines[0] = {"钢琴课", "期", "1", "99", "99.00", ""};
+    receipt.lines[0].price = "99";
+    receipt.lines[0].amount = "99.00";
     receipt.totalCents = 9900;
     QVERIFY(ReplaceReceipt("R00125X", receipt).saved);
     model.removeListedRow(before);
