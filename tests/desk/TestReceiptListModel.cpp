@@ -5,6 +5,7 @@
 #include "ReceiptListModel.h"
 #include "ReceiptStore.h"
 
+#include <QAbstractItemModelTester>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -127,6 +128,8 @@ void TestReceiptListModel::rowsAcrossTheWholeList()
     QFETCH(QString, total);
     addReceipts(kManyReceipts);
     ReceiptListModel model(kHeadings);
+    // Every change the model announces is checked against what it then answers.
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
     QVERIFY(model.load(std::nullopt));
     QCOMPARE(model.rowCount(), kManyReceipts);
     QCOMPARE(model.rowCells(row).mid(0, 4), (QStringList{QString::number(row + 1), number, date, total}));
@@ -165,6 +168,8 @@ void TestReceiptListModel::headingClickOrdersOnTheDatabase()
             "values (?, '2024-05-01 10:00:00', ?, ?, ?)",
             r);
     ReceiptListModel model(kHeadings);
+    // Every change the model announces is checked against what it then answers.
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
     QVERIFY(model.load(std::nullopt));
     QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
     model.sort(column, Qt::AscendingOrder);
@@ -204,6 +209,8 @@ void TestReceiptListModel::storeChangeAndDeleteWithoutReload()
     QFETCH(QString, search);
     addReceipts(250);
     ReceiptListModel model(kHeadings);
+    // Every change the model announces is checked against what it then answers.
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
     QVERIFY(model.load(std::nullopt, search));
     model.sort(sortColumn, Qt::SortOrder(order));
     for (int r = 0; r < model.rowCount(); ++r)
@@ -211,6 +218,7 @@ void TestReceiptListModel::storeChangeAndDeleteWithoutReload()
     QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
     QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
     QSignalSpy removed(&model, &QAbstractItemModel::rowsRemoved);
+    QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
 
     // What a fresh list of the same order shows is what the updated one must show.
     const auto sameAsFresh = [&] {
@@ -230,6 +238,11 @@ void TestReceiptListModel::storeChangeAndDeleteWithoutReload()
     QCOMPARE(inserted.count(), 1);
     QCOMPARE(inserted.last().at(1).toInt(), at);
     QCOMPARE(model.cell(at, 1), QString("R00125X"));
+    // The rows below now count one further, and the view is told so.
+    QCOMPARE(changed.count(), 1);
+    QCOMPARE(changed.last().at(0).toModelIndex(), model.index(at + 1, 0));
+    QCOMPARE(changed.last().at(1).toModelIndex(), model.index(model.rowCount() - 1, 0));
+    QCOMPARE(model.cell(at + 1, 0), QString::number(at + 2));
     sameAsFresh();
 
     // A change moves the receipt to where its new values put it.
@@ -256,6 +269,8 @@ void TestReceiptListModel::periodLeavesOutOtherDays()
 {
     addReceipts(3000); // 2024-01-01 08:01 … 2024-01-03 10:00
     ReceiptListModel model(kHeadings);
+    // Every change the model announces is checked against what it then answers.
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
     QVERIFY(model.load(std::make_pair(QString("2024-01-02 00:00:00"), QString("2024-01-02 23:59:59"))));
     QCOMPARE(model.rowCount(), 1440);
     QCOMPARE(model.cell(0, 1), QString("R02399"));
@@ -303,6 +318,8 @@ void TestReceiptListModel::searchFindsReceipts()
                        {r[0], r[4]});
     }
     ReceiptListModel model(kHeadings);
+    // Every change the model announces is checked against what it then answers.
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
     QVERIFY(model.load(std::nullopt, search));
     QCOMPARE(cellsOf(model, 1), numbers);
 
