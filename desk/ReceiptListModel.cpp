@@ -408,10 +408,25 @@ void ReceiptListModel::forgetPagesFrom(int row)
     }
 }
 
+int ReceiptListModel::numberOf(int row) const
+{
+    if (m_keptNumbersFrom >= 0 && row >= m_keptNumbersFrom)
+        return row + 1 - m_keptNumbersShift;
+    return row + 1;
+}
+
+void ReceiptListModel::renumberFrom(int first)
+{
+    m_keptNumbersFrom = -1;
+    m_keptNumbersShift = 0;
+    if (first < m_count)
+        emit dataChanged(index(first, 0), index(m_count - 1, 0), {Qt::DisplayRole, Qt::ToolTipRole});
+}
+
 QString ReceiptListModel::cell(int row, int column) const
 {
     if (column == 0)
-        return row >= 0 && row < m_count ? QString::number(row + 1) : QString();
+        return row >= 0 && row < m_count ? QString::number(numberOf(row)) : QString();
     const Row* cells = rowAt(row);
     return cells ? cells->value(column - 1) : QString();
 }
@@ -421,7 +436,7 @@ QStringList ReceiptListModel::rowCells(int row) const
     const Row* cells = rowAt(row);
     if (!cells)
         return {};
-    return QStringList{QString::number(row + 1)} + *cells;
+    return QStringList{QString::number(numberOf(row))} + *cells;
 }
 
 std::optional<ReceiptListModel::Place> ReceiptListModel::placeOf(const QString& receiptNO) const
@@ -526,7 +541,10 @@ int ReceiptListModel::insertStoredReceipt(const QString& receiptNO)
     }
     ++m_count;
     forgetPagesFrom(at);
+    m_keptNumbersFrom = at + 1;
+    m_keptNumbersShift = 1;
     endInsertRows();
+    renumberFrom(at + 1);
     return at;
 }
 
@@ -539,7 +557,10 @@ void ReceiptListModel::removeListedRow(int row)
         m_matches.erase(m_matches.begin() + row);
     --m_count;
     forgetPagesFrom(row);
+    m_keptNumbersFrom = row;
+    m_keptNumbersShift = -1;
     endRemoveRows();
+    renumberFrom(row);
 }
 
 int ReceiptListModel::rowCount(const QModelIndex& parent) const

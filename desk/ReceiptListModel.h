@@ -107,6 +107,11 @@ private:
     };
     std::optional<Place> placeOf(const QString& receiptNO) const;
     void forgetPagesFrom(int row);
+    // The running number shown in column 0.
+    int numberOf(int row) const;
+    // The rows from `first` on were renumbered by an insertion or a removal above them: a change of their
+    // column 0 only, told after the rows moved.
+    void renumberFrom(int first);
     // A mark that moves with every change of the receipts: the newest row of the operation log, written in
     // the transaction of each change. Nothing where it cannot be read (an outside server).
     std::optional<qint64> changeMark() const;
@@ -125,5 +130,9 @@ private:
     mutable std::list<int> m_recent;
     mutable bool m_failed = false;
     std::optional<qint64> m_changeMark;
+    // While rows are inserted or removed, the rows from m_keptNumbersFrom on still show the numbers they had
+    // (their row less m_keptNumbersShift): a row that moves keeps its content, and the renumbering follows.
+    int m_keptNumbersFrom = -1;
+    int m_keptNumbersShift = 0;
     mutable bool m_changeTold = false;
 };

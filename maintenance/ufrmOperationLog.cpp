@@ -3,17 +3,16 @@
 
 #include "CurrentUser.h"
 #include "DateBoxes.h"
+#include "ExportPath.h"
 #include "FormTranslation.h"
 #include "LanguageHelper.h"
 #include "OperationLog.h"
-#include "Prompts.h"
 #include "ReceiptListQuery.h"
 #include "RowTableModel.h"
 #include "SearchBox.h"
 
 #include <QDate>
 #include <QDateEdit>
-#include <QFileInfo>
 #include <QHeaderView>
 #include <QSignalBlocker>
 
@@ -176,18 +175,10 @@ void TfrmOperationLog::btnExportExcelClick()
     const QString proposed = TranslateText(QStringLiteral("操作日志")) +
                              QDate::currentDate().toString(QStringLiteral("(yyyy-MM-dd)")) +
                              QStringLiteral(".xlsx");
-    QString path = Prompts::handler().chooseSaveFile(QStringLiteral("导出Excel"), proposed,
-                                                     QStringLiteral("Excel文件 (*.xlsx)"));
-    if (path.trimmed().isEmpty())
-        return;
-    if (QFileInfo(path).suffix().compare(u"xlsx", Qt::CaseInsensitive) != 0)
-        path += QStringLiteral(".xlsx");
-    QString error;
-    const std::optional<SheetTable> sheet =
-        OperationLogSheet(currentFilter(), QDateTime::currentDateTime(), &error);
-    if (!sheet || !WriteXlsx(path, *sheet, &error)) {
-        ShowErrorBox(TranslatePattern(QStringLiteral("导出失败：%1"), TranslateText(error)));
-        return;
-    }
-    ShowDoneBox(QStringLiteral("导出成功！"));
+    ExportToChosenPath(QStringLiteral("导出Excel"), proposed, QStringLiteral("Excel文件 (*.xlsx)"),
+                       {QStringLiteral("xlsx")}, [this](const QString& path, QString* error) {
+                           const std::optional<SheetTable> sheet =
+                               OperationLogSheet(currentFilter(), QDateTime::currentDateTime(), error);
+                           return sheet && WriteXlsx(path, *sheet, error);
+                       });
 }

@@ -2,6 +2,7 @@
 #include "ui_ufrmStudent.h"
 
 #include "ComboBoxHelper.h"
+#include "ExportPath.h"
 #include "FormTranslation.h"
 #include "LanguageHelper.h"
 #include "ListHelper.h"
@@ -10,7 +11,6 @@
 #include "RowTableModel.h"
 #include "StatusCountdown.h"
 
-#include <QFileInfo>
 #include <QShowEvent>
 
 TfrmStudent::TfrmStudent(QWidget* parent) : QDialog(parent), m_ui(new Ui::TfrmStudent)
@@ -201,19 +201,10 @@ void TfrmStudent::btnRefreshStudentClick()
 
 void TfrmStudent::btnExportExcelClick()
 {
-    QString path = Prompts::handler().chooseSaveFile(
+    ExportToChosenPath(
         QStringLiteral("导出Excel"), StudentExportFileName(windowTitle(), QDate::currentDate()),
-        QStringLiteral("Excel文件 (*.xlsx)"));
-    if (path.trimmed().isEmpty())
-        return;
-    if (QFileInfo(path).suffix().compare(u"xlsx", Qt::CaseInsensitive) != 0)
-        path += QStringLiteral(".xlsx");
-    QString error;
-    if (!ExportStudentList(m_ui->sgList, path, &error)) {
-        ShowErrorBox(TranslatePattern(QStringLiteral("导出失败：%1"), TranslateText(error)));
-        return;
-    }
-    ShowDoneBox(QStringLiteral("导出成功！"));
+        QStringLiteral("Excel文件 (*.xlsx)"), {QStringLiteral("xlsx")},
+        [this](const QString& path, QString* error) { return ExportStudentList(m_ui->sgList, path, error); });
 }
 
 void TfrmStudent::sgListClick(const QModelIndex& index)

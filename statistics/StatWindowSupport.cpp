@@ -2,15 +2,17 @@
 
 #include "RowTableModel.h"
 
+#include "AppWindows.h"
+#include "ExportPath.h"
 #include "LanguageHelper.h"
 #include "Prompts.h"
 #include "SafeFile.h"
+#include "StatConditionPanel.h"
 
 #include <QBuffer>
 #include <QChart>
 #include <QChartView>
 #include <QComboBox>
-#include <QDir>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
@@ -20,6 +22,7 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QStandardPaths>
 #include <QTableView>
 
@@ -181,23 +184,14 @@ bool WriteStatChart(QChartView* view, const QString& path, const QString& captio
 
 void SaveStatChart(QChartView* view, const QString& caption, const StatConditions& conditions)
 {
-    QString folder = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
-    if (folder.isEmpty() || !QDir(folder).exists())
-        folder = QDir::homePath();
-    const QString proposed = QDir(folder).filePath(TranslatePattern(
-        QStringLiteral("%1图表(%2).png"), caption, ExportPeriodText(conditions, QDate::currentDate())));
-    QString path = Prompts::handler().chooseSaveFile(
-        QString(), proposed, TranslateText(QStringLiteral("PNG图片 (*.png);;PDF文件 (*.pdf)")));
-    if (path.trimmed().isEmpty())
-        return;
-    const QString suffix = QFileInfo(path).suffix().toLower();
-    if (suffix != QStringLiteral("png") && suffix != QStringLiteral("pdf"))
-        path += QStringLiteral(".png");
-    QString error;
-    if (WriteStatChart(view, path, caption, DescribeConditions(conditions), &error))
-        ShowDoneBox(QStringLiteral("导出成功！"));
-    else
-        ShowErrorBox(TranslatePattern(QStringLiteral("导出失败：%1"), TranslateText(error)));
+    const QString name = TranslatePattern(QStringLiteral("%1图表(%2).png"), caption,
+                                          ExportPeriodText(conditions, QDate::currentDate()));
+    ExportToChosenPath(QString(), ProposedExportPath(QStandardPaths::PicturesLocation, name),
+                       QStringLiteral("PNG图片 (*.png);;PDF文件 (*.pdf)"),
+                       {QStringLiteral("png"), QStringLiteral("pdf")},
+                       [&](const QString& path, QString* error) {
+                           return WriteStatChart(view, path, caption, DescribeConditions(conditions), error);
+                       });
 }
 
 void PrintStatChart(QChartView* view, const QString& caption, const StatConditions& conditions)
@@ -244,17 +238,83 @@ StatTable ShownTable(const QWidget* window, const RowTableModel* model, const St
     return table;
 }
 
-void ConnectChartButtons(const StatChartPanel& chart, QWidget* window, const std::function<bool()>& hasResult,
-                         const std::function<const StatConditions&()>& conditions)
+TStatWindow::TStatWindow(QWidget* parent) : QDialog(parent)
 {
-    QChartView* view = chart.view;
-    const auto act = [=](void (*write)(QChartView*, const QString&, const StatConditions&)) {
-        return [=] {
-            if (!hasResult())
+    // The chart beside the conditions needs room to be read.
+    setProperty(kOpenSizeProperty, QSize(1100, 760));
+    setWindowFlags(Qt::Window | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
+}
+
+void TStatWindow::SetUpStatWindow(TStatConditionPanel* panel, QTableView* grid, bool overDays)
+{
+    m_panel = panel;
+    m_chart = CreateStatChartView(grid, overDays);
+    // Each asks for a result first, then writes the chart under the window's caption and the conditions that
+    // made the result.
+    const auto act = [this](void (*write)(QChartView*, const QString&, const StatConditions&)) {
+        return [this, write] {
+            if (!m_hasResult)
                 return ShowNoticeBox(kNoStatResultText);
-            write(view, window->windowTitle(), conditions());
+            write(m_chart.view, windowTitle(), m_statConditions);
         };
     };
-    QObject::connect(chart.save, &QPushButton::clicked, window, act(&SaveStatChart));
-    QObject::connect(chart.print, &QPushButton::clicked, window, act(&PrintStatChart));
+    connect(m_chart.save, &QPushButton::clicked, this, act(&SaveStatChart));
+    connect(m_chart.print, &QPushButton::clicked, this, act(&PrintStatChart));
+
+    connect(panel, &TStatConditionPanel::statRequested, this, &TStatWindow::btnStatClick);
+    connect(panel, &TStatConditionPanel::showStyleShown, this, &TStatWindow::showStyle);
+    connect(panel, &TStatConditionPanel::exportRequested, this, &TStatWindow::exportResult);
+}
+
+void TStatWindow::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    // Restoring a minimised window is not a new showing.
+    if (!event->spontaneous())
+        FormShow();
+}
+
+void TStatWindow::FormShow()
+{
+    // The dates go back to this month: the result of other dates goes with them.
+    clearResult();
+    m_panel->LoadShowStyle();
+    m_panel->LoadConditions();
+}
+
+void TStatWindow::clearResult()
+{
+    m_hasResult = false;
+    m_statConditions = StatConditions();
+    forgetResult();
+    showStyle(m_panel->showStyle());
+}
+
+void TStatWindow::btnExportExcelClick()
+{
+    exportResult(ExportFormat::Xlsx);
+}
+
+void TStatWindow::btnExportDocClick()
+{
+    exportResult(ExportFormat::Docx);
+}
+
+void TStatWindow::btnExportHtmlClick()
+{
+    exportResult(ExportFormat::Html);
+}
+
+QChart* TStatWindow::chart() const
+{
+    return m_chart.view->chart();
+}
+
+void TStatWindow::exportResult(ExportFormat format)
+{
+    if (!m_hasResult) {
+        ShowNoticeBox(kNoStatResultText);
+        return;
+    }
+    ExportStatTable(format, shownTable());
 }

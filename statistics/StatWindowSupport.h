@@ -4,17 +4,19 @@
 #include "StatConditions.h"
 #include "StatExport.h"
 
+#include <QDialog>
 #include <QSet>
-#include <functional>
 #include <optional>
 #include <vector>
 
+class QChart;
 class QChartView;
 class QComboBox;
 class QPushButton;
 class QTableView;
 class QWidget;
 class RowTableModel;
+class TStatConditionPanel;
 
 // What the two statistics windows do alike around their grids and charts.
 
@@ -58,11 +60,6 @@ void SaveStatChart(QChartView* view, const QString& caption, const StatCondition
 // "打印图表": the system's print dialog, then the same page as the PDF.
 void PrintStatChart(QChartView* view, const QString& caption, const StatConditions& conditions);
 
-// Connects the chart's "保存图表" and "打印图表" for a window: each asks for a result first and then writes
-// the chart under the window's caption and the conditions that made the result (read when pressed).
-void ConnectChartButtons(const StatChartPanel& chart, QWidget* window, const std::function<bool()>& hasResult,
-                         const std::function<const StatConditions&()>& conditions);
-
 // Widens the column to its texts as shown (never narrower than designed): a date with its time is not cut.
 void FitColumnToContents(QTableView* view, int column, int designedWidth);
 
@@ -71,3 +68,46 @@ void FitColumnToContents(QTableView* view, int column, int designedWidth);
 StatTable ShownTable(const QWidget* window, const RowTableModel* model, const StatConditions& conditions,
                      const QSet<int>& numericColumns, const std::vector<GridColumn>& columns,
                      const QSet<int>& dateColumns = {});
+
+// A statistics window around what it alone says (its query, its grid, its chart): the conditions beside the
+// result, the chart in place of the grid, the exports and the chart's buttons, and a result that is shown
+// only under the conditions that produced it.
+class TStatWindow : public QDialog
+{
+    Q_OBJECT
+
+public:
+    void FormShow();
+    virtual void btnStatClick() = 0;
+    void btnExportExcelClick();
+    void btnExportDocClick();
+    void btnExportHtmlClick();
+
+    TStatConditionPanel* conditionPanel() const { return m_panel; }
+    QChart* chart() const;
+
+protected:
+    explicit TStatWindow(QWidget* parent);
+
+    // Once the form is set up: the chart over `grid` (with its choice of days where `overDays`), its buttons
+    // and the panel's requests wired to this window.
+    void SetUpStatWindow(TStatConditionPanel* panel, QTableView* grid, bool overDays);
+    void showEvent(QShowEvent* event) override;
+
+    virtual void showStyle(ShowStyle style) = 0;
+    // The window's own part of a result (its rows, its chart's data), dropped with the result.
+    virtual void forgetResult() = 0;
+    // The result as an export writes it.
+    virtual StatTable shownTable() const = 0;
+    // No result: the grids, the chart and what an export would write are emptied together.
+    void clearResult();
+
+    StatChartPanel m_chart;
+    StatConditions m_statConditions;
+    bool m_hasResult = false;
+
+private:
+    void exportResult(ExportFormat format);
+
+    TStatConditionPanel* m_panel = nullptr;
+};

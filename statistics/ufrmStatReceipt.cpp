@@ -1,17 +1,12 @@
 #include "ufrmStatReceipt.h"
 #include "ui_ufrmStatReceipt.h"
 
-#include "AppWindows.h"
 #include "FormTranslation.h"
 #include "LanguageHelper.h"
-#include "Prompts.h"
 #include "RowTableModel.h"
 #include "StatWindowSupport.h"
 
-#include <QChartView>
 #include <QComboBox>
-#include <QPushButton>
-#include <QShowEvent>
 
 namespace {
 
@@ -40,27 +35,16 @@ int mostChartPoints(ShowStyle style, const StatChartPanel& chart)
 
 } // namespace
 
-TfrmStatReceipt::TfrmStatReceipt(QWidget* parent) : QDialog(parent), m_ui(new Ui::TfrmStatReceipt)
+TfrmStatReceipt::TfrmStatReceipt(QWidget* parent) : TStatWindow(parent), m_ui(new Ui::TfrmStatReceipt)
 {
     m_ui->setupUi(this);
-    // The chart beside the conditions needs room to be read.
-    setProperty(kOpenSizeProperty, QSize(1100, 760));
-    setWindowFlags(Qt::Window | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
     m_ui->splMain->setStretchFactor(1, 1);
     m_ui->splResult->setStretchFactor(0, 1);
     m_ui->splResult->setSizes({260, 150});
     InitGrid();
-    m_chart = CreateStatChartView(m_ui->sgMain, true);
+    SetUpStatWindow(m_ui->grpCondition, m_ui->sgMain, true);
     connect(m_chart.grain, &QComboBox::currentIndexChanged, this,
             [this] { showStyle(m_ui->grpCondition->showStyle()); });
-    ConnectChartButtons(
-        m_chart, this, [this] { return m_hasResult; },
-        [this]() -> const StatConditions& { return m_statConditions; });
-
-    TStatConditionPanel* panel = m_ui->grpCondition;
-    connect(panel, &TStatConditionPanel::statRequested, this, &TfrmStatReceipt::btnStatClick);
-    connect(panel, &TStatConditionPanel::showStyleShown, this, &TfrmStatReceipt::showStyle);
-    connect(panel, &TStatConditionPanel::exportRequested, this, &TfrmStatReceipt::exportResult);
     connect(m_ui->sgMain->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             &TfrmStatReceipt::sgMainClick);
     TranslateForm(this);
@@ -74,31 +58,12 @@ void TfrmStatReceipt::InitGrid()
     m_detailModel = SetUpStatGrid(m_ui->sgDetail, kDetailColumns);
 }
 
-void TfrmStatReceipt::showEvent(QShowEvent* event)
+void TfrmStatReceipt::forgetResult()
 {
-    QDialog::showEvent(event);
-    // Restoring a minimised window is not a new showing.
-    if (!event->spontaneous())
-        FormShow();
-}
-
-void TfrmStatReceipt::FormShow()
-{
-    // The dates go back to this month: the result of other dates goes with them.
-    clearResult();
-    m_ui->grpCondition->LoadShowStyle();
-    m_ui->grpCondition->LoadConditions();
-}
-
-void TfrmStatReceipt::clearResult()
-{
-    m_hasResult = false;
     m_dayTotals.clear();
-    m_statConditions = StatConditions();
     m_mainModel->clear();
     m_detailModel->clear();
     m_ui->grpDetail->setTitle(TranslatePattern(kDetailCaption + QStringLiteral("%1"), 0));
-    showStyle(m_ui->grpCondition->showStyle());
 }
 
 void TfrmStatReceipt::btnStatClick()
@@ -144,31 +109,6 @@ void TfrmStatReceipt::sgMainClick()
     m_ui->grpDetail->setTitle(TranslatePattern(kDetailCaption + QStringLiteral("%1"), lines->size()));
 }
 
-void TfrmStatReceipt::btnExportExcelClick()
-{
-    exportResult(ExportFormat::Xlsx);
-}
-
-void TfrmStatReceipt::btnExportDocClick()
-{
-    exportResult(ExportFormat::Docx);
-}
-
-void TfrmStatReceipt::btnExportHtmlClick()
-{
-    exportResult(ExportFormat::Html);
-}
-
-TStatConditionPanel* TfrmStatReceipt::conditionPanel() const
-{
-    return m_ui->grpCondition;
-}
-
-QChart* TfrmStatReceipt::chart() const
-{
-    return m_chart.view->chart();
-}
-
 std::vector<ChartPoint> TfrmStatReceipt::chartPoints() const
 {
     return m_hasResult ? DailyTotals(m_dayTotals, m_statConditions, nullptr, nullptr, ChosenGrain(m_chart),
@@ -198,12 +138,8 @@ void TfrmStatReceipt::showStyle(ShowStyle style)
     FillChart(chart(), style, points, {title, axisX, QStringLiteral("金额（元）")});
 }
 
-void TfrmStatReceipt::exportResult(ExportFormat format)
+StatTable TfrmStatReceipt::shownTable() const
 {
-    if (!m_hasResult) {
-        ShowNoticeBox(kNoStatResultText);
-        return;
-    }
-    ExportStatTable(format, ShownTable(this, m_mainModel, m_statConditions, {kTotalMoneyColumn}, kMainColumns,
-                                       {kReceiptDateColumn}));
+    return ShownTable(this, m_mainModel, m_statConditions, {kTotalMoneyColumn}, kMainColumns,
+                      {kReceiptDateColumn});
 }

@@ -1,16 +1,10 @@
 #include "ufrmStatSale.h"
 #include "ui_ufrmStatSale.h"
 
-#include "AppWindows.h"
 #include "FormTranslation.h"
 #include "LanguageHelper.h"
-#include "Prompts.h"
 #include "RowTableModel.h"
 #include "StatWindowSupport.h"
-
-#include <QChartView>
-#include <QPushButton>
-#include <QShowEvent>
 
 namespace {
 
@@ -23,23 +17,12 @@ const QSet<int> kNumericColumns = {3, 4, 5};
 
 } // namespace
 
-TfrmStatSale::TfrmStatSale(QWidget* parent) : QDialog(parent), m_ui(new Ui::TfrmStatSale)
+TfrmStatSale::TfrmStatSale(QWidget* parent) : TStatWindow(parent), m_ui(new Ui::TfrmStatSale)
 {
     m_ui->setupUi(this);
-    // The chart beside the conditions needs room to be read.
-    setProperty(kOpenSizeProperty, QSize(1100, 760));
-    setWindowFlags(Qt::Window | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
     m_ui->splMain->setStretchFactor(1, 1);
     InitGrid();
-    m_chart = CreateStatChartView(m_ui->sg1, false);
-    ConnectChartButtons(
-        m_chart, this, [this] { return m_hasResult; },
-        [this]() -> const StatConditions& { return m_statConditions; });
-
-    TStatConditionPanel* panel = m_ui->grpCondition;
-    connect(panel, &TStatConditionPanel::statRequested, this, &TfrmStatSale::btnStatClick);
-    connect(panel, &TStatConditionPanel::showStyleShown, this, &TfrmStatSale::showStyle);
-    connect(panel, &TStatConditionPanel::exportRequested, this, &TfrmStatSale::exportResult);
+    SetUpStatWindow(m_ui->grpCondition, m_ui->sg1, false);
     TranslateForm(this);
 }
 
@@ -50,28 +33,10 @@ void TfrmStatSale::InitGrid()
     m_model = SetUpStatGrid(m_ui->sg1, kColumns);
 }
 
-void TfrmStatSale::showEvent(QShowEvent* event)
+void TfrmStatSale::forgetResult()
 {
-    QDialog::showEvent(event);
-    if (!event->spontaneous())
-        FormShow();
-}
-
-void TfrmStatSale::FormShow()
-{
-    // The dates go back to this month: the result of other dates goes with them.
-    clearResult();
-    m_ui->grpCondition->LoadShowStyle();
-    m_ui->grpCondition->LoadConditions();
-}
-
-void TfrmStatSale::clearResult()
-{
-    m_hasResult = false;
     m_rows.clear();
-    m_statConditions = StatConditions();
     m_model->clear();
-    showStyle(m_ui->grpCondition->showStyle());
 }
 
 void TfrmStatSale::btnStatClick()
@@ -96,31 +61,6 @@ void TfrmStatSale::btnStatClick()
     showStyle(m_ui->grpCondition->showStyle());
 }
 
-void TfrmStatSale::btnExportExcelClick()
-{
-    exportResult(ExportFormat::Xlsx);
-}
-
-void TfrmStatSale::btnExportDocClick()
-{
-    exportResult(ExportFormat::Docx);
-}
-
-void TfrmStatSale::btnExportHtmlClick()
-{
-    exportResult(ExportFormat::Html);
-}
-
-TStatConditionPanel* TfrmStatSale::conditionPanel() const
-{
-    return m_ui->grpCondition;
-}
-
-QChart* TfrmStatSale::chart() const
-{
-    return m_chart.view->chart();
-}
-
 std::vector<ChartPoint> TfrmStatSale::chartPoints() const
 {
     return m_hasResult ? ProductTotals(m_rows) : std::vector<ChartPoint>();
@@ -135,11 +75,7 @@ void TfrmStatSale::showStyle(ShowStyle style)
                    QStringLiteral("金额（元）")});
 }
 
-void TfrmStatSale::exportResult(ExportFormat format)
+StatTable TfrmStatSale::shownTable() const
 {
-    if (!m_hasResult) {
-        ShowNoticeBox(kNoStatResultText);
-        return;
-    }
-    ExportStatTable(format, ShownTable(this, m_model, m_statConditions, kNumericColumns, kColumns));
+    return ShownTable(this, m_model, m_statConditions, kNumericColumns, kColumns);
 }

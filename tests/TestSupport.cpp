@@ -4,6 +4,9 @@
 #include "AppPaths.h"
 #include "DatabaseFile.h"
 #include "IniHelper.h"
+#include "Money.h"
+#include "MoneyCapitals.h"
+#include "ReceiptStore.h"
 #include "ReportEngine.h"
 #include "ServerSetup.h"
 
@@ -135,6 +138,42 @@ QByteArray TempProgramFolder::readFile(const QString& relativePath) const
 {
     QFile file(path() + u'/' + relativePath);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+Receipt SampleReceipt(const QString& number, const QString& price)
+{
+    Receipt receipt;
+    receipt.ReceiptNO = number;
+    receipt.ReceiptDate = QDateTime(QDate(2026, 12, 13), QTime(9, 30, 5));
+    receipt.PayType = QStringLiteral("现金");
+    receipt.StudentNO = QStringLiteral("S001");
+    receipt.StudentName = QStringLiteral("张三");
+    receipt.totalCents = MoneyToCents(price.toDouble());
+    receipt.TotalMoneyBig = MoneyToCapitals(CentsToMoney(receipt.totalCents));
+    receipt.lines.push_back({QStringLiteral("学费"), QStringLiteral("期"), QStringLiteral("1"), price,
+                             FormatMoney(price.toDouble()), QString()});
+    return receipt;
+}
+
+void InsertPrintedReceipt(const QString& receiptNO, int lines, double price, const QString& capitals)
+{
+    DbConnection connection;
+    ExecFixtureSql(
+        connection,
+        QStringLiteral("insert into tb_ReceiptMain (ReceiptNO, ReceiptDate, PayType, Accountant, Recheck,"
+                       " Cashier, TotalMoney, TotalMoneyBig, StudentNO, StudentName, School)"
+                       " values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+        {receiptNO, QStringLiteral("2016-06-23 10:20:30"), QStringLiteral("微信"), QStringLiteral("李会计"),
+         QStringLiteral("王复核"), QStringLiteral("赵出纳"), price * lines, capitals, QStringLiteral("S001"),
+         QStringLiteral("张小明"), QStringLiteral("实验中学")});
+    for (int i = 1; i <= lines; ++i) {
+        ExecFixtureSql(
+            connection,
+            QStringLiteral("insert into tb_ReceiptDetail ([index], ReceiptNO, Product, ProUnit, Price, Num,"
+                           " SubTotal, Money1, Money2, Money3, Money4, Money5, Money6)"
+                           " values (?, ?, ?, ?, ?, ?, ?, '0', '0', '0', '0', '1', '￥')"),
+            {i, receiptNO, QStringLiteral("钢琴课%1").arg(i), QStringLiteral("期"), price, 1, price});
+    }
 }
 
 void ExecFixtureSql(const QString& sql, const QVariantList& params)

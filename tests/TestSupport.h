@@ -91,6 +91,16 @@ void TypeIntoCell(QTableWidget* grid, int row, int column, const QString& text);
 // Runs one statement on the test database directly (bypassing the program), for setting up fixtures.
 void ExecFixtureSql(const QString& sql, const QVariantList& params = {});
 
+struct Receipt;
+// A receipt as the editor hands it to a save: dated 2026-12-13 09:30:05, paid in cash by student S001 张三,
+// one line of 学费, 1 期 at `price` (as typed), and its total in figures and in capitals. A test changes what
+// it is about.
+Receipt SampleReceipt(const QString& number, const QString& price = QStringLiteral("100.00"));
+// A receipt for printing, stored straight into the database: paid by WeChat on 2016-06-23 10:20:30 by 张小明
+// (S001, 实验中学), with `lines` lines 钢琴课1, 钢琴课2 … of 1 期 at `price` each, the total and `capitals`.
+void InsertPrintedReceipt(const QString& receiptNO, int lines, double price = 100.0,
+                          const QString& capitals = QStringLiteral("壹佰元整"));
+
 // The standard output of a tool (pdftotext, pdfinfo, pdftoppm …) run to its end; empty when it does not
 // finish within a minute.
 QString RunTool(const QString& program, const QStringList& arguments);

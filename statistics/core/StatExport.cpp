@@ -1,14 +1,11 @@
 #include "StatExport.h"
 
-#include "LanguageHelper.h"
-#include "Prompts.h"
+#include "ExportPath.h"
 #include "SafeFile.h"
 #include "StatConditions.h"
 #include "XlsxExport.h"
 
 #include <QDate>
-#include <QDir>
-#include <QFileInfo>
 #include <QStandardPaths>
 #include <QXmlStreamWriter>
 
@@ -447,24 +444,14 @@ QString ExportPeriodText(const StatConditions& conditions, const QDate& today)
 
 void ExportStatTable(ExportFormat format, const StatTable& table)
 {
-    QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    if (folder.isEmpty() || !QDir(folder).exists())
-        folder = QDir::homePath();
-    const QString proposed = QDir(folder).filePath(ProposedExportName(
+    const QString name = ProposedExportName(
         table.title,
         table.period.isEmpty() ? ExportPeriodText(StatConditions(), QDate::currentDate()) : table.period,
-        format));
-    QString path = Prompts::handler().chooseSaveFile(QString(), proposed, filterOf(format));
-    if (path.trimmed().isEmpty())
-        return;
-    // The dialog's default extension: a name typed without it still becomes a file that its reader opens.
-    const QString extension = extensionOf(format);
-    const QString suffix = QFileInfo(path).suffix().toLower();
-    if (suffix != extension && !(format == ExportFormat::Html && suffix == QStringLiteral("htm")))
-        path += u'.' + extension;
-    QString error;
-    if (WriteStatExport(format, path, table, &error))
-        ShowDoneBox(QStringLiteral("导出成功！"));
-    else
-        ShowErrorBox(TranslatePattern(QStringLiteral("导出失败：%1"), TranslateText(error)));
+        format);
+    QStringList suffixes{extensionOf(format)};
+    if (format == ExportFormat::Html)
+        suffixes << QStringLiteral("htm");
+    ExportToChosenPath(
+        QString(), ProposedExportPath(QStandardPaths::DocumentsLocation, name), filterOf(format), suffixes,
+        [&](const QString& path, QString* error) { return WriteStatExport(format, path, table, error); });
 }

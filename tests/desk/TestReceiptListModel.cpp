@@ -5,6 +5,7 @@
 #include "ReceiptListModel.h"
 #include "ReceiptStore.h"
 
+#include <QAbstractItemModelTester>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -127,6 +128,8 @@ void TestReceiptListModel::rowsAcrossTheWholeList()
     QFETCH(QString, total);
     addReceipts(kManyReceipts);
     ReceiptListModel model(kHeadings);
+    // Every change the model announces is checked against what it then answers.
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
     QVERIFY(model.load(std::nullopt));
     QCOMPARE(model.rowCount(), kManyReceipts);
     QCOMPARE(model.rowCells(row).mid(0, 4), (QStringList{QString::number(row + 1), number, date, total}));
@@ -165,6 +168,8 @@ void TestReceiptListModel::headingClickOrdersOnTheDatabase()
             "values (?, '2024-05-01 10:00:00', ?, ?, ?)",
             r);
     ReceiptListModel model(kHeadings);
+    // Every change the model announces is checked against what it then answers.
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
     QVERIFY(model.load(std::nullopt));
     QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
     model.sort(column, Qt::AscendingOrder);
@@ -204,6 +209,8 @@ void TestReceiptListModel::storeChangeAndDeleteWithoutReload()
     QFETCH(QString, search);
     addReceipts(250);
     ReceiptListModel model(kHeadings);
+    // Every change the model announces is checked against what it then answers.
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
     QVERIFY(model.load(std::nullopt, search));
     model.sort(sortColumn, Qt::SortOrder(order));
     for (int r = 0; r < model.rowCount(); ++r)
@@ -211,6 +218,7 @@ void TestReceiptListModel::storeChangeAndDeleteWithoutReload()
     QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
     QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
     QSignalSpy removed(&model, &QAbstractItemModel::rowsRemoved);
+    QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
 
     // What a fresh list of the same order shows is what the updated one must show.
     const auto sameAsFresh = [&] {
@@ -222,24 +230,26 @@ void TestReceiptListModel::storeChangeAndDeleteWithoutReload()
         QCOMPARE(cellsOf(model, 3), cellsOf(fresh, 3));
     };
 
-    Receipt receipt;
-    receipt.ReceiptNO = "R00125X";
+    Receipt receipt = SampleReceipt("R00125X", "12.25");
     receipt.ReceiptDate = QDateTime(QDate(2024, 2, 1), QTime(9, 0));
     receipt.StudentName = "钱七";
-    receipt.lines.resize(1);
-    receipt.lines[0] = {"钢琴课", "期", "1", "12.25", "12.25", ""};
-    receipt.totalCents = 1225;
     QVERIFY(AddReceipt(receipt).saved);
     const int at = model.insertStoredReceipt("R00125X");
     QCOMPARE(inserted.count(), 1);
     QCOMPARE(inserted.last().at(1).toInt(), at);
     QCOMPARE(model.cell(at, 1), QString("R00125X"));
+    // The rows below now count one further, and the view is told so.
+    QCOMPARE(changed.count(), 1);
+    QCOMPARE(changed.last().at(0).toModelIndex(), model.index(at + 1, 0));
+    QCOMPARE(changed.last().at(1).toModelIndex(), model.index(model.rowCount() - 1, 0));
+    QCOMPARE(model.cell(at + 1, 0), QString::number(at + 2));
     sameAsFresh();
 
     // A change moves the receipt to where its new values put it.
     const int before = model.rowOfReceipt("R00125X");
     receipt.StudentName = "阿三";
-    receipt.lines[0] = {"钢琴课", "期", "1", "99", "99.00", ""};
+    receipt.lines[0].price = "99";
+    receipt.lines[0].amount = "99.00";
     receipt.totalCents = 9900;
     QVERIFY(ReplaceReceipt("R00125X", receipt).saved);
     model.removeListedRow(before);
@@ -259,6 +269,8 @@ void TestReceiptListModel::periodLeavesOutOtherDays()
 {
     addReceipts(3000); // 2024-01-01 08:01 … 2024-01-03 10:00
     ReceiptListModel model(kHeadings);
+    // Every change the model announces is checked against what it then answers.
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
     QVERIFY(model.load(std::make_pair(QString("2024-01-02 00:00:00"), QString("2024-01-02 23:59:59"))));
     QCOMPARE(model.rowCount(), 1440);
     QCOMPARE(model.cell(0, 1), QString("R02399"));
@@ -306,6 +318,8 @@ void TestReceiptListModel::searchFindsReceipts()
                        {r[0], r[4]});
     }
     ReceiptListModel model(kHeadings);
+    // Every change the model announces is checked against what it then answers.
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
     QVERIFY(model.load(std::nullopt, search));
     QCOMPARE(cellsOf(model, 1), numbers);
 

@@ -8,7 +8,6 @@
 #include "CurrentUser.h"
 #include "DatabaseBackup.h"
 #include "IniHelper.h"
-#include "Money.h"
 #include "OfficeDesks.h"
 #include "ReceiptEditor.h"
 #include "ReceiptList.h"
@@ -37,21 +36,6 @@ namespace {
 
 const char* const kOtherUser = "wangli";
 
-Receipt oneLineReceipt(const QString& number, const QString& price)
-{
-    Receipt r;
-    r.ReceiptNO = number;
-    r.ReceiptDate = QDateTime(QDate(2026, 12, 13), QTime(10, 0, 0));
-    r.StudentName = QStringLiteral("学生");
-    r.totalCents = MoneyToCents(price.toDouble());
-    r.TotalMoneyBig = QStringLiteral("—");
-    r.lines.resize(50);
-    r.lines[0] = {QStringLiteral("资料费"),      QStringLiteral("本"),
-                  QStringLiteral("1"),           price,
-                  FormatMoney(price.toDouble()), QString()};
-    return r;
-}
-
 // The other desk: one answer line for every command line.
 int runOtherDesk(const QString& folder)
 {
@@ -70,7 +54,7 @@ int runOtherDesk(const QString& folder)
         if (command.isEmpty() || command == u"quit")
             return 0;
         if (command == u"add") {
-            const SaveResult result = AddReceipt(oneLineReceipt(GetNextReceiptNO(), words.value(1, "10")));
+            const SaveResult result = AddReceipt(SampleReceipt(GetNextReceiptNO(), words.value(1, "10")));
             if (result.saved && !result.counterAdvanced)
                 IncReceiptNOBeginNum();
             out << (result.saved ? "saved " + result.receiptNO : "refused " + result.error.simplified())
@@ -84,7 +68,7 @@ int runOtherDesk(const QString& folder)
             out << (stored ? "loaded" : "missing") << Qt::endl;
         } else if (command == u"change") {
             const SaveResult result =
-                ReplaceReceipt(words.value(1), oneLineReceipt(words.value(1), words.value(2)), fingerprint);
+                ReplaceReceipt(words.value(1), SampleReceipt(words.value(1), words.value(2)), fingerprint);
             out << (result.saved ? "saved " + result.receiptNO : "refused " + result.error.simplified())
                 << Qt::endl;
         } else if (command == u"backup") {

@@ -24,15 +24,8 @@ enum class AdminRoutine {
 
 Receipt sampleReceipt(const QString& number, const QString& remark)
 {
-    Receipt receipt;
-    receipt.ReceiptNO = number;
-    receipt.ReceiptDate = QDateTime(QDate(2026, 12, 13), QTime(9, 0));
-    receipt.StudentNO = QStringLiteral("S-") + number;
-    receipt.StudentName = QStringLiteral("学生");
+    Receipt receipt = SampleReceipt(number);
     receipt.Remark = remark;
-    receipt.lines.push_back({QStringLiteral("学费"), QStringLiteral("期"), QStringLiteral("1"),
-                             QStringLiteral("100.00"), QStringLiteral("100.00"), QString()});
-    receipt.totalCents = 10000;
     return receipt;
 }
 

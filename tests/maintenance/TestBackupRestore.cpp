@@ -5,8 +5,6 @@
 #include "DatabaseBackup.h"
 #include "DatabaseFile.h"
 #include "IniHelper.h"
-#include "Money.h"
-#include "MoneyCapitals.h"
 #include "OperationLog.h"
 #include "PasswordHash.h"
 #include "ReceiptStore.h"
@@ -61,16 +59,9 @@ QString singleText(const QString& path, const char* sql)
 
 Receipt receiptFor(const QString& number, const QString& student)
 {
-    Receipt r;
-    r.ReceiptNO = number;
-    r.ReceiptDate = QDateTime(QDate(2026, 12, 1), QTime(10, 0));
-    r.PayType = "现金";
+    Receipt r = SampleReceipt(number);
     r.StudentNO = student;
     r.StudentName = "学生" + student;
-    r.totalCents = 10000;
-    r.TotalMoneyBig = MoneyToCapitals(CentsToMoney(r.totalCents));
-    r.lines.resize(50);
-    r.lines[0] = {"钢琴课", "期", "1", "100.00", "100.00", ""};
     return r;
 }
 

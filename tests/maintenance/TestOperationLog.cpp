@@ -67,20 +67,15 @@ QList<LogRow> logRows()
     return rows;
 }
 
+// The shared sample with capitals as a clerk may type them, a phone, a line remark and an empty grid row,
+// which is no line.
 Receipt sampleReceipt(const QString& number)
 {
-    Receipt receipt;
-    receipt.ReceiptNO = number;
-    receipt.ReceiptDate = QDateTime(QDate(2026, 12, 13), QTime(9, 30, 5));
-    receipt.PayType = QStringLiteral("现金");
-    receipt.StudentNO = QStringLiteral("S001");
-    receipt.StudentName = QStringLiteral("张三");
-    receipt.Phone = QStringLiteral("13800000000");
-    receipt.lines.push_back({QStringLiteral("学费"), QStringLiteral("期"), QStringLiteral("1"),
-                             QStringLiteral("100.00"), QStringLiteral("100.00"), QStringLiteral("首期")});
-    receipt.lines.push_back({}); // an empty grid row is no line
-    receipt.totalCents = 10000;
+    Receipt receipt = SampleReceipt(number);
     receipt.TotalMoneyBig = QStringLiteral("壹佰元整");
+    receipt.Phone = QStringLiteral("13800000000");
+    receipt.lines[0].remark = QStringLiteral("首期");
+    receipt.lines.push_back({});
     return receipt;
 }
 

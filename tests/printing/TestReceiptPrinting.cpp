@@ -41,24 +41,6 @@ void copyDeliveredLayouts(const TempProgramFolder& folder)
         QFile::copy(source.filePath(name), folder.dataPath() + QStringLiteral("/Template/") + name);
 }
 
-void insertReceipt(const QString& receiptNO, int lines)
-{
-    ExecFixtureSql(
-        QStringLiteral("insert into tb_ReceiptMain (ReceiptNO, ReceiptDate, PayType, Accountant, Recheck,"
-                       " Cashier, TotalMoney, TotalMoneyBig, StudentNO, StudentName, School)"
-                       " values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-        {receiptNO, QStringLiteral("2016-06-23 10:20:30"), QStringLiteral("微信"), QStringLiteral("李会计"),
-         QStringLiteral("王复核"), QStringLiteral("赵出纳"), 100.0 * lines, QStringLiteral("壹佰元整"),
-         QStringLiteral("S001"), QStringLiteral("张小明"), QStringLiteral("实验中学")});
-    for (int i = 1; i <= lines; ++i) {
-        ExecFixtureSql(
-            QStringLiteral("insert into tb_ReceiptDetail ([index], ReceiptNO, Product, ProUnit, Price, Num,"
-                           " SubTotal, Money1, Money2, Money3, Money4, Money5, Money6)"
-                           " values (?, ?, ?, ?, ?, ?, ?, '0', '0', '0', '0', '1', '￥')"),
-            {i, receiptNO, QStringLiteral("钢琴课%1").arg(i), QStringLiteral("期"), 100.0, 1, 100.0});
-    }
-}
-
 QStringList textsOf(const PreparedReport& report, const QString& objectName)
 {
     QStringList texts;
@@ -242,7 +224,7 @@ void TestReceiptPrinting::reportVariablesComeFromTheSettings()
 {
     ExecFixtureSql(QStringLiteral("update tb_PrintSetting set ReceiptTitle = ? where id = 1"),
                    {QStringLiteral("实验培训学校")});
-    insertReceipt(QStringLiteral("000030"), 1);
+    InsertPrintedReceipt(QStringLiteral("000030"), 1);
     const TCurrentUser saved = CurrentUser;
     CurrentUser.UserName = QStringLiteral("cashier1");
     CurrentUser.RealName = QStringLiteral("王出纳");
@@ -296,7 +278,7 @@ void TestReceiptPrinting::partsAreAppendedInOrder()
         WriteIniString(kMainSection, QStringLiteral("Lian2"), labels[1]);
         WriteIniString(kMainSection, QStringLiteral("Lian3"), labels[2]);
     }
-    insertReceipt(QStringLiteral("000007"), 3);
+    InsertPrintedReceipt(QStringLiteral("000007"), 3);
     ReportEngine engine;
     QString error;
     QVERIFY2(PrepareReceipt(engine, TemplateFilePath(kHalfFixed), QStringLiteral("000007"), nullptr, &error),
@@ -310,7 +292,7 @@ void TestReceiptPrinting::landscapeSettingTurnsEveryPage()
 {
     WriteIniBool(kMainSection, QStringLiteral("isPortrait"), false);
     WriteIniBool(kMainSection, QStringLiteral("isLian2"), true);
-    insertReceipt(QStringLiteral("000008"), 10);
+    InsertPrintedReceipt(QStringLiteral("000008"), 10);
     ReportEngine engine;
     QString error;
     QVERIFY(PrepareReceipt(engine, TemplateFilePath(kHalfFixed), QStringLiteral("000008"), nullptr, &error));
@@ -350,7 +332,7 @@ void TestReceiptPrinting::logoOnlyFromAnExistingImage()
     }
     ExecFixtureSql(QStringLiteral("update tb_PrintSetting set Logo = ?, QRCode = ? where id = 1"),
                    {path, path});
-    insertReceipt(QStringLiteral("000009"), 1);
+    InsertPrintedReceipt(QStringLiteral("000009"), 1);
     ReportEngine engine;
     QString error;
     QVERIFY(PrepareReceipt(engine, TemplateFilePath(kHalfFixed), QStringLiteral("000009"), nullptr, &error));
@@ -372,7 +354,7 @@ void TestReceiptPrinting::everyDeliveredLayoutPrints_data()
 void TestReceiptPrinting::everyDeliveredLayoutPrints()
 {
     QFETCH(QString, name);
-    insertReceipt(QStringLiteral("000010"), 2);
+    InsertPrintedReceipt(QStringLiteral("000010"), 2);
     ReportEngine engine;
     QString error;
     QVERIFY2(PrepareReceipt(engine, TemplateFilePath(name), QStringLiteral("000010"), nullptr, &error),
@@ -393,7 +375,7 @@ void TestReceiptPrinting::previewThroughPdfSink()
     if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
         QSKIP("pdftotext is not installed");
     WriteIniBool(kMainSection, QStringLiteral("isLian3"), true);
-    insertReceipt(QStringLiteral("SJ000011"), 10);
+    InsertPrintedReceipt(QStringLiteral("SJ000011"), 10);
     const QString pdf = m_folder->path() + QStringLiteral("/preview.pdf");
     PdfFileSink sink(pdf);
     QVERIFY(PrintReceiptWithTemplate(QStringLiteral("SJ000011"), kHalfFixed, true, &sink));
@@ -420,7 +402,7 @@ void TestReceiptPrinting::previewThroughPdfSink()
 void TestReceiptPrinting::printPassesTheCopies()
 {
     WriteIniString(kMainSection, QStringLiteral("PrintCopies"), QStringLiteral("2"));
-    insertReceipt(QStringLiteral("000012"), 1);
+    InsertPrintedReceipt(QStringLiteral("000012"), 1);
     PdfFileSink sink(m_folder->path() + QStringLiteral("/print.pdf"));
     SetDefaultPrintSink(&sink);
     const bool ok = PrintReceiptWithTemplate(QStringLiteral("000012"), kHalfFixed, false);
@@ -461,7 +443,7 @@ void TestReceiptPrinting::nothingToPrintIsSaid()
     QFETCH(QString, layout);
     QFETCH(QByteArray, layoutContent);
     QFETCH(QString, message);
-    insertReceipt(QStringLiteral("000013"), 1);
+    InsertPrintedReceipt(QStringLiteral("000013"), 1);
     if (!layoutContent.isEmpty())
         m_folder->writeFile(QStringLiteral("Data/Template/") + layout + QStringLiteral(".fr3"),
                             layoutContent);
@@ -476,7 +458,7 @@ void TestReceiptPrinting::nothingToPrintIsSaid()
 // rest prints, their place left empty.
 void TestReceiptPrinting::unprintableObjectsAreSaidOnce()
 {
-    insertReceipt(QStringLiteral("000015"), 1);
+    InsertPrintedReceipt(QStringLiteral("000015"), 1);
     m_folder->writeFile(
         QStringLiteral("Data/Template/空位.fr3"),
         "<TfrxReport Version=\"4.0\"><TfrxReportPage Name=\"Page1\" PaperWidth=\"210\" PaperHeight=\"99\">"
@@ -507,7 +489,7 @@ void TestReceiptPrinting::inheritedLayoutPrintsWithItsParent()
 {
     if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
         QSKIP("pdftotext is not installed");
-    insertReceipt(QStringLiteral("000015"), 2);
+    InsertPrintedReceipt(QStringLiteral("000015"), 2);
     m_folder->writeFile(QStringLiteral("Data/Template/继承.fr3"),
                         "<inherited ParentReport=\"D:\\票安通\\Data\\Template\\" + kHalfFixed.toUtf8() +
                             ".fr3\"><TfrxReportPage Name=\"Page1\"><TfrxPageHeader Name=\"PageHeader1\">"
@@ -542,7 +524,7 @@ void TestReceiptPrinting::layoutChosenByTheRememberedIndex()
     QCOMPARE(RememberedTemplateIndex(), 4);
     QVERIFY(QFile::remove(TemplateFilePath(names[3])));
     QCOMPARE(RememberedTemplateIndex(), 3);
-    insertReceipt(QStringLiteral("000014"), 1);
+    InsertPrintedReceipt(QStringLiteral("000014"), 1);
     PdfFileSink sink(m_folder->path() + QStringLiteral("/index.pdf"));
     QVERIFY(PrintReceipt(QStringLiteral("000014"), true, &sink));
     QCOMPARE(sink.calls(), 1);
@@ -602,7 +584,7 @@ void TestReceiptPrinting::printerFileGetsEveryCopy()
     QFETCH(QStringList, order);
     WriteIniBool(kMainSection, QStringLiteral("isLian2"), true);
     WriteIniBool(kMainSection, QStringLiteral("isLian3"), true);
-    insertReceipt(QStringLiteral("000020"), 1);
+    InsertPrintedReceipt(QStringLiteral("000020"), 1);
     ReportEngine engine;
     QString error;
     QVERIFY(PrepareReceipt(engine, TemplateFilePath(kHalfFixed), QStringLiteral("000020"), nullptr, &error));
@@ -635,7 +617,7 @@ void TestReceiptPrinting::printerFileGetsEveryCopy()
 // the printable area's corner.
 void TestReceiptPrinting::userPaperKeepsTheTrueSize()
 {
-    insertReceipt(QStringLiteral("000021"), 1);
+    InsertPrintedReceipt(QStringLiteral("000021"), 1);
     ReportEngine engine;
     QString error;
     QVERIFY(PrepareReceipt(engine, TemplateFilePath(kHalfFixed), QStringLiteral("000021"), nullptr, &error));
@@ -694,7 +676,7 @@ void TestReceiptPrinting::smallPaperIsSaid()
     QFETCH(QStringList, offered);
     QFETCH(int, outcome);
     QFETCH(bool, landscapeAfter);
-    insertReceipt(QStringLiteral("000022"), 2);
+    InsertPrintedReceipt(QStringLiteral("000022"), 2);
     ReportEngine engine;
     QString error;
     QVERIFY(PrepareReceipt(engine, TemplateFilePath(kHalfFixed), QStringLiteral("000022"), nullptr, &error));
@@ -797,7 +779,7 @@ void TestReceiptPrinting::queuePrintsOnTheLayoutsPaper()
         const QPageLayout a5(QPageSize(QPageSize::A5), QPageLayout::Landscape, QMarginsF());
         RememberPaper(layout, queue, a5, QPageLayout());
     }
-    insertReceipt(QStringLiteral("000023"), 3);
+    InsertPrintedReceipt(QStringLiteral("000023"), 3);
     const QStringList before = QDir(cupsOutputFolder()).entryList({QStringLiteral("*.pdf")}, QDir::Files);
 
     PressPrint press;

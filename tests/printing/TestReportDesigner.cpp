@@ -223,24 +223,6 @@ void clickCheck(QCheckBox* box)
     QTest::mouseClick(box, Qt::LeftButton, Qt::NoModifier, QPoint(8, box->height() / 2));
 }
 
-void insertReceipt(const QString& receiptNO, int lines)
-{
-    ExecFixtureSql(
-        QStringLiteral("insert into tb_ReceiptMain (ReceiptNO, ReceiptDate, PayType, Accountant, Recheck,"
-                       " Cashier, TotalMoney, TotalMoneyBig, StudentNO, StudentName, School)"
-                       " values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-        {receiptNO, QStringLiteral("2016-06-23 10:20:30"), QStringLiteral("微信"), QStringLiteral("李会计"),
-         QStringLiteral("王复核"), QStringLiteral("赵出纳"), 100.0 * lines,
-         QStringLiteral("壹拾贰万叁仟肆佰伍拾陆元柒角捌分"), QStringLiteral("S001"), QStringLiteral("张小明"),
-         QStringLiteral("实验中学")});
-    for (int i = 1; i <= lines; ++i) {
-        ExecFixtureSql(
-            QStringLiteral("insert into tb_ReceiptDetail ([index], ReceiptNO, Product, ProUnit, Price, Num,"
-                           " SubTotal) values (?, ?, ?, ?, ?, ?, ?)"),
-            {i, receiptNO, QStringLiteral("钢琴课%1").arg(i), QStringLiteral("期"), 1234.5, 1, 1234.5});
-    }
-}
-
 } // namespace
 
 class TestReportDesigner : public QObject
@@ -1579,7 +1561,8 @@ void TestReportDesigner::buildLineTableAndPrint()
         RunTool(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), sample.path(), QStringLiteral("-")});
     QVERIFY(sampleText.contains(QStringLiteral("课程 12")));
 
-    insertReceipt(QStringLiteral("000042"), 10);
+    InsertPrintedReceipt(QStringLiteral("000042"), 10, 1234.5,
+                         QStringLiteral("壹拾贰万叁仟肆佰伍拾陆元柒角捌分"));
     PdfFileSink sink(QDir(m_folder->path()).filePath(QStringLiteral("preview.pdf")));
     SetDefaultPrintSink(&sink);
     const bool previewed = designer.previewSample();

@@ -35,6 +35,8 @@ private slots:
     void proposedNameNamesThePeriod_data();
     void proposedNameNamesThePeriod();
     void dialogAddsTheExtension();
+    void completedNameIsReplacedOnlyWhenAsked_data();
+    void completedNameIsReplacedOnlyWhenAsked();
 
 private:
     QString path(const QString& name) const { return m_folder->path() + "/" + name; }
@@ -357,6 +359,35 @@ void TestStatExport::dialogAddsTheExtension()
     m_prompts->pathToChoose.clear();
     ExportStatTable(ExportFormat::Docx, sampleTable());
     QVERIFY(m_prompts->boxes.isEmpty());
+}
+
+void TestStatExport::completedNameIsReplacedOnlyWhenAsked_data()
+{
+    QTest::addColumn<bool>("replace");
+    QTest::newRow("the person keeps the file") << false;
+    QTest::newRow("the person replaces it") << true;
+}
+
+// The dialog asked about replacing the name as typed; the file its ending completes it to is another one.
+void TestStatExport::completedNameIsReplacedOnlyWhenAsked()
+{
+    QFETCH(bool, replace);
+    {
+        QFile earlier(path("结果.html"));
+        QVERIFY(earlier.open(QIODevice::WriteOnly));
+        earlier.write("earlier");
+    }
+    m_prompts->pathToChoose = path("结果");
+    m_prompts->answer = replace;
+    ExportStatTable(ExportFormat::Html, sampleTable());
+    QCOMPARE(m_prompts->questions.size(), 1);
+    QVERIFY2(m_prompts->questions.front().contains(QDir::toNativeSeparators(path("结果.html"))),
+             qPrintable(m_prompts->questions.front()));
+    QCOMPARE(m_prompts->defaultYes, QList<bool>{false});
+    QFile written(path("结果.html"));
+    QVERIFY(written.open(QIODevice::ReadOnly));
+    QCOMPARE(written.readAll() != "earlier", replace);
+    QCOMPARE(m_prompts->lastText(), replace ? QString("导出成功！") : m_prompts->questions.front());
 }
 
 void TestStatExport::officePrintsWholeNumbers_data()
