@@ -1,7 +1,6 @@
 #include "DesignerPanel.h"
 #include "ReportDesigner.h"
 
-#include "ADOHelper.h"
 #include "ChartDrawing.h"
 #include "DesignerScene.h"
 #include "DesignerSupport.h"
@@ -10,6 +9,7 @@
 #include "LanguageHelper.h"
 #include "Prompts.h"
 #include "ReceiptPrinter.h"
+#include "ReceiptStore.h"
 #include "WheelGuard.h"
 
 #include <QCheckBox>
@@ -953,15 +953,7 @@ bool ReportDesigner::previewSample()
         ShowErrorBox(error.isEmpty() ? QStringLiteral("不能准备预览。") : error);
         return false;
     }
-    QString newest;
-    {
-        Query query;
-        GetQuery(query,
-                 QStringLiteral(
-                     " select ReceiptNO from tb_ReceiptMain order by ReceiptDate desc, ReceiptNO desc "));
-        if (query.next())
-            newest = query.value(0).toString();
-    }
+    const QString newest = NewestReceiptNO();
     ReportEngine engine;
     int copies = 1;
     if (!newest.isEmpty()) {
