@@ -5,6 +5,8 @@ target_sources(receiptcore PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/report/LayoutDocument.h
   ${CMAKE_CURRENT_LIST_DIR}/report/LayoutReader.cpp
   ${CMAKE_CURRENT_LIST_DIR}/report/LayoutWriter.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/report/LayoutEdits.h
+  ${CMAKE_CURRENT_LIST_DIR}/report/LayoutEdits.cpp
   ${CMAKE_CURRENT_LIST_DIR}/report/LayoutInheritance.h
   ${CMAKE_CURRENT_LIST_DIR}/report/LayoutInheritance.cpp
   ${CMAKE_CURRENT_LIST_DIR}/report/Layout.h

@@ -162,7 +162,9 @@ private:
     void applyDocument(const report::LayoutDocument& doc);
     // One undo step: `change` edits a copy of the document; nothing is recorded when it changed nothing.
     bool edit(const QString& stepText, const std::function<void(report::LayoutDocument&)>& change);
-    bool addObjectWith(const QString& tag, const QList<std::pair<QString, QString>>& values,
+    // One undo step over every selected object, or the selected band when no object is selected.
+    bool editSelection(const QString& stepText, const std::function<void(report::LayoutNode&)>& change);
+    bool addObjectWith(const QString& tag, const std::function<void(report::LayoutNode&)>& customise,
                        const QString& stepText);
     report::LayoutNode* pageNode();
     const report::LayoutNode* pageNode() const;
