@@ -43,7 +43,8 @@ target_sources(receiptdesk PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/designer/DesignerDialogs.cpp
   ${CMAKE_CURRENT_LIST_DIR}/designer/DesignerSupport.h
   ${CMAKE_CURRENT_LIST_DIR}/designer/DesignerEdits.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/designer/DesignerPanel.h
+  ${CMAKE_CURRENT_LIST_DIR}/designer/DesignerPropertyPanel.h
+  ${CMAKE_CURRENT_LIST_DIR}/designer/DesignerPropertyPanel.cpp
   ${CMAKE_CURRENT_LIST_DIR}/designer/DesignerPanel.cpp
   ${CMAKE_CURRENT_LIST_DIR}/designer/DesignerScene.h
   ${CMAKE_CURRENT_LIST_DIR}/designer/DesignerScene.cpp
