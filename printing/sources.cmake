@@ -5,6 +5,8 @@ target_sources(receiptcore PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/report/LayoutDocument.h
   ${CMAKE_CURRENT_LIST_DIR}/report/LayoutReader.cpp
   ${CMAKE_CURRENT_LIST_DIR}/report/LayoutWriter.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/report/LayoutEdits.h
+  ${CMAKE_CURRENT_LIST_DIR}/report/LayoutEdits.cpp
   ${CMAKE_CURRENT_LIST_DIR}/report/LayoutInheritance.h
   ${CMAKE_CURRENT_LIST_DIR}/report/LayoutInheritance.cpp
   ${CMAKE_CURRENT_LIST_DIR}/report/Layout.h
@@ -41,7 +43,8 @@ target_sources(receiptdesk PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/designer/DesignerDialogs.cpp
   ${CMAKE_CURRENT_LIST_DIR}/designer/DesignerSupport.h
   ${CMAKE_CURRENT_LIST_DIR}/designer/DesignerEdits.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/designer/DesignerPanel.h
+  ${CMAKE_CURRENT_LIST_DIR}/designer/DesignerPropertyPanel.h
+  ${CMAKE_CURRENT_LIST_DIR}/designer/DesignerPropertyPanel.cpp
   ${CMAKE_CURRENT_LIST_DIR}/designer/DesignerPanel.cpp
   ${CMAKE_CURRENT_LIST_DIR}/designer/DesignerScene.h
   ${CMAKE_CURRENT_LIST_DIR}/designer/DesignerScene.cpp

@@ -591,6 +591,14 @@ Fetched<std::optional<ReceiptForEditing>> ReadReceiptForEditing(const QString& r
     return receipt;
 }
 
+QString NewestReceiptNO()
+{
+    Query query;
+    GetQuery(query, QStringLiteral(
+                        " select ReceiptNO from tb_ReceiptMain order by ReceiptDate desc, ReceiptNO desc "));
+    return query.next() ? query.value(0).toString() : QString();
+}
+
 SaveResult ReplaceReceipt(const QString& storedNO, const Receipt& receipt, const QString& loadedFingerprint)
 {
     SaveResult result;

@@ -75,6 +75,10 @@ struct ReceiptForEditing
 // The receipt as stored now, nothing when it is not stored; a failure when it could not be read.
 Fetched<std::optional<ReceiptForEditing>> ReadReceiptForEditing(const QString& receiptNO);
 
+// The number of the newest stored receipt (by its date, then its number): a layout's preview shows it; empty
+// when none is stored or the reading failed (the reason already shown).
+QString NewestReceiptNO();
+
 // The k-th character of an amount text counted from the right (k = 1 the last); "￥" just left of the text;
 // empty further left. Feeds the nine digit boxes of layouts that print each digit in its own box.
 QString AmountDigit(const QString& amount, int k);

@@ -3,6 +3,7 @@
 #include "DesignerScene.h"
 #include "DesignerSupport.h"
 #include "LanguageHelper.h"
+#include "LayoutEdits.h"
 #include "Prompts.h"
 
 #include <QApplication>
@@ -28,16 +29,8 @@ void ReportDesigner::commitItemGeometry(const QList<ObjectItem*>& items, const Q
     const int page = m_page;
     const bool changedSomething = edit(stepText, [&](LayoutDocument& doc) {
         for (const auto& [s, g] : geometries) {
-            LayoutNode* node = nodeIn(doc, page, s);
-            if (!node)
-                continue;
-            const std::pair<const char*, double> values[] = {
-                {"Left", g.x()}, {"Top", g.y()}, {"Width", g.width()}, {"Height", g.height()}};
-            for (const auto& [name, value] : values) {
-                const QString attr = QString::fromLatin1(name);
-                if (std::abs(number(*node, attr) - value) > 1e-6)
-                    node->setAttr(attr, pixels(value));
-            }
+            if (LayoutNode* node = nodeIn(doc, page, s))
+                SetRect(*node, g);
         }
     });
     if (!changedSomething)
@@ -124,16 +117,8 @@ void ReportDesigner::commitItemMove(const QList<ObjectItem*>& items, const QPoin
     const bool changedSomething = edit(QStringLiteral("移动"), [&](LayoutDocument& doc) {
         LayoutNode& pageNode = doc.root.children[page];
         for (const Move& m : moves) {
-            LayoutNode* node = nodeIn(doc, page, m.from);
-            if (!node)
-                continue;
-            const std::pair<const char*, double> values[] = {{"Left", m.geometry.x()},
-                                                             {"Top", m.geometry.y()}};
-            for (const auto& [name, value] : values) {
-                const QString attr = QString::fromLatin1(name);
-                if (std::abs(number(*node, attr) - value) > 1e-6)
-                    node->setAttr(attr, pixels(value));
-            }
+            if (LayoutNode* node = nodeIn(doc, page, m.from))
+                SetPosition(*node, m.geometry.topLeft());
         }
         // Out of their old bands from the back, so the indices still to take stay valid; then into the new.
         QList<Move> leaving;
@@ -180,9 +165,9 @@ void ReportDesigner::moveSelected(double dx, double dy)
             if (!node)
                 continue;
             if (dx != 0)
-                node->setAttr(QStringLiteral("Left"), pixels(number(*node, u"Left") + dx));
+                SetEdge(*node, Edge::Left, EdgeOf(*node, Edge::Left) + dx);
             if (dy != 0)
-                node->setAttr(QStringLiteral("Top"), pixels(number(*node, u"Top") + dy));
+                SetEdge(*node, Edge::Top, EdgeOf(*node, Edge::Top) + dy);
         }
     });
 }
@@ -199,10 +184,23 @@ void ReportDesigner::resizeSelected(double dw, double dh)
             // A line's direction is in the sign of its size; other objects stop at zero.
             const double floor = ObjectKindOf(node->tag) == ObjectKind::Line ? -1e9 : 0.0;
             if (dw != 0)
-                node->setAttr(QStringLiteral("Width"), pixels(std::max(floor, number(*node, u"Width") + dw)));
+                SetEdge(*node, Edge::Width, std::max(floor, EdgeOf(*node, Edge::Width) + dw));
             if (dh != 0)
-                node->setAttr(QStringLiteral("Height"),
-                              pixels(std::max(floor, number(*node, u"Height") + dh)));
+                SetEdge(*node, Edge::Height, std::max(floor, EdgeOf(*node, Edge::Height) + dh));
+        }
+    });
+}
+
+bool ReportDesigner::editSelection(const QString& stepText, const std::function<void(LayoutNode&)>& change)
+{
+    QList<Selected> targets = selectedObjects();
+    if (targets.isEmpty() && !m_selection.isEmpty())
+        targets = {m_selection.first()};
+    const int page = m_page;
+    return edit(stepText, [&](LayoutDocument& doc) {
+        for (const Selected& s : targets) {
+            if (LayoutNode* node = nodeIn(doc, page, s))
+                change(*node);
         }
     });
 }
@@ -210,21 +208,12 @@ void ReportDesigner::resizeSelected(double dw, double dh)
 void ReportDesigner::setSelectedAttributes(const QList<std::pair<QString, QString>>& values,
                                            const QString& stepText)
 {
-    QList<Selected> targets = selectedObjects();
-    if (targets.isEmpty() && !m_selection.isEmpty())
-        targets = {m_selection.first()};
-    const int page = m_page;
-    edit(stepText, [&](LayoutDocument& doc) {
-        for (const Selected& s : targets) {
-            LayoutNode* node = nodeIn(doc, page, s);
-            if (!node)
-                continue;
-            for (const auto& [name, value] : values) {
-                if (value.isNull())
-                    node->removeAttr(name);
-                else
-                    node->setAttr(name, value);
-            }
+    editSelection(stepText, [&](LayoutNode& node) {
+        for (const auto& [name, value] : values) {
+            if (value.isNull())
+                node.removeAttr(name);
+            else
+                node.setAttr(name, value);
         }
     });
 }
@@ -242,7 +231,7 @@ void ReportDesigner::setSelectedText(const QString& text)
         for (const Selected& s : objects) {
             LayoutNode* node = nodeIn(doc, page, s);
             if (node && ObjectKindOf(node->tag) == ObjectKind::Memo)
-                node->setAttr(MemoTextAttribute(*node), text);
+                SetMemoText(*node, text);
         }
     });
 }
@@ -256,23 +245,19 @@ void ReportDesigner::setSelectedFont(const FontSpec& font)
             LayoutNode* node = nodeIn(doc, page, s);
             if (!node || ObjectKindOf(node->tag) != ObjectKind::Memo)
                 continue;
-            node->setAttr(QStringLiteral("Font.Color"), LayoutColorText(font.color));
-            node->setAttr(QStringLiteral("Font.Height"), QString::number(font.height));
-            node->setAttr(QStringLiteral("Font.Name"), font.name);
-            node->setAttr(QStringLiteral("Font.Style"), QString::number(font.style));
-            node->setAttr(QStringLiteral("ParentFont"), QStringLiteral("False"));
+            SetOwnFont(*node, font);
         }
     });
 }
 
 void ReportDesigner::setSelectedHAlign(int align)
 {
-    setSelectedAttribute(QStringLiteral("HAlign"), HAlignNames().value(align), QStringLiteral("对齐"));
+    editSelection(QStringLiteral("对齐"), [align](LayoutNode& node) { SetHAlign(node, align); });
 }
 
 void ReportDesigner::setSelectedFrame(int lines)
 {
-    setSelectedAttribute(QStringLiteral("Frame.Typ"), QString::number(lines & 15), QStringLiteral("边框"));
+    editSelection(QStringLiteral("边框"), [lines](LayoutNode& node) { SetFrameLines(node, lines); });
 }
 
 void ReportDesigner::alignSelected(Align how)
@@ -344,9 +329,9 @@ void ReportDesigner::alignSelected(Align how)
                 break;
             }
             if (std::abs(dx) > 1e-9)
-                node->setAttr(QStringLiteral("Left"), pixels(number(*node, u"Left") + dx));
+                SetEdge(*node, Edge::Left, EdgeOf(*node, Edge::Left) + dx);
             if (std::abs(dy) > 1e-9)
-                node->setAttr(QStringLiteral("Top"), pixels(number(*node, u"Top") + dy));
+                SetEdge(*node, Edge::Top, EdgeOf(*node, Edge::Top) + dy);
         }
     });
 }
@@ -356,16 +341,15 @@ void ReportDesigner::sameSizeSelected(bool width, bool height)
     const QList<Selected> objects = selectedObjects();
     if (objects.size() < 2)
         return;
-    const LayoutNode* first = objectNode(objects.first());
-    const QString w = first->attr(u"Width"), h = first->attr(u"Height");
+    const LayoutNode first = *objectNode(objects.first());
     const int page = m_page;
     edit(QStringLiteral("相同大小"), [&](LayoutDocument& doc) {
         for (int i = 1; i < objects.size(); ++i) {
             LayoutNode* node = nodeIn(doc, page, objects[i]);
             if (width)
-                node->setAttr(QStringLiteral("Width"), w);
+                CopyEdge(*node, first, Edge::Width);
             if (height)
-                node->setAttr(QStringLiteral("Height"), h);
+                CopyEdge(*node, first, Edge::Height);
         }
     });
 }
@@ -401,8 +385,7 @@ void ReportDesigner::distributeSelected(bool horizontally)
     edit(QStringLiteral("等距分布"), [&](LayoutDocument& doc) {
         for (int i = 1; i + 1 < objects.size(); ++i) {
             LayoutNode* node = nodeIn(doc, page, objects[i]);
-            node->setAttr(horizontally ? QStringLiteral("Left") : QStringLiteral("Top"),
-                          pixels(positions[i]));
+            SetEdge(*node, horizontally ? Edge::Left : Edge::Top, positions[i]);
         }
     });
 }
@@ -447,10 +430,9 @@ void ReportDesigner::duplicateSelected()
             QString prefix = copy.attr(u"Name");
             while (!prefix.isEmpty() && prefix.back().isDigit())
                 prefix.chop(1);
-            copy.setAttr(QStringLiteral("Name"),
-                         uniqueName(doc.root, prefix.isEmpty() ? QStringLiteral("Memo") : prefix));
-            copy.setAttr(QStringLiteral("Left"), pixels(number(copy, u"Left") + offset));
-            copy.setAttr(QStringLiteral("Top"), pixels(number(copy, u"Top") + offset));
+            SetName(copy, uniqueName(doc.root, prefix.isEmpty() ? QStringLiteral("Memo") : prefix));
+            SetEdge(copy, Edge::Left, EdgeOf(copy, Edge::Left) + offset);
+            SetEdge(copy, Edge::Top, EdgeOf(copy, Edge::Top) + offset);
             std::vector<LayoutNode>& siblings = doc.root.children[page].children[s.band].children;
             siblings.push_back(std::move(copy));
             copies.append({s.band, int(siblings.size()) - 1});
@@ -539,11 +521,10 @@ bool ReportDesigner::paste(std::optional<QPointF> scenePos)
             if (prefix.isEmpty() || nameTaken(doc.root, prefix)) {
                 while (!prefix.isEmpty() && prefix.back().isDigit())
                     prefix.chop(1);
-                copy.setAttr(QStringLiteral("Name"),
-                             uniqueName(doc.root, prefix.isEmpty() ? QStringLiteral("Memo") : prefix));
+                SetName(copy, uniqueName(doc.root, prefix.isEmpty() ? QStringLiteral("Memo") : prefix));
             }
-            copy.setAttr(QStringLiteral("Left"), pixels(std::max(0.0, number(copy, u"Left") + shift.x())));
-            copy.setAttr(QStringLiteral("Top"), pixels(std::max(0.0, number(copy, u"Top") + shift.y())));
+            SetEdge(copy, Edge::Left, std::max(0.0, EdgeOf(copy, Edge::Left) + shift.x()));
+            SetEdge(copy, Edge::Top, std::max(0.0, EdgeOf(copy, Edge::Top) + shift.y()));
             siblings.push_back(std::move(copy));
             pasted.append({band, int(siblings.size()) - 1});
         }
@@ -570,10 +551,10 @@ void ReportDesigner::selectAll()
 
 bool ReportDesigner::addObject(const QString& tag)
 {
-    return addObjectWith(tag, {}, QStringLiteral("添加对象"));
+    return addObjectWith(tag, nullptr, QStringLiteral("添加对象"));
 }
 
-bool ReportDesigner::addObjectWith(const QString& tag, const QList<std::pair<QString, QString>>& values,
+bool ReportDesigner::addObjectWith(const QString& tag, const std::function<void(LayoutNode&)>& customise,
                                    const QString& stepText)
 {
     LayoutNode* page = pageNode();
@@ -623,20 +604,21 @@ bool ReportDesigner::addObjectWith(const QString& tag, const QList<std::pair<QSt
     auto onGrid = [&](double v) { return m_gridMm > 0 ? std::round(v / step) * step : v; };
     const QPointF at = freeSpot(page->children[band], QSizeF(30 * mm, h),
                                 QPointF(onGrid(from.x()), onGrid(from.y())), std::max(step, 2 * mm));
-    node.attributes = {{QStringLiteral("Name"), uniqueName(m_doc.root, prefix)},
-                       {QStringLiteral("Left"), pixels(at.x())},
-                       {QStringLiteral("Top"), pixels(at.y())},
-                       {QStringLiteral("Width"), pixels(30 * mm)},
-                       {QStringLiteral("Height"), pixels(h)}};
+    SetName(node, uniqueName(m_doc.root, prefix));
+    SetEdge(node, Edge::Left, at.x());
+    SetEdge(node, Edge::Top, at.y());
+    SetEdge(node, Edge::Width, 30 * mm);
+    SetEdge(node, Edge::Height, h);
     if (kind == ObjectKind::Memo)
-        node.attributes.append({QStringLiteral("Text"), QStringLiteral("文本")});
-    if (kind == ObjectKind::Line)
-        node.attributes.append({{QStringLiteral("Frame.Typ"), QStringLiteral("4")},
-                                {QStringLiteral("Diagonal"), QStringLiteral("False")}});
+        SetMemoText(node, QStringLiteral("文本"));
+    if (kind == ObjectKind::Line) {
+        SetFrameLines(node, ftTop);
+        SetLineDiagonal(node, false);
+    }
     if (kind == ObjectKind::Shape)
-        node.attributes.append({QStringLiteral("Shape"), QStringLiteral("skRectangle")});
-    for (const auto& [attr, value] : values)
-        node.setAttr(attr, value);
+        SetShapeKind(node, skRectangle);
+    if (customise)
+        customise(node);
     const int page_ = m_page;
     const int index = int(page->children[band].children.size());
     m_selection = {{band, index}};
@@ -654,15 +636,20 @@ bool ReportDesigner::addNamedObject(const QString& name)
     }
     const bool picture = name != u"mmLian";
     const double mm = kPixelsPerMm;
-    QList<std::pair<QString, QString>> values = {{QStringLiteral("Name"), name}};
-    if (name == u"picLogo")
-        values += {{QStringLiteral("Width"), pixels(47 * mm)}, {QStringLiteral("Height"), pixels(16 * mm)}};
-    else if (name == u"picQRCode")
-        values += {{QStringLiteral("Width"), pixels(15 * mm)}, {QStringLiteral("Height"), pixels(15 * mm)}};
-    else
-        values += {{QStringLiteral("Text"), QStringLiteral("① 存根联")},
-                   {QStringLiteral("Width"), pixels(25 * mm)}};
-    return addObjectWith(picture ? QStringLiteral("TfrxPictureView") : QStringLiteral("TfrxMemoView"), values,
+    auto named = [&](LayoutNode& node) {
+        SetName(node, name);
+        if (name == u"picLogo") {
+            SetEdge(node, Edge::Width, 47 * mm);
+            SetEdge(node, Edge::Height, 16 * mm);
+        } else if (name == u"picQRCode") {
+            SetEdge(node, Edge::Width, 15 * mm);
+            SetEdge(node, Edge::Height, 15 * mm);
+        } else {
+            SetMemoText(node, QStringLiteral("① 存根联"));
+            SetEdge(node, Edge::Width, 25 * mm);
+        }
+    };
+    return addObjectWith(picture ? QStringLiteral("TfrxPictureView") : QStringLiteral("TfrxMemoView"), named,
                          TranslatePattern(QStringLiteral("添加 %1"), name));
 }
 
@@ -681,10 +668,11 @@ void ReportDesigner::addPicture()
     if (!addObject(QStringLiteral("TfrxPictureView")))
         return;
     const QSizeF size = QSizeF(image.size()).scaled(QSizeF(150, 80), Qt::KeepAspectRatio);
-    setSelectedAttributes({{QStringLiteral("Picture.PropData"), EncodePictureData(image)},
-                           {QStringLiteral("Width"), pixels(std::round(size.width()))},
-                           {QStringLiteral("Height"), pixels(std::round(size.height()))}},
-                          QStringLiteral("图片"));
+    editSelection(QStringLiteral("图片"), [&](LayoutNode& node) {
+        SetPicture(node, image);
+        SetEdge(node, Edge::Width, std::round(size.width()));
+        SetEdge(node, Edge::Height, std::round(size.height()));
+    });
 }
 
 bool ReportDesigner::addBand(const QString& tag)
@@ -702,14 +690,14 @@ bool ReportDesigner::addBand(const QString& tag)
                          kPixelsPerMm;
     LayoutNode band;
     band.tag = tag;
-    band.attributes = {{QStringLiteral("Name"), uniqueName(m_doc.root, tag.mid(4))},
-                       {QStringLiteral("Height"), pixels(15 * kPixelsPerMm)},
-                       {QStringLiteral("Left"), QStringLiteral("0")},
-                       {QStringLiteral("Top"), pixels(bottom + 20)},
-                       {QStringLiteral("Width"), pixels(width)}};
+    SetName(band, uniqueName(m_doc.root, tag.mid(4)));
+    SetEdge(band, Edge::Height, 15 * kPixelsPerMm);
+    SetEdge(band, Edge::Left, 0);
+    SetEdge(band, Edge::Top, bottom + 20);
+    SetEdge(band, Edge::Width, width);
     // A data band prints once per record of its data set: without one it would print nothing.
     if (BandKindOf(tag) == BandKind::MasterData)
-        band.attributes.append({QStringLiteral("DataSetName"), QStringLiteral("Detail")});
+        SetBandDataSet(band, QStringLiteral("Detail"));
     // Where its kind belongs: after the last band that prints before it (a child band after the band being
     // worked on), not simply at the end.
     QList<int> order = bandOrder(*page);
@@ -784,12 +772,12 @@ bool ReportDesigner::dropField(const QString& text, const QPointF& scenePos)
     const double height = upToGrid(metrics.height() + 2 * 1 + 2);
     LayoutNode node;
     node.tag = QStringLiteral("TfrxMemoView");
-    node.attributes = {{QStringLiteral("Name"), uniqueName(m_doc.root, QStringLiteral("Memo"))},
-                       {QStringLiteral("Left"), pixels(std::max(0.0, onGrid(local.x())))},
-                       {QStringLiteral("Top"), pixels(std::max(0.0, onGrid(local.y())))},
-                       {QStringLiteral("Width"), pixels(width)},
-                       {QStringLiteral("Height"), pixels(height)},
-                       {QStringLiteral("Text"), text}};
+    SetName(node, uniqueName(m_doc.root, QStringLiteral("Memo")));
+    SetEdge(node, Edge::Left, std::max(0.0, onGrid(local.x())));
+    SetEdge(node, Edge::Top, std::max(0.0, onGrid(local.y())));
+    SetEdge(node, Edge::Width, width);
+    SetEdge(node, Edge::Height, height);
+    SetMemoText(node, text);
     const int page = m_page;
     const int b = band->bandIndex;
     m_selection = {{b, int(pageNode()->children[b].children.size())}};
@@ -810,7 +798,7 @@ void ReportDesigner::setBandHeight(int bandIndex, double pixelsHigh)
     const int page = m_page;
     edit(QStringLiteral("带区高度"), [&](LayoutDocument& doc) {
         if (LayoutNode* node = nodeIn(doc, page, band))
-            node->setAttr(QStringLiteral("Height"), pixels(std::max(0.0, pixelsHigh)));
+            SetEdge(*node, Edge::Height, std::max(0.0, pixelsHigh));
     });
 }
 
@@ -823,14 +811,6 @@ void ReportDesigner::setPage(double widthMm, double heightMm, bool landscape, in
             page >= 0 && page < int(doc.root.children.size()) ? &doc.root.children[page] : nullptr;
         if (!node)
             return;
-        node->setAttr(QStringLiteral("Orientation"),
-                      landscape ? QStringLiteral("poLandscape") : QStringLiteral("poPortrait"));
-        node->setAttr(QStringLiteral("PaperWidth"), FormatLayoutNumber(widthMm));
-        node->setAttr(QStringLiteral("PaperHeight"), FormatLayoutNumber(heightMm));
-        node->setAttr(QStringLiteral("PaperSize"), QString::number(paperSize));
-        node->setAttr(QStringLiteral("LeftMargin"), FormatLayoutNumber(left));
-        node->setAttr(QStringLiteral("RightMargin"), FormatLayoutNumber(right));
-        node->setAttr(QStringLiteral("TopMargin"), FormatLayoutNumber(top));
-        node->setAttr(QStringLiteral("BottomMargin"), FormatLayoutNumber(bottom));
+        SetPageSetup(*node, {widthMm, heightMm, landscape, paperSize, left, right, top, bottom});
     });
 }

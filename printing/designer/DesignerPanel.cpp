@@ -1,46 +1,35 @@
-#include "DesignerPanel.h"
 #include "ReportDesigner.h"
 
-#include "ADOHelper.h"
+#include "DesignerPropertyPanel.h"
+
 #include "ChartDrawing.h"
 #include "DesignerScene.h"
 #include "DesignerSupport.h"
 #include "DialogPrintSink.h"
 #include "Expression.h"
 #include "LanguageHelper.h"
+#include "LayoutEdits.h"
 #include "Prompts.h"
 #include "ReceiptPrinter.h"
+#include "ReceiptStore.h"
 #include "WheelGuard.h"
 
-#include <QCheckBox>
 #include <QColorDialog>
-#include <QComboBox>
 #include <QDockWidget>
-#include <QDoubleSpinBox>
-#include <QFontComboBox>
-#include <QFormLayout>
-#include <QGridLayout>
-#include <QGroupBox>
-#include <QHBoxLayout>
-#include <QLabel>
-#include <QLineEdit>
 #include <QMainWindow>
-#include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollArea>
-#include <QSpinBox>
 #include <QTemporaryDir>
-#include <QUndoStack>
-#include <QVBoxLayout>
 
 #include <algorithm>
 #include <cmath>
 #include <functional>
 
-// The property panel, the field list and the sample preview of the designer.
+// The designer's side of the property panel, the field list and the sample preview.
 
 using namespace report;
 using namespace report::designer;
+using Property = DesignerPropertyPanel::Property;
 
 namespace {
 
@@ -128,100 +117,6 @@ const QStringList& detailFields()
     return f;
 }
 
-constexpr int kOtherColor = -2;
-
-void fillColorBox(QComboBox* box, bool withNone)
-{
-    box->setProperty(kNoTranslateProperty, false);
-    if (withNone)
-        box->addItem(QStringLiteral("无"), QColor());
-    const std::pair<const char*, QColor> colors[] = {{"黑色", Qt::black},
-                                                     {"红色", QColor(255, 0, 0)},
-                                                     {"蓝色", QColor(0, 0, 255)},
-                                                     {"深蓝", QColor(0, 0, 128)},
-                                                     {"绿色", QColor(0, 128, 0)},
-                                                     {"灰色", QColor(128, 128, 128)},
-                                                     {"浅灰", QColor(192, 192, 192)},
-                                                     {"白色", Qt::white}};
-    for (const auto& [label, color] : colors) {
-        QPixmap swatch(12, 12);
-        swatch.fill(color);
-        box->addItem(QIcon(swatch), QString::fromUtf8(label), color);
-    }
-    box->addItem(QStringLiteral("其他颜色..."), kOtherColor);
-}
-
-void showColor(QComboBox* box, const QColor& color)
-{
-    for (int i = 0; i < box->count(); ++i) {
-        const QVariant data = box->itemData(i);
-        if (data.typeId() == QMetaType::QColor && data.value<QColor>() == color) {
-            box->setCurrentIndex(i);
-            return;
-        }
-    }
-    QPixmap swatch(12, 12);
-    swatch.fill(color);
-    box->insertItem(box->count() - 1, QIcon(swatch), color.name(), color);
-    box->setCurrentIndex(box->count() - 2);
-}
-
-QDoubleSpinBox* mmBox(QWidget* parent, const QString& name, double min, double max)
-{
-    auto* box = new QDoubleSpinBox(parent);
-    box->setObjectName(name);
-    box->setRange(min, max);
-    box->setDecimals(2);
-    box->setSingleStep(0.5);
-    box->setSuffix(QStringLiteral(" mm"));
-    // A value is taken when the user finishes typing (Enter, leaving the box) or steps it, one undo step
-    // each.
-    box->setKeyboardTracking(false);
-    return box;
-}
-
-QCheckBox* check(QWidget* parent, const QString& name, const QString& text)
-{
-    auto* box = new QCheckBox(text, parent);
-    box->setObjectName(name);
-    return box;
-}
-
-QComboBox* combo(QWidget* parent, const QString& name, const QStringList& items)
-{
-    auto* box = new QComboBox(parent);
-    box->setObjectName(name);
-    box->addItems(items);
-    return box;
-}
-
-QString boolText(bool on)
-{
-    return on ? QStringLiteral("True") : QStringLiteral("False");
-}
-
-struct PaperPreset
-{
-    const char* label;
-    int size;
-    double width;
-    double height;
-};
-
-const PaperPreset kPapers[] = {{"A4 (210 × 297 mm)", kPaperSizeA4, 210, 297},
-                               {"A5 (148 × 210 mm)", 11, 148, 210},
-                               {"B5 (182 × 257 mm)", 13, 182, 257},
-                               {"自定义", kPaperSizeCustom, 0, 0}};
-
-QVariant sampleValue(int kind)
-{
-    if (kind == fkNumeric)
-        return 12345.678;
-    if (kind == fkDateTime)
-        return QDateTime(QDate(2016, 6, 23), QTime(10, 20, 30));
-    return QStringLiteral("示例文本");
-}
-
 } // namespace
 
 namespace report::designer {
@@ -285,566 +180,237 @@ QStringList objectProblems(const ObjectDef& def)
 
 } // namespace report::designer
 
-namespace {
-} // namespace
-
 void ReportDesigner::buildPanel()
 {
-    m_panel = std::make_unique<Panel>();
-    Panel& p = *m_panel;
     auto* dock = new QDockWidget(TranslateText(QStringLiteral("属性")), m_window);
     dock->setObjectName(QStringLiteral("designerPropertiesDock"));
     dock->setFeatures(QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable);
     auto* scroll = new QScrollArea(dock);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_panelWidget = new QWidget(scroll);
-    m_panelWidget->setObjectName(QStringLiteral("designerProperties"));
-    auto* column = new QVBoxLayout(m_panelWidget);
-    column->setContentsMargins(4, 4, 4, 4);
-    auto group = [&](const QString& title) {
-        auto* box = new QGroupBox(title, m_panelWidget);
-        auto* form = new QFormLayout(box);
-        form->setContentsMargins(6, 4, 6, 4);
-        form->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
-        column->addWidget(box);
-        return std::pair{box, form};
-    };
-    QWidget* w = m_panelWidget;
-    const double pageMax = 2000;
-
-    // What it is.
-    auto [objectBox, objectForm] = group(QStringLiteral("对象"));
-    p.objectBox = objectBox;
-    p.name = new QLineEdit(w);
-    p.name->setObjectName(QStringLiteral("propName"));
-    p.kind = new QLabel(w);
-    p.kind->setProperty(kNoTranslateProperty, true);
-    objectForm->addRow(QStringLiteral("名称"), p.name);
-    objectForm->addRow(QStringLiteral("类型"), p.kind);
-    connect(p.name, &QLineEdit::editingFinished, this, [this, &p] {
-        const QString name = p.name->text().trimmed();
-        if (name.isEmpty() || m_rebuilding || m_selection.isEmpty())
-            return;
-        const LayoutNode* current = nodeIn(m_doc, m_page, m_selection.first());
-        if (!current || current->attr(u"Name") == name)
-            return;
-        // The program finds picLogo, picQRCode and mmLian by name: a name must stay unique in the layout.
-        std::function<bool(const LayoutNode&)> taken = [&](const LayoutNode& n) {
-            if (&n != current && n.attr(u"Name").compare(name, Qt::CaseInsensitive) == 0)
-                return true;
-            return std::any_of(n.children.begin(), n.children.end(), taken);
-        };
-        if (taken(m_doc.root)) {
-            ShowNoticeBox(TranslatePattern(QStringLiteral("模板中已有对象 %1。"), name));
-            refreshPanel();
-            return;
-        }
-        setSelectedAttribute(QStringLiteral("Name"), name, QStringLiteral("名称"));
+    m_properties = new DesignerPropertyPanel(scroll);
+    connect(m_properties, &DesignerPropertyPanel::edited, this, &ReportDesigner::applyPanelEdit);
+    connect(m_properties, &DesignerPropertyPanel::otherColorWanted, this, [this](Property property) {
+        const QColor chosen = QColorDialog::getColor(Qt::black, this, QStringLiteral("选择颜色"));
+        refreshPanel();
+        if (chosen.isValid())
+            applyPanelEdit(property, chosen);
     });
-
-    // Where it is.
-    auto [geometryBox, geometryForm] = group(QStringLiteral("位置和大小"));
-    p.geometryBox = geometryBox;
-    p.left = mmBox(w, QStringLiteral("propLeft"), -pageMax, pageMax);
-    p.top = mmBox(w, QStringLiteral("propTop"), -pageMax, pageMax);
-    p.width = mmBox(w, QStringLiteral("propWidth"), -pageMax, pageMax);
-    p.height = mmBox(w, QStringLiteral("propHeight"), -pageMax, pageMax);
-    geometryForm->addRow(QStringLiteral("左"), p.left);
-    geometryForm->addRow(QStringLiteral("上"), p.top);
-    geometryForm->addRow(QStringLiteral("宽"), p.width);
-    geometryForm->addRow(QStringLiteral("高"), p.height);
-    const std::pair<QDoubleSpinBox*, const char*> geometry[] = {
-        {p.left, "Left"}, {p.top, "Top"}, {p.width, "Width"}, {p.height, "Height"}};
-    for (const auto& [box, attr] : geometry) {
-        const QString name = QString::fromLatin1(attr);
-        connect(box, &QDoubleSpinBox::valueChanged, this, [this, name](double mm) {
-            if (!m_rebuilding)
-                setSelectedAttribute(name, FormatLayoutNumber(std::round(mm * kPixelsPerMm * 10000) / 10000),
-                                     QStringLiteral("位置和大小"));
-        });
-    }
-
-    // What it says and how.
-    auto [textBox, textForm] = group(QStringLiteral("文本"));
-    p.textBox = textBox;
-    auto* textRow = new QWidget(w);
-    auto* textLayout = new QHBoxLayout(textRow);
-    textLayout->setContentsMargins(0, 0, 0, 0);
-    p.text = new QLineEdit(textRow);
-    p.text->setObjectName(QStringLiteral("propText"));
-    auto* more = new QPushButton(QStringLiteral("..."), textRow);
-    more->setFixedWidth(28);
-    // Enter in the text box must not press this button, which the dialog would treat as its default.
-    more->setAutoDefault(false);
-    more->setToolTip(QStringLiteral("多行编辑"));
-    textLayout->addWidget(p.text, 1);
-    textLayout->addWidget(more);
-    textForm->addRow(QStringLiteral("内容"), textRow);
-    connect(p.text, &QLineEdit::editingFinished, this, [this, &p] {
-        if (m_rebuilding)
-            return;
-        // A single-line box cannot hold a line break; a text with breaks is edited with "...".
-        const QList<Selected> objects = selectedObjects();
-        const LayoutNode* node = objects.isEmpty() ? nullptr : objectNode(objects.first());
-        if (node && node->attr(MemoTextAttribute(*node)).contains(u'\n'))
-            return;
-        setSelectedText(p.text->text());
-    });
-    connect(more, &QPushButton::clicked, this, [this] { editSelectedText(); });
-    p.fontName = new QFontComboBox(w);
-    p.fontName->setObjectName(QStringLiteral("propFontName"));
-    p.fontName->setEditable(true);
-    p.fontSize = new QDoubleSpinBox(w);
-    p.fontSize->setObjectName(QStringLiteral("propFontSize"));
-    p.fontSize->setRange(4, 200);
-    p.fontSize->setDecimals(1);
-    p.fontSize->setSuffix(QStringLiteral(" pt"));
-    p.fontSize->setKeyboardTracking(false);
-    textForm->addRow(QStringLiteral("字体"), p.fontName);
-    textForm->addRow(QStringLiteral("字号"), p.fontSize);
-    auto* styles = new QWidget(w);
-    auto* styleLayout = new QGridLayout(styles);
-    styleLayout->setContentsMargins(0, 0, 0, 0);
-    p.bold = check(styles, QStringLiteral("propBold"), QStringLiteral("粗体"));
-    p.italic = check(styles, QStringLiteral("propItalic"), QStringLiteral("斜体"));
-    p.underline = check(styles, QStringLiteral("propUnderline"), QStringLiteral("下划线"));
-    p.strike = check(styles, QStringLiteral("propStrike"), QStringLiteral("删除线"));
-    styleLayout->addWidget(p.bold, 0, 0);
-    styleLayout->addWidget(p.italic, 0, 1);
-    styleLayout->addWidget(p.underline, 1, 0);
-    styleLayout->addWidget(p.strike, 1, 1);
-    textForm->addRow(QStringLiteral("字形"), styles);
-    p.fontColor = combo(w, QStringLiteral("propFontColor"), {});
-    fillColorBox(p.fontColor, false);
-    textForm->addRow(QStringLiteral("颜色"), p.fontColor);
-    p.hAlign = combo(w, QStringLiteral("propHAlign"),
-                     {QStringLiteral("左对齐"), QStringLiteral("右对齐"), QStringLiteral("居中"),
-                      QStringLiteral("两端对齐")});
-    p.vAlign = combo(w, QStringLiteral("propVAlign"),
-                     {QStringLiteral("顶端"), QStringLiteral("底端"), QStringLiteral("居中")});
-    textForm->addRow(QStringLiteral("水平对齐"), p.hAlign);
-    textForm->addRow(QStringLiteral("垂直对齐"), p.vAlign);
-    p.wordWrap = check(w, QStringLiteral("propWordWrap"), QStringLiteral("自动换行"));
-    textForm->addRow(QString(), p.wordWrap);
-    p.rotation =
-        combo(w, QStringLiteral("propRotation"),
-              {QStringLiteral("0°"), QStringLiteral("90°"), QStringLiteral("180°"), QStringLiteral("270°")});
-    p.rotation->setProperty(kNoTranslateProperty, true);
-    textForm->addRow(QStringLiteral("旋转"), p.rotation);
-
-    auto changeFont = [this](const std::function<void(FontSpec&)>& change) {
-        if (m_rebuilding)
-            return;
-        const QList<Selected> objects = selectedObjects();
-        QList<FontSpec> fonts;
-        for (const Selected& s : objects)
-            fonts.append(compiledObject(s).fontSpec);
-        const int page = m_page;
-        edit(QStringLiteral("字体"), [&](LayoutDocument& doc) {
-            for (int i = 0; i < objects.size(); ++i) {
-                LayoutNode* node = nodeIn(doc, page, objects[i]);
-                if (!node || ObjectKindOf(node->tag) != ObjectKind::Memo)
-                    continue;
-                // The object gets a font of its own: every part is written, not only the one changed.
-                FontSpec font = fonts[i];
-                change(font);
-                node->setAttr(QStringLiteral("Font.Color"), LayoutColorText(font.color));
-                node->setAttr(QStringLiteral("Font.Height"), QString::number(font.height));
-                node->setAttr(QStringLiteral("Font.Name"), font.name);
-                node->setAttr(QStringLiteral("Font.Style"), QString::number(font.style));
-                node->setAttr(QStringLiteral("ParentFont"), QStringLiteral("False"));
-            }
-        });
-    };
-    connect(p.fontName, &QFontComboBox::currentFontChanged, this,
-            [changeFont](const QFont& font) { changeFont([&](FontSpec& f) { f.name = font.family(); }); });
-    connect(p.fontSize, &QDoubleSpinBox::valueChanged, this, [changeFont](double pt) {
-        changeFont([&](FontSpec& f) { f.height = -int(std::lround(pt * 96.0 / 72.0)); });
-    });
-    const std::pair<QCheckBox*, int> styleBits[] = {
-        {p.bold, kBold}, {p.italic, kItalic}, {p.underline, kUnderline}, {p.strike, kStrikeOut}};
-    for (const auto& [box, bit] : styleBits) {
-        const int b = bit;
-        connect(box, &QCheckBox::clicked, this, [changeFont, b](bool on) {
-            changeFont([&](FontSpec& f) { f.style = on ? (f.style | b) : (f.style & ~b); });
-        });
-    }
-    auto colorChosen = [this](QComboBox* box, int index, const std::function<void(const QColor&)>& apply) {
-        QVariant data = box->itemData(index);
-        if (data.typeId() != QMetaType::QColor) {
-            const QColor chosen = QColorDialog::getColor(Qt::black, this, QStringLiteral("选择颜色"));
-            refreshPanel();
-            if (!chosen.isValid())
-                return;
-            apply(chosen);
-            return;
-        }
-        apply(data.value<QColor>());
-    };
-    connect(p.fontColor, &QComboBox::activated, this, [changeFont, colorChosen, &p](int i) {
-        colorChosen(p.fontColor, i, [&](const QColor& c) { changeFont([&](FontSpec& f) { f.color = c; }); });
-    });
-    connect(p.hAlign, &QComboBox::activated, this, [this](int i) { setSelectedHAlign(i); });
-    connect(p.vAlign, &QComboBox::activated, this, [this](int i) {
-        setSelectedAttribute(QStringLiteral("VAlign"), VAlignNames().value(i), QStringLiteral("垂直对齐"));
-    });
-    connect(p.wordWrap, &QCheckBox::clicked, this, [this](bool on) {
-        setSelectedAttribute(QStringLiteral("WordWrap"), boolText(on), QStringLiteral("自动换行"));
-    });
-    connect(p.rotation, &QComboBox::activated, this, [this](int i) {
-        setSelectedAttribute(QStringLiteral("Rotation"), QString::number(i * 90), QStringLiteral("旋转"));
-    });
-
-    // How a value is shown.
-    auto [formatBox, formatForm] = group(QStringLiteral("显示格式"));
-    p.formatBox = formatBox;
-    p.formatKind =
-        combo(w, QStringLiteral("propFormatKind"),
-              {QStringLiteral("文本（原样）"), QStringLiteral("数字"), QStringLiteral("日期时间")});
-    p.format = combo(w, QStringLiteral("propFormat"), {});
-    p.format->setEditable(true);
-    p.format->setProperty(kNoTranslateProperty, true);
-    p.formatPreview = new QLabel(w);
-    p.formatPreview->setObjectName(QStringLiteral("propFormatPreview"));
-    p.formatPreview->setProperty(kNoTranslateProperty, true);
-    formatForm->addRow(QStringLiteral("类型"), p.formatKind);
-    formatForm->addRow(QStringLiteral("格式"), p.format);
-    formatForm->addRow(QStringLiteral("示例"), p.formatPreview);
-    connect(p.formatKind, &QComboBox::activated, this, [this, &p](int kind) {
-        static const QStringList kinds = {QStringLiteral("fkText"), QStringLiteral("fkNumeric"),
-                                          QStringLiteral("fkDateTime")};
-        QList<std::pair<QString, QString>> values = {
-            {QStringLiteral("DisplayFormat.Kind"), kinds.value(kind)}};
-        const QString current = p.format->currentText().trimmed();
-        // A kind without a pattern shows nothing new: start from the usual one.
-        if (kind == fkNumeric &&
-            (current.isEmpty() || !current.contains(QRegularExpression(QStringLiteral("[%#0]")))))
-            values.append({QStringLiteral("DisplayFormat.FormatStr"), QStringLiteral("%2.2n")});
-        if (kind == fkDateTime && (current.isEmpty() || current.contains(u'%') || current.contains(u'#')))
-            values.append({QStringLiteral("DisplayFormat.FormatStr"), QStringLiteral("yyyy-mm-dd")});
-        setSelectedAttributes(values, QStringLiteral("显示格式"));
-    });
-    auto applyFormat = [this, &p] {
-        if (m_rebuilding)
-            return;
-        setSelectedAttribute(QStringLiteral("DisplayFormat.FormatStr"), p.format->currentText(),
-                             QStringLiteral("显示格式"));
-    };
-    connect(p.format->lineEdit(), &QLineEdit::editingFinished, this, applyFormat);
-    connect(p.format, &QComboBox::activated, this, applyFormat);
-    connect(p.format, &QComboBox::editTextChanged, this, [&p](const QString& pattern) {
-        const int kind = p.formatKind->currentIndex();
-        p.formatPreview->setText(FormatValue(sampleValue(kind), kind, pattern, false));
-    });
-
-    // The lines around it.
-    auto [frameBox, frameForm] = group(QStringLiteral("边框"));
-    p.frameBox = frameBox;
-    auto* sides = new QWidget(w);
-    auto* sideLayout = new QGridLayout(sides);
-    sideLayout->setContentsMargins(0, 0, 0, 0);
-    const std::pair<const char*, const char*> sideNames[] = {
-        {"propFrameLeft", "左"}, {"propFrameRight", "右"}, {"propFrameTop", "上"}, {"propFrameBottom", "下"}};
-    for (int i = 0; i < 4; ++i) {
-        p.frameSide[i] =
-            check(sides, QString::fromLatin1(sideNames[i].first), QString::fromUtf8(sideNames[i].second));
-        sideLayout->addWidget(p.frameSide[i], i / 2, i % 2);
-        connect(p.frameSide[i], &QCheckBox::clicked, this, [this, &p] {
-            int lines = 0;
-            for (int s = 0; s < 4; ++s)
-                lines |= p.frameSide[s]->isChecked() ? (1 << s) : 0;
-            setSelectedFrame(lines);
-        });
-    }
-    frameForm->addRow(QStringLiteral("边"), sides);
-    p.frameWidth = new QDoubleSpinBox(w);
-    p.frameWidth->setObjectName(QStringLiteral("propFrameWidth"));
-    p.frameWidth->setRange(0.1, 20);
-    p.frameWidth->setDecimals(1);
-    p.frameWidth->setSingleStep(0.5);
-    p.frameWidth->setKeyboardTracking(false);
-    p.frameStyle = combo(w, QStringLiteral("propFrameStyle"),
-                         {QStringLiteral("实线"), QStringLiteral("虚线"), QStringLiteral("点线"),
-                          QStringLiteral("点划线"), QStringLiteral("双点划线"), QStringLiteral("双线")});
-    p.frameColor = combo(w, QStringLiteral("propFrameColor"), {});
-    fillColorBox(p.frameColor, false);
-    frameForm->addRow(QStringLiteral("线宽"), p.frameWidth);
-    frameForm->addRow(QStringLiteral("线型"), p.frameStyle);
-    frameForm->addRow(QStringLiteral("颜色"), p.frameColor);
-    connect(p.frameWidth, &QDoubleSpinBox::valueChanged, this, [this](double width) {
+    connect(m_properties, &DesignerPropertyPanel::textEditorWanted, this, [this] { editSelectedText(); });
+    connect(m_properties, &DesignerPropertyPanel::pageEdited, this, [this](const PageSetup& page) {
         if (!m_rebuilding)
-            setSelectedAttribute(QStringLiteral("Frame.Width"), FormatLayoutNumber(width),
-                                 QStringLiteral("线宽"));
+            setPage(page.widthMm, page.heightMm, page.landscape, page.paperSize, page.leftMm, page.rightMm,
+                    page.topMm, page.bottomMm);
     });
-    connect(p.frameStyle, &QComboBox::activated, this, [this](int i) {
-        setSelectedAttribute(QStringLiteral("Frame.Style"), FrameStyleNames().value(i),
-                             QStringLiteral("线型"));
-    });
-    connect(p.frameColor, &QComboBox::activated, this, [this, colorChosen, &p](int i) {
-        colorChosen(p.frameColor, i, [&](const QColor& c) {
-            setSelectedAttribute(QStringLiteral("Frame.Color"), LayoutColorText(c),
-                                 QStringLiteral("边框颜色"));
-        });
-    });
-
-    auto [fillBox, fillForm] = group(QStringLiteral("填充"));
-    p.fillBox = fillBox;
-    p.fill = combo(w, QStringLiteral("propFill"), {});
-    fillColorBox(p.fill, true);
-    fillForm->addRow(QStringLiteral("背景色"), p.fill);
-    connect(p.fill, &QComboBox::activated, this, [this, colorChosen, &p](int i) {
-        colorChosen(p.fill, i, [&](const QColor& c) {
-            // Files name the fill in either attribute; both are kept in step so every reader agrees.
-            QList<std::pair<QString, QString>> values = {{QStringLiteral("Color"), LayoutColorText(c)}};
-            const QList<Selected> objects = selectedObjects();
-            const LayoutNode* node = objects.isEmpty() ? nullptr : objectNode(objects.first());
-            if (node && node->has(u"Fill.BackColor"))
-                values.append({QStringLiteral("Fill.BackColor"), LayoutColorText(c)});
-            setSelectedAttributes(values, QStringLiteral("填充"));
-        });
-    });
-
-    // A band: what it prints and how often.
-    auto [bandBox, bandForm] = group(QStringLiteral("带区"));
-    p.bandBox = bandBox;
-    p.dataSet = combo(w, QStringLiteral("propDataSet"),
-                      {QStringLiteral("（无）"), QStringLiteral("Setting"), QStringLiteral("Main"),
-                       QStringLiteral("Detail")});
-    p.rowCount = new QSpinBox(w);
-    p.rowCount->setObjectName(QStringLiteral("propRowCount"));
-    p.rowCount->setRange(0, 1000);
-    p.rowCount->setKeyboardTracking(false);
-    p.rowCount->setToolTip(QStringLiteral("没有数据集的带区打印的次数；有数据集时，每条记录打印一次。"));
-    p.fixedRows = new QSpinBox(w);
-    p.fixedRows->setObjectName(QStringLiteral("propFixedRows"));
-    p.fixedRows->setRange(0, 1000);
-    p.fixedRows->setKeyboardTracking(false);
-    p.startNewPage = check(w, QStringLiteral("propStartNewPage"), QStringLiteral("从新页开始"));
-    p.keepTogether = check(w, QStringLiteral("propKeepTogether"), QStringLiteral("保持在同一页"));
-    p.printIfEmpty = check(w, QStringLiteral("propPrintIfEmpty"), QStringLiteral("无数据时也打印"));
-    p.bandHeight = mmBox(w, QStringLiteral("propBandHeight"), 0, pageMax);
-    p.child = combo(w, QStringLiteral("propChild"), {});
-    p.child->setProperty(kNoTranslateProperty, true);
-    bandForm->addRow(QStringLiteral("数据集"), p.dataSet);
-    bandForm->addRow(QStringLiteral("打印行数"), p.rowCount);
-    bandForm->addRow(QStringLiteral("每页固定行数"), p.fixedRows);
-    bandForm->addRow(QStringLiteral("高度"), p.bandHeight);
-    bandForm->addRow(QString(), p.startNewPage);
-    bandForm->addRow(QString(), p.keepTogether);
-    bandForm->addRow(QString(), p.printIfEmpty);
-    bandForm->addRow(QStringLiteral("子带区"), p.child);
-    connect(p.child, &QComboBox::activated, this, [this, &p](int i) {
-        setSelectedAttribute(QStringLiteral("Child"), i == 0 ? QString() : p.child->itemText(i),
-                             QStringLiteral("子带区"));
-    });
-    connect(p.dataSet, &QComboBox::activated, this, [this, &p](int i) {
-        setSelectedAttribute(QStringLiteral("DataSetName"), i == 0 ? QString() : p.dataSet->itemText(i),
-                             QStringLiteral("数据集"));
-    });
-    connect(p.rowCount, &QSpinBox::valueChanged, this, [this](int n) {
-        if (!m_rebuilding)
-            setSelectedAttribute(QStringLiteral("RowCount"), QString::number(n), QStringLiteral("打印行数"));
-    });
-    connect(p.fixedRows, &QSpinBox::valueChanged, this, [this](int n) {
-        if (!m_rebuilding)
-            setSelectedAttribute(QStringLiteral("FixedRows"), n > 0 ? QString::number(n) : QString(),
-                                 QStringLiteral("每页固定行数"));
-    });
-    const std::pair<QCheckBox*, const char*> bandFlags[] = {{p.startNewPage, "StartNewPage"},
-                                                            {p.keepTogether, "KeepTogether"},
-                                                            {p.printIfEmpty, "PrintIfDetailEmpty"}};
-    for (const auto& [box, attr] : bandFlags) {
-        const QString name = QString::fromLatin1(attr);
-        connect(box, &QCheckBox::clicked, this,
-                [this, name](bool on) { setSelectedAttribute(name, boolText(on), QStringLiteral("带区")); });
-    }
-    connect(p.bandHeight, &QDoubleSpinBox::valueChanged, this, [this](double mm) {
-        if (!m_rebuilding)
-            setCurrentBandHeight(mm * kPixelsPerMm);
-    });
-
-    // The page.
-    auto [pageBox, pageForm] = group(QStringLiteral("页面"));
-    p.pageBox = pageBox;
-    p.paper = combo(w, QStringLiteral("propPaper"), {});
-    for (const PaperPreset& preset : kPapers)
-        p.paper->addItem(QString::fromUtf8(preset.label), preset.size);
-    p.orientation =
-        combo(w, QStringLiteral("propOrientation"), {QStringLiteral("纵向"), QStringLiteral("横向")});
-    p.paperWidth = mmBox(w, QStringLiteral("propPaperWidth"), 10, 5000);
-    p.paperHeight = mmBox(w, QStringLiteral("propPaperHeight"), 10, 5000);
-    const char* marginNames[] = {"propMarginLeft", "propMarginRight", "propMarginTop", "propMarginBottom"};
-    for (int i = 0; i < 4; ++i)
-        p.margin[i] = mmBox(w, QString::fromLatin1(marginNames[i]), 0, 500);
-    pageForm->addRow(QStringLiteral("纸张"), p.paper);
-    pageForm->addRow(QStringLiteral("方向"), p.orientation);
-    pageForm->addRow(QStringLiteral("宽度"), p.paperWidth);
-    pageForm->addRow(QStringLiteral("高度"), p.paperHeight);
-    pageForm->addRow(QStringLiteral("左边距"), p.margin[0]);
-    pageForm->addRow(QStringLiteral("右边距"), p.margin[1]);
-    pageForm->addRow(QStringLiteral("上边距"), p.margin[2]);
-    pageForm->addRow(QStringLiteral("下边距"), p.margin[3]);
-    auto applyPage = [this, &p](int paperSize, double width, double height, bool landscape) {
-        if (m_rebuilding)
-            return;
-        setPage(width, height, landscape, paperSize, p.margin[0]->value(), p.margin[1]->value(),
-                p.margin[2]->value(), p.margin[3]->value());
-    };
-    connect(p.paper, &QComboBox::activated, this, [applyPage, &p](int i) {
-        const PaperPreset& preset = kPapers[i];
-        const bool landscape = p.orientation->currentIndex() == 1;
-        if (preset.width <= 0) {
-            applyPage(kPaperSizeCustom, p.paperWidth->value(), p.paperHeight->value(), landscape);
-            return;
-        }
-        // The file keeps a landscape page with its sides already swapped.
-        applyPage(preset.size, landscape ? preset.height : preset.width,
-                  landscape ? preset.width : preset.height, landscape);
-    });
-    connect(p.orientation, &QComboBox::activated, this, [applyPage, &p](int i) {
-        const double a = p.paperWidth->value(), b = p.paperHeight->value();
-        const bool landscape = i == 1;
-        const bool swap = landscape != (a > b);
-        applyPage(p.paper->currentData().toInt(), swap ? b : a, swap ? a : b, landscape);
-    });
-    for (QDoubleSpinBox* box : {p.paperWidth, p.paperHeight}) {
-        connect(box, &QDoubleSpinBox::valueChanged, this, [applyPage, &p] {
-            applyPage(kPaperSizeCustom, p.paperWidth->value(), p.paperHeight->value(),
-                      p.orientation->currentIndex() == 1);
-        });
-    }
-    for (QDoubleSpinBox* box : p.margin) {
-        connect(box, &QDoubleSpinBox::valueChanged, this, [applyPage, &p] {
-            applyPage(p.paper->currentData().toInt(), p.paperWidth->value(), p.paperHeight->value(),
-                      p.orientation->currentIndex() == 1);
-        });
-    }
-    column->addStretch(1);
-    scroll->setWidget(m_panelWidget);
-    WheelScrollsPanel(m_panelWidget);
+    scroll->setWidget(m_properties);
+    WheelScrollsPanel(m_properties);
     dock->setWidget(scroll);
     dock->setMinimumWidth(300);
     m_window->addDockWidget(Qt::RightDockWidgetArea, dock);
 }
 
+void ReportDesigner::changeSelectedFonts(const std::function<void(FontSpec&)>& change)
+{
+    const QList<Selected> objects = selectedObjects();
+    QList<FontSpec> fonts;
+    for (const Selected& s : objects)
+        fonts.append(compiledObject(s).fontSpec);
+    const int page = m_page;
+    edit(QStringLiteral("字体"), [&](LayoutDocument& doc) {
+        for (int i = 0; i < objects.size(); ++i) {
+            LayoutNode* node = nodeIn(doc, page, objects[i]);
+            if (!node || ObjectKindOf(node->tag) != ObjectKind::Memo)
+                continue;
+            FontSpec font = fonts[i];
+            change(font);
+            SetOwnFont(*node, font);
+        }
+    });
+}
+
+void ReportDesigner::renameSelected(const QString& name)
+{
+    if (name.isEmpty() || m_selection.isEmpty())
+        return;
+    const LayoutNode* current = nodeIn(m_doc, m_page, m_selection.first());
+    if (!current || current->attr(u"Name") == name)
+        return;
+    // The program finds picLogo, picQRCode and mmLian by name: a name must stay unique in the layout.
+    std::function<bool(const LayoutNode&)> taken = [&](const LayoutNode& n) {
+        if (&n != current && n.attr(u"Name").compare(name, Qt::CaseInsensitive) == 0)
+            return true;
+        return std::any_of(n.children.begin(), n.children.end(), taken);
+    };
+    if (taken(m_doc.root)) {
+        ShowNoticeBox(TranslatePattern(QStringLiteral("模板中已有对象 %1。"), name));
+        refreshPanel();
+        return;
+    }
+    editSelection(QStringLiteral("名称"), [&](LayoutNode& node) { SetName(node, name); });
+}
+
+void ReportDesigner::applyPanelEdit(Property property, const QVariant& value)
+{
+    if (m_rebuilding)
+        return;
+    auto set = [this](const QString& stepText, const std::function<void(LayoutNode&)>& change) {
+        editSelection(stepText, change);
+    };
+    auto fontStyle = [this](int bit, bool on) {
+        changeSelectedFonts([&](FontSpec& f) { f.style = on ? (f.style | bit) : (f.style & ~bit); });
+    };
+    auto geometry = [&](Edge edge) {
+        const double pixels = value.toDouble() * kPixelsPerMm;
+        set(QStringLiteral("位置和大小"), [&](LayoutNode& node) { SetEdge(node, edge, pixels); });
+    };
+    switch (property) {
+    case Property::Name:
+        renameSelected(value.toString().trimmed());
+        break;
+    case Property::Left:
+        geometry(Edge::Left);
+        break;
+    case Property::Top:
+        geometry(Edge::Top);
+        break;
+    case Property::Width:
+        geometry(Edge::Width);
+        break;
+    case Property::Height:
+        geometry(Edge::Height);
+        break;
+    case Property::Text: {
+        const QList<Selected> objects = selectedObjects();
+        const LayoutNode* node = objects.isEmpty() ? nullptr : objectNode(objects.first());
+        // A text with line breaks is shown read-only in the one-line box and changed with "..." only.
+        if (node && node->attr(MemoTextAttribute(*node)).contains(u'\n'))
+            break;
+        setSelectedText(value.toString());
+        break;
+    }
+    case Property::FontName:
+        changeSelectedFonts([&](FontSpec& f) { f.name = value.toString(); });
+        break;
+    case Property::FontSize:
+        changeSelectedFonts(
+            [&](FontSpec& f) { f.height = -int(std::lround(value.toDouble() * 96.0 / 72.0)); });
+        break;
+    case Property::Bold:
+        fontStyle(kBold, value.toBool());
+        break;
+    case Property::Italic:
+        fontStyle(kItalic, value.toBool());
+        break;
+    case Property::Underline:
+        fontStyle(kUnderline, value.toBool());
+        break;
+    case Property::StrikeOut:
+        fontStyle(kStrikeOut, value.toBool());
+        break;
+    case Property::FontColor:
+        changeSelectedFonts([&](FontSpec& f) { f.color = value.value<QColor>(); });
+        break;
+    case Property::HAlign:
+        setSelectedHAlign(value.toInt());
+        break;
+    case Property::VAlign:
+        set(QStringLiteral("垂直对齐"), [&](LayoutNode& node) { SetVAlign(node, value.toInt()); });
+        break;
+    case Property::WordWrap:
+        set(QStringLiteral("自动换行"), [&](LayoutNode& node) { SetWordWrap(node, value.toBool()); });
+        break;
+    case Property::Rotation:
+        set(QStringLiteral("旋转"), [&](LayoutNode& node) { SetRotation(node, value.toInt() * 90); });
+        break;
+    case Property::FormatKind: {
+        const int kind = value.toInt();
+        const QString current = m_properties->formatPattern().trimmed();
+        // A kind without a pattern shows nothing new: start from the usual one.
+        QString pattern;
+        if (kind == fkNumeric &&
+            (current.isEmpty() || !current.contains(QRegularExpression(QStringLiteral("[%#0]")))))
+            pattern = QStringLiteral("%2.2n");
+        if (kind == fkDateTime && (current.isEmpty() || current.contains(u'%') || current.contains(u'#')))
+            pattern = QStringLiteral("yyyy-mm-dd");
+        set(QStringLiteral("显示格式"), [&](LayoutNode& node) {
+            SetDisplayFormatKind(node, kind);
+            if (!pattern.isEmpty())
+                SetDisplayFormat(node, pattern);
+        });
+        break;
+    }
+    case Property::Format:
+        set(QStringLiteral("显示格式"), [&](LayoutNode& node) { SetDisplayFormat(node, value.toString()); });
+        break;
+    case Property::FrameLines:
+        setSelectedFrame(value.toInt());
+        break;
+    case Property::FrameWidth:
+        set(QStringLiteral("线宽"), [&](LayoutNode& node) { SetFrameWidth(node, value.toDouble()); });
+        break;
+    case Property::FrameStyle:
+        set(QStringLiteral("线型"), [&](LayoutNode& node) { SetFrameStyle(node, value.toInt()); });
+        break;
+    case Property::FrameColor:
+        set(QStringLiteral("边框颜色"),
+            [&](LayoutNode& node) { SetFrameColor(node, value.value<QColor>()); });
+        break;
+    case Property::Fill:
+        set(QStringLiteral("填充"), [&](LayoutNode& node) { SetFill(node, value.value<QColor>()); });
+        break;
+    case Property::DataSet:
+        set(QStringLiteral("数据集"), [&](LayoutNode& node) { SetBandDataSet(node, value.toString()); });
+        break;
+    case Property::RowCount:
+        set(QStringLiteral("打印行数"), [&](LayoutNode& node) { SetBandRowCount(node, value.toInt()); });
+        break;
+    case Property::FixedRows:
+        set(QStringLiteral("每页固定行数"), [&](LayoutNode& node) { SetBandFixedRows(node, value.toInt()); });
+        break;
+    case Property::StartNewPage:
+        set(QStringLiteral("带区"),
+            [&](LayoutNode& node) { SetBandFlag(node, BandFlag::StartNewPage, value.toBool()); });
+        break;
+    case Property::KeepTogether:
+        set(QStringLiteral("带区"),
+            [&](LayoutNode& node) { SetBandFlag(node, BandFlag::KeepTogether, value.toBool()); });
+        break;
+    case Property::PrintIfEmpty:
+        set(QStringLiteral("带区"),
+            [&](LayoutNode& node) { SetBandFlag(node, BandFlag::PrintIfDetailEmpty, value.toBool()); });
+        break;
+    case Property::BandHeight:
+        setCurrentBandHeight(value.toDouble() * kPixelsPerMm);
+        break;
+    case Property::Child:
+        set(QStringLiteral("子带区"), [&](LayoutNode& node) { SetBandChild(node, value.toString()); });
+        break;
+    default:
+        break;
+    }
+}
+
 void ReportDesigner::refreshPanel()
 {
-    if (!m_panel || m_closing)
+    if (!m_properties || m_closing)
         return;
-    Panel& p = *m_panel;
     const bool wasRebuilding = m_rebuilding;
     m_rebuilding = true;
+    DesignerPropertyPanel::Subject subject;
     const QList<Selected> objects = selectedObjects();
-    const LayoutNode* object = objects.isEmpty() ? nullptr : objectNode(objects.first());
-    const LayoutNode* band = !object && !m_selection.isEmpty() ? bandNode(m_selection.first()) : nullptr;
-    const ObjectKind kind = object ? ObjectKindOf(object->tag) : ObjectKind::Other;
-    const bool memo = kind == ObjectKind::Memo;
-    p.objectBox->setVisible(object || band);
-    p.geometryBox->setVisible(object);
-    p.textBox->setVisible(memo);
-    p.formatBox->setVisible(memo);
-    p.frameBox->setVisible(object && kind != ObjectKind::Other);
-    p.fillBox->setVisible(memo || kind == ObjectKind::Shape);
-    // Only a band the engine prints has band properties; an object on the page or an unknown band has a name.
-    p.bandBox->setVisible(band && BandKindOf(band->tag) != BandKind::Other);
-    for (QCheckBox* side : p.frameSide)
-        side->setEnabled(kind != ObjectKind::Line);
-    if (object || band) {
-        const LayoutNode* node = object ? object : band;
-        p.name->setText(node->attr(u"Name"));
-        p.kind->setText(objects.size() > 1
-                            ? TranslatePattern(QStringLiteral("%1 个对象"), QString::number(objects.size()))
-                            : node->tag);
-    }
-    if (object) {
-        p.left->setValue(ParseLayoutNumber(object->attr(u"Left"), 0) / kPixelsPerMm);
-        p.top->setValue(ParseLayoutNumber(object->attr(u"Top"), 0) / kPixelsPerMm);
-        p.width->setValue(ParseLayoutNumber(object->attr(u"Width"), 0) / kPixelsPerMm);
-        p.height->setValue(ParseLayoutNumber(object->attr(u"Height"), 0) / kPixelsPerMm);
-        const ObjectDef def = compiledObject(objects.first());
-        if (memo) {
-            const QString text = object->attr(MemoTextAttribute(*object));
-            p.text->setText(text);
-            p.text->setReadOnly(text.contains(u'\n'));
-            p.fontName->setCurrentFont(QFont(def.fontSpec.name));
-            p.fontName->setEditText(def.fontSpec.name);
-            p.fontSize->setValue(std::abs(def.fontSpec.height) * 72.0 / 96.0);
-            p.bold->setChecked(def.fontSpec.style & kBold);
-            p.italic->setChecked(def.fontSpec.style & kItalic);
-            p.underline->setChecked(def.fontSpec.style & kUnderline);
-            p.strike->setChecked(def.fontSpec.style & kStrikeOut);
-            showColor(p.fontColor, def.fontSpec.color);
-            p.hAlign->setCurrentIndex(def.hAlign);
-            p.vAlign->setCurrentIndex(def.vAlign);
-            p.wordWrap->setChecked(def.wordWrap);
-            p.rotation->setCurrentIndex(def.rotation / 90 % 4);
-            const int formatKind = std::clamp(def.formatKind, 0, 2);
-            p.formatKind->setCurrentIndex(formatKind);
-            p.format->clear();
-            if (formatKind == fkNumeric)
-                p.format->addItems({QStringLiteral("%2.2n"), QStringLiteral("%2.2f"), QStringLiteral("%2.2m"),
-                                    QStringLiteral("%g"), QStringLiteral("#,##0.00")});
-            else if (formatKind == fkDateTime)
-                p.format->addItems({QStringLiteral("yyyy 年 MM 月 dd 日"), QStringLiteral("yyyy-mm-dd"),
-                                    QStringLiteral("yyyy-mm-dd hh:nn:ss"), QStringLiteral("hh:nn")});
-            p.format->setEditText(def.formatString);
-            p.formatPreview->setText(
-                FormatValue(sampleValue(formatKind), formatKind, def.formatString, false));
-            showColor(p.fill, def.fill);
+    subject.object = objects.isEmpty() ? nullptr : objectNode(objects.first());
+    subject.objectCount = int(objects.size());
+    if (subject.object)
+        subject.compiled = compiledObject(objects.first());
+    subject.band = !subject.object && !m_selection.isEmpty() ? bandNode(m_selection.first()) : nullptr;
+    subject.page = pageNode();
+    if (subject.band && subject.page) {
+        for (const LayoutNode& other : subject.page->children) {
+            if (BandKindOf(other.tag) == BandKind::Child && &other != subject.band)
+                subject.childBands.append(other.attr(u"Name"));
         }
-        if (kind == ObjectKind::Shape)
-            showColor(p.fill, def.fill);
-        for (int s = 0; s < 4; ++s)
-            p.frameSide[s]->setChecked(def.frame.lines & (1 << s));
-        p.frameWidth->setValue(def.frame.width);
-        p.frameStyle->setCurrentIndex(std::clamp(def.frame.style, 0, 5));
-        showColor(p.frameColor, def.frame.color);
     }
-    if (band && BandKindOf(band->tag) != BandKind::Other) {
-        const QString dataSet = band->attr(u"DataSetName", band->attr(u"DataSet")).trimmed();
-        int index = 0;
-        for (int i = 1; i < p.dataSet->count(); ++i) {
-            if (p.dataSet->itemText(i).compare(dataSet, Qt::CaseInsensitive) == 0)
-                index = i;
-        }
-        p.dataSet->setCurrentIndex(index);
-        p.rowCount->setValue(int(ParseLayoutNumber(band->attr(u"RowCount"), 0)));
-        p.fixedRows->setValue(int(ParseLayoutNumber(band->attr(u"FixedRows"), 0)));
-        p.startNewPage->setChecked(ParseLayoutBool(band->attr(u"StartNewPage"), false));
-        p.keepTogether->setChecked(ParseLayoutBool(band->attr(u"KeepTogether"), false));
-        p.printIfEmpty->setChecked(ParseLayoutBool(band->attr(u"PrintIfDetailEmpty"), false));
-        p.bandHeight->setValue(ParseLayoutNumber(band->attr(u"Height"), 0) / kPixelsPerMm);
-        // The child bands of this page that another band does not already print.
-        p.child->clear();
-        p.child->addItem(TranslateText(QStringLiteral("（无）")));
-        const QString child = band->attr(u"Child").trimmed();
-        for (const LayoutNode& other : pageNode()->children) {
-            if (BandKindOf(other.tag) == BandKind::Child && &other != band)
-                p.child->addItem(other.attr(u"Name"));
-        }
-        const int childIndex = child.isEmpty() ? 0 : p.child->findText(child, Qt::MatchFixedString);
-        if (childIndex < 0)
-            p.child->addItem(child);
-        p.child->setCurrentIndex(childIndex < 0 ? p.child->count() - 1 : childIndex);
-        const bool data = BandKindOf(band->tag) == BandKind::MasterData;
-        p.dataSet->setEnabled(data);
-        p.rowCount->setEnabled(data && dataSet.isEmpty());
-        p.fixedRows->setEnabled(data);
-        p.printIfEmpty->setEnabled(data);
-    }
-    if (const LayoutNode* page = pageNode()) {
-        const int size = int(ParseLayoutNumber(page->attr(u"PaperSize"), kPaperSizeA4));
-        const int index = p.paper->findData(size);
-        p.paper->setCurrentIndex(index >= 0 ? index : p.paper->count() - 1);
-        p.orientation->setCurrentIndex(ParseLayoutEnum(
-            page->attr(u"Orientation"), {QStringLiteral("poPortrait"), QStringLiteral("poLandscape")}, 0));
-        p.paperWidth->setValue(ParseLayoutNumber(page->attr(u"PaperWidth"), 210));
-        p.paperHeight->setValue(ParseLayoutNumber(page->attr(u"PaperHeight"), 297));
-        const char* margins[] = {"LeftMargin", "RightMargin", "TopMargin", "BottomMargin"};
-        for (int i = 0; i < 4; ++i)
-            p.margin[i]->setValue(ParseLayoutNumber(page->attr(QString::fromLatin1(margins[i])), 10));
-    }
+    m_properties->showSubject(subject);
     m_rebuilding = wasRebuilding;
 }
 
@@ -953,15 +519,7 @@ bool ReportDesigner::previewSample()
         ShowErrorBox(error.isEmpty() ? QStringLiteral("不能准备预览。") : error);
         return false;
     }
-    QString newest;
-    {
-        Query query;
-        GetQuery(query,
-                 QStringLiteral(
-                     " select ReceiptNO from tb_ReceiptMain order by ReceiptDate desc, ReceiptNO desc "));
-        if (query.next())
-            newest = query.value(0).toString();
-    }
+    const QString newest = NewestReceiptNO();
     ReportEngine engine;
     int copies = 1;
     if (!newest.isEmpty()) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Layout.h"
+#include "LayoutEdits.h"
 
 #include <QHash>
 #include <QList>
@@ -41,12 +42,6 @@ inline bool nameTaken(const LayoutNode& node, const QString& name)
 inline double number(const LayoutNode& node, QStringView name, double fallback = 0)
 {
     return ParseLayoutNumber(node.attr(name), fallback);
-}
-
-// Geometry is stored with a few decimals only; the grid in millimetres gives long fractions.
-inline QString pixels(double value)
-{
-    return FormatLayoutNumber(std::round(value * 10000) / 10000);
 }
 
 // A page child the designer shows as a band: a band it knows, or an unknown element that holds objects or
@@ -102,7 +97,7 @@ inline void restackBands(LayoutNode& page, const QList<int>& order)
         cursor += std::max(height(order[k]) + (k < last ? gaps[k - first] : 0.0), 0.01);
     }
     for (const auto& [j, t] : tops)
-        page.children[j].setAttr(QStringLiteral("Top"), pixels(t));
+        SetEdge(page.children[j], Edge::Top, t);
 }
 
 // The first place at or after `from` (in reading order, in steps of `step`) where a rectangle of `size` lies

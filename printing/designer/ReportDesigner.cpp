@@ -1,6 +1,5 @@
 #include "ReportDesigner.h"
 
-#include "DesignerPanel.h"
 #include "DesignerScene.h"
 #include "DesignerSupport.h"
 #include "FormTranslation.h"
@@ -141,9 +140,9 @@ bool ReportDesigner::isModified() const
 void ReportDesigner::done(int result)
 {
     // A value typed into the panel but not yet confirmed is an edit too: it is taken as if its box were left.
-    if (QWidget* focus = focusWidget(); focus && m_panelWidget->isAncestorOf(focus)) {
+    if (QWidget* focus = focusWidget(); focus && m_properties->isAncestorOf(focus)) {
         QWidget* box = focus;
-        while (box && box != m_panelWidget && !qobject_cast<QAbstractSpinBox*>(box))
+        while (box && box != m_properties && !qobject_cast<QAbstractSpinBox*>(box))
             box = box->parentWidget();
         if (auto* spin = qobject_cast<QAbstractSpinBox*>(box))
             spin->interpretText();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DesignerPropertyPanel.h"
 #include "Layout.h"
 #include "LayoutInheritance.h"
 
@@ -59,7 +60,7 @@ public:
     QUndoStack* undoStack() const { return m_undo; }
     QTabBar* pageTabs() const { return m_pageTabs; }
     QTreeWidget* fieldList() const { return m_fieldList; }
-    QWidget* propertyPanel() const { return m_panelWidget; }
+    DesignerPropertyPanel* propertyPanel() const { return m_properties; }
 
     // The page being edited: its index among the root element's children.
     int currentPageNode() const { return m_page; }
@@ -152,17 +153,22 @@ private:
         int object = -1; // index among the band's children; -1 = the band itself
         bool operator==(const Selected&) const = default;
     };
-    struct Panel;
     friend class DocumentStep;
 
     void buildUi();
     void buildPanel();
     void buildFieldList();
     void refreshPanel();
+    // A value changed in the property panel becomes one undo step over the selection.
+    void applyPanelEdit(DesignerPropertyPanel::Property property, const QVariant& value);
+    void changeSelectedFonts(const std::function<void(report::FontSpec&)>& change);
+    void renameSelected(const QString& name);
     void applyDocument(const report::LayoutDocument& doc);
     // One undo step: `change` edits a copy of the document; nothing is recorded when it changed nothing.
     bool edit(const QString& stepText, const std::function<void(report::LayoutDocument&)>& change);
-    bool addObjectWith(const QString& tag, const QList<std::pair<QString, QString>>& values,
+    // One undo step over every selected object, or the selected band when no object is selected.
+    bool editSelection(const QString& stepText, const std::function<void(report::LayoutNode&)>& change);
+    bool addObjectWith(const QString& tag, const std::function<void(report::LayoutNode&)>& customise,
                        const QString& stepText);
     report::LayoutNode* pageNode();
     const report::LayoutNode* pageNode() const;
@@ -197,9 +203,8 @@ private:
     report::RulerWidget* m_vRuler = nullptr;
     QTabBar* m_pageTabs = nullptr;
     QTreeWidget* m_fieldList = nullptr;
-    QWidget* m_panelWidget = nullptr;
+    DesignerPropertyPanel* m_properties = nullptr;
     QComboBox* m_zoomBox = nullptr;
-    std::unique_ptr<Panel> m_panel;
     QLabel* m_status = nullptr;
     bool m_rebuilding = false;
     bool m_leaving = false;

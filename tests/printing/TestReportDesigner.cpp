@@ -236,6 +236,8 @@ private slots:
     void chartsShowAsTheyPrint();
     void wheelOverThePanelScrollsIt();
     void editsAreUndone();
+    void panelControlEditsTheDocument_data();
+    void panelControlEditsTheDocument();
     void missingFileOpensAnEmptyLayout();
     void unreadableFileIsRefused();
     void inheritedLayoutIsSavedAsItsDifferences_data();
@@ -371,6 +373,71 @@ void TestReportDesigner::wheelOverThePanelScrollsIt()
     QTRY_VERIFY(size->hasFocus());
     wheel();
     QVERIFY(size->value() != before);
+}
+
+void TestReportDesigner::panelControlEditsTheDocument_data()
+{
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<QString>("typed"); // a value typed and confirmed with Enter; else `key` pressed once
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QString>("attribute");
+    QTest::addColumn<QString>("written");
+    QTest::newRow("left in mm") << QStringLiteral("propLeft") << QStringLiteral("30") << -1
+                                << QStringLiteral("Left") << QStringLiteral("113.3858");
+    QTest::newRow("height in mm") << QStringLiteral("propHeight") << QStringLiteral("12.5") << -1
+                                  << QStringLiteral("Height") << QStringLiteral("47.2441");
+    QTest::newRow("font size in points") << QStringLiteral("propFontSize") << QStringLiteral("12") << -1
+                                         << QStringLiteral("Font.Height") << QStringLiteral("-16");
+    QTest::newRow("frame width") << QStringLiteral("propFrameWidth") << QStringLiteral("2.5") << -1
+                                 << QStringLiteral("Frame.Width") << QStringLiteral("2.5");
+    QTest::newRow("vertical alignment") << QStringLiteral("propVAlign") << QString() << int(Qt::Key_Up)
+                                        << QStringLiteral("VAlign") << QStringLiteral("vaBottom");
+    QTest::newRow("frame style") << QStringLiteral("propFrameStyle") << QString() << int(Qt::Key_End)
+                                 << QStringLiteral("Frame.Style") << QStringLiteral("fsDouble");
+}
+
+// A control of the property panel changes the selected object in one undo step, and the undo brings back both
+// the document and what the control shows.
+void TestReportDesigner::panelControlEditsTheDocument()
+{
+    QFETCH(QString, control);
+    QFETCH(QString, typed);
+    QFETCH(int, key);
+    QFETCH(QString, attribute);
+    QFETCH(QString, written);
+    ReportDesigner designer(copyLayout(QStringLiteral("三等分无明细")));
+    showDesigner(designer);
+    QVERIFY(designer.selectObject(QStringLiteral("mmTitle")));
+    const LayoutDocument original = designer.document();
+    const int steps = designer.undoStack()->count();
+    QWidget* box = panelWidget<QWidget>(designer, control);
+    QVERIFY(box);
+    auto shown = [&] {
+        if (auto* spin = qobject_cast<QAbstractSpinBox*>(box))
+            return spin->text();
+        return qobject_cast<QComboBox*>(box)->currentText();
+    };
+    const QString before = shown();
+    if (!typed.isEmpty()) {
+        typeInto(box, typed);
+    } else {
+        box->setFocus();
+        QTest::keyClick(box, Qt::Key(key));
+    }
+
+    QCOMPARE(designer.undoStack()->count(), steps + 1);
+    const LayoutNode* title = FindNamedNode(designer.document().root, QStringLiteral("mmTitle"));
+    QVERIFY(title);
+    QCOMPARE(title->attr(attribute), written);
+    QVERIFY(shown() != before);
+    // Nothing but the one object changed.
+    LayoutDocument expected = original;
+    *const_cast<LayoutNode*>(FindNamedNode(expected.root, QStringLiteral("mmTitle"))) = *title;
+    QCOMPARE(designer.document(), expected);
+
+    designer.undo();
+    QCOMPARE(designer.document(), original);
+    QCOMPARE(shown(), before);
 }
 
 void TestReportDesigner::editsAreUndone()

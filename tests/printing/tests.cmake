@@ -1,4 +1,5 @@
 piaoantong_test(TestLayoutFile printing/TestLayoutFile.cpp)
+piaoantong_test(TestLayoutEdits printing/TestLayoutEdits.cpp)
 piaoantong_test(TestLayoutInheritance printing/TestLayoutInheritance.cpp)
 piaoantong_test(TestReportEngine printing/TestReportEngine.cpp)
 piaoantong_test(TestReportLayouts printing/TestReportLayouts.cpp)
