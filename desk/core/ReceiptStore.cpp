@@ -591,11 +591,14 @@ Fetched<std::optional<ReceiptForEditing>> ReadReceiptForEditing(const QString& r
     return receipt;
 }
 
-QString NewestReceiptNO()
+Fetched<QString> NewestReceiptNO()
 {
     Query query;
-    GetQuery(query, QStringLiteral(
-                        " select ReceiptNO from tb_ReceiptMain order by ReceiptDate desc, ReceiptNO desc "));
+    const SqlResult opened = OpenQuery(
+        query,
+        QStringLiteral(" select ReceiptNO from tb_ReceiptMain order by ReceiptDate desc, ReceiptNO desc "));
+    if (!opened)
+        return opened;
     return query.next() ? query.value(0).toString() : QString();
 }
 

@@ -76,8 +76,8 @@ struct ReceiptForEditing
 Fetched<std::optional<ReceiptForEditing>> ReadReceiptForEditing(const QString& receiptNO);
 
 // The number of the newest stored receipt (by its date, then its number): a layout's preview shows it; empty
-// when none is stored or the reading failed (the reason already shown).
-QString NewestReceiptNO();
+// when none is stored.
+Fetched<QString> NewestReceiptNO();
 
 // The k-th character of an amount text counted from the right (k = 1 the last); "￥" just left of the text;
 // empty further left. Feeds the nine digit boxes of layouts that print each digit in its own box.

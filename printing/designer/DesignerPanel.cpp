@@ -519,7 +519,10 @@ bool ReportDesigner::previewSample()
         ShowErrorBox(error.isEmpty() ? QStringLiteral("不能准备预览。") : error);
         return false;
     }
-    const QString newest = NewestReceiptNO();
+    // Without a stored receipt to read, the preview shows the built-in sample.
+    const Fetched<QString> stored = NewestReceiptNO();
+    ReportSqlError(QStringLiteral("GetQuery"), stored.result());
+    const QString newest = stored ? *stored : QString();
     ReportEngine engine;
     int copies = 1;
     if (!newest.isEmpty()) {
@@ -534,8 +537,8 @@ bool ReportDesigner::previewSample()
         }
         const ReceiptPrintOptions options = ReadReceiptPrintOptions();
         engine.setPortrait(options.portrait);
-        const Fetched<std::vector<DataSet>> stored = LoadReceiptDataSets(QString());
-        DataSet setting = stored ? stored->front() : DataSet(QStringLiteral("Setting"), settingFields());
+        const Fetched<std::vector<DataSet>> saved = LoadReceiptDataSets(QString());
+        DataSet setting = saved ? saved->front() : DataSet(QStringLiteral("Setting"), settingFields());
         if (setting.rowCount() == 0) {
             setting = DataSet(QStringLiteral("Setting"), settingFields());
             setting.addRow({1, QString(), QString(), QStringLiteral("收 款 收 据"),

@@ -193,6 +193,7 @@ private slots:
     void printPassesTheCopies();
     void nothingToPrintIsSaid_data();
     void nothingToPrintIsSaid();
+    void unreadableLinesStopThePrint();
     void unprintableObjectsAreSaidOnce();
     void inheritedLayoutPrintsWithItsParent();
     void layoutChosenByTheRememberedIndex();
@@ -452,6 +453,22 @@ void TestReceiptPrinting::nothingToPrintIsSaid()
     QCOMPARE(sink.calls(), 0);
     QCOMPARE(m_prompts->boxes.size(), 1);
     QVERIFY2(m_prompts->lastText().contains(message), qPrintable(m_prompts->lastText()));
+}
+
+// A receipt whose lines cannot be read must not come out of the printer as one without lines.
+void TestReceiptPrinting::unreadableLinesStopThePrint()
+{
+    InsertPrintedReceipt(QStringLiteral("000014"), 2);
+    {
+        DbConnection db;
+        QVERIFY(RunSql(db, QStringLiteral("alter table tb_ReceiptDetail rename to tb_Elsewhere")));
+    }
+    PdfFileSink sink(m_folder->path() + QStringLiteral("/never.pdf"));
+    QVERIFY(!PrintReceiptWithTemplate(QStringLiteral("000014"), kHalfFixed, true, &sink));
+    QCOMPARE(sink.calls(), 0);
+    QCOMPARE(m_prompts->boxes.size(), 1);
+    QVERIFY2(m_prompts->lastText().contains(QStringLiteral("函数名：GetQuery")),
+             qPrintable(m_prompts->lastText()));
 }
 
 // What the engine cannot print is named before the first print with the layout, not before every one; the
