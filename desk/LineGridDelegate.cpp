@@ -1,7 +1,7 @@
 #include "LineGridDelegate.h"
 
-#include "ADOHelper.h"
 #include "Money.h"
+#include "ReferenceData.h"
 
 #include <QComboBox>
 #include <QKeyEvent>
@@ -10,9 +10,11 @@
 #include <QValidator>
 
 namespace {
-QStringList namesOf(const QString& sql)
+QStringList namesOf(const QString& table)
 {
-    return GetStringList(sql).value_or(QStringList());
+    const Fetched<QStringList> names = NameListNames(table);
+    ReportSqlError(QStringLiteral("GetQuery"), names.result());
+    return names ? *names : QStringList();
 }
 
 // A keystroke that would make the cell something the receipt cannot store is refused where it is typed, and
@@ -50,8 +52,8 @@ QWidget* LineGridDelegate::createEditor(QWidget* parent, const QStyleOptionViewI
         auto* box = new QComboBox(parent);
         box->setEditable(true);
         box->setInsertPolicy(QComboBox::NoInsert);
-        box->addItems(namesOf(index.column() == Unit ? QStringLiteral(" select Name \r\n from tb_ProductUnit")
-                                                     : QStringLiteral(" select Name \r\n from tb_Remark ")));
+        box->addItems(
+            namesOf(index.column() == Unit ? QStringLiteral("tb_ProductUnit") : QStringLiteral("tb_Remark")));
         return box;
     }
     case Quantity:

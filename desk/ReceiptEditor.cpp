@@ -10,6 +10,8 @@
 #include "MoneyCapitals.h"
 #include "Prompts.h"
 #include "ReceiptNumbering.h"
+#include "ReceiptStore.h"
+#include "ReferenceData.h"
 
 #include <QApplication>
 #include <QFocusEvent>
@@ -497,26 +499,14 @@ void TReceiptEditor::edtTotalMoneyChange()
 
 void TReceiptEditor::FillProductPicker(const QString& searchText)
 {
-    const QString text = searchText.trimmed();
-    QString sql = QStringLiteral(" select Code, Name, Unit, Price, Remark \r\n from tb_Product \r\n");
-    QVariantList params;
-    if (!text.isEmpty()) {
-        sql += QStringLiteral(" where Code like ? escape '\\' \r\n or    Name like ? escape '\\' \r\n");
-        params << LikeContaining(text) << LikeContaining(text);
-    }
-    sql += QStringLiteral(" order by id desc ");
-    Query query;
-    GetQuery(query, sql, params);
+    const Fetched<std::vector<ProductChoice>> products = FindProducts(searchText.trimmed());
+    ReportSqlError(QStringLiteral("GetQuery"), products.result());
     m_picker->setRowCount(0);
     int row = 0;
-    while (query.next()) {
+    for (const ProductChoice& product : products ? *products : std::vector<ProductChoice>()) {
         m_picker->insertRow(row);
-        const QStringList cells = {QString::number(row + 1),
-                                   query.value(0).toString(),
-                                   query.value(1).toString(),
-                                   query.value(2).toString(),
-                                   FormatMoney(query.value(3).toDouble()),
-                                   query.value(4).toString()};
+        const QStringList cells = {QString::number(row + 1),        product.code,  product.name, product.unit,
+                                   FormatCents(product.priceCents), product.remark};
         for (int c = 0; c < cells.size(); ++c) {
             auto* item = new QTableWidgetItem(cells.at(c));
             item->setTextAlignment(kPickerAlignments[c]);
@@ -668,25 +658,22 @@ void TReceiptEditor::LoadStudent(StudentKey key)
     const QString text = (byNumber ? m_ui->cbbStudentNO : m_ui->cbbStudentName)->currentText().trimmed();
     if (text.isEmpty())
         return;
-    Query query;
-    GetQuery(
-        query,
-        QStringLiteral(" select  * \r\n from  tb_Student  \r\n where lower(%1) = lower(?)\r\n order by ID")
-            .arg(byNumber ? QStringLiteral("StudentNO") : QStringLiteral("StudentName")),
-        {text});
-    if (!query.next())
+    const Fetched<std::optional<TStudent>> found =
+        FindStudent(byNumber ? StudentField::Number : StudentField::Name, text);
+    ReportSqlError(QStringLiteral("GetQuery"), found.result());
+    if (!found || !*found)
         return;
-    auto value = [&](const char* column) { return query.value(QLatin1String(column)).toString(); };
-    m_ui->cbbStudentNO->setEditText(value("StudentNO"));
-    m_ui->cbbStudentName->setEditText(value("StudentName"));
-    m_ui->cbbSchool->setEditText(value("School"));
-    m_ui->cbbMajor->setEditText(value("Major"));
-    m_ui->cbbTeacher->setEditText(value("Teacher"));
-    m_ui->cbbStudyTime->setEditText(value("StudyTime"));
-    m_ui->edtPhone->setText(value("Phone"));
-    m_ui->edtQQ->setText(value("QQ"));
-    m_ui->edtAddress->setText(value("Address"));
-    m_ui->edtIDCard->setText(value("IDCard"));
+    const TStudent& s = **found;
+    m_ui->cbbStudentNO->setEditText(s.StudentNO);
+    m_ui->cbbStudentName->setEditText(s.StudentName);
+    m_ui->cbbSchool->setEditText(s.School);
+    m_ui->cbbMajor->setEditText(s.Major);
+    m_ui->cbbTeacher->setEditText(s.Teacher);
+    m_ui->cbbStudyTime->setEditText(s.StudyTime);
+    m_ui->edtPhone->setText(s.Phone);
+    m_ui->edtQQ->setText(s.QQ);
+    m_ui->edtAddress->setText(s.Address);
+    m_ui->edtIDCard->setText(s.IDCard);
 }
 
 void TReceiptEditor::ClearStudent()
@@ -826,21 +813,18 @@ void TReceiptEditor::LoadStoredReceipt(const QStringList& row, const QString& fi
     ShowStoredText(m_ui->cbCashier, row.value(17));
     ShowStoredText(m_ui->cbRemarkMain, row.value(18));
 
-    Query lines;
-    GetQuery(lines,
-             QStringLiteral(
-                 " select Product, ProUnit, Num, Price, SubTotal, Remark \r\n from tb_ReceiptDetail \r\n"
-                 " where ReceiptNO = ?\r\n order by ID asc "),
-             {number});
-    for (int r = 0; r < kLineCount && lines.next(); ++r) {
-        setLineCell(r, Col::Product, lines.value(0).toString());
-        setLineCell(r, Col::Unit, lines.value(1).toString());
+    const Fetched<std::vector<StoredLine>> lines = ReadReceiptLines(number);
+    ReportSqlError(QStringLiteral("GetQuery"), lines.result());
+    for (int r = 0; lines && r < kLineCount && r < int(lines->size()); ++r) {
+        const StoredLine& line = (*lines)[size_t(r)];
+        setLineCell(r, Col::Product, line.product);
+        setLineCell(r, Col::Unit, line.unit);
         // Fixed notation: a quantity of a million must come back as digits the number editor accepts.
         setLineCell(r, Col::Quantity,
-                    QLocale::c().toString(lines.value(2).toDouble(), 'f', QLocale::FloatingPointShortest));
-        setLineCell(r, Col::Price, FormatMoney(lines.value(3).toDouble()));
-        setLineCell(r, Col::Amount, FormatMoney(lines.value(4).toDouble()));
-        setLineCell(r, Col::Remark, lines.value(5).toString());
+                    QLocale::c().toString(line.quantity, 'f', QLocale::FloatingPointShortest));
+        setLineCell(r, Col::Price, FormatCents(line.priceCents));
+        setLineCell(r, Col::Amount, FormatCents(line.amountCents));
+        setLineCell(r, Col::Remark, line.remark);
     }
     setEditEnabled(true);
     takeBaseline();

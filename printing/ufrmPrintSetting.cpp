@@ -94,21 +94,21 @@ void TfrmPrintSetting::LoadPrintSetting()
     m_ui->edtLian3->setText(ReadIniString(kMainSection, QStringLiteral("Lian3"), QStringLiteral("③财务联")));
     chkLianClick();
 
-    Query query;
-    GetQuery(query, QStringLiteral(" select * \r\n from tb_PrintSetting \r\n where id = 1\r\n"));
-    if (!query.next())
+    const Fetched<std::optional<PrintSetting>> stored = ReadPrintSetting();
+    ReportSqlError(QStringLiteral("GetQuery"), stored.result());
+    if (!stored || !*stored)
         return;
-    m_logoPath = query.value(QStringLiteral("Logo")).toString();
+    const PrintSetting& setting = **stored;
+    m_logoPath = setting.logo;
     m_ui->edtLogo->setText(m_logoPath);
     showPicture(m_ui->imgLogo, m_logoPath);
-    m_qrCodePath = query.value(QStringLiteral("QRCode")).toString();
+    m_qrCodePath = setting.qrCode;
     m_ui->edtQRCode->setText(m_qrCodePath);
     showPicture(m_ui->imgQRCode, m_qrCodePath);
-    m_ui->edtRecepitTitle->setText(query.value(QStringLiteral("ReceiptTitle")).toString());
+    m_ui->edtRecepitTitle->setText(setting.receiptTitle);
     m_ui->mmBottomRemark->clear();
-    m_ui->mmBottomRemark->setPlainText(query.value(QStringLiteral("BottomRemark"))
-                                           .toString()
-                                           .replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+    m_ui->mmBottomRemark->setPlainText(
+        QString(setting.bottomRemark).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
 }
 
 bool TfrmPrintSetting::eventFilter(QObject* watched, QEvent* event)
@@ -162,10 +162,9 @@ void TfrmPrintSetting::btnSaveBaseClick()
     const QString title = trimmed(m_ui->edtRecepitTitle->text());
     const QString remark =
         trimmed(m_ui->mmBottomRemark->toPlainText()).replace(QStringLiteral("\n"), QStringLiteral("\r\n"));
-    const bool ok = UpdateSql(QStringLiteral(" update tb_PrintSetting set \r\n Logo =?\r\n,QRCode =?\r\n"
-                                             ",ReceiptTitle =?\r\n,BottomRemark =?\r\n where id = 1 \r\n"),
-                              {m_logoPath, m_qrCodePath, title, remark});
-    showSaveResult(ok);
+    const SqlResult saved = SavePrintSetting({m_logoPath, m_qrCodePath, title, remark});
+    ReportSqlError(QStringLiteral("ExecSql"), saved);
+    showSaveResult(saved && saved.rowsAffected() > 0);
 }
 
 void TfrmPrintSetting::btnSaveLianClick()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ReferenceData.h"
+
 #include <QDate>
 #include <QString>
 
@@ -7,23 +9,7 @@ class QGroupBox;
 class QTableView;
 class RowTableModel;
 
-// The students (table tb_Student): the particulars a receipt carries about its payer. School, major, teacher
-// and study time are kept as texts, so a later change to those lists leaves stored students as they are.
-struct TStudent
-{
-    QString School;
-    QString Major;
-    QString Teacher;
-    QString StudyTime;
-    QString StudentNO;
-    QString StudentName;
-    QString Phone;
-    QString QQ;
-    QString IDCard;
-    QString Address;
-};
-
-// StudentNOExists and InsertStudent, which the add-receipt command shares, are in ReceiptStore.h.
+// StudentNOExists and InsertStudent, which a receipt's save shares, are in ReceiptStore.h.
 
 // Stores the values as given (the caller trims); true when a row was changed.
 bool UpdateStudent(const QString& id, const TStudent& student);

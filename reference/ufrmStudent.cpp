@@ -137,13 +137,18 @@ void TfrmStudent::btnAddClick()
 {
     if (!CheckInput())
         return;
-    if (StudentNOExists(m_student.StudentNO)) {
+    const Fetched<bool> taken = StudentNOExists(m_student.StudentNO);
+    if (!taken) {
+        ReportSqlError(QStringLiteral("Exists"), taken.result());
+        return;
+    }
+    if (*taken) {
         ShowStatus(TranslatePattern(QStringLiteral("学生编号已存在: %1"), m_student.StudentNO));
         return;
     }
-    const TStudent& s = m_student;
-    if (!InsertStudent(s.School, s.Major, s.Teacher, s.StudyTime, s.StudentNO, s.StudentName, s.Phone, s.QQ,
-                       s.IDCard, s.Address)) {
+    const SqlResult added = InsertStudent(m_student);
+    ReportSqlError(QStringLiteral("ExecSql"), added);
+    if (!added) {
         ShowStatus(QStringLiteral("增加失败！"));
         return;
     }

@@ -591,6 +591,26 @@ Fetched<std::optional<ReceiptForEditing>> ReadReceiptForEditing(const QString& r
     return receipt;
 }
 
+Fetched<std::vector<StoredLine>> ReadReceiptLines(const QString& receiptNO)
+{
+    Query query;
+    const SqlResult opened =
+        OpenQuery(query,
+                  QStringLiteral(
+                      " select Product, ProUnit, Num, Price, SubTotal, Remark \r\n from tb_ReceiptDetail \r\n"
+                      " where ReceiptNO = ?\r\n order by ID asc "),
+                  {receiptNO});
+    if (!opened)
+        return opened;
+    std::vector<StoredLine> lines;
+    while (query.next()) {
+        lines.push_back({query.value(0).toString(), query.value(1).toString(), query.value(2).toDouble(),
+                         MoneyToCents(query.value(3).toDouble()), MoneyToCents(query.value(4).toDouble()),
+                         query.value(5).toString()});
+    }
+    return lines;
+}
+
 Fetched<QString> NewestReceiptNO()
 {
     Query query;
@@ -776,15 +796,21 @@ DeleteOutcome DeleteAllReceipts()
     return finishDelete(work, deleted);
 }
 
-bool StudentNOExists(const QString& studentNO)
+Fetched<bool> StudentNOExists(const QString& studentNO)
 {
-    return Exists(QStringLiteral("tb_Student"), QStringLiteral("StudentNO"), studentNO, true);
+    Query query;
+    const SqlResult opened = OpenQuery(
+        query, QStringLiteral(" select StudentNO\r\n from tb_Student\r\n where lower(StudentNO) = lower(?)"),
+        {studentNO});
+    if (!opened)
+        return opened;
+    return query.next();
 }
 
-bool InsertStudent(const QString& school, const QString& major, const QString& teacher,
-                   const QString& studyTime, const QString& studentNO, const QString& studentName,
-                   const QString& phone, const QString& qq, const QString& idCard, const QString& address)
+SqlResult InsertStudent(const TStudent& s)
 {
-    return InsertSql(kInsertStudent,
-                     {school, major, teacher, studyTime, studentNO, studentName, phone, qq, idCard, address});
+    DbConnection connection;
+    return RunSql(connection, kInsertStudent,
+                  {s.School, s.Major, s.Teacher, s.StudyTime, s.StudentNO, s.StudentName, s.Phone, s.QQ,
+                   s.IDCard, s.Address});
 }

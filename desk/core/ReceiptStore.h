@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ADOHelper.h"
+#include "ReferenceData.h"
 
 #include <QDateTime>
 #include <QString>
@@ -75,6 +76,19 @@ struct ReceiptForEditing
 // The receipt as stored now, nothing when it is not stored; a failure when it could not be read.
 Fetched<std::optional<ReceiptForEditing>> ReadReceiptForEditing(const QString& receiptNO);
 
+// A stored line as the editor shows it again.
+struct StoredLine
+{
+    QString product;
+    QString unit;
+    double quantity = 0;
+    qint64 priceCents = 0;
+    qint64 amountCents = 0;
+    QString remark;
+};
+// The lines stored under `receiptNO`, in the order they were written.
+Fetched<std::vector<StoredLine>> ReadReceiptLines(const QString& receiptNO);
+
 // The number of the newest stored receipt (by its date, then its number): a layout's preview shows it; empty
 // when none is stored.
 Fetched<QString> NewestReceiptNO();
@@ -120,7 +134,6 @@ DeleteOutcome DeleteReceipt(const QString& receiptNO);
 DeleteOutcome DeleteAllReceipts();
 
 // Students, shared with the student window. Numbers compare in any letter case.
-bool StudentNOExists(const QString& studentNO);
-bool InsertStudent(const QString& school, const QString& major, const QString& teacher,
-                   const QString& studyTime, const QString& studentNO, const QString& studentName,
-                   const QString& phone, const QString& qq, const QString& idCard, const QString& address);
+Fetched<bool> StudentNOExists(const QString& studentNO);
+// Stores the student's values as given (the caller trims).
+SqlResult InsertStudent(const TStudent& student);

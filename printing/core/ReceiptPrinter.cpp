@@ -306,3 +306,26 @@ bool PrintReceipt(const QString& receiptNO, bool preview, PrintSink* sink)
 {
     return PrintReceiptWithTemplate(receiptNO, CurrentReceiptTemplateName(), preview, sink);
 }
+
+Fetched<std::optional<PrintSetting>> ReadPrintSetting()
+{
+    Query query;
+    const SqlResult opened =
+        OpenQuery(query, QStringLiteral(" select * \r\n from tb_PrintSetting \r\n where id = 1\r\n"));
+    if (!opened)
+        return opened;
+    if (!query.next())
+        return std::optional<PrintSetting>();
+    auto text = [&](const char* column) { return query.value(QLatin1String(column)).toString(); };
+    return std::optional<PrintSetting>(
+        PrintSetting{text("Logo"), text("QRCode"), text("ReceiptTitle"), text("BottomRemark")});
+}
+
+SqlResult SavePrintSetting(const PrintSetting& setting)
+{
+    DbConnection connection;
+    return RunSql(connection,
+                  QStringLiteral(" update tb_PrintSetting set \r\n Logo =?\r\n,QRCode =?\r\n"
+                                 ",ReceiptTitle =?\r\n,BottomRemark =?\r\n where id = 1 \r\n"),
+                  {setting.logo, setting.qrCode, setting.receiptTitle, setting.bottomRemark});
+}

@@ -62,3 +62,16 @@ bool PrintReceiptWithTemplate(const QString& receiptNO, const QString& templateN
                               PrintSink* sink = nullptr);
 // The same with the layout of CurrentReceiptTemplateName().
 bool PrintReceipt(const QString& receiptNO, bool preview, PrintSink* sink = nullptr);
+
+// The school's own pictures and texts on every receipt: the one row of tb_PrintSetting.
+struct PrintSetting
+{
+    QString logo;
+    QString qrCode;
+    QString receiptTitle;
+    QString bottomRemark;
+};
+// Nothing when the row is missing.
+Fetched<std::optional<PrintSetting>> ReadPrintSetting();
+// Stores the values as given; the result's row count tells whether the row was there to change.
+SqlResult SavePrintSetting(const PrintSetting& setting);

@@ -82,9 +82,10 @@ void TestStudents::cleanup()
 
 void TestStudents::AddFixtureStudents()
 {
-    QVERIFY(InsertStudent("一中", "钢琴", "李老师", "暑假班", "S001", "张三", "13800000001", "10001",
-                          "110101200001010011", "北京"));
-    QVERIFY(InsertStudent("二中", "小提琴", "王老师", "周末班", "S002", "李四", "013800000002", "", "", ""));
+    QVERIFY(InsertStudent({"一中", "钢琴", "李老师", "暑假班", "S001", "张三", "13800000001", "10001",
+                           "110101200001010011", "北京"}));
+    QVERIFY(
+        InsertStudent({"二中", "小提琴", "王老师", "周末班", "S002", "李四", "013800000002", "", "", ""}));
 }
 
 void TestStudents::nameThenNumberAreRequired_data()
