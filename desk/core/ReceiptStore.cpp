@@ -165,25 +165,22 @@ bool InsertReceiptMain(Work& work, const Receipt& r, const QString& number)
                  r.IDCard, r.Address});
 }
 
-bool InsertReceiptDetail(Work& work, const Receipt& r, const QString& number)
+bool InsertReceiptDetail(Work& work, const std::vector<ReceiptLine>& lines, const QString& number)
 {
     QSqlQuery query(work.connection.database());
     if (!work.connection.prepare(query, kInsertDetail))
         return work.failed(query);
     int index = 0;
-    for (const ReceiptGridLine& line : r.lines) {
-        if (!line.isFilled())
-            continue;
-        const qint64 amount = MoneyToCents(ParseNumber(line.amount).value_or(0));
-        const QString amountText = FormatCents(amount);
+    for (const ReceiptLine& line : lines) {
+        const QString amountText = FormatCents(line.amountCents);
         QVariantList values{++index,
                             number,
-                            line.product.trimmed(),
-                            line.unit.trimmed(),
-                            money(MoneyToCents(ParseNumber(line.price).value_or(0))),
-                            money(MoneyToCents(ParseNumber(line.quantity).value_or(0))),
-                            money(amount),
-                            line.remark.trimmed()};
+                            line.product,
+                            line.unit,
+                            money(line.priceCents),
+                            money(line.quantityHundredths),
+                            money(line.amountCents),
+                            line.remark};
         for (int k : kDigitPositions)
             values << AmountDigit(amountText, k);
         if (!execPrepared(work, query, values))
@@ -250,12 +247,6 @@ QList<LogField> headerOf(const Receipt& r, const QString& number)
                          r.Accountant, r.Recheck, r.Cashier, FormatCents(r.totalCents), r.TotalMoneyBig,
                          r.Remark, r.StudentNO, r.StudentName, r.School, r.Major, r.Teacher, r.StudyTime,
                          r.Phone, r.QQ, r.IDCard, r.Address});
-}
-
-qsizetype filledLines(const Receipt& r)
-{
-    return std::count_if(r.lines.begin(), r.lines.end(),
-                         [](const ReceiptGridLine& l) { return l.isFilled(); });
 }
 
 // A stored receipt as the log keeps it: enough to enter it again by hand.
@@ -336,30 +327,30 @@ QString describeStored(const StoredReceipt& stored)
     return text;
 }
 
-QString describeAdded(const Receipt& r, const QString& number)
+QString describeAdded(const Receipt& r, const std::vector<ReceiptLine>& filled, const QString& number)
 {
     const QList<LogField> header = headerOf(r, number);
     return LogFieldLines({header.at(1),
                           header.at(9),
                           header.at(10),
                           header.at(kTotalColumn),
-                          {QStringLiteral("明细"), QStringLiteral("%1 行").arg(filledLines(r))}});
+                          {QStringLiteral("明细"), QStringLiteral("%1 行").arg(filled.size())}});
 }
 
 // What a change did: the header fields that differ, old and new; the line counts; then the receipt as it was
 // before, whole, since its old lines are gone.
-QString describeChanged(const StoredReceipt& before, const Receipt& r)
+QString describeChanged(const StoredReceipt& before, const Receipt& r, const std::vector<ReceiptLine>& filled)
 {
     const QList<LogField> after = headerOf(r, r.ReceiptNO);
     QStringList lines;
     if (before.header.isEmpty()) {
         lines << LogFieldLines({after.at(0)}) << QStringLiteral("修改前：没有已存的收据");
-        lines << QStringLiteral("明细：%1 行").arg(filledLines(r));
+        lines << QStringLiteral("明细：%1 行").arg(filled.size());
         return lines.join(u'\n');
     }
     lines << LogFieldLines({before.header.at(0)});
     lines << LogChangedLines(before.header, after);
-    lines << QStringLiteral("明细：%1 行 → %2 行").arg(before.lines.size()).arg(filledLines(r));
+    lines << QStringLiteral("明细：%1 行 → %2 行").arg(before.lines.size()).arg(filled.size());
     lines << QStringLiteral("—— 修改前的收据 ——") << describeStored(before);
     return lines.join(u'\n');
 }
@@ -467,8 +458,10 @@ QString AmountDigit(const QString& amount, int k)
     return QString();
 }
 
-std::optional<QString> CheckReceiptAmounts(const std::vector<ReceiptGridLine>& lines, qint64 totalCents)
+std::variant<std::vector<ReceiptLine>, QString> ParseReceiptLines(const std::vector<ReceiptGridLine>& lines,
+                                                                  qint64 totalCents)
 {
+    std::vector<ReceiptLine> filled;
     for (size_t i = 0; i < lines.size(); ++i) {
         const ReceiptGridLine& line = lines[i];
         const int number = int(i + 1);
@@ -478,29 +471,44 @@ std::optional<QString> CheckReceiptAmounts(const std::vector<ReceiptGridLine>& l
                 number);
         if (!line.isFilled())
             continue;
+        const std::optional<double> quantity = ParseNumber(line.quantity);
+        const std::optional<double> price = ParseNumber(line.price);
         const std::optional<double> amount = ParseNumber(line.amount);
-        if (!ParseNumber(line.quantity) || !ParseNumber(line.price) || !amount)
+        if (!quantity || !price || !amount)
             return TranslatePattern(QStringLiteral("第 %1 行的数量或单价不是有效的数字，请改正后再保存。"),
                                     number);
         // Compared as a double: an amount far past the limit has no cents that fit a 64-bit number.
         if (std::fabs(*amount) * 100.0 > double(kMaxAmountCents) + 0.5)
             return TranslatePattern(QStringLiteral("第 %1 行的金额超过 999999999999.99，请改正后再保存。"),
                                     number);
+        filled.push_back({line.product.trimmed(), line.unit.trimmed(), MoneyToCents(*quantity),
+                          MoneyToCents(*price), MoneyToCents(*amount), line.remark.trimmed()});
     }
     if (totalCents >= -kMaxAmountCents && totalCents <= kMaxAmountCents)
-        return std::nullopt;
+        return filled;
     return TranslatePattern(
         QStringLiteral("合计金额 %1 超过 999999999999.99，无法写成大写金额，收据未保存。"),
         FormatCents(totalCents));
 }
 
+std::optional<QString> CheckReceiptAmounts(const std::vector<ReceiptGridLine>& lines, qint64 totalCents)
+{
+    auto parsed = ParseReceiptLines(lines, totalCents);
+    if (const QString* problem = std::get_if<QString>(&parsed))
+        return *problem;
+    return std::nullopt;
+}
+
 SaveResult AddReceipt(const Receipt& receipt)
 {
     SaveResult result;
-    if (const std::optional<QString> bad = CheckReceiptAmounts(receipt.lines, receipt.totalCents)) {
+    // The lines are read into their stored units once, here; everything after works on the numbers.
+    auto parsed = ParseReceiptLines(receipt.lines, receipt.totalCents);
+    if (const QString* bad = std::get_if<QString>(&parsed)) {
         result.error = *bad;
         return result;
     }
+    const std::vector<ReceiptLine>& filled = std::get<std::vector<ReceiptLine>>(parsed);
     QString number = receipt.ReceiptNO;
     // A number can still be taken between our check and our insert (a desk with another prefix, or a number
     // typed by hand); the unique index then refuses the insert, and the save starts over on the next free
@@ -545,8 +553,8 @@ SaveResult AddReceipt(const Receipt& receipt)
                 counterAdvanced = IncReceiptNOBeginNumOn(&work.connection);
         }
         const bool written = InsertReceiptMain(work, receipt, number) && recordIssued(work, number) &&
-                             InsertReceiptDetail(work, receipt, number) && insertStudentOn(work, receipt) &&
-                             logOn(work, kLogAddReceipt, number, describeAdded(receipt, number));
+                             InsertReceiptDetail(work, filled, number) && insertStudentOn(work, receipt) &&
+                             logOn(work, kLogAddReceipt, number, describeAdded(receipt, filled, number));
         if (written && transaction.commit()) {
             result.saved = true;
             result.receiptNO = number;
@@ -630,10 +638,13 @@ SaveResult ReplaceReceipt(const QString& storedNO, const Receipt& receipt, const
         result.error = QStringLiteral("只有管理员才能修改收据！");
         return result;
     }
-    if (const std::optional<QString> bad = CheckReceiptAmounts(receipt.lines, receipt.totalCents)) {
+    // The lines are read into their stored units once, here; everything after works on the numbers.
+    auto parsed = ParseReceiptLines(receipt.lines, receipt.totalCents);
+    if (const QString* bad = std::get_if<QString>(&parsed)) {
         result.error = *bad;
         return result;
     }
+    const std::vector<ReceiptLine>& filled = std::get<std::vector<ReceiptLine>>(parsed);
     const bool sameNumber = QString::compare(storedNO, receipt.ReceiptNO, Qt::CaseInsensitive) == 0;
     const QString refused =
         QStringLiteral("收据编号 %1 "
@@ -706,8 +717,8 @@ SaveResult ReplaceReceipt(const QString& storedNO, const Receipt& receipt, const
         }
         const bool written =
             deleteOn(work, storedNO) && InsertReceiptMain(work, receipt, receipt.ReceiptNO) &&
-            recordIssued(work, receipt.ReceiptNO) && InsertReceiptDetail(work, receipt, receipt.ReceiptNO) &&
-            logOn(work, kLogChangeReceipt, receipt.ReceiptNO, describeChanged(*before, receipt));
+            recordIssued(work, receipt.ReceiptNO) && InsertReceiptDetail(work, filled, receipt.ReceiptNO) &&
+            logOn(work, kLogChangeReceipt, receipt.ReceiptNO, describeChanged(*before, receipt, filled));
         if (written && transaction.commit()) {
             result.saved = true;
             result.receiptNO = receipt.ReceiptNO;

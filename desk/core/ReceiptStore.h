@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <optional>
+#include <variant>
 #include <vector>
 
 // One line of the editor's grid, as typed.
@@ -97,6 +98,20 @@ Fetched<QString> NewestReceiptNO();
 // empty further left. Feeds the nine digit boxes of layouts that print each digit in its own box.
 QString AmountDigit(const QString& amount, int k);
 
+// A filled line in the units it is stored in: money in cents, the quantity in hundredths.
+struct ReceiptLine
+{
+    QString product;
+    QString unit;
+    qint64 quantityHundredths = 0;
+    qint64 priceCents = 0;
+    qint64 amountCents = 0;
+    QString remark;
+};
+// The filled lines of the grid read once into stored units (texts trimmed), or why a line or the total cannot
+// be stored, as CheckReceiptAmounts says it.
+std::variant<std::vector<ReceiptLine>, QString> ParseReceiptLines(const std::vector<ReceiptGridLine>& lines,
+                                                                  qint64 totalCents);
 // Why the lines and total cannot be stored as they stand, as a message; nothing when they can. First the line
 // that cannot (named): a filled line whose quantity, price or amount is not a number or whose amount is past
 // kMaxAmountCents, or a line with a product, quantity or price but no amount; then a total past
