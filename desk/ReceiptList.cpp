@@ -221,25 +221,45 @@ void TReceiptList::printListedReceipts(ListOutput output)
     }
 
     // Shown only when the receipts take a moment; Cancel stops before anything is sent.
+    const QString title =
+        TranslateText(output == ListOutput::Print     ? QStringLiteral("打印列表中的全部收据")
+                      : output == ListOutput::Preview ? QStringLiteral("预览列表中的全部收据")
+                                                      : QStringLiteral("全部收据导出为 PDF"));
     QProgressDialog progress(window());
-    progress.setWindowTitle(TranslateText(output == ListOutput::Print ? QStringLiteral("打印列表中的全部收据")
-                                          : output == ListOutput::Preview
-                                              ? QStringLiteral("预览列表中的全部收据")
-                                              : QStringLiteral("全部收据导出为 PDF")));
+    progress.setWindowTitle(title);
     progress.setCancelButtonText(TranslateText(QStringLiteral("取消")));
     progress.setWindowModality(Qt::WindowModal);
     progress.setMinimumDuration(400);
+    progress.setAutoClose(false);
+    progress.setAutoReset(false);
+    // The caption shows whole, with room for the frame's buttons.
+    progress.setMinimumWidth(progress.fontMetrics().horizontalAdvance(title) + 160);
     progress.setRange(0, int(numbers->size()));
     const auto step = [&](int done, int total) {
-        progress.setLabelText(TranslatePattern(QStringLiteral("正在准备收据：%1 / %2"), QString::number(done),
-                                               QString::number(total)));
+        if (progress.wasCanceled())
+            return false;
+        if (done < total) {
+            progress.setLabelText(TranslatePattern(QStringLiteral("正在准备收据：%1 / %2"),
+                                                   QString::number(done + 1), QString::number(total)));
+            progress.setValue(done);
+            return !progress.wasCanceled();
+        }
+        // The print and preview dialogs come next, and not behind this window; a PDF is written at once, for
+        // a long list a few seconds, which the window says (there is no stopping it by then).
+        if (!pdf || !progress.isVisible()) {
+            progress.hide();
+            return true;
+        }
+        progress.setCancelButton(nullptr);
+        progress.setLabelText(TranslateText(QStringLiteral("正在写入 PDF 文件…")));
         progress.setValue(done);
-        return !progress.wasCanceled();
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        return true;
     };
     const ListPrintOutcome outcome =
         PrintReceiptsWithTemplate(*numbers, m_ui->cbTemplate->currentText(), output == ListOutput::Preview,
                                   pdf ? &*pdf : nullptr, step);
-    progress.reset();
+    progress.hide();
     if (!pdf || outcome == ListPrintOutcome::Cancelled)
         return;
     if (outcome == ListPrintOutcome::Sent)
