@@ -860,6 +860,46 @@ int main(int argc, char* argv[])
                 qFatal("the floor printed nothing");
         });
 
+    // A period of a thousand generated receipts (five lines each) to one PDF, as the list's menu does it: the
+    // numbers the list holds, then one document. The floor is the same receipts printed one at a time through
+    // the single receipt's print path, each to its own PDF: the list must cost no more than that (≤ 1.2×).
+    if (wanted("batch_pdf_1000")) {
+        constexpr int kBatch = 1000;
+        const QString dateFormat = QStringLiteral("yyyy-MM-dd hh:mm:ss");
+        const ReceiptListModel::Period period =
+            std::pair{kFirstReceiptTime.toString(dateFormat),
+                      kFirstReceiptTime.addSecs((kBatch - 1) * kReceiptSpacingSeconds).toString(dateFormat)};
+        ReceiptListModel model(headings);
+        model.load(period);
+        if (model.rowCount() != kBatch)
+            qFatal("the period lists %d receipts", model.rowCount());
+        const QString layout = QStringLiteral("二等分（固定行数）");
+        PdfFileSink batchSink(folderPath + QStringLiteral("/bench-batch.pdf"));
+        PdfFileSink singleSink(folderPath + QStringLiteral("/bench-single.pdf"));
+        int progressCalls = 0;
+        const PairResult batch = runPairs(
+            "batch_pdf_1000", 2,
+            [&] {
+                const Fetched<QStringList> numbers = model.listedReceiptNumbers();
+                if (!numbers || numbers->size() != kBatch)
+                    qFatal("the list's receipts could not be read");
+                const auto progress = [&](int, int) { return ++progressCalls > 0; };
+                if (PrintReceiptsWithTemplate(*numbers, layout, false, &batchSink, progress) !=
+                    ListPrintOutcome::Sent)
+                    qFatal("printing the list failed");
+            },
+            [&] {
+                const Fetched<QStringList> numbers = model.listedReceiptNumbers();
+                for (const QString& number : *numbers) {
+                    if (!PrintReceiptWithTemplate(number, layout, false, &singleSink))
+                        qFatal("printing failed");
+                }
+            });
+        if (batchSink.lastPageCount() != kBatch)
+            qFatal("the list printed %d pages", batchSink.lastPageCount());
+        std::printf("# batch_pdf_1000: %.2f ms per receipt (target ratio 1.2)\n", batch.oursMs / kBatch);
+    }
+
     // Each run saved receipts; a kept database goes back to what was generated.
     removeSavedReceipts(database);
 

@@ -4,8 +4,10 @@
 #include "ADOHelper.h"
 #include "CurrentUser.h"
 #include "DateBoxes.h"
+#include "ExportPath.h"
 #include "IniHelper.h"
 #include "LanguageHelper.h"
+#include "PrintSink.h"
 #include "Prompts.h"
 #include "ReceiptListModel.h"
 #include "ReceiptListQuery.h"
@@ -17,6 +19,7 @@
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
+#include <QProgressDialog>
 #include <QScrollBar>
 #include <QShortcut>
 #include <QStyle>
@@ -69,8 +72,12 @@ TReceiptList::TReceiptList(QGroupBox* captionBox, QWidget* parent)
     separator1->setSeparator(true);
     auto* separator2 = new QAction(this);
     separator2->setSeparator(true);
+    auto* separator3 = new QAction(this);
+    separator3->setSeparator(true);
     m_ui->sgList->addActions({m_ui->mnPrintReceipt, m_ui->mnPreviewReceipt, separator1,
-                              m_ui->mnNDeleteReceipt, separator2, m_ui->mnDeleteAllReceipt});
+                              m_ui->mnPrintListedReceipts, m_ui->mnPreviewListedReceipts,
+                              m_ui->mnExportListedReceipts, separator2, m_ui->mnNDeleteReceipt, separator3,
+                              m_ui->mnDeleteAllReceipt});
 
     // The caption follows the count however the list changed: a new period, a save, a delete.
     connect(m_model, &QAbstractItemModel::modelReset, this, &TReceiptList::showCount);
@@ -106,6 +113,12 @@ TReceiptList::TReceiptList(QGroupBox* captionBox, QWidget* parent)
     connect(m_ui->btnPrintReceipt, &QPushButton::clicked, this, [this] { PrintCurrentReceipt(false); });
     connect(m_ui->mnPreviewReceipt, &QAction::triggered, this, [this] { PrintCurrentReceipt(true); });
     connect(m_ui->mnPrintReceipt, &QAction::triggered, this, [this] { PrintCurrentReceipt(false); });
+    connect(m_ui->mnPrintListedReceipts, &QAction::triggered, this,
+            [this] { printListedReceipts(ListOutput::Print); });
+    connect(m_ui->mnPreviewListedReceipts, &QAction::triggered, this,
+            [this] { printListedReceipts(ListOutput::Preview); });
+    connect(m_ui->mnExportListedReceipts, &QAction::triggered, this,
+            [this] { printListedReceipts(ListOutput::Pdf); });
     connect(m_ui->mnNDeleteReceipt, &QAction::triggered, this, &TReceiptList::mnNDeleteReceiptClick);
     connect(m_ui->mnDeleteAllReceipt, &QAction::triggered, this, &TReceiptList::mnDeleteAllReceiptClick);
 }
@@ -170,6 +183,89 @@ void TReceiptList::PrintCurrentReceipt(bool preview)
     if (!mayAct())
         return;
     PrintReceiptWithTemplate(currentReceiptNO(), m_ui->cbTemplate->currentText(), preview);
+}
+
+void TReceiptList::printListedReceipts(ListOutput output)
+{
+    if (!mayAct())
+        return;
+    const Fetched<QStringList> numbers = m_model->listedReceiptNumbers();
+    if (!numbers) {
+        ReportSqlError(QStringLiteral("GetQuery"), numbers.result());
+        return;
+    }
+    if (numbers->isEmpty()) {
+        ShowNoticeBox(QStringLiteral("收据列表中没有可打印的收据。"));
+        return;
+    }
+    const QString count = QString::number(numbers->size());
+    if (numbers->size() > kAskBeforeListPrint) {
+        const QString question =
+            output == ListOutput::Print
+                ? TranslatePattern(QStringLiteral("将打印 %1 张收据，是否继续？"), count)
+            : output == ListOutput::Preview
+                ? TranslatePattern(QStringLiteral("将预览 %1 张收据，是否继续？"), count)
+                : TranslatePattern(QStringLiteral("将把 %1 张收据导出为 PDF，是否继续？"), count);
+        if (!AskYesNo(question))
+            return;
+    }
+    std::optional<PdfFileSink> pdf;
+    if (output == ListOutput::Pdf) {
+        const QString path = ChooseExportPath(
+            QStringLiteral("全部收据导出为 PDF"),
+            ProposedExportPath(QStandardPaths::DocumentsLocation, TranslateText(QStringLiteral("收据.pdf"))),
+            QStringLiteral("PDF文件 (*.pdf)"), {QStringLiteral("pdf")});
+        if (path.isEmpty())
+            return;
+        pdf.emplace(path);
+    }
+
+    // Shown only when the receipts take a moment; Cancel stops before anything is sent.
+    const QString title =
+        TranslateText(output == ListOutput::Print     ? QStringLiteral("打印列表中的全部收据")
+                      : output == ListOutput::Preview ? QStringLiteral("预览列表中的全部收据")
+                                                      : QStringLiteral("全部收据导出为 PDF"));
+    QProgressDialog progress(window());
+    progress.setWindowTitle(title);
+    progress.setCancelButtonText(TranslateText(QStringLiteral("取消")));
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setMinimumDuration(400);
+    progress.setAutoClose(false);
+    progress.setAutoReset(false);
+    // The caption shows whole, with room for the frame's buttons.
+    progress.setMinimumWidth(progress.fontMetrics().horizontalAdvance(title) + 160);
+    progress.setRange(0, int(numbers->size()));
+    const auto step = [&](int done, int total) {
+        if (progress.wasCanceled())
+            return false;
+        if (done < total) {
+            progress.setLabelText(TranslatePattern(QStringLiteral("正在准备收据：%1 / %2"),
+                                                   QString::number(done + 1), QString::number(total)));
+            progress.setValue(done);
+            return !progress.wasCanceled();
+        }
+        // The print and preview dialogs come next, and not behind this window; a PDF is written at once, for
+        // a long list a few seconds, which the window says (there is no stopping it by then).
+        if (!pdf || !progress.isVisible()) {
+            progress.hide();
+            return true;
+        }
+        progress.setCancelButton(nullptr);
+        progress.setLabelText(TranslateText(QStringLiteral("正在写入 PDF 文件…")));
+        progress.setValue(done);
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        return true;
+    };
+    const ListPrintOutcome outcome =
+        PrintReceiptsWithTemplate(*numbers, m_ui->cbTemplate->currentText(), output == ListOutput::Preview,
+                                  pdf ? &*pdf : nullptr, step);
+    progress.hide();
+    if (!pdf || outcome == ListPrintOutcome::Cancelled)
+        return;
+    if (outcome == ListPrintOutcome::Sent)
+        ShowDoneBox(QStringLiteral("导出成功！"));
+    else if (!pdf->error().isEmpty())
+        ShowErrorBox(TranslatePattern(QStringLiteral("导出失败：%1"), TranslateText(pdf->error())));
 }
 
 void TReceiptList::setFilterIndex(int index)

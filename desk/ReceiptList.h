@@ -54,6 +54,12 @@ public:
     void setTemplateIndex(int index);
     // Previews or prints the receipt of the current row on the chosen layout.
     void PrintCurrentReceipt(bool preview);
+    // Every receipt the list holds (its period, search and order; not only the rows in view) on the chosen
+    // layout as one document: printed, previewed or written to one PDF file the user names. A window with
+    // Cancel shows the progress; above kAskBeforeListPrint receipts the user is asked first.
+    enum class ListOutput { Print, Preview, Pdf };
+    void printListedReceipts(ListOutput output);
+    static constexpr int kAskBeforeListPrint = 200;
 
     // Asked before a print, a delete or a refresh; false stops the action.
     void setBeforeAction(std::function<bool()> check) { m_beforeAction = std::move(check); }

@@ -262,6 +262,27 @@ std::optional<std::vector<qint64>> ReceiptListModel::collectMatches() const
     return ids;
 }
 
+Fetched<QStringList> ReceiptListModel::listedReceiptNumbers() const
+{
+    QVariantList params;
+    QStringList conditions;
+    if (const QString search = searchClause(&params); !search.isEmpty())
+        conditions << search;
+    if (const QString period = periodClause(&params); !period.isEmpty())
+        conditions << period;
+    QString sql = QStringLiteral(" select m.ReceiptNO from tb_ReceiptMain m ");
+    if (!conditions.isEmpty())
+        sql += QStringLiteral(" where ") + conditions.join(QStringLiteral(" and "));
+    sql += orderBy(currentOrder());
+    QStringList numbers;
+    RowReader reader(sql, params);
+    while (reader.next())
+        numbers << QString::fromUtf8(reader.text(0));
+    if (!reader.result())
+        return reader.result();
+    return numbers;
+}
+
 void ReceiptListModel::clear()
 {
     beginResetModel();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ADOHelper.h"
 #include "TextTableModel.h"
 
 #include <QStringList>
@@ -46,6 +47,10 @@ public:
 
     QString cell(int row, int column) const override;
     QStringList rowCells(int row) const;
+
+    // The numbers of every receipt the list holds in its period, search and order, as the database has them
+    // now (not only the pages read so far): what a print of the whole list prints.
+    Fetched<QStringList> listedReceiptNumbers() const;
 
     // Where the stored receipt stands in the current order; -1 when the period leaves it out or it is not
     // stored.

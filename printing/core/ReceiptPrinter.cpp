@@ -144,26 +144,22 @@ QImage LoadPictureFile(const QString& path)
     return reader.read();
 }
 
-bool PrepareReceipt(report::ReportEngine& engine, const QString& layoutPath, const QString& receiptNO,
-                    int* copies, QString* error)
+bool LoadReceiptLayout(report::ReportEngine& engine, const QString& layoutPath,
+                       const ReceiptPrintOptions& options, QString* error)
 {
     engine.clear();
     if (!engine.loadFromFile(layoutPath, error))
         return false;
-    const ReceiptPrintOptions options = ReadReceiptPrintOptions();
     engine.setPortrait(options.portrait);
-    Fetched<std::vector<report::DataSet>> read = LoadReceiptDataSets(receiptNO);
-    if (!read) {
-        // A receipt printed without its data would look like a blank one that was paid.
-        *error = read.result().reportText(QStringLiteral("GetQuery"));
-        engine.clear();
-        return false;
-    }
-    std::vector<report::DataSet>& sets = *read;
+    return true;
+}
+
+bool PrepareReceiptParts(report::ReportEngine& engine, std::vector<report::DataSet> sets,
+                         const ReceiptPrintOptions& options, QString* error, QHash<QString, QImage>* pictures)
+{
     if (printsDigitBoxes(engine.layout())) {
         if (const std::optional<QString> tooLong = amountTooLongForDigitBoxes(sets.back())) {
             *error = *tooLong;
-            engine.clear();
             return false;
         }
     }
@@ -172,7 +168,11 @@ bool PrepareReceipt(report::ReportEngine& engine, const QString& layoutPath, con
                                         std::pair{QStringLiteral("qrcode"), QStringLiteral("picQRCode")}}) {
         if (!engine.hasObject(object))
             continue;
-        const QImage image = LoadPictureFile(setting.value(0, setting.fieldIndex(field)).toString());
+        const QString file = setting.value(0, setting.fieldIndex(field)).toString();
+        const auto kept = pictures ? pictures->constFind(file) : QHash<QString, QImage>::const_iterator();
+        const QImage image = pictures && kept != pictures->cend() ? *kept : LoadPictureFile(file);
+        if (pictures)
+            pictures->insert(file, image);
         if (!image.isNull())
             engine.setPicture(object, image);
     }
@@ -183,8 +183,6 @@ bool PrepareReceipt(report::ReportEngine& engine, const QString& layoutPath, con
     engine.setVariable(QStringLiteral("RealName"), CurrentUser.RealName);
     for (report::DataSet& set : sets)
         engine.addDataSet(std::move(set));
-    if (copies)
-        *copies = options.copies;
 
     const QString mmLian = QStringLiteral("mmLian");
     engine.setMemoText(mmLian, options.lian1);
@@ -197,6 +195,28 @@ bool PrepareReceipt(report::ReportEngine& engine, const QString& layoutPath, con
         engine.setMemoText(mmLian, options.lian3Label);
         engine.prepare(true);
     }
+    return true;
+}
+
+bool PrepareReceipt(report::ReportEngine& engine, const QString& layoutPath, const QString& receiptNO,
+                    int* copies, QString* error)
+{
+    const ReceiptPrintOptions options = ReadReceiptPrintOptions();
+    if (!LoadReceiptLayout(engine, layoutPath, options, error))
+        return false;
+    Fetched<std::vector<report::DataSet>> read = LoadReceiptDataSets(receiptNO);
+    if (!read) {
+        // A receipt printed without its data would look like a blank one that was paid.
+        *error = read.result().reportText(QStringLiteral("GetQuery"));
+        engine.clear();
+        return false;
+    }
+    if (!PrepareReceiptParts(engine, std::move(*read), options, error)) {
+        engine.clear();
+        return false;
+    }
+    if (copies)
+        *copies = options.copies;
     return true;
 }
 
@@ -249,6 +269,48 @@ void RememberTemplateChoice(int index, const QString& name)
     WriteIniString(kMainSection, QStringLiteral("ReceiptTemplateName"), name);
 }
 
+namespace {
+
+// The file of the layout `templateName`; empty, the user told, when there is none.
+QString usableTemplatePath(const QString& templateName)
+{
+    const QString path = TemplateFilePath(templateName);
+    if (templateName.isEmpty() || !QFileInfo(path).isFile()) {
+        ShowNoticeBox(
+            TranslatePattern(QStringLiteral("找不到收据模板“%1”，请在“收据模板”中重新选择。"), templateName));
+        return QString();
+    }
+    return path;
+}
+
+// What the engine leaves empty is said before the first print with this version of the file, not before
+// every receipt of the day.
+void tellUnprintableOnce(const QString& path)
+{
+    static QSet<QString> toldAbout;
+    const QString version = path + u'|' + QFileInfo(path).lastModified().toString(Qt::ISODateWithMs);
+    if (toldAbout.contains(version))
+        return;
+    toldAbout.insert(version);
+    if (const std::optional<report::LayoutDocument> doc = report::ReadLayoutFile(path, nullptr)) {
+        if (const QString notice = UnprintableNotice(*doc); !notice.isEmpty())
+            ShowNoticeBox(notice);
+    }
+}
+
+bool sendPages(const report::PreparedReport& pages, const QString& templateName, bool preview, int copies,
+               PrintSink* sink)
+{
+    if (!sink)
+        sink = DefaultPrintSink();
+    if (sink)
+        return sink->output(pages, preview, copies);
+    const std::unique_ptr<PrintSink> dialogs = MakeDesktopPrintSink(templateName);
+    return dialogs && dialogs->output(pages, preview, copies);
+}
+
+} // namespace
+
 bool PrintReceiptWithTemplate(const QString& receiptNO, const QString& templateName, bool preview,
                               PrintSink* sink)
 {
@@ -266,12 +328,9 @@ bool PrintReceiptWithTemplate(const QString& receiptNO, const QString& templateN
             QStringLiteral("收据 %1 不存在，可能已被删除，请按“刷新”（F5）刷新收据列表。"), receiptNO));
         return false;
     }
-    const QString path = TemplateFilePath(templateName);
-    if (templateName.isEmpty() || !QFileInfo(path).isFile()) {
-        ShowNoticeBox(
-            TranslatePattern(QStringLiteral("找不到收据模板“%1”，请在“收据模板”中重新选择。"), templateName));
+    const QString path = usableTemplatePath(templateName);
+    if (path.isEmpty())
         return false;
-    }
     report::ReportEngine engine;
     int copies = 1;
     QString error;
@@ -283,23 +342,70 @@ bool PrintReceiptWithTemplate(const QString& receiptNO, const QString& templateN
         ShowNoticeBox(TranslatePattern(QStringLiteral("收据模板“%1”中没有可打印的页面。"), templateName));
         return false;
     }
-    // What the engine leaves empty is said before the first print with this version of the file, not before
-    // every receipt of the day.
-    static QSet<QString> toldAbout;
-    const QString version = path + u'|' + QFileInfo(path).lastModified().toString(Qt::ISODateWithMs);
-    if (!toldAbout.contains(version)) {
-        toldAbout.insert(version);
-        if (const std::optional<report::LayoutDocument> doc = report::ReadLayoutFile(path, nullptr)) {
-            if (const QString notice = UnprintableNotice(*doc); !notice.isEmpty())
-                ShowNoticeBox(notice);
-        }
+    tellUnprintableOnce(path);
+    return sendPages(engine.prepared(), templateName, preview, copies, sink);
+}
+
+ListPrintOutcome PrintReceiptsWithTemplate(const QStringList& receiptNOs, const QString& templateName,
+                                           bool preview, PrintSink* sink, const ListPrintProgress& progress)
+{
+    if (receiptNOs.isEmpty()) {
+        ShowNoticeBox(QStringLiteral("收据列表中没有可打印的收据。"));
+        return ListPrintOutcome::Failed;
     }
-    if (!sink)
-        sink = DefaultPrintSink();
-    if (sink)
-        return sink->output(engine.prepared(), preview, copies);
-    const std::unique_ptr<PrintSink> dialogs = MakeDesktopPrintSink(templateName);
-    return dialogs && dialogs->output(engine.prepared(), preview, copies);
+    const QString path = usableTemplatePath(templateName);
+    if (path.isEmpty())
+        return ListPrintOutcome::Failed;
+    const ReceiptPrintOptions options = ReadReceiptPrintOptions();
+    report::ReportEngine engine;
+    QString error;
+    if (!LoadReceiptLayout(engine, path, options, &error)) {
+        ShowErrorBox(TranslatePattern(QStringLiteral("收据模板“%1”不能使用：%2"), templateName, error));
+        return ListPrintOutcome::Failed;
+    }
+    const auto cancelled = [] {
+        ShowNoticeBox(QStringLiteral("已取消打印，没有发送任何收据。"));
+        return ListPrintOutcome::Cancelled;
+    };
+    // The whole document is made before anything is sent: a cancel or a receipt that cannot be printed
+    // leaves the printer with nothing rather than with half a period. Each receipt brings its parts, as
+    // many times over as the copies say, so the copies of one receipt lie together.
+    const int total = int(receiptNOs.size());
+    const int times = preview ? 1 : options.copies;
+    report::PreparedReport document;
+    QHash<QString, QImage> pictures; // the logo is read once, not once per receipt
+    for (int i = 0; i < total; ++i) {
+        if (progress && !progress(i, total))
+            return cancelled();
+        const QString& receiptNO = receiptNOs.at(i);
+        Fetched<std::vector<report::DataSet>> read = LoadReceiptDataSets(receiptNO);
+        if (!read) {
+            ShowPlainBox(read.result().reportText(QStringLiteral("GetQuery")));
+            return ListPrintOutcome::Failed;
+        }
+        if (read->at(1).rowCount() == 0) {
+            ShowNoticeBox(TranslatePattern(
+                QStringLiteral("收据 %1 不存在，可能已被删除，请按“刷新”（F5）刷新收据列表。"), receiptNO));
+            return ListPrintOutcome::Failed;
+        }
+        if (!PrepareReceiptParts(engine, std::move(*read), options, &error, &pictures)) {
+            ShowErrorBox(TranslatePattern(QStringLiteral("收据 %1 不能打印：%2"), receiptNO, error));
+            return ListPrintOutcome::Failed;
+        }
+        report::PreparedReport receipt = engine.takePrepared();
+        for (int copy = 1; copy < times; ++copy)
+            document.pages.insert(document.pages.end(), receipt.pages.begin(), receipt.pages.end());
+        std::move(receipt.pages.begin(), receipt.pages.end(), std::back_inserter(document.pages));
+    }
+    if (progress && !progress(total, total))
+        return cancelled();
+    if (document.pages.empty()) {
+        ShowNoticeBox(TranslatePattern(QStringLiteral("收据模板“%1”中没有可打印的页面。"), templateName));
+        return ListPrintOutcome::Failed;
+    }
+    tellUnprintableOnce(path);
+    return sendPages(document, templateName, preview, 1, sink) ? ListPrintOutcome::Sent
+                                                               : ListPrintOutcome::Failed;
 }
 
 bool PrintReceipt(const QString& receiptNO, bool preview, PrintSink* sink)

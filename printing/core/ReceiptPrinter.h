@@ -3,7 +3,12 @@
 #include "ADOHelper.h"
 #include "ReportEngine.h"
 
+#include <QHash>
+#include <QImage>
 #include <QString>
+#include <QStringList>
+
+#include <functional>
 
 class PrintSink;
 
@@ -31,6 +36,17 @@ Fetched<std::vector<report::DataSet>> LoadReceiptDataSets(const QString& receipt
 // Loads a picture file for picLogo/picQRCode: only an existing file that really is an image (of sane size);
 // anything else gives a null image and the layout keeps its own picture.
 QImage LoadPictureFile(const QString& path);
+
+// The two halves of PrepareReceipt, so that a print of many receipts reads the layout once: the layout file
+// with the orientation of `options`, then one receipt's record sets (LoadReceiptDataSets) prepared afresh as
+// one run per part. Each returns false with a message in `error`: an unreadable layout, an amount the
+// layout's digit boxes cannot hold. `pictures`, when given, keeps the logo and QR code read for one receipt
+// for the next (by path).
+bool LoadReceiptLayout(report::ReportEngine& engine, const QString& layoutPath,
+                       const ReceiptPrintOptions& options, QString* error);
+bool PrepareReceiptParts(report::ReportEngine& engine, std::vector<report::DataSet> sets,
+                         const ReceiptPrintOptions& options, QString* error,
+                         QHash<QString, QImage>* pictures = nullptr);
 
 // Fills `engine` with the layout file and the receipt and prepares one run per part. Returns false with a
 // message in `error` when the layout cannot be read; `copies` receives the number of copies to print.
@@ -62,6 +78,24 @@ bool PrintReceiptWithTemplate(const QString& receiptNO, const QString& templateN
                               PrintSink* sink = nullptr);
 // The same with the layout of CurrentReceiptTemplateName().
 bool PrintReceipt(const QString& receiptNO, bool preview, PrintSink* sink = nullptr);
+
+// How a print of many receipts ended.
+enum class ListPrintOutcome {
+    Sent,      // the pages went to the sink
+    Cancelled, // stopped by the progress callback; nothing was sent (the user has been told)
+    Failed,    // nothing was sent; the user has been told why (or the print dialog was cancelled)
+};
+// Called before each receipt is prepared with the number prepared so far and the total, and once more with
+// both equal before the pages are sent; false cancels.
+using ListPrintProgress = std::function<bool(int done, int total)>;
+
+// Prints, previews or (with a PdfFileSink) exports the stored receipts `receiptNOs`, in that order, on the
+// layout `templateName` as one document: each receipt with its parts and, unless previewed, its copies, by
+// the same rules as PrintReceiptWithTemplate. The document is made whole before anything is sent, so a
+// cancel, a receipt gone meanwhile or one the layout cannot print sends nothing. `sink` as there.
+ListPrintOutcome PrintReceiptsWithTemplate(const QStringList& receiptNOs, const QString& templateName,
+                                           bool preview, PrintSink* sink = nullptr,
+                                           const ListPrintProgress& progress = {});
 
 // The school's own pictures and texts on every receipt: the one row of tb_PrintSetting.
 struct PrintSetting

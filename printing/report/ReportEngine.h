@@ -6,6 +6,7 @@
 #include <QVariant>
 
 #include <memory>
+#include <utility>
 
 // The report engine: a layout, named record sets and the named objects the program fills, prepared into pages
 // that a renderer paints on any device.
@@ -97,6 +98,8 @@ public:
     // Prepares the layout with the record sets; `append` keeps the pages prepared before.
     void prepare(bool append = false);
     const PreparedReport& prepared() const { return m_prepared; }
+    // Hands over the prepared pages, leaving none (a run of many reports collects them without copying).
+    PreparedReport takePrepared() { return std::exchange(m_prepared, PreparedReport()); }
 
 private:
     std::shared_ptr<Layout> mutableLayout();

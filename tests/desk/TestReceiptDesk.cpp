@@ -26,8 +26,10 @@
 #include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QSqlQuery>
 #include <QStyle>
@@ -36,6 +38,7 @@
 #include <QTableWidget>
 #include <QTest>
 #include <QTimeEdit>
+#include <QTimer>
 #include <QToolButton>
 #include <QToolTip>
 
@@ -81,8 +84,12 @@ private slots:
     void listAgreesWithTheDatabaseAfterASave();
     void disabledUserIsRefusedAtSave();
     void keyboardAloneStoresAReceipt();
+    void listedReceiptsToOnePdfFromTheMenu();
+    void longListAsksBeforePrinting();
 
 private:
+    // Right-clicks the receipt list and picks the entry `text` from its menu; false when there is none.
+    bool pickFromListMenu(const QString& text);
     void showMain();
     void type(int row, int column, const QString& text);
     // Three stored receipts of one line each: A0001 王五 200.00, A0002 张三 150.00, A0003 李四 100.00.
@@ -1145,6 +1152,140 @@ void TestReceiptDesk::keyboardAloneStoresAReceipt()
     QCOMPARE(GetStringList("select Product || '|' || Num || '|' || Price from tb_ReceiptDetail").value(),
              QStringList{"Piano|2|150"});
     QVERIFY(m_prompts->boxes.isEmpty());
+}
+
+bool TestReceiptDesk::pickFromListMenu(const QString& text)
+{
+    auto* view = find<QTableView>("sgList");
+    bool picked = false;
+    // The menu runs its own loop; the entry is chosen from inside it, as soon as it is open.
+    QTimer chooser;
+    chooser.setInterval(20);
+    connect(&chooser, &QTimer::timeout, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu)
+            return;
+        chooser.stop();
+        for (QAction* action : menu->actions()) {
+            if (action->text() == text && action->isEnabled()) {
+                menu->setActiveAction(action);
+                picked = true;
+            }
+        }
+        QTest::keyClick(menu, picked ? Qt::Key_Return : Qt::Key_Escape);
+    });
+    chooser.start();
+    const QPoint at = view->viewport()->rect().center();
+    QContextMenuEvent click(QContextMenuEvent::Mouse, at, view->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(view->viewport(), &click);
+    return picked;
+}
+
+namespace {
+// The receipt number on each page of a PDF of receipts, in page order.
+QStringList numbersOnPages(const QString& pdf)
+{
+    static const QRegularExpression number("NO\\.(\\S+)");
+    QStringList pages = PdfText(pdf).split(u'\f');
+    if (!pages.isEmpty() && pages.last().trimmed().isEmpty())
+        pages.removeLast();
+    QStringList numbers;
+    for (const QString& page : pages)
+        numbers << number.match(page).captured(1);
+    return numbers;
+}
+} // namespace
+
+// The list's menu writes every receipt it lists to one PDF: only those of its period and search, in its
+// order.
+void TestReceiptDesk::listedReceiptsToOnePdfFromTheMenu()
+{
+    const QString layout = QString::fromUtf8("二等分（固定行数）");
+    QVERIFY(QFile::copy(PIAOANTONG_SOURCE_DIR "/Data/Template/" + layout + ".fr3",
+                        m_folder->dataPath() + "/Template/" + layout + ".fr3"));
+    const struct
+    {
+        const char* number;
+        const char* date;
+        const char* student;
+    } receipts[] = {{"P001", "2016-06-23 09:00:00", "安小明"}, {"P002", "2016-06-24 09:00:00", "张小明"},
+                    {"P003", "2016-06-24 10:00:00", "李四"},   {"P004", "2016-07-01 09:00:00", "张小明"},
+                    {"P005", "2016-06-25 09:00:00", "王小明"}, {"P006", "2016-06-22 23:59:59", "王小明"}};
+    for (const auto& r : receipts) {
+        InsertPrintedReceipt(r.number, 1);
+        ExecFixtureSql("update tb_ReceiptMain set ReceiptDate = ?, StudentName = ? where ReceiptNO = ?",
+                       {r.date, r.student, r.number});
+    }
+    showMain();
+    auto* filter = find<QComboBox>("cbListFilter");
+    filter->setCurrentIndex(kCustomPeriodIndex);
+    m_app->frmMain->receiptList()->cbListFilterChange();
+    find<QDateEdit>("dtpListFrom")->setDate(QDate(2016, 6, 23));
+    find<QDateEdit>("dtpListTo")->setDate(QDate(2016, 6, 25));
+    auto* search = find<QLineEdit>("edtListSearch");
+    search->setFocus();
+    QInputMethodEvent typed; // Chinese arrives as an input method's commit
+    typed.setCommitString("小明");
+    QApplication::sendEvent(search, &typed);
+    QTRY_COMPARE(find<QGroupBox>("gbList")->title(), QString(" 收据总数：3"));
+    // In the order of the name heading, which neither the numbers nor the dates follow.
+    find<QTableView>("sgList")->sortByColumn(5, Qt::AscendingOrder);
+    const QStringList listed{"P001", "P005", "P002"};
+    QCOMPARE(listedNumbers(m_app->frmMain->receiptList()->model()), listed);
+
+    const QString pdf = m_folder->path() + "/本期收据.pdf";
+    m_prompts->pathToChoose = pdf;
+    QVERIFY(pickFromListMenu("全部收据导出为 PDF…"));
+    QCOMPARE(numbersOnPages(pdf), listed);
+    QCOMPARE(m_prompts->boxes.size(), 1);
+    QCOMPARE(m_prompts->lastText(), QString("导出成功！"));
+
+    // A cancelled file dialog writes nothing and says nothing.
+    QVERIFY(QFile::remove(pdf));
+    m_prompts->pathToChoose.clear();
+    QVERIFY(pickFromListMenu("全部收据导出为 PDF…"));
+    QVERIFY(!QFile::exists(pdf));
+    QCOMPARE(m_prompts->boxes.size(), 1);
+}
+
+// Above two hundred receipts the clerk is asked first; No prints nothing, Yes prints every row, not only
+// those the view has read.
+void TestReceiptDesk::longListAsksBeforePrinting()
+{
+    const QString layout = QString::fromUtf8("三等分无明细");
+    QVERIFY(QFile::copy(PIAOANTONG_SOURCE_DIR "/Data/Template/" + layout + ".fr3",
+                        m_folder->dataPath() + "/Template/" + layout + ".fr3"));
+    const int count = TReceiptList::kAskBeforeListPrint + 1;
+    {
+        DbConnection db;
+        for (int i = 1; i <= count; ++i)
+            ExecFixtureSql(db,
+                           "insert into tb_ReceiptMain (ReceiptNO, ReceiptDate, StudentName, TotalMoney) "
+                           "values (?, '2016-06-23 10:00:00', '张小明', 100)",
+                           {QString("M%1").arg(i, 4, 10, QChar('0'))});
+    }
+    showMain();
+    find<QComboBox>("cbListFilter")->setCurrentIndex(0);
+    m_app->frmMain->receiptList()->cbListFilterChange();
+    QCOMPARE(m_app->frmMain->receiptList()->model()->rowCount(), count);
+    PdfFileSink sink(m_folder->path() + "/printed.pdf");
+    SetDefaultPrintSink(&sink);
+    m_prompts->nextAnswers = {false, true};
+    const bool refused = pickFromListMenu("打印列表中的全部收据");
+    const int callsAfterNo = sink.calls();
+    const bool accepted = pickFromListMenu("打印列表中的全部收据");
+    SetDefaultPrintSink(nullptr);
+    QVERIFY(refused && accepted);
+    QCOMPARE(m_prompts->questions.size(), 2);
+    QCOMPARE(m_prompts->questions.first(), QString("将打印 %1 张收据，是否继续？").arg(count));
+    QCOMPARE(callsAfterNo, 0);
+    QCOMPARE(sink.calls(), 1);
+    QCOMPARE(sink.lastPageCount(), count);
+    const QStringList printed = numbersOnPages(sink.path());
+    QCOMPARE(printed.size(), count);
+    QCOMPARE(printed.first(), QString("M%1").arg(count, 4, 10, QChar('0')));
+    QCOMPARE(printed.last(), QString("M0001"));
+    QCOMPARE(m_prompts->boxes.size(), m_prompts->questions.size()); // nothing said besides the questions
 }
 
 QTEST_MAIN(TestReceiptDesk)

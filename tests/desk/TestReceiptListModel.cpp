@@ -174,11 +174,14 @@ void TestReceiptListModel::headingClickOrdersOnTheDatabase()
     QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
     model.sort(column, Qt::AscendingOrder);
     QCOMPARE(cellsOf(model, 1), ascending);
+    // A print of the whole list takes its receipts in the order shown.
+    QCOMPARE(model.listedReceiptNumbers().value(), ascending);
     QCOMPARE(cellsOf(model, 0), (QStringList{"1", "2", "3", "4"}));
     QStringList descending = ascending;
     std::reverse(descending.begin(), descending.end());
     model.sort(column, Qt::DescendingOrder);
     QCOMPARE(cellsOf(model, 1), descending);
+    QCOMPARE(model.listedReceiptNumbers().value(), descending);
     // Where each receipt stands is what the position query says, in both directions.
     for (int row = 0; row < descending.size(); ++row)
         QCOMPARE(model.rowOfReceipt(descending.at(row)), row);
@@ -275,6 +278,12 @@ void TestReceiptListModel::periodLeavesOutOtherDays()
     QCOMPARE(model.rowCount(), 1440);
     QCOMPARE(model.cell(0, 1), QString("R02399"));
     QCOMPARE(model.cell(1439, 1), QString("R00960"));
+    // Every receipt of the period, not only the pages read so far.
+    const QStringList listed = model.listedReceiptNumbers().value();
+    QCOMPARE(listed.size(), 1440);
+    QCOMPARE(listed.first(), QString("R02399"));
+    QCOMPARE(listed.at(399), QString("R02000"));
+    QCOMPARE(listed.last(), QString("R00960"));
     // A receipt of another day is stored but not listed.
     QCOMPARE(model.insertStoredReceipt("R00001"), -1);
     QCOMPARE(model.rowCount(), 1440);
@@ -322,6 +331,7 @@ void TestReceiptListModel::searchFindsReceipts()
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
     QVERIFY(model.load(std::nullopt, search));
     QCOMPARE(cellsOf(model, 1), numbers);
+    QCOMPARE(model.listedReceiptNumbers().value(), numbers);
 
     // A receipt stored while searching is listed only when the search finds it.
     Receipt receipt;

@@ -172,6 +172,26 @@ QString waitForQueueOutput(const QStringList& before)
     return QString();
 }
 
+// Each page of a PDF of receipts as "number label": the receipt number it prints ("NO.…") and its part.
+QStringList receiptPages(const QString& pdf)
+{
+    static const QRegularExpression number(QStringLiteral("NO\\.(\\S+)"));
+    QStringList pages = PdfText(pdf).split(u'\f');
+    if (!pages.isEmpty() && pages.last().trimmed().isEmpty())
+        pages.removeLast();
+    QStringList found;
+    for (const QString& page : pages) {
+        QString label;
+        for (const QString& part :
+             {QStringLiteral("① 存根联"), QStringLiteral("② 客户联"), QStringLiteral("③ 财务联")}) {
+            if (page.contains(part))
+                label += part;
+        }
+        found << number.match(page).captured(1) + u' ' + label;
+    }
+    return found;
+}
+
 } // namespace
 
 class TestReceiptPrinting : public QObject
@@ -207,6 +227,12 @@ private slots:
     void dialogPropertiesShowTheReceiptsPaper();
     void queuePrintsOnTheLayoutsPaper_data();
     void queuePrintsOnTheLayoutsPaper();
+    void listPrintHasEachReceiptsPartsAndCopies_data();
+    void listPrintHasEachReceiptsPartsAndCopies();
+    void cancelledListPrintSendsNothing_data();
+    void cancelledListPrintSendsNothing();
+    void listPrintStopsAtAReceiptItCannotPrint_data();
+    void listPrintStopsAtAReceiptItCannotPrint();
 
 private:
     std::unique_ptr<TempProgramFolder> m_folder;
@@ -810,6 +836,128 @@ void TestReceiptPrinting::queuePrintsOnTheLayoutsPaper()
     const QSizeF sides(std::min(size.width(), size.height()), std::max(size.width(), size.height()));
     QVERIFY2(qAbs(sides.width() - points.width()) < 3 && qAbs(sides.height() - points.height()) < 3,
              qPrintable(QStringLiteral("%1 x %2 pt").arg(size.width()).arg(size.height())));
+}
+
+void TestReceiptPrinting::listPrintHasEachReceiptsPartsAndCopies_data()
+{
+    QTest::addColumn<bool>("lian2");
+    QTest::addColumn<bool>("lian3");
+    QTest::addColumn<int>("copies");
+    QTest::addColumn<bool>("preview");
+    QTest::addColumn<QStringList>("parts"); // of one receipt, in order
+    QTest::newRow("one part, one copy") << false << false << 1 << false << QStringList{"① 存根联"};
+    QTest::newRow("two parts, two copies")
+        << true << false << 2 << false << QStringList{"① 存根联", "② 客户联"};
+    QTest::newRow("parts one and three, three copies")
+        << false << true << 3 << false << QStringList{"① 存根联", "③ 财务联"};
+    QTest::newRow("three parts, two copies")
+        << true << true << 2 << false << QStringList{"① 存根联", "② 客户联", "③ 财务联"};
+    QTest::newRow("preview shows each part once")
+        << true << true << 2 << true << QStringList{"① 存根联", "② 客户联", "③ 财务联"};
+}
+
+// Receipts of a list come out as one document in the order given, each with its parts, its copies together.
+void TestReceiptPrinting::listPrintHasEachReceiptsPartsAndCopies()
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+        QSKIP("pdftotext is not installed");
+    QFETCH(bool, lian2);
+    QFETCH(bool, lian3);
+    QFETCH(int, copies);
+    QFETCH(bool, preview);
+    QFETCH(QStringList, parts);
+    WriteIniBool(kMainSection, QStringLiteral("isLian2"), lian2);
+    WriteIniBool(kMainSection, QStringLiteral("isLian3"), lian3);
+    WriteIniString(kMainSection, QStringLiteral("PrintCopies"), QString::number(copies));
+    const QStringList receipts = {QStringLiteral("L003"), QStringLiteral("L001"), QStringLiteral("L002")};
+    for (const QString& receiptNO : receipts)
+        InsertPrintedReceipt(receiptNO, 2);
+
+    const QString pdf = m_folder->path() + QStringLiteral("/list.pdf");
+    PdfFileSink sink(pdf);
+    QList<QPair<int, int>> steps;
+    const ListPrintOutcome outcome =
+        PrintReceiptsWithTemplate(receipts, kHalfFixed, preview, &sink, [&](int done, int total) {
+            steps.append({done, total});
+            return true;
+        });
+    QCOMPARE(outcome, ListPrintOutcome::Sent);
+    QCOMPARE(sink.calls(), 1);
+    QCOMPARE(sink.lastWasPreview(), preview);
+    const int times = preview ? 1 : copies;
+    QCOMPARE(pdfPageCount(pdf), int(receipts.size() * parts.size()) * times);
+    QStringList expected;
+    for (const QString& receiptNO : receipts) {
+        for (int copy = 0; copy < times; ++copy) {
+            for (const QString& part : parts)
+                expected << receiptNO + u' ' + part;
+        }
+    }
+    QCOMPARE(receiptPages(pdf), expected);
+    QCOMPARE(steps, (QList<QPair<int, int>>{{0, 3}, {1, 3}, {2, 3}, {3, 3}}));
+    QVERIFY(m_prompts->boxes.isEmpty());
+}
+
+void TestReceiptPrinting::cancelledListPrintSendsNothing_data()
+{
+    QTest::addColumn<int>("cancelAt");
+    QTest::newRow("before the first receipt") << 0;
+    QTest::newRow("midway") << 2;
+    QTest::newRow("with every receipt prepared") << 4;
+}
+
+// Cancel leaves the printer with nothing, not with the receipts prepared so far.
+void TestReceiptPrinting::cancelledListPrintSendsNothing()
+{
+    QFETCH(int, cancelAt);
+    QStringList receipts;
+    for (int i = 1; i <= 4; ++i) {
+        receipts << QStringLiteral("C00%1").arg(i);
+        InsertPrintedReceipt(receipts.last(), 1);
+    }
+    const QString pdf = m_folder->path() + QStringLiteral("/cancelled.pdf");
+    PdfFileSink sink(pdf);
+    SetDefaultPrintSink(&sink);
+    int asked = 0;
+    const ListPrintOutcome outcome =
+        PrintReceiptsWithTemplate(receipts, kHalfFixed, false, nullptr, [&](int done, int) {
+            ++asked;
+            return done < cancelAt;
+        });
+    SetDefaultPrintSink(nullptr);
+    QCOMPARE(outcome, ListPrintOutcome::Cancelled);
+    QCOMPARE(asked, cancelAt + 1);
+    QCOMPARE(sink.calls(), 0);
+    QVERIFY(!QFile::exists(pdf));
+    QCOMPARE(m_prompts->boxes.size(), 1);
+    QVERIFY2(m_prompts->lastText().contains(QStringLiteral("已取消打印")), qPrintable(m_prompts->lastText()));
+}
+
+void TestReceiptPrinting::listPrintStopsAtAReceiptItCannotPrint_data()
+{
+    QTest::addColumn<QString>("receiptNO");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("deleted meanwhile") << "GONE"
+                                       << "收据 GONE 不存在";
+    QTest::newRow("amount beyond the digit boxes") << "BIG2"
+                                                   << "收据 BIG2 不能打印";
+}
+
+// One receipt in the middle that cannot be printed stops the whole list before anything is sent, naming it.
+void TestReceiptPrinting::listPrintStopsAtAReceiptItCannotPrint()
+{
+    QFETCH(QString, receiptNO);
+    QFETCH(QString, message);
+    InsertPrintedReceipt(QStringLiteral("OK01"), 1);
+    InsertPrintedReceipt(QStringLiteral("OK02"), 1);
+    InsertPrintedReceipt(QStringLiteral("BIG2"), 1, 99999999.99);
+    PdfFileSink sink(m_folder->path() + QStringLiteral("/never.pdf"));
+    const ListPrintOutcome outcome = PrintReceiptsWithTemplate(
+        {QStringLiteral("OK01"), receiptNO, QStringLiteral("OK02")}, kHalfFixed, false, &sink);
+    QCOMPARE(outcome, ListPrintOutcome::Failed);
+    QCOMPARE(sink.calls(), 0);
+    QCOMPARE(m_prompts->boxes.size(), 1);
+    QVERIFY2(m_prompts->lastText().contains(message), qPrintable(m_prompts->lastText()));
 }
 
 QTEST_MAIN(TestReceiptPrinting)
