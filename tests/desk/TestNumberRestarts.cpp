@@ -24,6 +24,7 @@ private slots:
     void restartMovesPastIssuedNumbers_data();
     void restartMovesPastIssuedNumbers();
     void deskBehindTheTurnCountsOn();
+    void serverKeepsItsCounterWithoutThisDesksPeriod();
 
 private:
     QDate m_today;
@@ -249,6 +250,30 @@ void TestNumberRestarts::deskBehindTheTurnCountsOn()
     QCOMPARE(rememberedPeriod(), QString("2026-12-14"));
     m_today = QDate(2026, 12, 14);
     QCOMPARE(addNext(), QString("B2612140004"));
+    QVERIFY(prompts.boxes.isEmpty());
+}
+
+// A server from before restarts keeps its counter; a desk that brings a restart each day along brings that,
+// but not its own period, which belongs to its own counter: the office's counter runs on until it has counted
+// in a period of its own.
+void TestNumberRestarts::serverKeepsItsCounterWithoutThisDesksPeriod()
+{
+    if (!TestRunsOnServer())
+        QSKIP("the embedded file keeps the numbering in Config.ini");
+    TestDatabaseFolder folder;
+    RecordingPrompts prompts;
+    for (const auto& [key, value] :
+         {std::pair{kKeyPreCustom, "S"}, {kKeyPreDate, "0"}, {kKeyBeginNum, "0100"}})
+        ExecFixtureSql("insert into tb_Setting (Name, Value) values (?, ?)", {key, value});
+    setNumbering("", "0", "0005", "day");
+    WriteIniString(kMainSection, kKeyResetPeriod, "2026-12-12");
+    m_today = QDate(2026, 12, 13);
+    QCOMPARE(GetNextReceiptNO(), QString("S0100"));
+    QCOMPARE(ReadNumberingSetting(kKeyResetEach), QString("day"));
+    QCOMPARE(addNext(), QString("S0100"));
+    QCOMPARE(rememberedPeriod(), QString("2026-12-13"));
+    m_today = QDate(2026, 12, 14);
+    QCOMPARE(GetNextReceiptNO(), QString("S0001"));
     QVERIFY(prompts.boxes.isEmpty());
 }
 
