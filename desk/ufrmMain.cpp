@@ -598,7 +598,7 @@ void TfrmMain::btnAddClick()
     }
     m_list->receiptStored(result.receiptNO);
     if (!result.counterAdvanced)
-        IncReceiptNOBeginNum();
+        IncReceiptNOBeginNum(result.numberedOn);
     m_editor->RefreshReceiptNO();
     m_editor->ClearEditor();
     if (QString::compare(result.receiptNO, receipt->ReceiptNO, Qt::CaseInsensitive) != 0) {

@@ -25,6 +25,10 @@ TfrmReceiptNO::TfrmReceiptNO(QWidget* parent) : QDialog(parent), m_ui(new Ui::Tf
     m_ui->edtBeginNum->setValidator(
         new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d*")), m_ui->edtBeginNum));
     m_countdown = new StatusCountdown(this, [this] { m_ui->lblMsg->setText(IdleStatusText()); });
+    // The entries as designed, never … year; the stored text stays behind each, whatever the language.
+    for (CounterRestart each :
+         {CounterRestart::Never, CounterRestart::Day, CounterRestart::Month, CounterRestart::Year})
+        m_ui->cbResetEach->setItemData(int(each), CounterRestartText(each));
 
     connect(m_ui->chkNOPreCustom, &QCheckBox::clicked, this, &TfrmReceiptNO::UpdatePreview);
     connect(m_ui->chkNOPreDate, &QCheckBox::clicked, this, &TfrmReceiptNO::UpdatePreview);
@@ -45,7 +49,8 @@ void TfrmReceiptNO::showEvent(QShowEvent* event)
 
 void TfrmReceiptNO::FormShow()
 {
-    m_ui->edtNOPreDate->setText(QDate::currentDate().toString(QStringLiteral("yyMMdd")));
+    const QDate today = NumberingToday();
+    m_ui->edtNOPreDate->setText(today.toString(QStringLiteral("yyMMdd")));
     const QString prefix = ReadNumberingSetting(kKeyPreCustom);
     m_ui->edtNOPreCustom->setText(prefix);
     m_ui->chkNOPreCustom->setChecked(!prefix.isEmpty());
@@ -54,7 +59,10 @@ void TfrmReceiptNO::FormShow()
     if (!withDate)
         ShowPlainBox(PreDateConversionError(preDate));
     m_ui->chkNOPreDate->setChecked(withDate.value_or(false));
-    m_ui->edtBeginNum->setText(GetReceiptNOBeginNum());
+    const CounterRestart each = CounterRestartFromText(ReadNumberingSetting(kKeyResetEach));
+    m_ui->cbResetEach->setCurrentIndex(m_ui->cbResetEach->findData(CounterRestartText(each)));
+    // The counter the next receipt takes: after the turn of a period, the restarted one.
+    m_ui->edtBeginNum->setText(ReceiptNOBeginNumFor(today));
     UpdatePreview();
 }
 
@@ -78,11 +86,15 @@ void TfrmReceiptNO::btnSaveClick()
         m_ui->lblMsg->setText(StatusText(QStringLiteral("只有管理员才能修改全办公室共用的收据编号设置！")));
         return;
     }
+    // The counter typed is this period's: it counts on until the period turns.
+    const CounterRestart each = CounterRestartFromText(m_ui->cbResetEach->currentData().toString());
     QString error;
     const bool ok =
         WriteNumberingSettings({{kKeyPreCustom, custom ? m_ui->edtNOPreCustom->text().trimmed() : QString()},
                                 {kKeyPreDate, BoolToIniText(m_ui->chkNOPreDate->isChecked())},
-                                {kKeyBeginNum, m_ui->edtBeginNum->text().trimmed()}},
+                                {kKeyBeginNum, m_ui->edtBeginNum->text().trimmed()},
+                                {kKeyResetEach, CounterRestartText(each)},
+                                {kKeyResetPeriod, CounterPeriod(each, NumberingToday())}},
                                &error);
     if (!ok) {
         m_ui->lblMsg->setText(NumberingIsShared()

@@ -421,9 +421,10 @@ bool lockNumbering(Work& work)
 
 enum class NumberChoice { Free, Failed, NoneLeft };
 
-// Moves the counter on until the composed number is free: held by no receipt and never issued before (a
-// deleted receipt's number is not given to another).
-NumberChoice advanceToFreeNumber(Work& work, QString* number)
+// Moves the counter on until the number composed for `day` is free: held by no receipt and never issued
+// before (a deleted receipt's number is not given to another). A counter that has just restarted walks past
+// the numbers of an earlier period the same way.
+NumberChoice advanceToFreeNumber(Work& work, const QDate& day, QString* number)
 {
     for (int step = 0;; ++step) {
         if (!number->isEmpty()) {
@@ -438,9 +439,9 @@ NumberChoice advanceToFreeNumber(Work& work, QString* number)
         }
         // The counter refuses (with its message) to pass its largest value, which ends the walk. On a server
         // the office's counter moves with this save's transaction.
-        if (step > 0 && !IncReceiptNOBeginNumOn(&work.connection))
+        if (step > 0 && !IncReceiptNOBeginNumOn(&work.connection, day))
             return NumberChoice::NoneLeft;
-        *number = ComposeReceiptNOOn(&work.connection, QDate::currentDate()).value_or(QString());
+        *number = ComposeReceiptNOOn(&work.connection, day).value_or(QString());
         if (number->isEmpty())
             return NumberChoice::NoneLeft;
     }
@@ -533,7 +534,10 @@ SaveResult AddReceipt(const Receipt& receipt)
             result.error = notSaved(work.errorText());
             return result;
         }
-        switch (advanceToFreeNumber(work, &number)) {
+        // One day for the whole save, so that the number, its counter and the counter's period agree even
+        // when midnight passes meanwhile.
+        const QDate day = NumberingToday();
+        switch (advanceToFreeNumber(work, day, &number)) {
         case NumberChoice::Free:
             break;
         case NumberChoice::Failed:
@@ -547,10 +551,9 @@ SaveResult AddReceipt(const Receipt& receipt)
         // composes it again between this commit and a later step of this desk.
         bool counterAdvanced = false;
         if (NumberingIsShared()) {
-            const std::optional<QString> counterNumber =
-                ComposeReceiptNOOn(&work.connection, QDate::currentDate());
+            const std::optional<QString> counterNumber = ComposeReceiptNOOn(&work.connection, day);
             if (counterNumber && QString::compare(*counterNumber, number, Qt::CaseInsensitive) == 0)
-                counterAdvanced = IncReceiptNOBeginNumOn(&work.connection);
+                counterAdvanced = IncReceiptNOBeginNumOn(&work.connection, day);
         }
         const bool written = InsertReceiptMain(work, receipt, number) && recordIssued(work, number) &&
                              InsertReceiptDetail(work, filled, number) && insertStudentOn(work, receipt) &&
@@ -559,6 +562,7 @@ SaveResult AddReceipt(const Receipt& receipt)
             result.saved = true;
             result.receiptNO = number;
             result.counterAdvanced = counterAdvanced;
+            result.numberedOn = day;
             return result;
         }
         if (!written && IsUniqueKeyClash(work.error, connection.kind()) &&

@@ -64,6 +64,9 @@ struct SaveResult
     // The save moved the counter past the number it used (the office's counter on a server, in the save's own
     // transaction); the caller does not move it again.
     bool counterAdvanced = false;
+    // The day the save composed numbers for: a counter the caller moves on afterwards counts in its period,
+    // even when midnight has passed since.
+    QDate numberedOn;
 };
 
 // A stored receipt read for the editor: its header as the list shows it (column 0 empty, then the receipt

@@ -67,6 +67,7 @@ private slots:
     void searchBoxNarrowsTheList();
     void chosenDaysBothIncluded();
     void receiptNumberWindow();
+    void counterRestartInTheNumberWindow();
     void previewFromTheList();
     void changedReceiptStaysHighlighted_data();
     void changedReceiptStaysHighlighted();
@@ -124,6 +125,7 @@ void TestReceiptDesk::init()
 
 void TestReceiptDesk::cleanup()
 {
+    SetNumberingClockForTests(nullptr);
     m_app.reset();
     m_prompts.reset();
     m_folder.reset();
@@ -578,6 +580,45 @@ void TestReceiptDesk::receiptNumberWindow()
     for (int i = 0; i < 5; ++i)
         m_app->frmReceiptNO->countdown()->tick();
     QCOMPARE(m_app->frmReceiptNO->message(), QString("提示:"));
+}
+
+void TestReceiptDesk::counterRestartInTheNumberWindow()
+{
+    // A counter that starts again each day and counted up to 0457 yesterday.
+    WriteIniString(kMainSection, kKeyPreDate, "-1");
+    WriteIniString(kMainSection, kKeyBeginNum, "0457");
+    WriteIniString(kMainSection, kKeyResetEach, "day");
+    WriteIniString(kMainSection, kKeyResetPeriod, "2026-12-12");
+    SetNumberingClockForTests([] { return QDate(2026, 12, 13); });
+    showMain();
+    QCOMPARE(find<QLineEdit>("edtReceiptNO")->text(), QString("A2612130001"));
+    m_app->frmReceiptNO->show();
+    auto* resetEach = m_app->frmReceiptNO->findChild<QComboBox*>("cbResetEach");
+    QCOMPARE(resetEach->currentText(), QString("每天"));
+    QCOMPARE(m_app->frmReceiptNO->findChild<QLineEdit*>("edtBeginNum")->text(), QString("0001"));
+    QCOMPARE(m_app->frmReceiptNO->preview(), QString("A2612130001"));
+
+    resetEach->setFocus();
+    QTest::keyClick(resetEach, Qt::Key_Down);
+    QCOMPARE(resetEach->currentText(), QString("每月"));
+    QTest::mouseClick(m_app->frmReceiptNO->findChild<QPushButton*>("btnSave"), Qt::LeftButton);
+    QCOMPARE(m_app->frmReceiptNO->message(), QString("提示: 保存成功！"));
+    QCOMPARE(ReadIniString(kMainSection, kKeyResetEach, "?"), QString("month"));
+    // The counter shown is this month's: it runs on until the month turns.
+    QCOMPARE(ReadIniString(kMainSection, kKeyResetPeriod, "?"), QString("2026-12"));
+    QCOMPARE(ReadIniString(kMainSection, kKeyBeginNum, "?"), QString("0001"));
+
+    m_app->frmReceiptNO->hide();
+    resetEach->setCurrentIndex(0);
+    m_app->frmReceiptNO->show();
+    QCOMPARE(resetEach->currentText(), QString("每月"));
+
+    // Chosen otherwise and saved: never restarting clears the remembered period.
+    resetEach->setCurrentIndex(0);
+    m_app->frmReceiptNO->btnSaveClick();
+    QCOMPARE(ReadIniString(kMainSection, kKeyResetEach, "?"), QString("never"));
+    QCOMPARE(ReadIniString(kMainSection, kKeyResetPeriod, "?"), QString());
+    QVERIFY(m_prompts->boxes.isEmpty());
 }
 
 void TestReceiptDesk::previewFromTheList()
