@@ -80,7 +80,8 @@ struct ReceiptForEditing
 // The receipt as stored now, nothing when it is not stored; a failure when it could not be read.
 Fetched<std::optional<ReceiptForEditing>> ReadReceiptForEditing(const QString& receiptNO);
 
-// A stored line as the editor shows it again.
+// A stored line as the editor shows it again. The quantity stays as stored: a line brought over from the old
+// program may carry more decimals than a save writes, and the clerk sees what is there.
 struct StoredLine
 {
     QString product;
