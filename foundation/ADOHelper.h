@@ -132,7 +132,7 @@ private:
 };
 
 // Shows the error report of a failed statement under `operation`. A database that could not be opened shows
-// nothing here: the desk says that where it connects, and the Parts' routines have always passed over it.
+// nothing here: the desk says that where it connects, and the database routines have always passed over it.
 void ReportSqlError(const QString& operation, const SqlResult& result);
 
 // A value read from the database, or what kept it from being read; used like an optional.
