@@ -1,0 +1,234 @@
+#include "StudentAccount.h"
+
+#include "Money.h"
+#include "SafeFile.h"
+#include "XlsxExport.h"
+
+#include <QBuffer>
+#include <QFont>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPdfWriter>
+#include <QTextDocument>
+
+namespace {
+
+// Both statements find the student's receipts through the index on lower(StudentNO); the lines through the
+// detail index on ReceiptNO. Every stored two-decimal value is turned into whole hundredths before it is
+// added, and PostgreSQL's sum of 64-bit integers (a numeric) is cast back to a whole number.
+const QString kReceiptsSql = QStringLiteral(
+    " select ReceiptNO, ReceiptDate, cast(round(TotalMoney * 100) as bigint) as TotalCents, PayType, "
+    "Remark,\r\n"
+    "        School, Major, Teacher, StudyTime, StudentNO, StudentName, Phone, QQ, IDCard, Address\r\n"
+    " from tb_ReceiptMain\r\n"
+    " where lower(StudentNO) = lower(?)\r\n"
+    " order by ReceiptDate desc, ReceiptNO desc\r\n");
+
+const QString kProductsSql =
+    QStringLiteral(" select f.Product, f.ProUnit, g.Quantity, g.Amount\r\n"
+                   " from (select min(d.ID) as FirstID,\r\n"
+                   "        cast(sum(cast(round(d.Num * 100) as bigint)) as bigint) as Quantity,\r\n"
+                   "        cast(sum(cast(round(d.SubTotal * 100) as bigint)) as bigint) as Amount\r\n"
+                   " from tb_ReceiptMain m\r\n"
+                   " join tb_ReceiptDetail d on d.ReceiptNO = m.ReceiptNO\r\n"
+                   " where lower(m.StudentNO) = lower(?)\r\n"
+                   " group by lower(d.Product), lower(d.ProUnit)) g\r\n"
+                   " join tb_ReceiptDetail f on f.ID = g.FirstID\r\n"
+                   " order by g.Amount desc, lower(f.Product) asc, lower(f.ProUnit) asc\r\n");
+
+QStringList receiptHeadings()
+{
+    return {QStringLiteral("收据编号"), QStringLiteral("收据日期"), QStringLiteral("合计总额"),
+            QStringLiteral("付款方式"), QStringLiteral("收据备注")};
+}
+
+QStringList productHeadings()
+{
+    return {QStringLiteral("收费项目"), QStringLiteral("单位"), QStringLiteral("数量"),
+            QStringLiteral("金额")};
+}
+
+std::vector<QStringList> receiptRows(const StudentAccount& account)
+{
+    std::vector<QStringList> rows;
+    for (const AccountReceipt& r : account.receipts)
+        rows.push_back({r.receiptNO, r.receiptDate, FormatCents(r.totalCents), r.payType, r.remark});
+    rows.push_back(
+        {QStringLiteral("合计"), QString(), FormatCents(account.totalCents), QString(), QString()});
+    return rows;
+}
+
+std::vector<QStringList> productRows(const StudentAccount& account)
+{
+    std::vector<QStringList> rows;
+    qint64 sum = 0;
+    for (const AccountProduct& p : account.products) {
+        rows.push_back(
+            {p.product, p.unit, FormatHundredths(p.quantityHundredths), FormatCents(p.amountCents)});
+        sum += p.amountCents;
+    }
+    rows.push_back({QStringLiteral("合计"), QString(), QString(), FormatCents(sum)});
+    return rows;
+}
+
+QString htmlTable(const QStringList& headings, const std::vector<QStringList>& rows, const QSet<int>& right)
+{
+    QString html = QStringLiteral(
+        "<table width=\"100%\" border=\"1\" cellspacing=\"0\" cellpadding=\"4\" style=\"border-collapse:"
+        "collapse; border-color:#808080\"><thead><tr>");
+    for (const QString& heading : headings)
+        html += QStringLiteral("<th bgcolor=\"#e8e8e8\">%1</th>").arg(heading.toHtmlEscaped());
+    html += QStringLiteral("</tr></thead>");
+    for (size_t r = 0; r < rows.size(); ++r) {
+        const bool total = r + 1 == rows.size();
+        html += QStringLiteral("<tr>");
+        for (int c = 0; c < rows[r].size(); ++c) {
+            QString cell = rows[r].at(c).toHtmlEscaped();
+            if (total)
+                cell = QStringLiteral("<b>%1</b>").arg(cell);
+            html += QStringLiteral("<td%1>%2</td>")
+                        .arg(right.contains(c) ? QStringLiteral(" align=\"right\"") : QString(), cell);
+        }
+        html += QStringLiteral("</tr>");
+    }
+    return html + QStringLiteral("</table>");
+}
+
+} // namespace
+
+Fetched<StudentAccount> ReadStudentAccount(const QString& studentNO)
+{
+    StudentAccount account;
+    account.student.StudentNO = studentNO;
+    const Fetched<std::optional<TStudent>> stored = FindStudent(StudentField::Number, studentNO);
+    if (!stored)
+        return stored.result();
+
+    DbConnection connection;
+    if (!connection.isOpen())
+        return SqlResult::noDatabase(connection.errorText());
+    QSqlQuery query(connection.database());
+    query.setForwardOnly(true);
+    if (!connection.prepare(query, kReceiptsSql))
+        return SqlResult::failed(query.lastError());
+    query.addBindValue(studentNO);
+    if (!query.exec())
+        return SqlResult::failed(query.lastError());
+    bool first = true;
+    while (query.next()) {
+        AccountReceipt receipt{query.value(0).toString(), query.value(1).toString(),
+                               query.value(2).toLongLong(), query.value(3).toString(),
+                               query.value(4).toString()};
+        account.totalCents += receipt.totalCents;
+        account.receipts.push_back(std::move(receipt));
+        if (first && !*stored) {
+            auto text = [&](int column) { return query.value(column).toString(); };
+            account.student = {text(5),  text(6),  text(7),  text(8),  text(9),
+                               text(10), text(11), text(12), text(13), text(14)};
+        }
+        first = false;
+    }
+    if (query.lastError().isValid())
+        return SqlResult::failed(query.lastError());
+    if (*stored)
+        account.student = **stored;
+
+    QSqlQuery lines(connection.database());
+    lines.setForwardOnly(true);
+    if (!connection.prepare(lines, kProductsSql))
+        return SqlResult::failed(lines.lastError());
+    lines.addBindValue(studentNO);
+    if (!lines.exec())
+        return SqlResult::failed(lines.lastError());
+    while (lines.next()) {
+        account.products.push_back({lines.value(0).toString(), lines.value(1).toString(),
+                                    lines.value(2).toLongLong(), lines.value(3).toLongLong()});
+    }
+    if (lines.lastError().isValid())
+        return SqlResult::failed(lines.lastError());
+    return account;
+}
+
+QString FormatHundredths(qint64 hundredths)
+{
+    QString text = FormatCents(hundredths);
+    if (text.contains(u'.')) {
+        while (text.endsWith(u'0'))
+            text.chop(1);
+        if (text.endsWith(u'.'))
+            text.chop(1);
+    }
+    return text;
+}
+
+QString StudentAccountHeading(const QString& receiptTitle)
+{
+    const QString words = QStringLiteral("学生缴费明细");
+    return receiptTitle.trimmed().isEmpty() ? words : receiptTitle.trimmed() + QStringLiteral(" — ") + words;
+}
+
+QString StudentAccountParticulars(const StudentAccount& account)
+{
+    const TStudent& s = account.student;
+    QStringList parts;
+    const std::pair<const char16_t*, QString> fields[] = {{u"学生编号", s.StudentNO},
+                                                          {u"学生姓名", s.StudentName},
+                                                          {u"在读学校", s.School},
+                                                          {u"专业课程", s.Major},
+                                                          {u"联系电话", s.Phone}};
+    for (const auto& [label, value] : fields) {
+        if (!value.isEmpty())
+            parts << QString::fromUtf16(label) + QStringLiteral("：") + value;
+    }
+    return parts.join(QStringLiteral("    "));
+}
+
+bool WriteStudentAccountXlsx(const QString& path, const StudentAccount& account, const QString& receiptTitle,
+                             QString* error)
+{
+    const QStringList titleLines = {StudentAccountHeading(receiptTitle), StudentAccountParticulars(account)};
+    SheetTable receipts{
+        QStringLiteral("收据"), titleLines, receiptHeadings(), receiptRows(account), {2}, {1}, true};
+    SheetTable products{
+        QStringLiteral("收费项目"), titleLines, productHeadings(), productRows(account), {2, 3}, {}, true};
+    return WriteXlsxSheets(path, {receipts, products}, error);
+}
+
+bool WriteStudentAccountPdf(const QString& path, const StudentAccount& account, const QString& receiptTitle,
+                            QString* error)
+{
+    QString html = QStringLiteral("<h2 align=\"center\">%1</h2><p>%2</p>")
+                       .arg(StudentAccountHeading(receiptTitle).toHtmlEscaped(),
+                            StudentAccountParticulars(account).toHtmlEscaped());
+    html += QStringLiteral("<h3>收据</h3>") + htmlTable(receiptHeadings(), receiptRows(account), {2});
+    html += QStringLiteral("<h3>收费项目</h3>") + htmlTable(productHeadings(), productRows(account), {2, 3});
+    html += QStringLiteral("<p align=\"right\"><b>合计总额：%1</b></p>").arg(FormatCents(account.totalCents));
+
+    QTextDocument document;
+    QFont font;
+    font.setFamilies({QStringLiteral("Microsoft YaHei"), QStringLiteral("Noto Sans CJK SC"),
+                      QStringLiteral("WenQuanYi Micro Hei")});
+    font.setPointSizeF(10);
+    document.setDefaultFont(font);
+    document.setHtml(html);
+
+    // QPdfWriter does not report a failed write to its file; the document is made in memory and then put in
+    // place the one checked way.
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    {
+        QPdfWriter writer(&buffer);
+        writer.setCreator(QStringLiteral("票安通"));
+        writer.setTitle(StudentAccountHeading(receiptTitle));
+        writer.setResolution(300);
+        writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
+                                         QMarginsF(15, 15, 15, 15), QPageLayout::Millimeter));
+        document.print(&writer);
+    }
+    if (buffer.data().isEmpty()) {
+        if (error)
+            *error = QStringLiteral("不能写入 PDF 文件 %1。").arg(path);
+        return false;
+    }
+    return WriteFileSafely(path, buffer.data(), error);
+}
