@@ -54,6 +54,13 @@ TfrmStudent::TfrmStudent(QWidget* parent) : QDialog(parent), m_ui(new Ui::TfrmSt
 
     InitGrid();
     TranslateForm(this);
+    // The buttons' designed width is a floor, not a limit: in a language with longer words the row makes the
+    // window wider instead of cutting the words.
+    for (QPushButton* button : {m_ui->btnExportExcel, m_ui->btnStudentAccount, m_ui->btnRefreshStudent,
+                                m_ui->btnClean, m_ui->btnDelete, m_ui->btnUpdate, m_ui->btnAdd}) {
+        button->ensurePolished();
+        button->setMinimumWidth(qMax(button->minimumWidth(), button->sizeHint().width()));
+    }
 }
 
 TfrmStudent::~TfrmStudent() = default;

@@ -1,5 +1,6 @@
 #include "StudentAccount.h"
 
+#include "LanguageHelper.h"
 #include "Money.h"
 #include "SafeFile.h"
 #include "XlsxExport.h"
@@ -36,16 +37,24 @@ const QString kProductsSql =
                    " join tb_ReceiptDetail f on f.ID = g.FirstID\r\n"
                    " order by g.Amount desc, lower(f.Product) asc, lower(f.ProUnit) asc\r\n");
 
+// Every heading in the language of the settings.
+QStringList translated(QStringList texts)
+{
+    for (QString& text : texts)
+        text = TranslateText(text);
+    return texts;
+}
+
 QStringList receiptHeadings()
 {
-    return {QStringLiteral("收据编号"), QStringLiteral("收据日期"), QStringLiteral("合计总额"),
-            QStringLiteral("付款方式"), QStringLiteral("收据备注")};
+    return translated({QStringLiteral("收据编号"), QStringLiteral("收据日期"), QStringLiteral("合计总额"),
+                       QStringLiteral("付款方式"), QStringLiteral("收据备注")});
 }
 
 QStringList productHeadings()
 {
-    return {QStringLiteral("收费项目"), QStringLiteral("单位"), QStringLiteral("数量"),
-            QStringLiteral("金额")};
+    return translated(
+        {QStringLiteral("收费项目"), QStringLiteral("单位"), QStringLiteral("数量"), QStringLiteral("金额")});
 }
 
 std::vector<QStringList> receiptRows(const StudentAccount& account)
@@ -53,8 +62,8 @@ std::vector<QStringList> receiptRows(const StudentAccount& account)
     std::vector<QStringList> rows;
     for (const AccountReceipt& r : account.receipts)
         rows.push_back({r.receiptNO, r.receiptDate, FormatCents(r.totalCents), r.payType, r.remark});
-    rows.push_back(
-        {QStringLiteral("合计"), QString(), FormatCents(account.totalCents), QString(), QString()});
+    rows.push_back({TranslateText(QStringLiteral("合计")), QString(), FormatCents(account.totalCents),
+                    QString(), QString()});
     return rows;
 }
 
@@ -67,7 +76,7 @@ std::vector<QStringList> productRows(const StudentAccount& account)
             {p.product, p.unit, FormatHundredths(p.quantityHundredths), FormatCents(p.amountCents)});
         sum += p.amountCents;
     }
-    rows.push_back({QStringLiteral("合计"), QString(), QString(), FormatCents(sum)});
+    rows.push_back({TranslateText(QStringLiteral("合计")), QString(), QString(), FormatCents(sum)});
     return rows;
 }
 
@@ -163,7 +172,7 @@ QString FormatHundredths(qint64 hundredths)
 
 QString StudentAccountHeading(const QString& receiptTitle)
 {
-    const QString words = QStringLiteral("学生缴费明细");
+    const QString words = TranslateText(QStringLiteral("学生缴费明细"));
     return receiptTitle.trimmed().isEmpty() ? words : receiptTitle.trimmed() + QStringLiteral(" — ") + words;
 }
 
@@ -178,7 +187,8 @@ QString StudentAccountParticulars(const StudentAccount& account)
                                                           {u"联系电话", s.Phone}};
     for (const auto& [label, value] : fields) {
         if (!value.isEmpty())
-            parts << QString::fromUtf16(label) + QStringLiteral("：") + value;
+            parts << TranslatePattern(QStringLiteral("%1：%2"), TranslateText(QString::fromUtf16(label)),
+                                      value);
     }
     return parts.join(QStringLiteral("    "));
 }
@@ -187,22 +197,37 @@ bool WriteStudentAccountXlsx(const QString& path, const StudentAccount& account,
                              QString* error)
 {
     const QStringList titleLines = {StudentAccountHeading(receiptTitle), StudentAccountParticulars(account)};
-    SheetTable receipts{
-        QStringLiteral("收据"), titleLines, receiptHeadings(), receiptRows(account), {2}, {1}, true};
-    SheetTable products{
-        QStringLiteral("收费项目"), titleLines, productHeadings(), productRows(account), {2, 3}, {}, true};
+    SheetTable receipts{TranslateText(QStringLiteral("收据")),
+                        titleLines,
+                        receiptHeadings(),
+                        receiptRows(account),
+                        {2},
+                        {1},
+                        true};
+    SheetTable products{TranslateText(QStringLiteral("收费项目")),
+                        titleLines,
+                        productHeadings(),
+                        productRows(account),
+                        {2, 3},
+                        {},
+                        true};
     return WriteXlsxSheets(path, {receipts, products}, error);
 }
 
 bool WriteStudentAccountPdf(const QString& path, const StudentAccount& account, const QString& receiptTitle,
                             QString* error)
 {
-    QString html = QStringLiteral("<h2 align=\"center\">%1</h2><p>%2</p>")
+    // The particulars keep their spacing.
+    QString html = QStringLiteral("<h2 align=\"center\">%1</h2><p style=\"white-space:pre\">%2</p>")
                        .arg(StudentAccountHeading(receiptTitle).toHtmlEscaped(),
                             StudentAccountParticulars(account).toHtmlEscaped());
-    html += QStringLiteral("<h3>收据</h3>") + htmlTable(receiptHeadings(), receiptRows(account), {2});
-    html += QStringLiteral("<h3>收费项目</h3>") + htmlTable(productHeadings(), productRows(account), {2, 3});
-    html += QStringLiteral("<p align=\"right\"><b>合计总额：%1</b></p>").arg(FormatCents(account.totalCents));
+    html += QStringLiteral("<h3>%1</h3>").arg(TranslateText(QStringLiteral("收据")).toHtmlEscaped()) +
+            htmlTable(receiptHeadings(), receiptRows(account), {2});
+    html += QStringLiteral("<h3>%1</h3>").arg(TranslateText(QStringLiteral("收费项目")).toHtmlEscaped()) +
+            htmlTable(productHeadings(), productRows(account), {2, 3});
+    html += QStringLiteral("<p align=\"right\"><b>%1</b></p>")
+                .arg(TranslatePattern(QStringLiteral("合计总额：%1"), FormatCents(account.totalCents))
+                         .toHtmlEscaped());
 
     QTextDocument document;
     QFont font;

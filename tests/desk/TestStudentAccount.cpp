@@ -3,6 +3,7 @@
 // the student window.
 #include "ADOHelper.h"
 #include "CurrentUser.h"
+#include "IniHelper.h"
 #include "Money.h"
 #include "MoneyCapitals.h"
 #include "ReceiptList.h"
@@ -17,6 +18,8 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -113,6 +116,8 @@ private slots:
     void windowShowsTheAccountOfTheTypedNumber();
     void receiptListOpensTheAccountOfItsRow();
     void studentWindowOpensTheAccountOfTheSelectedStudent();
+    // Last: the window language it sets holds until a window is next translated.
+    void windowAndStatementInEnglish();
 
 private:
     QString path(const QString& name) const { return m_files.filePath(name); }
@@ -341,6 +346,32 @@ void TestStudentAccount::studentWindowOpensTheAccountOfTheSelectedStudent()
     QCOMPARE(window->account().receipts.size(), size_t(1));
     QCOMPARE(window->account().receipts[0].receiptNO, QStringLiteral("SJ-002"));
     QCOMPARE(window->account().totalCents, qint64(99900));
+}
+
+void TestStudentAccount::windowAndStatementInEnglish()
+{
+    QVERIFY(QDir().mkpath(m_folder->dataPath() + "/Language"));
+    QVERIFY(QFile::copy(PIAOANTONG_SOURCE_DIR "/Data/Language/English.ini",
+                        m_folder->dataPath() + "/Language/English.ini"));
+    QVERIFY(WriteIniString(kMainSection, "CurrentLanguage", "English"));
+    TfrmStudentAccount window;
+    window.showStudent(QStringLiteral("S001"));
+    QCOMPARE(window.windowTitle(), QStringLiteral("Student Payments"));
+    QCOMPARE(window.findChild<QPushButton*>(QStringLiteral("btnQuery"))->text(), QStringLiteral("Query"));
+    QCOMPARE(window.findChild<QPushButton*>(QStringLiteral("btnExportPdf"))->text(),
+             QStringLiteral("Export PDF"));
+    QCOMPARE(window.findChild<QTableWidget*>(QStringLiteral("sgReceipts"))->horizontalHeaderItem(0)->text(),
+             QStringLiteral("Receipt No."));
+    QCOMPARE(window.findChild<QLabel*>(QStringLiteral("lblTotal"))->text(),
+             QStringLiteral("2 receipts, grand total: 1001.08"));
+
+    m_prompts->pathToChoose = path(QStringLiteral("english.pdf"));
+    QTest::mouseClick(window.findChild<QPushButton*>(QStringLiteral("btnExportPdf")), Qt::LeftButton);
+    const QString text = PdfText(m_prompts->pathToChoose);
+    for (const QString& part :
+         {kTitle + QStringLiteral(" — Student Payments"), QStringLiteral("Student No.: S001"),
+          QStringLiteral("Receipt No."), QStringLiteral("Grand total: 1001.08")})
+        QVERIFY2(text.contains(part), qPrintable(part + u'\n' + text));
 }
 
 QTEST_MAIN(TestStudentAccount)
