@@ -17,6 +17,13 @@ namespace {
 // Both statements find the student's receipts through the index on lower(StudentNO); the lines through the
 // detail index on ReceiptNO. Every stored two-decimal value is turned into whole hundredths before it is
 // added, and PostgreSQL's sum of 64-bit integers (a numeric) is cast back to a whole number.
+// The first stored student of that number, as the receipt editor finds one.
+const QString kStudentSql = QStringLiteral(
+    " select School, Major, Teacher, StudyTime, StudentNO, StudentName, Phone, QQ, IDCard, Address\r\n"
+    " from tb_Student\r\n"
+    " where lower(StudentNO) = lower(?)\r\n"
+    " order by ID\r\n");
+
 const QString kReceiptsSql = QStringLiteral(
     " select ReceiptNO, ReceiptDate, cast(round(TotalMoney * 100) as bigint) as TotalCents, PayType, "
     "Remark,\r\n"
@@ -107,47 +114,51 @@ QString htmlTable(const QStringList& headings, const std::vector<QStringList>& r
 
 Fetched<StudentAccount> ReadStudentAccount(const QString& studentNO)
 {
-    StudentAccount account;
-    account.student.StudentNO = studentNO;
-    const Fetched<std::optional<TStudent>> stored = FindStudent(StudentField::Number, studentNO);
-    if (!stored)
-        return stored.result();
-
+    // One connection for the three statements: opening one costs more than this whole lookup.
     DbConnection connection;
     if (!connection.isOpen())
         return SqlResult::noDatabase(connection.errorText());
-    QSqlQuery query(connection.database());
-    query.setForwardOnly(true);
-    if (!connection.prepare(query, kReceiptsSql))
-        return SqlResult::failed(query.lastError());
-    query.addBindValue(studentNO);
-    if (!query.exec())
-        return SqlResult::failed(query.lastError());
-    bool first = true;
-    while (query.next()) {
-        AccountReceipt receipt{query.value(0).toString(), query.value(1).toString(),
-                               query.value(2).toLongLong(), query.value(3).toString(),
-                               query.value(4).toString()};
+    const auto run = [&](QSqlQuery& query, const QString& sql) {
+        query.setForwardOnly(true);
+        if (!connection.prepare(query, sql))
+            return false;
+        query.addBindValue(studentNO);
+        return query.exec();
+    };
+    const auto particulars = [](const QSqlQuery& query, int first) {
+        auto text = [&](int column) { return query.value(first + column).toString(); };
+        return TStudent{text(0), text(1), text(2), text(3), text(4),
+                        text(5), text(6), text(7), text(8), text(9)};
+    };
+
+    StudentAccount account;
+    account.student.StudentNO = studentNO;
+    QSqlQuery student(connection.database());
+    if (!run(student, kStudentSql))
+        return SqlResult::failed(student.lastError());
+    const bool stored = student.next();
+    if (stored)
+        account.student = particulars(student, 0);
+    if (student.lastError().isValid())
+        return SqlResult::failed(student.lastError());
+
+    QSqlQuery receipts(connection.database());
+    if (!run(receipts, kReceiptsSql))
+        return SqlResult::failed(receipts.lastError());
+    while (receipts.next()) {
+        AccountReceipt receipt{receipts.value(0).toString(), receipts.value(1).toString(),
+                               receipts.value(2).toLongLong(), receipts.value(3).toString(),
+                               receipts.value(4).toString()};
         account.totalCents += receipt.totalCents;
+        if (!stored && account.receipts.empty())
+            account.student = particulars(receipts, 5);
         account.receipts.push_back(std::move(receipt));
-        if (first && !*stored) {
-            auto text = [&](int column) { return query.value(column).toString(); };
-            account.student = {text(5),  text(6),  text(7),  text(8),  text(9),
-                               text(10), text(11), text(12), text(13), text(14)};
-        }
-        first = false;
     }
-    if (query.lastError().isValid())
-        return SqlResult::failed(query.lastError());
-    if (*stored)
-        account.student = **stored;
+    if (receipts.lastError().isValid())
+        return SqlResult::failed(receipts.lastError());
 
     QSqlQuery lines(connection.database());
-    lines.setForwardOnly(true);
-    if (!connection.prepare(lines, kProductsSql))
-        return SqlResult::failed(lines.lastError());
-    lines.addBindValue(studentNO);
-    if (!lines.exec())
+    if (!run(lines, kProductsSql))
         return SqlResult::failed(lines.lastError());
     while (lines.next()) {
         account.products.push_back({lines.value(0).toString(), lines.value(1).toString(),
