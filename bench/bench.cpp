@@ -23,6 +23,7 @@
 #include "SchemaVersion.h"
 #include "StatConditionPanel.h"
 #include "StatQueries.h"
+#include "StudentAccount.h"
 #include "ufrmMain.h"
 #include "ufrmStatReceipt.h"
 #include "ufrmStatSale.h"
@@ -352,6 +353,33 @@ int rawSearchFirstScreen(const QString& path, const QString& text)
     }
     sqlite3_finalize(s);
     return count;
+}
+
+// Raw SQLite: one student's account: the student, the receipts newest first and the sums per product, read
+// through the same indexes; returns the number of receipts.
+int rawStudentAccount(const QString& path, const QByteArray& number)
+{
+    Db db(path);
+    int receipts = 0;
+    for (const char* sql :
+         {"select * from tb_Student where lower(StudentNO) = lower(?1) order by ID limit 1",
+          "select ReceiptNO, ReceiptDate, TotalMoney, PayType, Remark, School, Major, Teacher, StudyTime, "
+          "StudentNO, StudentName, Phone, QQ, IDCard, Address from tb_ReceiptMain "
+          "where lower(StudentNO) = lower(?1) order by ReceiptDate desc, ReceiptNO desc",
+          "select min(d.Product), min(d.ProUnit), sum(d.Num), sum(d.SubTotal) from tb_ReceiptMain m "
+          "join tb_ReceiptDetail d on d.ReceiptNO = m.ReceiptNO where lower(m.StudentNO) = lower(?1) "
+          "group by lower(d.Product), lower(d.ProUnit)"}) {
+        sqlite3_stmt* s = db.prepare(sql);
+        bindText(s, 1, number);
+        const bool counting = QByteArrayView(sql).contains("order by ReceiptDate");
+        while (sqlite3_step(s) == SQLITE_ROW) {
+            for (int c = 0; c < sqlite3_column_count(s); ++c)
+                sqlite3_column_text(s, c);
+            receipts += counting ? 1 : 0;
+        }
+        sqlite3_finalize(s);
+    }
+    return receipts;
 }
 
 // The floor's own Chinese order for texts, written apart from the program's.
@@ -758,6 +786,26 @@ int main(int argc, char* argv[])
             std::printf("# %s \"%s\": %d receipts\n", name, qPrintable(text), ours);
             if (ours != floor)
                 qFatal("the search finds %d receipts, the floor %d", ours, floor);
+        }
+    }
+
+    // One student's account, the number typed in another letter case.
+    {
+        int ours = -1;
+        int floor = -1;
+        runPairs(
+            "student_account", 9,
+            [&] {
+                const Fetched<StudentAccount> account = ReadStudentAccount(QStringLiteral("s101234"));
+                if (!account)
+                    qFatal("the account could not be read");
+                ours = int(account->receipts.size());
+            },
+            [&] { floor = rawStudentAccount(database, "s101234"); });
+        if (wanted("student_account")) {
+            std::printf("# student_account: %d receipts\n", ours);
+            if (ours != floor)
+                qFatal("the account holds %d receipts, the floor %d", ours, floor);
         }
     }
 

@@ -15,6 +15,7 @@
 #include "ReceiptStore.h"
 #include "SearchBox.h"
 #include "SearchFileBoxes.h"
+#include "ufrmStudentAccount.h"
 
 #include <QGroupBox>
 #include <QHeaderView>
@@ -74,10 +75,12 @@ TReceiptList::TReceiptList(QGroupBox* captionBox, QWidget* parent)
     separator2->setSeparator(true);
     auto* separator3 = new QAction(this);
     separator3->setSeparator(true);
-    m_ui->sgList->addActions({m_ui->mnPrintReceipt, m_ui->mnPreviewReceipt, separator1,
-                              m_ui->mnPrintListedReceipts, m_ui->mnPreviewListedReceipts,
-                              m_ui->mnExportListedReceipts, separator2, m_ui->mnNDeleteReceipt, separator3,
-                              m_ui->mnDeleteAllReceipt});
+    auto* separator4 = new QAction(this);
+    separator4->setSeparator(true);
+    m_ui->sgList->addActions({m_ui->mnPrintReceipt, m_ui->mnPreviewReceipt, separator4,
+                              m_ui->mnStudentAccount, separator1, m_ui->mnPrintListedReceipts,
+                              m_ui->mnPreviewListedReceipts, m_ui->mnExportListedReceipts, separator2,
+                              m_ui->mnNDeleteReceipt, separator3, m_ui->mnDeleteAllReceipt});
 
     // The caption follows the count however the list changed: a new period, a save, a delete.
     connect(m_model, &QAbstractItemModel::modelReset, this, &TReceiptList::showCount);
@@ -119,6 +122,7 @@ TReceiptList::TReceiptList(QGroupBox* captionBox, QWidget* parent)
             [this] { printListedReceipts(ListOutput::Preview); });
     connect(m_ui->mnExportListedReceipts, &QAction::triggered, this,
             [this] { printListedReceipts(ListOutput::Pdf); });
+    connect(m_ui->mnStudentAccount, &QAction::triggered, this, &TReceiptList::mnStudentAccountClick);
     connect(m_ui->mnNDeleteReceipt, &QAction::triggered, this, &TReceiptList::mnNDeleteReceiptClick);
     connect(m_ui->mnDeleteAllReceipt, &QAction::triggered, this, &TReceiptList::mnDeleteAllReceiptClick);
 }
@@ -397,6 +401,16 @@ void TReceiptList::sgListClick(int row)
     if (cells.value(1).isEmpty())
         return;
     emit receiptChosen(cells);
+}
+
+void TReceiptList::mnStudentAccountClick()
+{
+    const QString studentNO = m_model->cell(currentRow(), 4);
+    if (studentNO.trimmed().isEmpty()) {
+        ShowNoticeBox(QStringLiteral("请先在收据列表中选中一张有学生编号的收据！"));
+        return;
+    }
+    OpenStudentAccount(this, studentNO);
 }
 
 namespace {

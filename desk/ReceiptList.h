@@ -40,6 +40,8 @@ public:
     void setFilterIndex(int index);
     void cbListFilterChange();
     void sgListClick(int row);
+    // The account of the highlighted receipt's student, in its own window.
+    void mnStudentAccountClick();
     void mnNDeleteReceiptClick();
     void mnDeleteAllReceiptClick();
     // The layout drop-down: filled from Data/Template, its choice remembered.

@@ -210,6 +210,11 @@ FOR EACH ROW EXECUTE FUNCTION fn_ReceiptDetail_Search())sql"),
                          "    Name  TEXT NOT NULL UNIQUE,\n"
                          "    Value TEXT\n"
                          ")")}},
+        // A student's receipts, found in any letter case without reading every receipt.
+        {5,
+         {QStringLiteral("CREATE INDEX ix_ReceiptMain_lower_StudentNO ON tb_ReceiptMain (lower(StudentNO))")},
+         {QStringLiteral(
+             "CREATE INDEX ix_ReceiptMain_lower_StudentNO ON tb_ReceiptMain (lower(StudentNO))")}},
     };
     return steps;
 }

@@ -22,27 +22,10 @@ int PrintWidth(const QString& text)
     return width;
 }
 
-bool WriteXlsx(const QString& path, const SheetTable& table, QString* error)
-{
-    auto fail = [&](const QString& text) {
-        if (error)
-            *error = text;
-        return false;
-    };
-    const QFileInfo target(path);
-    if (!target.dir().exists())
-        return fail(QStringLiteral("文件夹不存在：%1").arg(target.absolutePath()));
-    // libxlsxwriter writes the workbook itself and cannot be made to sync it; it is built in a scratch
-    // folder and then put in place the one checked way, so a full disk cannot leave a cut workbook.
-    QTemporaryDir scratch;
-    if (!scratch.isValid())
-        return fail(QStringLiteral("无法创建临时文件夹：%1").arg(scratch.errorString()));
-    const QString partial = scratch.filePath(QStringLiteral("workbook.xlsx"));
-    const QByteArray partialName = QFile::encodeName(partial);
+namespace {
 
-    lxw_workbook* workbook = workbook_new(partialName.constData());
-    if (!workbook)
-        return fail(QStringLiteral("无法创建文件：%1").arg(path));
+void writeSheet(lxw_workbook* workbook, const SheetTable& table)
+{
     const QByteArray sheetName =
         (table.sheetName.isEmpty() ? QStringLiteral("Sheet1") : table.sheetName).toUtf8();
     lxw_worksheet* sheet = workbook_add_worksheet(workbook, sheetName.constData());
@@ -150,6 +133,38 @@ bool WriteXlsx(const QString& path, const SheetTable& table, QString* error)
     if (table.headings.size() > 6)
         worksheet_set_landscape(sheet);
     worksheet_fit_to_pages(sheet, 1, 0);
+}
+
+} // namespace
+
+bool WriteXlsx(const QString& path, const SheetTable& table, QString* error)
+{
+    return WriteXlsxSheets(path, {table}, error);
+}
+
+bool WriteXlsxSheets(const QString& path, const std::vector<SheetTable>& tables, QString* error)
+{
+    auto fail = [&](const QString& text) {
+        if (error)
+            *error = text;
+        return false;
+    };
+    const QFileInfo target(path);
+    if (!target.dir().exists())
+        return fail(QStringLiteral("文件夹不存在：%1").arg(target.absolutePath()));
+    // libxlsxwriter writes the workbook itself and cannot be made to sync it; it is built in a scratch
+    // folder and then put in place the one checked way, so a full disk cannot leave a cut workbook.
+    QTemporaryDir scratch;
+    if (!scratch.isValid())
+        return fail(QStringLiteral("无法创建临时文件夹：%1").arg(scratch.errorString()));
+    const QString partial = scratch.filePath(QStringLiteral("workbook.xlsx"));
+    const QByteArray partialName = QFile::encodeName(partial);
+
+    lxw_workbook* workbook = workbook_new(partialName.constData());
+    if (!workbook)
+        return fail(QStringLiteral("无法创建文件：%1").arg(path));
+    for (const SheetTable& table : tables)
+        writeSheet(workbook, table);
     const lxw_error closed = workbook_close(workbook);
     if (closed != LXW_NO_ERROR)
         return fail(QString::fromUtf8(lxw_strerror(closed)));

@@ -30,3 +30,5 @@ struct SheetTable
 
 // A failed export leaves the file that was there before untouched and no half-written workbook.
 bool WriteXlsx(const QString& path, const SheetTable& table, QString* error);
+// Several tables, each on a sheet of its own (their names differ), in the order given.
+bool WriteXlsxSheets(const QString& path, const std::vector<SheetTable>& tables, QString* error);

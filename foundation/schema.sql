@@ -28,6 +28,8 @@ CREATE TABLE tb_ReceiptMain (
 CREATE UNIQUE INDEX ux_ReceiptMain_ReceiptNO ON tb_ReceiptMain (lower(ReceiptNO));
 CREATE INDEX ix_ReceiptMain_ReceiptNO ON tb_ReceiptMain (ReceiptNO);
 CREATE INDEX ix_ReceiptMain_ReceiptDate ON tb_ReceiptMain (ReceiptDate);
+-- A student's account finds the student's receipts in any letter case.
+CREATE INDEX ix_ReceiptMain_lower_StudentNO ON tb_ReceiptMain (lower(StudentNO));
 
 CREATE TABLE tb_ReceiptDetail (
     ID        INTEGER PRIMARY KEY AUTOINCREMENT,
@@ -187,4 +189,4 @@ INSERT INTO tb_StudyTime (Name) VALUES ('暑假班'), ('寒假班'), ('晚间班
 INSERT INTO tb_Remark (Name) VALUES ('分期付款'), ('已付清');
 
 -- The version of this schema; see SchemaSteps() for how an older database is brought up to it.
-PRAGMA user_version = 4;
+PRAGMA user_version = 5;

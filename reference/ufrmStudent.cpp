@@ -10,6 +10,7 @@
 #include "ReceiptStore.h"
 #include "RowTableModel.h"
 #include "StatusCountdown.h"
+#include "ufrmStudentAccount.h"
 
 #include <QShowEvent>
 
@@ -40,6 +41,7 @@ TfrmStudent::TfrmStudent(QWidget* parent) : QDialog(parent), m_ui(new Ui::TfrmSt
     connect(m_ui->btnClean, &QPushButton::clicked, this, &TfrmStudent::btnCleanClick);
     connect(m_ui->btnRefreshStudent, &QPushButton::clicked, this, &TfrmStudent::btnRefreshStudentClick);
     connect(m_ui->btnExportExcel, &QPushButton::clicked, this, &TfrmStudent::btnExportExcelClick);
+    connect(m_ui->btnStudentAccount, &QPushButton::clicked, this, &TfrmStudent::btnStudentAccountClick);
     connect(m_ui->sgList, &QTableView::clicked, this, &TfrmStudent::sgListClick);
     connect(m_ui->imgRefreshSchool, &QToolButton::clicked, this,
             [this] { RefreshNameList(QStringLiteral("tb_School"), m_ui->cbbSchool); });
@@ -52,6 +54,13 @@ TfrmStudent::TfrmStudent(QWidget* parent) : QDialog(parent), m_ui(new Ui::TfrmSt
 
     InitGrid();
     TranslateForm(this);
+    // The buttons' designed width is a floor, not a limit: in a language with longer words the row makes the
+    // window wider instead of cutting the words.
+    for (QPushButton* button : {m_ui->btnExportExcel, m_ui->btnStudentAccount, m_ui->btnRefreshStudent,
+                                m_ui->btnClean, m_ui->btnDelete, m_ui->btnUpdate, m_ui->btnAdd}) {
+        button->ensurePolished();
+        button->setMinimumWidth(qMax(button->minimumWidth(), button->sizeHint().width()));
+    }
 }
 
 TfrmStudent::~TfrmStudent() = default;
@@ -210,6 +219,19 @@ void TfrmStudent::btnExportExcelClick()
         QStringLiteral("导出Excel"), StudentExportFileName(windowTitle(), QDate::currentDate()),
         QStringLiteral("Excel文件 (*.xlsx)"), {QStringLiteral("xlsx")},
         [this](const QString& path, QString* error) { return ExportStudentList(m_ui->sgList, path, error); });
+}
+
+void TfrmStudent::btnStudentAccountClick()
+{
+    const QModelIndexList selected =
+        m_ui->sgList->selectionModel() ? m_ui->sgList->selectionModel()->selectedRows() : QModelIndexList();
+    const QString number = selected.isEmpty() ? TrimInput(m_ui->edtCardNo->text())
+                                              : m_model->rowCells(selected.first().row()).value(2);
+    if (number.isEmpty()) {
+        ShowStatus(QStringLiteral("请先在学生列表中选中学生！"));
+        return;
+    }
+    OpenStudentAccount(this, number);
 }
 
 void TfrmStudent::sgListClick(const QModelIndex& index)

@@ -31,6 +31,8 @@ public:
     void btnCleanClick();
     void btnRefreshStudentClick();
     void btnExportExcelClick();
+    // The account of the selected student (or of the number typed) in its own window.
+    void btnStudentAccountClick();
     void sgListClick(const QModelIndex& index);
 
 protected:

@@ -1,0 +1,270 @@
+#include "StudentAccount.h"
+
+#include "LanguageHelper.h"
+#include "Money.h"
+#include "SafeFile.h"
+#include "XlsxExport.h"
+
+#include <QBuffer>
+#include <QFont>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPdfWriter>
+#include <QTextDocument>
+
+namespace {
+
+// Both statements find the student's receipts through the index on lower(StudentNO); the lines through the
+// detail index on ReceiptNO. Every stored two-decimal value is turned into whole hundredths before it is
+// added, and PostgreSQL's sum of 64-bit integers (a numeric) is cast back to a whole number.
+// The first stored student of that number, as the receipt editor finds one.
+const QString kStudentSql = QStringLiteral(
+    " select School, Major, Teacher, StudyTime, StudentNO, StudentName, Phone, QQ, IDCard, Address\r\n"
+    " from tb_Student\r\n"
+    " where lower(StudentNO) = lower(?)\r\n"
+    " order by ID\r\n");
+
+const QString kReceiptsSql = QStringLiteral(
+    " select ReceiptNO, ReceiptDate, cast(round(TotalMoney * 100) as bigint) as TotalCents, PayType, "
+    "Remark,\r\n"
+    "        School, Major, Teacher, StudyTime, StudentNO, StudentName, Phone, QQ, IDCard, Address\r\n"
+    " from tb_ReceiptMain\r\n"
+    " where lower(StudentNO) = lower(?)\r\n"
+    " order by ReceiptDate desc, ReceiptNO desc\r\n");
+
+const QString kProductsSql =
+    QStringLiteral(" select f.Product, f.ProUnit, g.Quantity, g.Amount\r\n"
+                   " from (select min(d.ID) as FirstID,\r\n"
+                   "        cast(sum(cast(round(d.Num * 100) as bigint)) as bigint) as Quantity,\r\n"
+                   "        cast(sum(cast(round(d.SubTotal * 100) as bigint)) as bigint) as Amount\r\n"
+                   " from tb_ReceiptMain m\r\n"
+                   " join tb_ReceiptDetail d on d.ReceiptNO = m.ReceiptNO\r\n"
+                   " where lower(m.StudentNO) = lower(?)\r\n"
+                   " group by lower(d.Product), lower(d.ProUnit)) g\r\n"
+                   " join tb_ReceiptDetail f on f.ID = g.FirstID\r\n"
+                   " order by g.Amount desc, lower(f.Product) asc, lower(f.ProUnit) asc\r\n");
+
+// Every heading in the language of the settings.
+QStringList translated(QStringList texts)
+{
+    for (QString& text : texts)
+        text = TranslateText(text);
+    return texts;
+}
+
+QStringList receiptHeadings()
+{
+    return translated({QStringLiteral("收据编号"), QStringLiteral("收据日期"), QStringLiteral("合计总额"),
+                       QStringLiteral("付款方式"), QStringLiteral("收据备注")});
+}
+
+QStringList productHeadings()
+{
+    return translated(
+        {QStringLiteral("收费项目"), QStringLiteral("单位"), QStringLiteral("数量"), QStringLiteral("金额")});
+}
+
+std::vector<QStringList> receiptRows(const StudentAccount& account)
+{
+    std::vector<QStringList> rows;
+    for (const AccountReceipt& r : account.receipts)
+        rows.push_back({r.receiptNO, r.receiptDate, FormatCents(r.totalCents), r.payType, r.remark});
+    rows.push_back({TranslateText(QStringLiteral("合计")), QString(), FormatCents(account.totalCents),
+                    QString(), QString()});
+    return rows;
+}
+
+std::vector<QStringList> productRows(const StudentAccount& account)
+{
+    std::vector<QStringList> rows;
+    qint64 sum = 0;
+    for (const AccountProduct& p : account.products) {
+        rows.push_back(
+            {p.product, p.unit, FormatHundredths(p.quantityHundredths), FormatCents(p.amountCents)});
+        sum += p.amountCents;
+    }
+    rows.push_back({TranslateText(QStringLiteral("合计")), QString(), QString(), FormatCents(sum)});
+    return rows;
+}
+
+QString htmlTable(const QStringList& headings, const std::vector<QStringList>& rows, const QSet<int>& right)
+{
+    QString html = QStringLiteral(
+        "<table width=\"100%\" border=\"1\" cellspacing=\"0\" cellpadding=\"4\" style=\"border-collapse:"
+        "collapse; border-color:#808080\"><thead><tr>");
+    for (const QString& heading : headings)
+        html += QStringLiteral("<th bgcolor=\"#e8e8e8\">%1</th>").arg(heading.toHtmlEscaped());
+    html += QStringLiteral("</tr></thead>");
+    for (size_t r = 0; r < rows.size(); ++r) {
+        const bool total = r + 1 == rows.size();
+        html += QStringLiteral("<tr>");
+        for (int c = 0; c < rows[r].size(); ++c) {
+            QString cell = rows[r].at(c).toHtmlEscaped();
+            if (total)
+                cell = QStringLiteral("<b>%1</b>").arg(cell);
+            html += QStringLiteral("<td%1>%2</td>")
+                        .arg(right.contains(c) ? QStringLiteral(" align=\"right\"") : QString(), cell);
+        }
+        html += QStringLiteral("</tr>");
+    }
+    return html + QStringLiteral("</table>");
+}
+
+} // namespace
+
+Fetched<StudentAccount> ReadStudentAccount(const QString& studentNO)
+{
+    // One connection for the three statements: opening one costs more than this whole lookup.
+    DbConnection connection;
+    if (!connection.isOpen())
+        return SqlResult::noDatabase(connection.errorText());
+    const auto run = [&](QSqlQuery& query, const QString& sql) {
+        query.setForwardOnly(true);
+        if (!connection.prepare(query, sql))
+            return false;
+        query.addBindValue(studentNO);
+        return query.exec();
+    };
+    const auto particulars = [](const QSqlQuery& query, int first) {
+        auto text = [&](int column) { return query.value(first + column).toString(); };
+        return TStudent{text(0), text(1), text(2), text(3), text(4),
+                        text(5), text(6), text(7), text(8), text(9)};
+    };
+
+    StudentAccount account;
+    account.student.StudentNO = studentNO;
+    QSqlQuery student(connection.database());
+    if (!run(student, kStudentSql))
+        return SqlResult::failed(student.lastError());
+    const bool stored = student.next();
+    if (stored)
+        account.student = particulars(student, 0);
+    if (student.lastError().isValid())
+        return SqlResult::failed(student.lastError());
+
+    QSqlQuery receipts(connection.database());
+    if (!run(receipts, kReceiptsSql))
+        return SqlResult::failed(receipts.lastError());
+    while (receipts.next()) {
+        AccountReceipt receipt{receipts.value(0).toString(), receipts.value(1).toString(),
+                               receipts.value(2).toLongLong(), receipts.value(3).toString(),
+                               receipts.value(4).toString()};
+        account.totalCents += receipt.totalCents;
+        if (!stored && account.receipts.empty())
+            account.student = particulars(receipts, 5);
+        account.receipts.push_back(std::move(receipt));
+    }
+    if (receipts.lastError().isValid())
+        return SqlResult::failed(receipts.lastError());
+
+    QSqlQuery lines(connection.database());
+    if (!run(lines, kProductsSql))
+        return SqlResult::failed(lines.lastError());
+    while (lines.next()) {
+        account.products.push_back({lines.value(0).toString(), lines.value(1).toString(),
+                                    lines.value(2).toLongLong(), lines.value(3).toLongLong()});
+    }
+    if (lines.lastError().isValid())
+        return SqlResult::failed(lines.lastError());
+    return account;
+}
+
+QString FormatHundredths(qint64 hundredths)
+{
+    QString text = FormatCents(hundredths);
+    if (text.contains(u'.')) {
+        while (text.endsWith(u'0'))
+            text.chop(1);
+        if (text.endsWith(u'.'))
+            text.chop(1);
+    }
+    return text;
+}
+
+QString StudentAccountHeading(const QString& receiptTitle)
+{
+    const QString words = TranslateText(QStringLiteral("学生缴费明细"));
+    return receiptTitle.trimmed().isEmpty() ? words : receiptTitle.trimmed() + QStringLiteral(" — ") + words;
+}
+
+QString StudentAccountParticulars(const StudentAccount& account)
+{
+    const TStudent& s = account.student;
+    QStringList parts;
+    const std::pair<const char16_t*, QString> fields[] = {{u"学生编号", s.StudentNO},
+                                                          {u"学生姓名", s.StudentName},
+                                                          {u"在读学校", s.School},
+                                                          {u"专业课程", s.Major},
+                                                          {u"联系电话", s.Phone}};
+    for (const auto& [label, value] : fields) {
+        if (!value.isEmpty())
+            parts << TranslatePattern(QStringLiteral("%1：%2"), TranslateText(QString::fromUtf16(label)),
+                                      value);
+    }
+    return parts.join(QStringLiteral("    "));
+}
+
+bool WriteStudentAccountXlsx(const QString& path, const StudentAccount& account, const QString& receiptTitle,
+                             QString* error)
+{
+    const QStringList titleLines = {StudentAccountHeading(receiptTitle), StudentAccountParticulars(account)};
+    SheetTable receipts{TranslateText(QStringLiteral("收据")),
+                        titleLines,
+                        receiptHeadings(),
+                        receiptRows(account),
+                        {2},
+                        {1},
+                        true};
+    SheetTable products{TranslateText(QStringLiteral("收费项目")),
+                        titleLines,
+                        productHeadings(),
+                        productRows(account),
+                        {2, 3},
+                        {},
+                        true};
+    return WriteXlsxSheets(path, {receipts, products}, error);
+}
+
+bool WriteStudentAccountPdf(const QString& path, const StudentAccount& account, const QString& receiptTitle,
+                            QString* error)
+{
+    // The particulars keep their spacing.
+    QString html = QStringLiteral("<h2 align=\"center\">%1</h2><p style=\"white-space:pre\">%2</p>")
+                       .arg(StudentAccountHeading(receiptTitle).toHtmlEscaped(),
+                            StudentAccountParticulars(account).toHtmlEscaped());
+    html += QStringLiteral("<h3>%1</h3>").arg(TranslateText(QStringLiteral("收据")).toHtmlEscaped()) +
+            htmlTable(receiptHeadings(), receiptRows(account), {2});
+    html += QStringLiteral("<h3>%1</h3>").arg(TranslateText(QStringLiteral("收费项目")).toHtmlEscaped()) +
+            htmlTable(productHeadings(), productRows(account), {2, 3});
+    html += QStringLiteral("<p align=\"right\"><b>%1</b></p>")
+                .arg(TranslatePattern(QStringLiteral("合计总额：%1"), FormatCents(account.totalCents))
+                         .toHtmlEscaped());
+
+    QTextDocument document;
+    QFont font;
+    font.setFamilies({QStringLiteral("Microsoft YaHei"), QStringLiteral("Noto Sans CJK SC"),
+                      QStringLiteral("WenQuanYi Micro Hei")});
+    font.setPointSizeF(10);
+    document.setDefaultFont(font);
+    document.setHtml(html);
+
+    // QPdfWriter does not report a failed write to its file; the document is made in memory and then put in
+    // place the one checked way.
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    {
+        QPdfWriter writer(&buffer);
+        writer.setCreator(QStringLiteral("票安通"));
+        writer.setTitle(StudentAccountHeading(receiptTitle));
+        writer.setResolution(300);
+        writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
+                                         QMarginsF(15, 15, 15, 15), QPageLayout::Millimeter));
+        document.print(&writer);
+    }
+    if (buffer.data().isEmpty()) {
+        if (error)
+            *error = QStringLiteral("不能写入 PDF 文件 %1。").arg(path);
+        return false;
+    }
+    return WriteFileSafely(path, buffer.data(), error);
+}
