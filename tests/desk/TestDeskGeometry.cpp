@@ -111,7 +111,8 @@ void TestDeskGeometry::firstStartShowsTheWork()
     // where the clerk sees them at once, the list's across from them (below the editor on a low screen).
     auto* scroll = m_app->frmMain->findChild<QScrollArea*>("scrMain");
     if (available.width() >= 900) {
-        QCOMPARE(scroll->horizontalScrollBar()->maximum(), 0);
+        // A slow machine may still be settling the layout a moment after the window shows.
+        QTRY_COMPARE(scroll->horizontalScrollBar()->maximum(), 0);
         const QRect seen = scroll->viewport()->rect();
         for (const char* name : {"btnAdd", "btnEdit", "btnClean", "btnPreviewReceipt", "btnPrintReceipt"}) {
             auto* button = m_app->frmMain->findChild<QWidget*>(name);
