@@ -32,25 +32,10 @@ private:
 
 namespace {
 
-Receipt receiptNumbered(const QString& number)
-{
-    Receipt r;
-    r.ReceiptNO = number;
-    r.ReceiptDate = QDateTime(QDate(2026, 12, 13), QTime(9, 30, 5));
-    r.PayType = "现金";
-    r.StudentNO = "S001";
-    r.StudentName = "张三";
-    r.totalCents = 10000;
-    r.TotalMoneyBig = "壹佰元整";
-    r.lines.resize(50);
-    r.lines[0] = {"学费", "期", "1", "100.00", "100.00", ""};
-    return r;
-}
-
 // Adds a receipt as the main window does: the number its box shows, the save, the counter moved on.
 QString addNext()
 {
-    const SaveResult result = AddReceipt(receiptNumbered(GetNextReceiptNO()));
+    const SaveResult result = AddReceipt(SampleReceipt(GetNextReceiptNO()));
     if (!result.saved)
         return result.error;
     if (!result.counterAdvanced)
@@ -220,7 +205,7 @@ void TestNumberRestarts::restartMovesPastIssuedNumbers()
     if (!taken.isEmpty()) {
         // A receipt saved under that number by hand: the box's number as the clerk left it.
         const QString number = taken.section(' ', 0, 0);
-        const SaveResult byHand = AddReceipt(receiptNumbered(number));
+        const SaveResult byHand = AddReceipt(SampleReceipt(number));
         QCOMPARE(byHand.receiptNO, number);
         if (taken.endsWith("deleted"))
             QVERIFY(DeleteReceipt(number));
