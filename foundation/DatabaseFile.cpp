@@ -22,7 +22,7 @@ const QStringList kProgramTables = {
     QStringLiteral("tb_StudyTime"),   QStringLiteral("tb_PayType"),       QStringLiteral("tb_Accountant"),
     QStringLiteral("tb_Recheck"),     QStringLiteral("tb_Cashier"),       QStringLiteral("tb_Remark"),
     QStringLiteral("tb_ProductUnit"), QStringLiteral("tb_OperationLog"),  QStringLiteral("tb_IssuedNumber"),
-    QStringLiteral("tb_Setting"),
+    QStringLiteral("tb_Setting"),     QStringLiteral("tb_ReceiptVoid"),
 };
 
 // Tables that a later schema version brought, with that version. A database from before it is still one of
@@ -33,6 +33,8 @@ int versionBringing(const QString& table)
         return 2;
     if (table == u"tb_IssuedNumber" || table == u"tb_Setting")
         return 4;
+    if (table == u"tb_ReceiptVoid")
+        return 6;
     return 0;
 }
 

@@ -27,9 +27,9 @@ void setError(QString* error, const QString& text)
 const QStringList& OperationLogActions()
 {
     static const QStringList actions = {
-        kLogAddReceipt, kLogChangeReceipt, kLogDeleteReceipt, kLogDeleteAllReceipts,
-        kLogAddUser,    kLogChangeUser,    kLogDeleteUser,    kLogBackup,
-        kLogRestore,    kLogImport,        kLogUpgrade,       kLogCreateDatabase};
+        kLogAddReceipt, kLogChangeReceipt, kLogVoidReceipt,   kLogDeleteReceipt, kLogDeleteAllReceipts,
+        kLogAddUser,    kLogChangeUser,    kLogDeleteUser,    kLogBackup,        kLogRestore,
+        kLogImport,     kLogUpgrade,       kLogCreateDatabase};
     return actions;
 }
 

@@ -18,6 +18,7 @@ struct sqlite3;
 inline const QString kLogAddReceipt = QStringLiteral("添加收据");
 inline const QString kLogChangeReceipt = QStringLiteral("修改收据");
 inline const QString kLogDeleteReceipt = QStringLiteral("删除收据");
+inline const QString kLogVoidReceipt = QStringLiteral("作废收据");
 inline const QString kLogDeleteAllReceipts = QStringLiteral("删除全部收据");
 inline const QString kLogAddUser = QStringLiteral("添加用户");
 inline const QString kLogChangeUser = QStringLiteral("修改用户");

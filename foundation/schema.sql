@@ -170,6 +170,16 @@ CREATE TABLE tb_Setting (
     Value TEXT
 );
 
+-- A voided receipt keeps its number, date and lines; this row marks it, with who voided it, when and why.
+-- Lists, statistics and prints look it up by the receipt's number as stored.
+CREATE TABLE tb_ReceiptVoid (
+    ID        INTEGER PRIMARY KEY AUTOINCREMENT,
+    ReceiptNO TEXT NOT NULL UNIQUE,
+    VoidTime  TEXT NOT NULL,
+    UserName  TEXT,
+    Reason    TEXT NOT NULL
+);
+
 -- Delivered rows.
 INSERT INTO tb_PrintSetting (id, Logo, QRCode, ReceiptTitle, BottomRemark, RightRemark)
 VALUES (1, '', '', '收 款 收 据',
@@ -189,4 +199,4 @@ INSERT INTO tb_StudyTime (Name) VALUES ('暑假班'), ('寒假班'), ('晚间班
 INSERT INTO tb_Remark (Name) VALUES ('分期付款'), ('已付清');
 
 -- The version of this schema; see SchemaSteps() for how an older database is brought up to it.
-PRAGMA user_version = 5;
+PRAGMA user_version = 6;

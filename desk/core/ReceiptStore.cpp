@@ -5,6 +5,7 @@
 #include "Money.h"
 #include "OperationLog.h"
 #include "ReceiptNumbering.h"
+#include "VoidMarks.h"
 
 #include "IniHelper.h"
 #include "LanguageHelper.h"
@@ -201,10 +202,46 @@ bool insertStudentOn(Work& work, const Receipt& r)
                  r.IDCard, r.Address});
 }
 
+// An outside server's schema is not ours: there no receipt is ever void.
+bool keepsVoidMarks(const Work& work)
+{
+    return work.connection.kind() != DatabaseKind::Odbc;
+}
+
 bool deleteOn(Work& work, const QString& receiptNO)
 {
     return exec(work, QStringLiteral(" delete from tb_ReceiptMain   where ReceiptNO = ?"), {receiptNO}) &&
-           exec(work, QStringLiteral(" delete from tb_ReceiptDetail where ReceiptNO = ?"), {receiptNO});
+           exec(work, QStringLiteral(" delete from tb_ReceiptDetail where ReceiptNO = ?"), {receiptNO}) &&
+           (!keepsVoidMarks(work) ||
+            exec(work, QStringLiteral(" delete from tb_ReceiptVoid   where ReceiptNO = ?"), {receiptNO}));
+}
+
+// The void mark of the receipt stored exactly as `number`: nothing when it is valid; nullopt when the reading
+// failed (the error is in `work`).
+std::optional<std::optional<VoidMark>> voidMarkOn(Work& work, const QString& number)
+{
+    if (!keepsVoidMarks(work))
+        return std::optional<VoidMark>();
+    QSqlQuery query(work.connection.database());
+    if (!select(work, query,
+                QStringLiteral(" select VoidTime, UserName, Reason from tb_ReceiptVoid where ReceiptNO = ?"),
+                number))
+        return std::nullopt;
+    if (!query.next())
+        return std::optional<VoidMark>();
+    return std::optional<VoidMark>(
+        VoidMark{query.value(0).toString(), query.value(1).toString(), query.value(2).toString()});
+}
+
+// On a server the receipt's row is held from here to the commit, so that another desk's change, void or
+// delete of it waits and then finds this one done (the embedded file is held whole from the start).
+bool holdReceiptRow(Work& work, const QString& number)
+{
+    if (work.connection.kind() != DatabaseKind::PostgreSql)
+        return true;
+    QSqlQuery lock(work.connection.database());
+    return select(work, lock, QStringLiteral(" select ID from tb_ReceiptMain where ReceiptNO = ? for update"),
+                  number);
 }
 
 // The log row of the change, on the change's own connection and transaction: a row that cannot be written
@@ -581,7 +618,9 @@ Fetched<std::optional<ReceiptForEditing>> ReadReceiptForEditing(const QString& r
     DbTransaction transaction(connection);
     Work work{connection, transaction, {}};
     std::optional<StoredReceipt> stored;
-    if (!transaction.isActive() || !(stored = readStored(work, receiptNO)))
+    std::optional<std::optional<VoidMark>> voided;
+    if (!transaction.isActive() || !(stored = readStored(work, receiptNO)) ||
+        !(voided = voidMarkOn(work, receiptNO)))
         return SqlResult::failed(QStringLiteral("QSqlError"),
                                  connection.isOpen() ? work.errorText() : connection.errorText());
     transaction.rollback();
@@ -600,7 +639,85 @@ Fetched<std::optional<ReceiptForEditing>> ReadReceiptForEditing(const QString& r
     for (int column : {2, 3, 4, 5, 8})
         receipt.listRow << value(column);
     receipt.fingerprint = fingerprintOf(*stored);
+    receipt.voided = *voided;
     return receipt;
+}
+
+Fetched<std::optional<VoidMark>> ReadVoidMark(const QString& receiptNO)
+{
+    if (!VoidMarksKept())
+        return std::optional<VoidMark>();
+    Query query;
+    const SqlResult opened = OpenQuery(
+        query, QStringLiteral(" select VoidTime, UserName, Reason from tb_ReceiptVoid where ReceiptNO = ?"),
+        {receiptNO});
+    if (!opened)
+        return opened;
+    if (!query.next())
+        return std::optional<VoidMark>();
+    return std::optional<VoidMark>(
+        VoidMark{query.value(0).toString(), query.value(1).toString(), query.value(2).toString()});
+}
+
+VoidOutcome VoidReceipt(const QString& receiptNO, const QString& reason)
+{
+    VoidOutcome outcome;
+    const auto refuse = [&outcome](const QString& why) {
+        outcome.refused = true;
+        outcome.error = why;
+        return outcome;
+    };
+    if (!CurrentUser.isAdmin())
+        return refuse(TranslateText(QStringLiteral("只有管理员才能作废收据！")));
+    const QString why = reason.trimmed();
+    if (why.isEmpty())
+        return refuse(TranslateText(QStringLiteral("请填写作废原因。")));
+    if (!VoidMarksKept())
+        return refuse(TranslateText(QStringLiteral("此数据库不能保存作废标记，收据不能作废。")));
+    DbConnection connection;
+    DbTransaction transaction(connection);
+    Work work{connection, transaction, {}};
+    if (!transaction.isActive()) {
+        outcome.error = transaction.errorText();
+        return outcome;
+    }
+    QString refusal;
+    switch (checkUser(work, true, &refusal)) {
+    case UserCheck::Allowed:
+        break;
+    case UserCheck::Refused:
+        return refuse(refusal);
+    case UserCheck::Failed:
+        outcome.error = work.errorText();
+        return outcome;
+    }
+    std::optional<StoredReceipt> stored;
+    std::optional<std::optional<VoidMark>> voided;
+    if (!holdReceiptRow(work, receiptNO) || !(stored = readStored(work, receiptNO)) ||
+        !(voided = voidMarkOn(work, receiptNO))) {
+        outcome.error = work.errorText();
+        return outcome;
+    }
+    if (stored->header.isEmpty())
+        return refuse(TranslatePattern(QStringLiteral("收据 %1 已不在数据库中（可能已被删除），没有作废。"),
+                                       receiptNO));
+    if (*voided)
+        return refuse(TranslatePattern(QStringLiteral("收据 %1 已于 %2 由 %3 作废。"), receiptNO,
+                                       (*voided)->time, (*voided)->user));
+    const QString now = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    const bool written =
+        exec(work,
+             QStringLiteral(
+                 " insert into tb_ReceiptVoid (ReceiptNO, VoidTime, UserName, Reason) values (?, ?, ?, ?)"),
+             {receiptNO, now, CurrentUser.UserName, why}) &&
+        logOn(work, kLogVoidReceipt, receiptNO,
+              LogFieldLines({{QStringLiteral("作废原因"), why}}) + u'\n' + describeStored(*stored));
+    if (written && transaction.commit()) {
+        outcome.voided = true;
+        return outcome;
+    }
+    outcome.error = work.errorText();
+    return outcome;
 }
 
 Fetched<std::vector<StoredLine>> ReadReceiptLines(const QString& receiptNO)
@@ -683,19 +800,14 @@ SaveResult ReplaceReceipt(const QString& storedNO, const Receipt& receipt, const
                 return result;
             }
         }
-        // On a server the receipt's row is held from here to the commit, so that another desk's change waits
-        // and is then compared against this one (the embedded file is held whole from the start).
-        if (connection.kind() == DatabaseKind::PostgreSql) {
-            QSqlQuery lock(connection.database());
-            if (!select(work, lock,
-                        QStringLiteral(" select ID from tb_ReceiptMain where ReceiptNO = ? for update"),
-                        storedNO)) {
-                result.error = notSaved(work.errorText());
-                return result;
-            }
+        if (!holdReceiptRow(work, storedNO)) {
+            result.error = notSaved(work.errorText());
+            return result;
         }
         const std::optional<StoredReceipt> before = readStored(work, storedNO);
-        if (!before) {
+        const std::optional<std::optional<VoidMark>> voided =
+            before ? voidMarkOn(work, storedNO) : std::optional<std::optional<VoidMark>>();
+        if (!voided) {
             result.error = notSaved(work.errorText());
             return result;
         }
@@ -706,6 +818,14 @@ SaveResult ReplaceReceipt(const QString& storedNO, const Receipt& receipt, const
                 QStringLiteral("收据 %1 已不在数据库中（可能已被删除），修改未保存。\r\r"
                                "编辑区的内容保持不变；如需保存，请按“添加收据”作为新收据添加。"),
                 storedNO);
+            return result;
+        }
+        // A void receipt is a record of what was once issued; it is corrected by a new receipt.
+        if (*voided) {
+            result.error =
+                TranslatePattern(QStringLiteral("收据 %1 已于 %2 由 %3 作废，不能再修改，修改未保存。\r\r"
+                                                "如需重开，请按“添加收据”作为新收据添加。"),
+                                 storedNO, (*voided)->time, (*voided)->user);
             return result;
         }
         if (!loadedFingerprint.isEmpty() && fingerprintOf(*before) != loadedFingerprint) {
@@ -801,13 +921,15 @@ DeleteOutcome DeleteAllReceipts()
     std::optional<qint64> lines;
     if (refusedAtDelete(work, &outcome))
         return outcome;
-    const bool deleted = transaction.isActive() &&
-                         (receipts = countOf(work, QStringLiteral(" select count(*) from tb_ReceiptMain"))) &&
-                         (lines = countOf(work, QStringLiteral(" select count(*) from tb_ReceiptDetail"))) &&
-                         exec(work, QStringLiteral(" delete from tb_ReceiptMain"), {}) &&
-                         exec(work, QStringLiteral(" delete from tb_ReceiptDetail"), {}) &&
-                         logOn(work, kLogDeleteAllReceipts, QString(),
-                               QStringLiteral("收据 %1 张，明细 %2 行").arg(*receipts).arg(*lines));
+    const bool deleted =
+        transaction.isActive() &&
+        (receipts = countOf(work, QStringLiteral(" select count(*) from tb_ReceiptMain"))) &&
+        (lines = countOf(work, QStringLiteral(" select count(*) from tb_ReceiptDetail"))) &&
+        exec(work, QStringLiteral(" delete from tb_ReceiptMain"), {}) &&
+        exec(work, QStringLiteral(" delete from tb_ReceiptDetail"), {}) &&
+        (!keepsVoidMarks(work) || exec(work, QStringLiteral(" delete from tb_ReceiptVoid"), {})) &&
+        logOn(work, kLogDeleteAllReceipts, QString(),
+              QStringLiteral("收据 %1 张，明细 %2 行").arg(*receipts).arg(*lines));
     return finishDelete(work, deleted);
 }
 

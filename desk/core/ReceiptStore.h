@@ -72,10 +72,19 @@ struct SaveResult
 // A stored receipt read for the editor: its header as the list shows it (column 0 empty, then the receipt
 // number, date, total and the other header fields in list order) and a fingerprint of everything stored,
 // header and lines, that a change compares before it replaces the receipt.
+// Who voided a receipt, when ('yyyy-MM-dd hh:mm:ss') and why.
+struct VoidMark
+{
+    QString time;
+    QString user;
+    QString reason;
+};
+
 struct ReceiptForEditing
 {
     QStringList listRow;
     QString fingerprint;
+    std::optional<VoidMark> voided; // a void receipt is shown, never changed
 };
 // The receipt as stored now, nothing when it is not stored; a failure when it could not be read.
 Fetched<std::optional<ReceiptForEditing>> ReadReceiptForEditing(const QString& receiptNO);
@@ -128,9 +137,10 @@ std::optional<QString> CheckReceiptAmounts(const std::vector<ReceiptGridLine>& l
 SaveResult AddReceipt(const Receipt& receipt);
 
 // Replaces the stored receipt `storedNO` by `receipt`, in one transaction. Refused when the new number
-// belongs to another stored receipt, when the logged-in user is no administrator, when `storedNO` is not
-// stored (any more), and, given the fingerprint read when the receipt was loaded, when the stored receipt has
-// changed since: a change made from an old copy would silently undo the other one.
+// belongs to another stored receipt, when the stored receipt is void, when the logged-in user is no
+// administrator, when `storedNO` is not stored (any more), and, given the fingerprint read when the receipt
+// was loaded, when the stored receipt has changed since: a change made from an old copy would silently undo
+// the other one.
 SaveResult ReplaceReceipt(const QString& storedNO, const Receipt& receipt,
                           const QString& loadedFingerprint = QString());
 
@@ -147,8 +157,28 @@ struct DeleteOutcome
     explicit operator bool() const { return deleted; }
 };
 
-// Deletes the header and the lines of one receipt, or of all receipts, together, in one transaction. Only for
-// an administrator: nothing deleted, and no error, for anyone else.
+// What voiding came to. Nothing is shown here: the window tells the user.
+struct VoidOutcome
+{
+    bool voided = false;
+    // Not voided, and `error` says why in the user's terms: no administrator (here or in the database now),
+    // the receipt gone or already void, no reason given, a database that keeps no void marks.
+    bool refused = false;
+    // Why nothing was voided: the refusal, or the database's reason (a failed commit included).
+    QString error;
+
+    explicit operator bool() const { return voided; }
+};
+
+// Marks the stored receipt `receiptNO` void for `reason` (trimmed; it must say something): the receipt keeps
+// its number, date and lines, no change may touch it afterwards, and the statistics leave it out of their
+// sums. The mark and its row of the operation log are written in one transaction. Only for an administrator.
+VoidOutcome VoidReceipt(const QString& receiptNO, const QString& reason);
+// The mark of a stored receipt; nothing when it is valid (or not stored).
+Fetched<std::optional<VoidMark>> ReadVoidMark(const QString& receiptNO);
+
+// Deletes the header, the lines and any void mark of one receipt, or of all receipts, together, in one
+// transaction. Only for an administrator: nothing deleted, and no error, for anyone else.
 DeleteOutcome DeleteReceipt(const QString& receiptNO);
 DeleteOutcome DeleteAllReceipts();
 
