@@ -12,6 +12,7 @@
 #include "ReceiptNumbering.h"
 #include "ReceiptStore.h"
 #include "ReferenceData.h"
+#include "VoidMarks.h"
 
 #include <QApplication>
 #include <QFocusEvent>
@@ -185,6 +186,7 @@ TReceiptEditor::TReceiptEditor(QWidget* parent) : QWidget(parent), m_ui(new Ui::
 
     connect(m_ui->btnAdd, &QPushButton::clicked, this, &TReceiptEditor::addClicked);
     connect(m_ui->btnEdit, &QPushButton::clicked, this, &TReceiptEditor::editClicked);
+    connect(m_ui->btnVoid, &QPushButton::clicked, this, &TReceiptEditor::voidClicked);
     setUpKeyboard();
 }
 
@@ -194,7 +196,8 @@ void TReceiptEditor::setUpKeyboard()
                     m_ui->cbbSchool,     m_ui->cbbMajor,       m_ui->cbbTeacher, m_ui->cbbStudyTime,
                     m_ui->deReceiptDate, m_ui->tpReceiptTime,  m_ui->edtIDCard,  m_ui->edtAddress,
                     m_ui->sgAdd,         m_ui->cbRemarkMain,   m_ui->cbPayType,  m_ui->cbAccountant,
-                    m_ui->cbRecheck,     m_ui->cbCashier,      m_ui->btnAdd,     m_ui->btnEdit};
+                    m_ui->cbRecheck,     m_ui->cbCashier,      m_ui->btnAdd,     m_ui->btnEdit,
+                    m_ui->btnVoid};
     for (qsizetype i = 0; i + 1 < m_focusChain.size(); ++i)
         QWidget::setTabOrder(m_focusChain.at(i), m_focusChain.at(i + 1));
     // The refresh pictures and the number box are for the mouse; Tab passes them by.
@@ -715,6 +718,7 @@ void TReceiptEditor::ClearEditor()
     m_loadedFingerprint.clear();
     // An emptied editor holds no stored receipt, so there is nothing for 修改收据 to change.
     setEditEnabled(false);
+    m_ui->lblVoided->hide();
     m_followsClock = true;
     setDateTimeShown(clockNow());
     setTotalCents(0);
@@ -781,7 +785,8 @@ std::optional<Receipt> TReceiptEditor::CollectReceipt()
     return r;
 }
 
-void TReceiptEditor::LoadStoredReceipt(const QStringList& row, const QString& fingerprint)
+void TReceiptEditor::LoadStoredReceipt(const QStringList& row, const QString& fingerprint,
+                                       const std::optional<VoidMark>& voided)
 {
     ClearEditor();
     m_loadedFingerprint = fingerprint;
@@ -826,7 +831,12 @@ void TReceiptEditor::LoadStoredReceipt(const QStringList& row, const QString& fi
         setLineCell(r, Col::Amount, FormatCents(line.amountCents));
         setLineCell(r, Col::Remark, line.remark);
     }
-    setEditEnabled(true);
+    setEditEnabled(!voided);
+    m_ui->lblVoided->setVisible(voided.has_value());
+    if (voided) {
+        m_ui->lblVoided->setToolTip(TranslatePattern(QStringLiteral("作废人：%1\n作废时间：%2\n作废原因：%3"),
+                                                     voided->user, voided->time, voided->reason));
+    }
     takeBaseline();
 }
 
@@ -847,6 +857,7 @@ QString TReceiptEditor::storedReceiptNO() const
 void TReceiptEditor::setEditEnabled(bool enabled)
 {
     m_ui->btnEdit->setEnabled(enabled);
+    m_ui->btnVoid->setEnabled(enabled && VoidMarksKept());
 }
 
 void TReceiptEditor::placeButtons(bool ownRow)

@@ -48,8 +48,11 @@ public:
     // The header values and lines, or nothing after telling the user why (a zero total, no number).
     std::optional<Receipt> CollectReceipt();
     // Shows a stored receipt: the header from a list row, the lines from the database. `fingerprint` is what
-    // a change compares to tell whether the stored receipt changed since (ReadReceiptForEditing).
-    void LoadStoredReceipt(const QStringList& listRow, const QString& fingerprint = QString());
+    // a change compares to tell whether the stored receipt changed since (ReadReceiptForEditing). A void
+    // receipt is shown with its mark and cannot be changed or voided again; it can still be added as a new
+    // receipt.
+    void LoadStoredReceipt(const QStringList& listRow, const QString& fingerprint = QString(),
+                           const std::optional<VoidMark>& voided = std::nullopt);
     QString loadedFingerprint() const { return m_loadedFingerprint; }
     // Refills the drop-down that offers `table`, when the editor has one; the newest entry becomes current,
     // as the refresh buttons do.
@@ -66,6 +69,7 @@ public:
     QString storedReceiptNO() const;
     // The height the editor needs to show `lineRows` line rows whole, for the main window's splitter.
     int heightForLineRows(int lineRows) const;
+    // 修改收据 and 作废收据, which act on the stored receipt shown.
     void setEditEnabled(bool enabled);
     // Fits the editor into `room` pixels across: on a narrow or scaled screen its buttons leave the row of
     // the payment fields for a row of their own below them, rather than reaching past the window.
@@ -80,6 +84,7 @@ public:
 signals:
     void addClicked();
     void editClicked();
+    void voidClicked();
     void receiptNOWindowRequested();
 
 protected:

@@ -15,6 +15,7 @@
 #include "ReceiptStore.h"
 #include "SearchBox.h"
 #include "SearchFileBoxes.h"
+#include "VoidMarks.h"
 #include "ufrmStudentAccount.h"
 
 #include <QGroupBox>
@@ -29,6 +30,7 @@
 namespace {
 const QString kKeyListFrom = QStringLiteral("ReceiptListFrom");
 const QString kKeyListTo = QStringLiteral("ReceiptListTo");
+const QString kKeyListVoided = QStringLiteral("ReceiptListVoided");
 const QString kIniDateFormat = QStringLiteral("yyyy-MM-dd");
 
 const QStringList kListHeadings = {
@@ -77,16 +79,24 @@ TReceiptList::TReceiptList(QGroupBox* captionBox, QWidget* parent)
     separator3->setSeparator(true);
     auto* separator4 = new QAction(this);
     separator4->setSeparator(true);
-    m_ui->sgList->addActions({m_ui->mnPrintReceipt, m_ui->mnPreviewReceipt, separator4,
-                              m_ui->mnStudentAccount, separator1, m_ui->mnPrintListedReceipts,
-                              m_ui->mnPreviewListedReceipts, m_ui->mnExportListedReceipts, separator2,
-                              m_ui->mnNDeleteReceipt, separator3, m_ui->mnDeleteAllReceipt});
+    m_ui->sgList->addActions(
+        {m_ui->mnPrintReceipt, m_ui->mnPreviewReceipt, separator4, m_ui->mnStudentAccount, separator1,
+         m_ui->mnPrintListedReceipts, m_ui->mnPreviewListedReceipts, m_ui->mnExportListedReceipts, separator2,
+         m_ui->mnVoidReceipt, m_ui->mnNDeleteReceipt, separator3, m_ui->mnDeleteAllReceipt});
 
     // The caption follows the count however the list changed: a new period, a save, a delete.
     connect(m_model, &QAbstractItemModel::modelReset, this, &TReceiptList::showCount);
     connect(m_model, &QAbstractItemModel::rowsInserted, this, &TReceiptList::showCount);
     connect(m_model, &QAbstractItemModel::rowsRemoved, this, &TReceiptList::showCount);
     connect(m_ui->cbListFilter, &QComboBox::activated, this, &TReceiptList::cbListFilterChange);
+    m_ui->cbVoidFilter->setCurrentIndex(ReadIniInteger(kMainSection, kKeyListVoided, 0) == 1 ? 1 : 0);
+    // A database that keeps no void marks has none to leave out.
+    m_ui->cbVoidFilter->setVisible(VoidMarksKept());
+    m_ui->mnVoidReceipt->setVisible(VoidMarksKept());
+    connect(m_ui->cbVoidFilter, &QComboBox::activated, this, [this](int index) {
+        LoadReceiptList();
+        WriteIniInteger(kMainSection, kKeyListVoided, index);
+    });
     const QDate today = QDate::currentDate();
     SteadyCalendarDateBox(m_ui->dtpListFrom);
     SteadyCalendarDateBox(m_ui->dtpListTo);
@@ -123,6 +133,7 @@ TReceiptList::TReceiptList(QGroupBox* captionBox, QWidget* parent)
     connect(m_ui->mnExportListedReceipts, &QAction::triggered, this,
             [this] { printListedReceipts(ListOutput::Pdf); });
     connect(m_ui->mnStudentAccount, &QAction::triggered, this, &TReceiptList::mnStudentAccountClick);
+    connect(m_ui->mnVoidReceipt, &QAction::triggered, this, &TReceiptList::mnVoidReceiptClick);
     connect(m_ui->mnNDeleteReceipt, &QAction::triggered, this, &TReceiptList::mnNDeleteReceiptClick);
     connect(m_ui->mnDeleteAllReceipt, &QAction::triggered, this, &TReceiptList::mnDeleteAllReceiptClick);
 }
@@ -309,7 +320,7 @@ QString TReceiptList::LoadReceiptList()
     m_searchPause->stop();
     m_model->load(ReceiptListPeriod(m_ui->cbListFilter->currentIndex(), QDateTime::currentDateTime(),
                                     m_ui->dtpListFrom->date(), m_ui->dtpListTo->date()),
-                  m_ui->edtListSearch->text().trimmed());
+                  m_ui->edtListSearch->text().trimmed(), m_ui->cbVoidFilter->currentIndex() == 1);
     return QString::number(m_model->rowCount());
 }
 
@@ -426,6 +437,59 @@ void tellNotDeleted(const DeleteOutcome& outcome)
 }
 } // namespace
 
+void TReceiptList::mnVoidReceiptClick()
+{
+    if (!CurrentUser.isAdmin()) {
+        ShowNoticeBox(QStringLiteral("只有管理员才能作废收据！"));
+        return;
+    }
+    if (!mayAct())
+        return;
+    const QString number = currentReceiptNO();
+    if (number.isEmpty()) {
+        ShowNoticeBox(QStringLiteral("请先在收据列表中选中要作废的收据！"));
+        return;
+    }
+    VoidListedReceipt(number);
+}
+
+bool TReceiptList::VoidListedReceipt(const QString& receiptNO)
+{
+    int row = m_model->rowOfReceipt(receiptNO);
+    QStringList cells = m_model->rowCells(row);
+    // Not listed (the period leaves it out): named as stored, in the list's columns.
+    if (row < 0) {
+        if (const Fetched<std::optional<ReceiptForEditing>> stored = ReadReceiptForEditing(receiptNO);
+            stored && *stored)
+            cells = (*stored)->listRow;
+    }
+    // The question names the receipt; an empty reason or Cancel voids nothing.
+    const QString reason =
+        AskText(TranslatePattern(
+                    QStringLiteral("作废收据 %1（学生：%2，合计总额：%3）。\r作废后收据编号、日期和明细保留，"
+                                   "统计不再计入，且不能再修改。\r\r请填写作废原因："),
+                    receiptNO, cells.value(5), cells.value(3)),
+                QString());
+    if (reason.trimmed().isEmpty())
+        return false;
+    const VoidOutcome outcome = VoidReceipt(receiptNO, reason);
+    if (!outcome) {
+        if (outcome.refused)
+            ShowNoticeBox(outcome.error);
+        else
+            ShowErrorReport(QStringLiteral("InsertSql"), QStringLiteral("QSqlError"), outcome.error);
+        return false;
+    }
+    // The row stays where it is, struck through (or leaves a list of valid receipts only).
+    m_model->refreshRow(row);
+    if (m_model->settleOwnChange())
+        row = m_model->rowOfReceipt(receiptNO);
+    highlightRow(m_ui->cbVoidFilter->currentIndex() == 1 ? -1 : row);
+    showSaveMessage(TranslatePattern(QStringLiteral("收据 %1 已作废"), receiptNO));
+    emit receiptVoided(receiptNO);
+    return true;
+}
+
 void TReceiptList::mnNDeleteReceiptClick()
 {
     if (!CurrentUser.isAdmin()) {
@@ -440,6 +504,22 @@ void TReceiptList::mnNDeleteReceiptClick()
     if (number.isEmpty()) {
         ShowNoticeBox(QStringLiteral("请先在收据列表中选中要删除的收据！"));
         return;
+    }
+    // A money record that was issued by mistake is better voided than deleted: voiding keeps it, and its
+    // number, for whoever checks the books later. That is offered first, and is what Enter picks.
+    if (VoidMarksKept() && !m_model->isVoided(row)) {
+        const int chosen = AskChoice(
+            TranslatePattern(QStringLiteral("收据 %1（学生：%2，合计总额：%3）：作废还是删除？\r\r"
+                                            "作废：保留收据编号、日期和明细，标记为作废，统计不再计入。\r"
+                                            "删除：从数据库中删除，不能恢复。"),
+                             number, cells.value(5), cells.value(3)),
+            {QStringLiteral("作废"), QStringLiteral("删除")}, 0);
+        if (chosen < 0)
+            return;
+        if (chosen == 0) {
+            VoidListedReceipt(number);
+            return;
+        }
     }
     // One misclick must not remove a money record: the question names the receipt, and Enter keeps it.
     if (!AskYesNoDefaultNo(TranslatePattern(

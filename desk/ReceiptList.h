@@ -42,6 +42,12 @@ public:
     void sgListClick(int row);
     // The account of the highlighted receipt's student, in its own window.
     void mnStudentAccountClick();
+    // Voids the highlighted receipt, asking for the reason; only for an administrator.
+    void mnVoidReceiptClick();
+    // Voids a stored receipt after asking for the reason, and shows it struck through where it stands. True
+    // when it was voided (refusals and failures have been told).
+    bool VoidListedReceipt(const QString& receiptNO);
+    // Deletes the highlighted receipt after offering to void it instead; only for an administrator.
     void mnNDeleteReceiptClick();
     void mnDeleteAllReceiptClick();
     // The layout drop-down: filled from Data/Template, its choice remembered.
@@ -77,6 +83,8 @@ public:
 signals:
     // An administrator picked a stored receipt: its list row, for the editor.
     void receiptChosen(const QStringList& listRow);
+    // A stored receipt was voided here.
+    void receiptVoided(const QString& receiptNO);
 
 protected:
 private:

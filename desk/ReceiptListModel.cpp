@@ -1,10 +1,15 @@
 #include "ReceiptListModel.h"
 
 #include "ADOHelper.h"
+#include "LanguageHelper.h"
 #include "ListCollation.h"
 #include "Money.h"
 #include "Prompts.h"
+#include "VoidMarks.h"
 
+#include <QColor>
+#include <QFont>
+#include <QSet>
 #include <QTimer>
 
 #include <algorithm>
@@ -26,7 +31,7 @@ QString selectColumns()
 {
     QStringList names;
     for (const char* name : kColumns)
-        names << QLatin1String(name);
+        names << QLatin1String("m.") + QLatin1String(name);
     return names.join(QStringLiteral(", "));
 }
 
@@ -56,9 +61,10 @@ QString textCollation()
 }
 
 // The list's cells of one receipt, its columns starting at `first` in the reader's row.
-QStringList readRow(const RowReader& reader, int first)
+ReceiptListModel::Row readRow(const RowReader& reader, int first)
 {
-    QStringList row;
+    ReceiptListModel::Row listed;
+    QStringList& row = listed.cells;
     row.reserve(kReceiptColumns);
     for (int c = 0; c < kReceiptColumns; ++c) {
         if (c + 1 == kMoneyColumn) {
@@ -71,7 +77,34 @@ QStringList readRow(const RowReader& reader, int first)
             text.chop(9);
         row << QString::fromUtf8(text);
     }
-    return row;
+    return listed;
+}
+
+// Marks the void receipts among one page's rows. Asked apart, by the page's numbers, rather than as a column
+// of the page's query: a page in a name order is sorted out of every receipt of the period, and the question
+// would then be asked of each of them.
+bool markVoided(std::vector<ReceiptListModel::Row>& rows, QString* error)
+{
+    if (rows.empty() || !VoidMarksKept())
+        return true;
+    QStringList marks;
+    QVariantList numbers;
+    for (const ReceiptListModel::Row& row : rows) {
+        marks << QStringLiteral("?");
+        numbers << row.cells.value(0);
+    }
+    RowReader reader(QStringLiteral(" select ReceiptNO from tb_ReceiptVoid where ReceiptNO in (") +
+                         marks.join(u',') + QLatin1Char(')'),
+                     numbers);
+    QSet<QString> voided;
+    while (reader.next())
+        voided.insert(QString::fromUtf8(reader.text(0)));
+    *error = reader.errorReport();
+    if (!error->isEmpty())
+        return false;
+    for (ReceiptListModel::Row& row : rows)
+        row.voided = voided.contains(row.cells.value(0));
+    return true;
 }
 
 } // namespace
@@ -83,10 +116,16 @@ ReceiptListModel::ReceiptListModel(const QStringList& headings, QObject* parent)
 
 QString ReceiptListModel::periodClause(QVariantList* params) const
 {
-    if (!m_period)
-        return QString();
-    *params << m_period->first << m_period->second;
-    return QStringLiteral(" ReceiptDate between ? and ? ");
+    QStringList conditions;
+    if (m_period) {
+        *params << m_period->first << m_period->second;
+        conditions << QStringLiteral(" m.ReceiptDate between ? and ? ");
+    }
+    if (m_withoutVoided) {
+        if (const QString valid = NotVoidedSql(QStringLiteral("m")); !valid.isEmpty())
+            conditions << QLatin1Char(' ') + valid + QLatin1Char(' ');
+    }
+    return conditions.join(QStringLiteral("and"));
 }
 
 ReceiptListModel::Order ReceiptListModel::currentOrder() const
@@ -124,10 +163,11 @@ QString ReceiptListModel::orderBy(const Order& order, bool reversed) const
     return clause;
 }
 
-bool ReceiptListModel::load(const Period& period, const QString& search)
+bool ReceiptListModel::load(const Period& period, const QString& search, bool withoutVoided)
 {
     m_period = period;
     m_search = search;
+    m_withoutVoided = withoutVoided;
     // A new period opens in the list's own order; a heading click sorts what is listed.
     m_sortColumn = 0;
     m_sortOrder = Qt::AscendingOrder;
@@ -137,7 +177,7 @@ bool ReceiptListModel::load(const Period& period, const QString& search)
 std::optional<int> ReceiptListModel::countInPeriod() const
 {
     QVariantList params;
-    QString sql = QStringLiteral(" select count(*) from tb_ReceiptMain ");
+    QString sql = QStringLiteral(" select count(*) from tb_ReceiptMain m ");
     const QString where = periodClause(&params);
     if (!where.isEmpty())
         sql += QStringLiteral(" where ") + where;
@@ -311,14 +351,16 @@ bool ReceiptListModel::fetchSearchedPage(int page, std::vector<Row>* rows, QStri
         marks << QStringLiteral("?");
         params << m_matches[i];
     }
-    const QString sql = QStringLiteral(" select ID, ") + selectColumns() +
-                        QStringLiteral(" from tb_ReceiptMain where ID in (") + marks.join(u',') +
+    const QString sql = QStringLiteral(" select m.ID, ") + selectColumns() +
+                        QStringLiteral(" from tb_ReceiptMain m where m.ID in (") + marks.join(u',') +
                         QLatin1Char(')');
     std::map<qint64, Row> byId;
-    RowReader reader(sql, params);
-    while (reader.next())
-        byId.emplace(qint64(reader.number(0)), readRow(reader, 1));
-    *error = reader.errorReport();
+    {
+        RowReader reader(sql, params);
+        while (reader.next())
+            byId.emplace(qint64(reader.number(0)), readRow(reader, 1));
+        *error = reader.errorReport();
+    }
     if (!error->isEmpty())
         return false;
     // A receipt another desk deleted since the search ends the page there, as a short page does unsearched.
@@ -328,7 +370,7 @@ bool ReceiptListModel::fetchSearchedPage(int page, std::vector<Row>* rows, QStri
             break;
         rows->push_back(std::move(found->second));
     }
-    return true;
+    return markVoided(*rows, error);
 }
 
 bool ReceiptListModel::fetchPage(int page) const
@@ -354,7 +396,7 @@ bool ReceiptListModel::fetchPage(int page) const
         return true;
     }
     QVariantList params;
-    QString sql = QStringLiteral(" select ") + selectColumns() + QStringLiteral(" from tb_ReceiptMain ");
+    QString sql = QStringLiteral(" select ") + selectColumns() + QStringLiteral(" from tb_ReceiptMain m ");
     const QString where = periodClause(&params);
     if (!where.isEmpty())
         sql += QStringLiteral(" where ") + where;
@@ -374,12 +416,17 @@ bool ReceiptListModel::fetchPage(int page) const
     sql += orderBy(order, fromTheEnd) + QStringLiteral(" limit ? offset ?");
     params << limit << offset;
 
-    RowReader reader(sql, params);
     std::vector<Row> rows;
     rows.reserve(kPageRows);
-    while (reader.next())
-        rows.push_back(readRow(reader, 0));
-    const QString error = reader.errorReport();
+    QString error;
+    {
+        RowReader reader(sql, params);
+        while (reader.next())
+            rows.push_back(readRow(reader, 0));
+        error = reader.errorReport();
+    }
+    if (error.isEmpty())
+        markVoided(rows, &error);
     if (!error.isEmpty()) {
         m_failed = true;
         reportLater(error);
@@ -449,7 +496,7 @@ QString ReceiptListModel::cell(int row, int column) const
     if (column == 0)
         return row >= 0 && row < m_count ? QString::number(numberOf(row)) : QString();
     const Row* cells = rowAt(row);
-    return cells ? cells->value(column - 1) : QString();
+    return cells ? cells->cells.value(column - 1) : QString();
 }
 
 QStringList ReceiptListModel::rowCells(int row) const
@@ -457,7 +504,51 @@ QStringList ReceiptListModel::rowCells(int row) const
     const Row* cells = rowAt(row);
     if (!cells)
         return {};
-    return QStringList{QString::number(numberOf(row))} + *cells;
+    return QStringList{QString::number(numberOf(row))} + cells->cells;
+}
+
+bool ReceiptListModel::isVoided(int row) const
+{
+    const Row* cells = rowAt(row);
+    return cells && cells->voided;
+}
+
+QVariant ReceiptListModel::data(const QModelIndex& index, int role) const
+{
+    // A void receipt stays in its place, struck through and greyed, so that the gap in the numbers is
+    // explained where the clerk looks for it.
+    if (index.isValid() && (role == Qt::FontRole || role == Qt::ForegroundRole || role == Qt::ToolTipRole) &&
+        isVoided(index.row())) {
+        switch (role) {
+        case Qt::FontRole: {
+            QFont font;
+            font.setStrikeOut(true);
+            return font;
+        }
+        case Qt::ForegroundRole:
+            return QColor(Qt::gray);
+        default: {
+            const QString word = TranslateText(QStringLiteral("已作废"));
+            const QString shown = TextTableModel::data(index, role).toString();
+            return shown.isEmpty() ? word : word + QStringLiteral("\n") + shown;
+        }
+        }
+    }
+    return TextTableModel::data(index, role);
+}
+
+void ReceiptListModel::refreshRow(int row)
+{
+    if (row < 0 || row >= m_count)
+        return;
+    if (m_withoutVoided && VoidMarksKept()) {
+        removeListedRow(row);
+        return;
+    }
+    const int page = row / kPageRows;
+    m_pages.erase(page);
+    m_recent.remove(page);
+    emit dataChanged(index(row, 0), index(row, columnCount() - 1));
 }
 
 std::optional<ReceiptListModel::Place> ReceiptListModel::placeOf(const QString& receiptNO) const
@@ -532,7 +623,7 @@ int ReceiptListModel::rowOfReceipt(const QString& receiptNO) const
         return int(low);
     }
     QVariantList params = place->params;
-    QString sql = QStringLiteral(" select count(*) from tb_ReceiptMain where ") + place->before;
+    QString sql = QStringLiteral(" select count(*) from tb_ReceiptMain m where ") + place->before;
     const QString period = periodClause(&params);
     if (!period.isEmpty())
         sql += QStringLiteral(" and ") + period;

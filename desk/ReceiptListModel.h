@@ -34,7 +34,8 @@ public:
     // Counts the period's receipts (those containing `search`, in any letter case, when it is not empty) and
     // forgets every page read so far (one reset for the view). False when the database could not be asked
     // (the error report has been shown); the list is then empty.
-    bool load(const Period& period, const QString& search = QString());
+    // `withoutVoided` leaves void receipts out.
+    bool load(const Period& period, const QString& search = QString(), bool withoutVoided = false);
     // Counts anew and forgets every page read, keeping the period, search and order: what the database holds
     // now, after another desk's work.
     bool refresh();
@@ -47,6 +48,12 @@ public:
 
     QString cell(int row, int column) const override;
     QStringList rowCells(int row) const;
+    // Whether the receipt at `row` is void (struck through in the view).
+    bool isVoided(int row) const;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    // The receipt at `row` changed in place (voided): read again, or gone when the list leaves void receipts
+    // out.
+    void refreshRow(int row);
 
     // The numbers of every receipt the list holds in its period, search and order, as the database has them
     // now (not only the pages read so far): what a print of the whole list prints.
@@ -70,14 +77,19 @@ public:
 
     static constexpr int kPageRows = 100;
 
+    // One receipt as the list holds it: columns 1 to 18, and whether it is void.
+    struct Row
+    {
+        QStringList cells;
+        bool voided = false;
+    };
+
 signals:
     // Receipts were stored, changed or deleted (by another desk) since the list was read: pages read from now
     // on would stand shifted against those already shown, so the list must be read anew.
     void changedElsewhere() const;
 
 private:
-    using Row = QStringList; // columns 1 to 18
-
     // The database order of the list: the key column, its direction, then the receipt number.
     struct Order
     {
@@ -91,6 +103,8 @@ private:
     bool onlyOwnChangeSince() const;
     // The receipts of the period in the database now; nullopt when it could not be asked (reported).
     std::optional<int> countInPeriod() const;
+    // The period and the leaving out of void receipts, as a condition on tb_ReceiptMain (aliased m); empty
+    // when every receipt is admitted.
     QString periodClause(QVariantList* params) const;
     // `reversed`: the order read from its other end (`order` already turned round).
     QString orderBy(const Order& order, bool reversed = false) const;
@@ -124,6 +138,7 @@ private:
 
     Period m_period;
     QString m_search;
+    bool m_withoutVoided = false;
     // With a search: the IDs of the listed receipts, in list order.
     std::vector<qint64> m_matches;
     int m_count = 0;

@@ -145,12 +145,19 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent), m_ui(new Ui::TfrmMain
     });
     connect(m_editor, &TReceiptEditor::addClicked, this, &TfrmMain::btnAddClick);
     connect(m_editor, &TReceiptEditor::editClicked, this, &TfrmMain::btnEditClick);
+    connect(m_editor, &TReceiptEditor::voidClicked, this, &TfrmMain::btnVoidClick);
     connect(m_editor, &TReceiptEditor::receiptNOWindowRequested, this,
             [this] { showWindow(m_windows.frmReceiptNO); });
     connect(m_list, &TReceiptList::receiptChosen, this, [this](const QStringList& row) {
         if (NoticeRestoreElsewhere() || !MayDiscardEditor())
             return;
         LoadReceiptIntoEditor(row.value(1));
+    });
+    // The editor showing a receipt voided from the list shows its mark, unless the clerk is typing in it (a
+    // change is then refused at the save, with the reason).
+    connect(m_list, &TReceiptList::receiptVoided, this, [this](const QString& receiptNO) {
+        if (m_editor->storedReceiptNO() == receiptNO && !m_editor->isModified())
+            LoadReceiptIntoEditor(receiptNO);
     });
     SetMainNameListRefresher([this](const QString& table) { m_editor->RefreshNameListKeepingChoice(table); });
     m_list->setBeforeAction([this] { return !NoticeRestoreElsewhere(); });
@@ -643,6 +650,19 @@ void TfrmMain::btnEditClick()
     ShowSavedMessage(result.receiptNO);
 }
 
+void TfrmMain::btnVoidClick()
+{
+    if (NoticeRestoreElsewhere())
+        return;
+    const QString number = m_editor->storedReceiptNO();
+    // Voiding acts on the receipt as stored; typing not yet saved would be dropped when it is shown again.
+    if (!MayDiscardEditor())
+        return;
+    // The typing the clerk agreed to drop goes now; an unchanged editor was shown again at the void.
+    if (m_list->VoidListedReceipt(number) && m_editor->isModified())
+        LoadReceiptIntoEditor(number);
+}
+
 void TfrmMain::ShowSavedMessage(const QString& receiptNO)
 {
     // The editor empties itself after a save; without a word the clerk cannot tell a stored receipt from a
@@ -681,7 +701,7 @@ bool TfrmMain::LoadReceiptIntoEditor(const QString& receiptNO)
             receiptNO));
         return false;
     }
-    m_editor->LoadStoredReceipt(stored->listRow, stored->fingerprint);
+    m_editor->LoadStoredReceipt(stored->listRow, stored->fingerprint, stored->voided);
     return true;
 }
 

@@ -45,6 +45,8 @@ public:
     // Store the editor's receipt as a new one, or in place of the loaded one.
     void btnAddClick();
     void btnEditClick();
+    // Voids the stored receipt the editor shows, after asking why, and shows it again with its mark.
+    void btnVoidClick();
     void ShowSavedMessage(const QString& receiptNO);
     // Loads the stored receipt into the editor as the database holds it; false (told) when it is gone.
     bool LoadReceiptIntoEditor(const QString& receiptNO);

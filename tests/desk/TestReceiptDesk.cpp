@@ -87,6 +87,8 @@ private slots:
     void keyboardAloneStoresAReceipt();
     void listedReceiptsToOnePdfFromTheMenu();
     void longListAsksBeforePrinting();
+    void voidFromTheListAndTheEditor();
+    void deleteOffersVoidingFirst();
 
 private:
     // Right-clicks the receipt list and picks the entry `text` from its menu; false when there is none.
@@ -110,6 +112,8 @@ void TestReceiptDesk::init()
 {
     m_folder = std::make_unique<TempProgramFolder>();
     m_prompts = std::make_unique<RecordingPrompts>();
+    // Offered to void instead, the person at the desk deletes, unless a test says otherwise.
+    m_prompts->choice = 1;
     WriteIniString(kMainSection, kKeyPreCustom, "A");
     WriteIniString(kMainSection, kKeyPreDate, "0");
     WriteIniString(kMainSection, kKeyBeginNum, "0001");
@@ -378,8 +382,8 @@ void TestReceiptDesk::addChangeAndDeleteThroughTheButtons()
     list->mnDeleteAllReceiptClick();
     QCOMPARE(GetStringList("select count(*) from tb_ReceiptDetail").value(), QStringList{"0"});
     QCOMPARE(find<QGroupBox>("gbList")->title(), QString(" 收据总数：0"));
-    QCOMPARE(m_prompts->questions.size(), 3);
-    QCOMPARE(m_prompts->boxes.size(), 3); // the questions among them
+    QCOMPARE(m_prompts->questions.size(), 4); // voiding offered first, then the three questions
+    QCOMPARE(m_prompts->boxes.size(), 4);     // the questions among them
 }
 
 void TestReceiptDesk::zeroTotalIsRefused()
@@ -404,9 +408,12 @@ void TestReceiptDesk::ordinaryUserCannotChangeOrDelete()
     list->sgListClick(0);
     list->mnNDeleteReceiptClick();
     list->mnDeleteAllReceiptClick();
-    QCOMPARE(m_prompts->boxes.size(), 3);
+    list->mnVoidReceiptClick();
+    QCOMPARE(m_prompts->boxes.size(), 4);
     QCOMPARE(m_prompts->boxes[0].text, QString("只有管理员才能修改收据！"));
     QCOMPARE(m_prompts->boxes[1].text, QString("只有管理员才能删除收据！"));
+    QCOMPARE(m_prompts->boxes[3].text, QString("只有管理员才能作废收据！"));
+    QCOMPARE(GetStringList("select count(*) from tb_ReceiptVoid").value(), QStringList{"0"});
     QVERIFY(!find<QPushButton>("btnEdit")->isEnabled());
     QCOMPARE(GetStringList("select count(*) from tb_ReceiptMain").value(), QStringList{"1"});
 }
@@ -759,8 +766,8 @@ void TestReceiptDesk::failedDeleteIsSaid()
     reading.finish();
     QVERIFY(reading.exec("COMMIT"));
 
-    // The question, then the database's reason.
-    QCOMPARE(m_prompts->boxes.size(), 2);
+    // The offer to void, the question, then the database's reason.
+    QCOMPARE(m_prompts->boxes.size(), 3);
     QVERIFY2(m_prompts->lastText().contains("DeleteSql"), qPrintable(m_prompts->lastText()));
     QVERIFY(m_app->frmMain->receiptList()->rowOfReceipt("A0002") >= 0);
     QCOMPARE(GetStringList("select count(*) from tb_ReceiptMain where ReceiptNO = 'A0002'").value(),
@@ -923,14 +930,16 @@ void TestReceiptDesk::unsavedTypingAndDeletionsAsk()
     clickListRow("A0003");
     QCOMPARE(find<QComboBox>("cbbStudentName")->currentText(), QString("李四"));
 
-    // Deleting the highlighted receipt: the question names it; No keeps it.
+    // Deleting the highlighted receipt: the offer to void it and the question name it; No keeps it.
     m_prompts->questions.clear();
     m_prompts->defaultYes.clear();
     m_prompts->answer = false;
     m_app->frmMain->receiptList()->mnNDeleteReceiptClick();
-    QCOMPARE(m_prompts->questions.size(), 1);
-    for (const char* part : {"A0003", "李四", "100.00"})
-        QVERIFY2(m_prompts->questions[0].contains(part), qPrintable(m_prompts->questions[0]));
+    QCOMPARE(m_prompts->questions.size(), 2);
+    for (const QString& question : std::as_const(m_prompts->questions)) {
+        for (const char* part : {"A0003", "李四", "100.00"})
+            QVERIFY2(question.contains(part), qPrintable(question));
+    }
     QCOMPARE(GetStringList("select count(*) from tb_ReceiptMain").value(), QStringList{"3"});
     m_app->frmMain->receiptList()->mnDeleteAllReceiptClick();
     QCOMPARE(GetStringList("select count(*) from tb_ReceiptMain").value(), QStringList{"3"});
@@ -1327,6 +1336,97 @@ void TestReceiptDesk::longListAsksBeforePrinting()
     QCOMPARE(printed.first(), QString("M%1").arg(count, 4, 10, QChar('0')));
     QCOMPARE(printed.last(), QString("M0001"));
     QCOMPARE(m_prompts->boxes.size(), m_prompts->questions.size()); // nothing said besides the questions
+}
+
+void TestReceiptDesk::voidFromTheListAndTheEditor()
+{
+    storeThreeReceipts();
+    showMain();
+    TReceiptList* list = m_app->frmMain->receiptList();
+    auto* view = find<QTableView>("sgList");
+    auto* voidButton = find<QPushButton>("btnVoid");
+    clickListRow("A0002");
+    QVERIFY(voidButton->isEnabled());
+    QVERIFY(!find<QLabel>("lblVoided")->isVisible());
+
+    // From the list's menu: the question names the receipt; the row stays where it is, struck through and
+    // still highlighted, and the editor that shows it shows the mark.
+    m_prompts->textAnswers = {"开错学生"};
+    QVERIFY(pickFromListMenu("作废选中收据(&Z)…"));
+    QCOMPARE(m_prompts->questions.size(), 1);
+    for (const char* part : {"A0002", "张三", "150.00"})
+        QVERIFY2(m_prompts->questions[0].contains(part), qPrintable(m_prompts->questions[0]));
+    const int row = list->rowOfReceipt("A0002");
+    QVERIFY(view->model()->index(row, 3).data(Qt::FontRole).value<QFont>().strikeOut());
+    QVERIFY(
+        !view->model()->index(list->rowOfReceipt("A0001"), 3).data(Qt::FontRole).value<QFont>().strikeOut());
+    QCOMPARE(highlightedReceipts(), QStringList{"A0002"});
+    QCOMPARE(find<QLabel>("lblSaveMessage")->text(), QString("收据 A0002 已作废"));
+    QVERIFY(find<QLabel>("lblVoided")->isVisible());
+    QVERIFY(find<QLabel>("lblVoided")->toolTip().contains("开错学生"));
+    QVERIFY(!find<QPushButton>("btnEdit")->isEnabled());
+    QVERIFY(!voidButton->isEnabled());
+
+    // Leaving void receipts out, remembered for the next start.
+    auto* filter = find<QComboBox>("cbVoidFilter");
+    QCOMPARE(filter->currentText(), QString("含作废"));
+    filter->setFocus();
+    QTest::keyClick(filter, Qt::Key_Down);
+    QCOMPARE(filter->currentText(), QString("不含作废"));
+    QCOMPARE(list->model()->rowCount(), 2);
+    QCOMPARE(find<QGroupBox>("gbList")->title(), QString(" 收据总数：2"));
+    QCOMPARE(ReadIniInteger(kMainSection, "ReceiptListVoided", 0), 1);
+
+    // From the editor's button, the list leaving void receipts out: the row goes.
+    clickListRow("A0003");
+    m_prompts->textAnswers = {"重复收费"};
+    QTest::mouseClick(voidButton, Qt::LeftButton);
+    QCOMPARE(list->model()->rowCount(), 1);
+    QVERIFY(find<QLabel>("lblVoided")->toolTip().contains("重复收费"));
+    QVERIFY(!find<QPushButton>("btnEdit")->isEnabled());
+
+    // No reason, no void.
+    clickListRow("A0001");
+    QTest::mouseClick(voidButton, Qt::LeftButton);
+    QCOMPARE(GetStringList("select ReceiptNO || ':' || Reason || ':' || UserName from tb_ReceiptVoid "
+                           "order by ReceiptNO")
+                 .value(),
+             (QStringList{"A0002:开错学生:admin", "A0003:重复收费:admin"}));
+    QVERIFY(!find<QLabel>("lblVoided")->isVisible());
+    QVERIFY(find<QPushButton>("btnEdit")->isEnabled());
+}
+
+void TestReceiptDesk::deleteOffersVoidingFirst()
+{
+    storeThreeReceipts();
+    showMain();
+    TReceiptList* list = m_app->frmMain->receiptList();
+    // Enter on the offer voids, and asks why.
+    clickListRow("A0001");
+    m_prompts->choice = 0;
+    m_prompts->textAnswers = {"退费"};
+    list->mnNDeleteReceiptClick();
+    QCOMPARE(m_prompts->choiceLists, (QList<QStringList>{{"作废", "删除"}}));
+    QCOMPARE(GetStringList("select ReceiptNO from tb_ReceiptVoid").value(), QStringList{"A0001"});
+    QCOMPARE(GetStringList("select count(*) from tb_ReceiptMain").value(), QStringList{"3"});
+
+    // A void receipt is deleted after the one question that cannot be taken back.
+    m_prompts->questions.clear();
+    m_prompts->answer = true;
+    clickListRow("A0001");
+    list->mnNDeleteReceiptClick();
+    QCOMPARE(m_prompts->choiceLists.size(), 1);
+    QCOMPARE(m_prompts->questions.size(), 1);
+    QCOMPARE(GetStringList("select count(*) from tb_ReceiptVoid").value(), QStringList{"0"});
+
+    // Choosing 删除 leads to the same question; Cancel on the offer does nothing.
+    clickListRow("A0002");
+    m_prompts->choice = -1;
+    list->mnNDeleteReceiptClick();
+    m_prompts->choice = 1;
+    list->mnNDeleteReceiptClick();
+    QCOMPARE(m_prompts->questions.size(), 4);
+    QCOMPARE(GetStringList("select ReceiptNO from tb_ReceiptMain").value(), QStringList{"A0003"});
 }
 
 QTEST_MAIN(TestReceiptDesk)
