@@ -466,8 +466,8 @@ bool TReceiptList::VoidListedReceipt(const QString& receiptNO)
     // The question names the receipt; an empty reason or Cancel voids nothing.
     const QString reason =
         AskText(TranslatePattern(
-                    QStringLiteral("作废收据 %1（学生：%2，合计总额：%3）。\r作废后收据编号、日期和明细保留，"
-                                   "统计不再计入，且不能再修改。\r\r请填写作废原因："),
+                    QStringLiteral("作废收据 %1（学生：%2，合计总额：%3）。\n作废后收据编号、日期和明细保留，"
+                                   "统计不再计入，且不能再修改。\n\n请填写作废原因："),
                     receiptNO, cells.value(5), cells.value(3)),
                 QString());
     if (reason.trimmed().isEmpty())
