@@ -9,6 +9,7 @@
 #include "PrintSink.h"
 #include "Prompts.h"
 #include "SearchFileHelper.h"
+#include "VoidMarks.h"
 
 #include <QFileInfo>
 #include <QImageReader>
@@ -112,8 +113,11 @@ Fetched<std::vector<report::DataSet>> LoadReceiptDataSets(const QString& receipt
         {QStringLiteral("Setting"),
          QStringLiteral(" select * \r\n from tb_PrintSetting \r\n where id = 1 \r\n"),
          {}},
+        // Whether the receipt is void comes with it, as the field Voided (1 or 0), which a layout may print
+        // too.
         {QStringLiteral("Main"),
-         QStringLiteral(" select * from tb_ReceiptMain \r\n  where ReceiptNO  = ?\r\n"),
+         QStringLiteral(" select m.*, %1 as Voided from tb_ReceiptMain m \r\n  where m.ReceiptNO  = ?\r\n")
+             .arg(VoidedFlagSql(QStringLiteral("m"))),
          {receiptNO}},
         {QStringLiteral("Detail"),
          QStringLiteral(
@@ -181,6 +185,10 @@ bool PrepareReceiptParts(report::ReportEngine& engine, std::vector<report::DataS
         engine.setVariable(field, setting.value(0, setting.fieldIndex(field.toLower())));
     engine.setVariable(QStringLiteral("UserName"), CurrentUser.UserName);
     engine.setVariable(QStringLiteral("RealName"), CurrentUser.RealName);
+    // A void receipt is still printed, as the record it is, with the word across every page of every part.
+    const report::DataSet& header = sets.at(1);
+    const bool voided = header.value(0, header.fieldIndex(QStringLiteral("voided"))).toInt() == 1;
+    engine.setPageStamp(voided ? kVoidWord : QString());
     for (report::DataSet& set : sets)
         engine.addDataSet(std::move(set));
 

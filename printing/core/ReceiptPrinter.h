@@ -30,7 +30,8 @@ struct ReceiptPrintOptions
 ReceiptPrintOptions ReadReceiptPrintOptions();
 
 // The three record sets of one receipt, in the order Setting, Main, Detail. A receipt number that is not
-// stored gives an empty Main and an empty Detail.
+// stored gives an empty Main and an empty Detail. Main has the receipt's columns and Voided: 1 for a void
+// receipt, 0 for a valid one.
 Fetched<std::vector<report::DataSet>> LoadReceiptDataSets(const QString& receiptNO);
 
 // Loads a picture file for picLogo/picQRCode: only an existing file that really is an image (of sane size);
@@ -41,7 +42,7 @@ QImage LoadPictureFile(const QString& path);
 // with the orientation of `options`, then one receipt's record sets (LoadReceiptDataSets) prepared afresh as
 // one run per part. Each returns false with a message in `error`: an unreadable layout, an amount the
 // layout's digit boxes cannot hold. `pictures`, when given, keeps the logo and QR code read for one receipt
-// for the next (by path).
+// for the next (by path). Every page of a void receipt (Main's Voided) carries the stamp kVoidWord.
 bool LoadReceiptLayout(report::ReportEngine& engine, const QString& layoutPath,
                        const ReceiptPrintOptions& options, QString* error);
 bool PrepareReceiptParts(report::ReportEngine& engine, std::vector<report::DataSet> sets,

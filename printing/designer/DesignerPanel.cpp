@@ -69,6 +69,7 @@ constexpr FieldInfo kFields[] = {
     {"Main", "QQ", "QQ /微信", "1234567890"},
     {"Main", "IDCard", "身份证号", "110101200001011234"},
     {"Main", "Address", "现在住址", "人民路 100 号 1 单元"},
+    {"Main", "Voided", "作废标记", "0"}, // 1 for a void receipt, 0 for a valid one
     {"Detail", "ID", "行编号", "1234"},
     {"Detail", "index", "序号", "50"},
     {"Detail", "ReceiptNO", "收据编号", "A2612140001"},

@@ -1061,6 +1061,7 @@ void ReportEngine::clear()
     m_layout = std::make_shared<Layout>();
     m_dataSets.clear();
     m_variables.clear();
+    m_pageStamp.clear();
     m_prepared = PreparedReport();
 }
 
@@ -1142,7 +1143,10 @@ void ReportEngine::prepare(bool append)
 {
     if (!append)
         m_prepared = PreparedReport();
+    const size_t before = m_prepared.pages.size();
     Preparer(m_layout, m_dataSets, m_variables, m_prepared).run();
+    for (size_t i = before; i < m_prepared.pages.size(); ++i)
+        m_prepared.pages[i].stamp = m_pageStamp;
 }
 
 } // namespace report

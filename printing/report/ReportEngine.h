@@ -63,6 +63,9 @@ struct PreparedPage
     bool landscape = false;
     std::vector<PreparedItem> items;
     std::shared_ptr<const Layout> layout; // keeps the objects the items point to
+    // A word stamped large across the whole page over everything printed on it ("作废" on a void receipt);
+    // empty for none.
+    QString stamp;
 };
 
 struct PreparedReport
@@ -95,6 +98,10 @@ public:
     // unknown ones print empty.
     void setVariable(const QString& name, const QVariant& value);
 
+    // The stamp (PreparedPage::stamp) of every page prepared from now on; empty for none. It stays until it
+    // is set again or the engine is cleared.
+    void setPageStamp(const QString& word) { m_pageStamp = word; }
+
     // Prepares the layout with the record sets; `append` keeps the pages prepared before.
     void prepare(bool append = false);
     const PreparedReport& prepared() const { return m_prepared; }
@@ -107,6 +114,7 @@ private:
     std::shared_ptr<Layout> m_layout;
     QHash<QString, DataSet> m_dataSets;   // by lower-case name
     QHash<QString, QVariant> m_variables; // by lower-case name
+    QString m_pageStamp;
     PreparedReport m_prepared;
 };
 

@@ -7,6 +7,7 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QBuffer>
+#include <QFontMetricsF>
 #include <QPageLayout>
 #include <QPagedPaintDevice>
 #include <QPainter>
@@ -16,6 +17,8 @@
 #include <QTextDocument>
 #include <QTextOption>
 #include <algorithm>
+#include <cmath>
+#include <numbers>
 
 namespace report {
 
@@ -405,6 +408,54 @@ void drawChart(QPainter& p, const PreparedItem& item)
     drawFrame(p, o.frame, item.rect);
 }
 
+// The stamp a clerk would press on the paper: the word in bold red inside a double frame, rising across the
+// middle of the page and as large as the page lets it be. It is see-through, so that everything under it
+// stays readable, and it is drawn as text, so that a PDF of the page still says it. It rises along the
+// page's diagonal up to 25 degrees and no steeper: PDF readers take the characters of steeper text for words
+// on lines of their own, and a search for the word would no longer find it.
+void drawStamp(QPainter& p, const PreparedPage& page)
+{
+    const QSizeF paper(page.paperWidth * kPixelsPerMm, page.paperHeight * kPixelsPerMm);
+    if (paper.width() <= 0 || paper.height() <= 0)
+        return;
+    constexpr double kSteepest = 25 * std::numbers::pi / 180;
+    const double angle = std::clamp(std::atan2(paper.height(), paper.width()), 0.1, kSteepest);
+    // Measured at one size and scaled: the frame's margins are parts of the glyphs' height.
+    constexpr double kProbe = 100;
+    QFont font = MakeLayoutFont(FontSpec{QStringLiteral("黑体"), -int(kProbe), kBold, Qt::red});
+    const double textWidth = std::max(QFontMetricsF(font).horizontalAdvance(page.stamp), kProbe);
+    const double boxWidth = textWidth / kProbe + 0.7;
+    const double boxHeight = 1.5;
+    // The turned frame's extent across and down the page, per unit of the glyphs' height.
+    const double across = boxWidth * std::cos(angle) + boxHeight * std::sin(angle);
+    const double down = boxWidth * std::sin(angle) + boxHeight * std::cos(angle);
+    const double size = 0.8 * std::min(paper.width() / across, paper.height() / down);
+    if (size < 1)
+        return;
+    font.setPixelSize(std::max(1, int(size)));
+
+    QColor ink(200, 20, 30);
+    ink.setAlphaF(0.45);
+    p.save();
+    p.translate(paper.width() / 2, paper.height() / 2);
+    p.rotate(-angle * 180 / std::numbers::pi);
+    const QRectF outer(-boxWidth * size / 2, -boxHeight * size / 2, boxWidth * size, boxHeight * size);
+    QPen line(ink);
+    line.setJoinStyle(Qt::RoundJoin);
+    p.setBrush(Qt::NoBrush);
+    line.setWidthF(size * 0.07);
+    p.setPen(line);
+    p.drawRoundedRect(outer, size * 0.12, size * 0.12);
+    line.setWidthF(size * 0.025);
+    p.setPen(line);
+    const double inset = size * 0.13;
+    p.drawRoundedRect(outer.adjusted(inset, inset, -inset, -inset), size * 0.06, size * 0.06);
+    p.setFont(font);
+    p.setPen(ink);
+    p.drawText(outer, Qt::AlignCenter, page.stamp);
+    p.restore();
+}
+
 } // namespace
 
 void RenderPage(QPainter& painter, const PreparedPage& page)
@@ -415,6 +466,8 @@ void RenderPage(QPainter& painter, const PreparedPage& page)
     painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
     for (const PreparedItem& item : page.items)
         RenderItem(painter, item);
+    if (!page.stamp.isEmpty())
+        drawStamp(painter, page);
     painter.restore();
 }
 

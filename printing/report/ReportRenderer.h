@@ -10,6 +10,7 @@ class QPageLayout;
 namespace report {
 
 // Paints one page; the painter's unit is one pixel at 96 dpi with the origin at the paper's top-left corner.
+// The page's stamp, if any, comes last, across everything else.
 void RenderPage(QPainter& painter, const PreparedPage& page);
 
 // Paints one object (the designer shows each object this way).

@@ -231,6 +231,8 @@ private slots:
     void darkFillsUnderWhiteText_data();
     void darkFillsUnderWhiteText();
     void arialUnicodeKeepsItsLines();
+    void stampLiesAcrossThePage_data();
+    void stampLiesAcrossThePage();
 
 private:
     QTemporaryDir m_dir;
@@ -1272,6 +1274,91 @@ void TestReportLayouts::arialUnicodeKeepsItsLines()
     const QRectF box =
         metrics.boundingRect(QRectF(0, 0, widest * 1.04, 1000), Qt::TextWordWrap, lines.join(u' '));
     QCOMPARE(qRound(box.height() / metrics.lineSpacing()), 3);
+}
+
+void TestReportLayouts::stampLiesAcrossThePage_data()
+{
+    QTest::addColumn<QSizeF>("paper"); // mm
+    QTest::newRow("A4 portrait") << QSizeF(210, 297);
+    QTest::newRow("half A4 landscape") << QSizeF(210, 148.5);
+    QTest::newRow("half A4 portrait") << QSizeF(148.5, 210);
+    QTest::newRow("third A4 landscape") << QSizeF(210, 99);
+}
+
+// A page's stamp is drawn over everything, large, rising across the page and within it, see-through, and
+// as text that the PDF keeps.
+void TestReportLayouts::stampLiesAcrossThePage()
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+        QSKIP("pdftotext is not installed");
+    QFETCH(QSizeF, paper);
+    ReportEngine engine;
+    load(engine,
+         layoutOf(QStringLiteral("<TfrxReportPage Name=\"Page1\" PaperWidth=\"%1\" "
+                                 "PaperHeight=\"%2\" LeftMargin=\"0\" RightMargin=\"0\" TopMargin=\"0\" "
+                                 "BottomMargin=\"0\">\n<TfrxReportTitle Name=\"T\" Height=\"%3\">\n"
+                                 "<TfrxShapeView Name=\"shBlock\" Left=\"0\" Top=\"0\" Width=\"%4\" "
+                                 "Height=\"%3\" Color=\"0\"/>\n")
+                      .arg(paper.width())
+                      .arg(paper.height())
+                      .arg(paper.height() * kPixelsPerMm - 4)
+                      .arg(paper.width() * kPixelsPerMm) +
+                  QStringLiteral("<TfrxMemoView Name=\"mmUnder\" Left=\"0\" Top=\"0\" Width=\"300\" "
+                                 "Height=\"20\" Text=\"收据编号 123\"/>\n"
+                                 "</TfrxReportTitle>\n</TfrxReportPage>\n")));
+    engine.setPageStamp(QStringLiteral("作废"));
+    engine.prepare();
+    QCOMPARE(engine.prepared().pages.size(), size_t(1));
+    const PreparedPage& page = engine.prepared().pages.front();
+    QCOMPARE(page.stamp, QStringLiteral("作废"));
+    const QString pdf = m_dir.filePath(QStringLiteral("stamp.pdf"));
+    QString error;
+    QVERIFY2(WritePdf(pdf, engine.prepared(), &error), qPrintable(error));
+    // The characters as drawn, the word whole (a reading-order extraction splits turned text at its
+    // characters).
+    const QString text =
+        RunTool(QStringLiteral("pdftotext"), {QStringLiteral("-raw"), pdf, QStringLiteral("-")});
+    QVERIFY2(text.contains(QStringLiteral("作废")) && text.contains(QStringLiteral("收据编号 123")),
+             qPrintable(text));
+
+    // The stamp on white paper: its red ink, where it lies and which way it rises.
+    PreparedPage blank = page;
+    blank.items.clear();
+    const QImage image = RenderPageToImage(blank, 48);
+    QRect ink;
+    double leftY = 0, rightY = 0;
+    int left = 0, right = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (c.red() - c.green() < 60)
+                continue;
+            ink |= QRect(x, y, 1, 1);
+            (x < image.width() / 2 ? leftY : rightY) += y;
+            ++(x < image.width() / 2 ? left : right);
+        }
+    }
+    const QString where = QStringLiteral("%1 x %2 px, ink at %3,%4 %5 x %6")
+                              .arg(image.width())
+                              .arg(image.height())
+                              .arg(ink.x())
+                              .arg(ink.y())
+                              .arg(ink.width())
+                              .arg(ink.height());
+    // As large as the page lets it be: most of the page's width or height, and a good part of the other.
+    const double across = double(ink.width()) / image.width();
+    const double down = double(ink.height()) / image.height();
+    QVERIFY2(std::max(across, down) > 0.7 && std::min(across, down) > 0.4, qPrintable(where));
+    QVERIFY2(image.rect().adjusted(2, 2, -2, -2).contains(ink), qPrintable(where));
+    QVERIFY2(left > 0 && right > 0 && leftY / left > rightY / right, qPrintable(where));
+
+    // Over a black page the stamp lets the black show through: nowhere is it the stamp's own red.
+    const QImage covered = RenderPageToImage(page, 48);
+    for (int y = 0; y < covered.height() - 2; ++y) {
+        for (int x = 0; x < covered.width(); ++x)
+            QVERIFY2(covered.pixelColor(x, y).red() < 150,
+                     qPrintable(QStringLiteral("at %1,%2").arg(x).arg(y)));
+    }
 }
 
 QTEST_MAIN(TestReportLayouts)
