@@ -32,11 +32,19 @@ void initGrid(QTableWidget* grid, const QStringList& headings, const QList<int>&
     grid->horizontalHeader()->setStretchLastSection(true);
 }
 
-void setRow(QTableWidget* grid, int row, const QStringList& cells, const QSet<int>& right)
+// A struck row (a void receipt's) is greyed and struck through: listed, but plainly not part of the sums.
+void setRow(QTableWidget* grid, int row, const QStringList& cells, const QSet<int>& right,
+            bool struck = false)
 {
     for (int c = 0; c < cells.size(); ++c) {
         auto* item = new QTableWidgetItem(cells.at(c));
         item->setTextAlignment(Qt::AlignVCenter | (right.contains(c) ? Qt::AlignRight : Qt::AlignLeft));
+        if (struck) {
+            QFont font = item->font();
+            font.setStrikeOut(true);
+            item->setFont(font);
+            item->setForeground(grid->palette().color(QPalette::Disabled, QPalette::Text));
+        }
         // A cut text shows whole in its hint.
         item->setToolTip(cells.at(c));
         grid->setItem(row, c, item);
@@ -57,8 +65,8 @@ TfrmStudentAccount::TfrmStudentAccount(QWidget* parent) : QDialog(parent), m_ui(
     m_ui->lblTotal->setProperty(kNoTranslateProperty, true);
     initGrid(m_ui->sgReceipts,
              {QStringLiteral("收据编号"), QStringLiteral("收据日期"), QStringLiteral("合计总额"),
-              QStringLiteral("付款方式"), QStringLiteral("收据备注")},
-             {140, 160, 100, 100});
+              QStringLiteral("状态"), QStringLiteral("付款方式"), QStringLiteral("收据备注")},
+             {140, 160, 100, 60, 100});
     initGrid(
         m_ui->sgProducts,
         {QStringLiteral("收费项目"), QStringLiteral("单位"), QStringLiteral("数量"), QStringLiteral("金额")},
@@ -110,10 +118,7 @@ void TfrmStudentAccount::fillGrids()
     receipts->setRowCount(int(m_account.receipts.size()));
     for (int r = 0; r < int(m_account.receipts.size()); ++r) {
         const AccountReceipt& receipt = m_account.receipts[size_t(r)];
-        setRow(receipts, r,
-               {receipt.receiptNO, receipt.receiptDate, FormatCents(receipt.totalCents), receipt.payType,
-                receipt.remark},
-               {2});
+        setRow(receipts, r, AccountReceiptCells(receipt), {kAccountAmountColumn}, receipt.voided);
     }
     QTableWidget* products = m_ui->sgProducts;
     products->setRowCount(int(m_account.products.size()));
@@ -124,9 +129,7 @@ void TfrmStudentAccount::fillGrids()
                 FormatCents(product.amountCents)},
                {2, 3});
     }
-    m_ui->lblTotal->setText(TranslatePattern(QStringLiteral("共 %1 张收据，合计总额：%2"),
-                                             QString::number(m_account.receipts.size()),
-                                             FormatCents(m_account.totalCents)));
+    m_ui->lblTotal->setText(StudentAccountTotalText(m_account));
 }
 
 bool TfrmStudentAccount::haveAccount()

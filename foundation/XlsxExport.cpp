@@ -65,9 +65,11 @@ void writeSheet(lxw_workbook* workbook, const SheetTable& table)
         worksheet_write_string(sheet, headingRow, lxw_col_t(c), text.constData(), formats[1][0]);
         measure(c, table.headings.at(c), true);
     }
+    const size_t dataRows =
+        table.rows.size() - std::min(table.rows.size(), size_t(std::max(0, table.footRows)));
     for (size_t r = 0; r < table.rows.size(); ++r) {
         const QStringList& row = table.rows[r];
-        const int weight = table.lastRowIsTotal && r + 1 == table.rows.size() ? 1 : 0;
+        const int weight = r >= dataRows ? 1 : 0;
         for (int c = 0; c < row.size(); ++c) {
             const lxw_row_t excelRow = headingRow + 1 + lxw_row_t(r);
             const QString& cell = row.at(c);

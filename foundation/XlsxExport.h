@@ -25,7 +25,8 @@ struct SheetTable
     std::vector<QStringList> rows;
     QSet<int> numericColumns;
     QSet<int> dateColumns;
-    bool lastRowIsTotal = false; // printed bold, as the window and the other exports show it
+    int footRows =
+        0; // the last rows (a total and what stands under it), printed bold as the other exports do
 };
 
 // A failed export leaves the file that was there before untouched and no half-written workbook.

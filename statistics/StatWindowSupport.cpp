@@ -234,7 +234,16 @@ StatTable ShownTable(const QWidget* window, const RowTableModel* model, const St
     table.period = ExportPeriodText(conditions, QDate::currentDate());
     for (const GridColumn& c : columns)
         table.columnWidths.push_back(c.width);
-    table.lastRowIsTotal = model->rowCount() > 0;
+    // The rows under the data are those without a running number: the total and, when there are void
+    // receipts, their row under it.
+    table.footRows = 0;
+    for (int r = model->rowCount() - 1; r >= 0; --r) {
+        bool numbered = false;
+        model->cell(r, 0).toInt(&numbered);
+        if (numbered)
+            break;
+        ++table.footRows;
+    }
     return table;
 }
 

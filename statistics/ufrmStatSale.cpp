@@ -43,8 +43,11 @@ void TfrmStatSale::btnStatClick()
 {
     const StatConditions conditions = m_ui->grpCondition->conditions();
     Fetched<std::vector<SaleStatRow>> rows = QuerySaleStatistics(conditions);
-    if (!rows) {
-        ReportSqlError(QStringLiteral("GetQuery"), rows.result());
+    // The void receipts are counted once the sales are; a failure of either is the failure reported.
+    const Fetched<VoidedTotal> voided =
+        rows ? QueryVoidedTotal(conditions) : Fetched<VoidedTotal>(rows.result());
+    if (!voided) {
+        ReportSqlError(QStringLiteral("GetQuery"), voided.result());
         // The grid must not go on showing an older result as if current.
         clearResult();
         return;
@@ -52,7 +55,7 @@ void TfrmStatSale::btnStatClick()
     m_rows = std::move(*rows);
     m_statConditions = conditions;
     m_hasResult = true;
-    const std::vector<QStringList> grid = SaleStatGridRows(m_rows);
+    const std::vector<QStringList> grid = SaleStatGridRows(m_rows, *voided);
     std::vector<QByteArray> packed;
     packed.reserve(grid.size());
     for (const QStringList& cells : grid)

@@ -9,6 +9,7 @@
 #include <QStandardPaths>
 #include <QXmlStreamWriter>
 
+#include <algorithm>
 #include <numeric>
 
 #include <zip.h>
@@ -41,6 +42,12 @@ QString htmlEscaped(const QString& text)
     escaped.replace(u'\'', QStringLiteral("&#39;"));
     escaped.replace(u'\n', QStringLiteral("<br/>"));
     return escaped;
+}
+
+// The rows above the total: the rest are printed bold.
+size_t dataRowsOf(const StatTable& table)
+{
+    return table.rows.size() - std::min(table.rows.size(), size_t(std::max(0, table.footRows)));
 }
 
 // ---- WordprocessingML ----
@@ -178,10 +185,9 @@ QByteArray documentXml(const StatTable& table)
     }
     w.writeEndElement();
     writeTableRow(w, table, widths, table.headings, true, true);
-    for (size_t r = 0; r < table.rows.size(); ++r) {
-        const bool total = table.lastRowIsTotal && r + 1 == table.rows.size();
-        writeTableRow(w, table, widths, table.rows[r], false, total);
-    }
+    const size_t dataRows = dataRowsOf(table);
+    for (size_t r = 0; r < table.rows.size(); ++r)
+        writeTableRow(w, table, widths, table.rows[r], false, r >= dataRows);
     w.writeEndElement(); // tbl
 
     // An empty paragraph after the table (Word wants the body to end in one), then the A4 landscape page with
@@ -373,8 +379,7 @@ QByteArray BuildHtml(const StatTable& table)
         html += QStringLiteral("<th>%1</th>").arg(htmlEscaped(heading));
     html += QStringLiteral("</tr>\n</thead>\n");
 
-    const size_t dataRows =
-        table.lastRowIsTotal && !table.rows.empty() ? table.rows.size() - 1 : table.rows.size();
+    const size_t dataRows = dataRowsOf(table);
     auto rowHtml = [&](const QStringList& cells, bool total = false) {
         QString row = total ? QStringLiteral("<tr class=\"total\">") : QStringLiteral("<tr>");
         for (int c = 0; c < table.headings.size(); ++c) {
@@ -384,13 +389,11 @@ QByteArray BuildHtml(const StatTable& table)
         }
         return row + QStringLiteral("</tr>\n");
     };
-    // The total is the table's last row, not its foot: a browser repeats a foot on every printed page, where
-    // the whole table's total would stand under each page's part of it.
+    // The total is among the table's last rows, not in its foot: a browser repeats a foot on every printed
+    // page, where the whole table's total would stand under each page's part of it.
     html += QStringLiteral("<tbody>\n");
-    for (size_t r = 0; r < dataRows; ++r)
-        html += rowHtml(table.rows[r]);
-    if (dataRows < table.rows.size())
-        html += rowHtml(table.rows.back(), true);
+    for (size_t r = 0; r < table.rows.size(); ++r)
+        html += rowHtml(table.rows[r], r >= dataRows);
     html += QStringLiteral("</tbody>\n");
     html += QStringLiteral("</table>\n</body>\n</html>\n");
     return html.toUtf8();
@@ -409,7 +412,7 @@ bool WriteStatExport(ExportFormat format, const QString& path, const StatTable& 
         sheet.headings = table.headings;
         sheet.rows = table.rows;
         sheet.numericColumns = table.numericColumns;
-        sheet.lastRowIsTotal = table.lastRowIsTotal;
+        sheet.footRows = table.footRows;
         ok = WriteXlsx(path, sheet, &failure);
         break;
     }

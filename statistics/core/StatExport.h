@@ -17,12 +17,12 @@ struct StatTable
     QString title;      // the window's caption
     QString conditions; // the conditions that produced the result
     QStringList headings;
-    std::vector<QStringList> rows; // data rows, then the total row
+    std::vector<QStringList> rows; // data rows, then the total row and any row under it
     QSet<int> numericColumns;      // written as numbers in a workbook, aligned right elsewhere
     QSet<int> dateColumns;         // "yyyy-MM-dd hh:mm:ss" texts, written as dates in a workbook
     QString period;                // what the file name says the result covers (ExportPeriodText)
     std::vector<int> columnWidths; // pixels, as in the window's grid
-    bool lastRowIsTotal = true;
+    int footRows = 1; // the last rows: the total and the void receipts' row under it, printed bold
 };
 
 enum class ExportFormat { Xlsx, Docx, Html };

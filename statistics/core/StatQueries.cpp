@@ -4,6 +4,7 @@
 #include "LanguageHelper.h"
 #include "Money.h"
 #include "RowTableModel.h"
+#include "VoidMarks.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -14,8 +15,8 @@ namespace {
 
 const QString kDateTimeFormat = QStringLiteral("yyyy-MM-dd hh:mm:ss");
 
-// The where clause over tb_ReceiptMain (aliased m), one line per condition.
-QString receiptFilter(const StatConditions& c, QVariantList* params)
+// The where clause over tb_ReceiptMain (aliased m), one line per condition, then `also` when it is not empty.
+QString receiptFilter(const StatConditions& c, QVariantList* params, const QString& also = QString())
 {
     QStringList clauses;
     if (c.useDate) {
@@ -46,6 +47,8 @@ QString receiptFilter(const StatConditions& c, QVariantList* params)
         clauses << QStringLiteral("lower(coalesce(m.%1, '')) = lower(?)").arg(QLatin1String(column));
         *params << value;
     }
+    if (!also.isEmpty())
+        clauses << also;
     if (clauses.isEmpty())
         return QString();
     return QStringLiteral(" where ") + clauses.join(QStringLiteral("\r\n   and ")) + QStringLiteral("\r\n");
@@ -78,14 +81,29 @@ QString text(const Query& query, int column)
     return query.value(column).toString();
 }
 
+// The row under the total that counts the void receipts apart; none when there are none. `cells` is the
+// grid's width, `countColumn` and `amountColumn` where the count and the amount stand.
+std::optional<QStringList> voidedRow(const VoidedTotal& voided, int cells, int countColumn, int amountColumn)
+{
+    if (voided.receipts == 0)
+        return std::nullopt;
+    QStringList row(cells);
+    row[0] = TranslateText(kVoidWord);
+    row[countColumn] = TranslatePattern(QStringLiteral("%1 张"), voided.receipts);
+    row[amountColumn] = FormatCents(voided.cents);
+    return row;
+}
+
 } // namespace
 
 QString ReceiptStatisticsSql(const StatConditions& conditions, QVariantList* params)
 {
     return QStringLiteral(
                " select m.ReceiptNO, m.ReceiptDate, m.PayType, m.Accountant, m.Recheck, m.Cashier,\r\n"
-               "        m.TotalMoney, m.Remark\r\n"
-               " from tb_ReceiptMain m\r\n") +
+               "        m.TotalMoney, m.Remark, ") +
+           VoidedFlagSql(QStringLiteral("m")) +
+           QStringLiteral(" as Voided\r\n"
+                          " from tb_ReceiptMain m\r\n") +
            receiptFilter(conditions, params) + QStringLiteral(" order by m.ReceiptDate asc, m.ID asc\r\n");
 }
 
@@ -105,7 +123,7 @@ QString SaleStatisticsSql(const StatConditions& conditions, QVariantList* params
                           "        cast(sum(cast(round(d.SubTotal * 100) as bigint)) as bigint) as Amount\r\n"
                           " from tb_ReceiptMain m\r\n"
                           " join tb_ReceiptDetail d on d.ReceiptNO = m.ReceiptNO\r\n") +
-           receiptFilter(conditions, params) +
+           receiptFilter(conditions, params, NotVoidedSql(QStringLiteral("m"))) +
            QStringLiteral(" group by lower(d.Product), lower(d.ProUnit)) g\r\n"
                           " join tb_ReceiptDetail f on f.ID = g.FirstID\r\n"
                           " order by g.Amount desc, lower(f.Product) asc, lower(f.ProUnit) asc\r\n");
@@ -126,6 +144,13 @@ Fetched<ReceiptStatistics> QueryReceiptStatistics(const StatConditions& conditio
     PackedRows& rows = result.gridRows;
     while (reader.next()) {
         const qint64 cents = MoneyToCents(reader.number(6));
+        // A void receipt is read in the same pass as the rest, only to be counted apart: a second query
+        // would read the admitted receipts twice.
+        if (reader.text(8) == QByteArrayView("1")) {
+            ++result.voided.receipts;
+            result.voided.cents += cents;
+            continue;
+        }
         char number[24];
         char money[32];
         const QByteArrayView stamp = reader.text(1);
@@ -155,6 +180,9 @@ Fetched<ReceiptStatistics> QueryReceiptStatistics(const StatConditions& conditio
     result.gridRows.append(RowTableModel::packRow(
         {TranslateText(kTotalRowLabel), QString(), TranslatePattern(QStringLiteral("%1 张"), result.receipts),
          QString(), QString(), QString(), QString(), FormatCents(result.totalCents), QString()}));
+    // Its receipt-number column stays empty as the total row's does.
+    if (const std::optional<QStringList> voided = voidedRow(result.voided, 9, 2, 7))
+        result.gridRows.append(RowTableModel::packRow(*voided));
     return result;
 }
 
@@ -182,6 +210,29 @@ Fetched<std::vector<SaleStatRow>> QuerySaleStatistics(const StatConditions& cond
     return rows;
 }
 
+Fetched<VoidedTotal> QueryVoidedTotal(const StatConditions& conditions)
+{
+    // An outside server keeps no marks, nor the table that holds them.
+    if (!VoidMarksKept())
+        return VoidedTotal();
+    // Few receipts are void: the query starts from their marks and finds each receipt by its number.
+    QVariantList params;
+    const QString sql =
+        QStringLiteral(" select count(*), cast(sum(cast(round(m.TotalMoney * 100) as bigint)) as bigint)\r\n"
+                       " from tb_ReceiptVoid v\r\n"
+                       " join tb_ReceiptMain m on m.ReceiptNO = v.ReceiptNO\r\n") +
+        receiptFilter(conditions, &params);
+    Query query;
+    if (const SqlResult opened = OpenQuery(query, sql, params); !opened)
+        return opened;
+    VoidedTotal voided;
+    if (query.next()) {
+        voided.receipts = query.value(0).toInt();
+        voided.cents = query.value(1).toLongLong();
+    }
+    return voided;
+}
+
 Fetched<std::vector<StatDetailLine>> QueryReceiptLines(const QString& receiptNO)
 {
     Query query;
@@ -201,10 +252,10 @@ Fetched<std::vector<StatDetailLine>> QueryReceiptLines(const QString& receiptNO)
     return lines;
 }
 
-std::vector<QStringList> SaleStatGridRows(const std::vector<SaleStatRow>& rows)
+std::vector<QStringList> SaleStatGridRows(const std::vector<SaleStatRow>& rows, const VoidedTotal& voided)
 {
     std::vector<QStringList> grid;
-    grid.reserve(rows.size() + 1);
+    grid.reserve(rows.size() + 2);
     qint64 total = 0;
     int number = 0;
     for (const SaleStatRow& r : rows) {
@@ -215,6 +266,8 @@ std::vector<QStringList> SaleStatGridRows(const std::vector<SaleStatRow>& rows)
     // Quantities of different units do not add up, so the total row carries the amount only.
     grid.push_back({TranslateText(kTotalRowLabel), TranslatePattern(QStringLiteral("%1 项"), rows.size()),
                     QString(), QString(), QString(), FormatCents(total)});
+    if (const std::optional<QStringList> row = voidedRow(voided, 6, 1, 5))
+        grid.push_back(*row);
     return grid;
 }
 

@@ -116,6 +116,7 @@ private slots:
     void windowShowsTheAccountOfTheTypedNumber();
     void receiptListOpensTheAccountOfItsRow();
     void studentWindowOpensTheAccountOfTheSelectedStudent();
+    void voidReceiptIsListedButNotSummed();
     // Last: the window language it sets holds until a window is next translated.
     void windowAndStatementInEnglish();
 
@@ -346,6 +347,73 @@ void TestStudentAccount::studentWindowOpensTheAccountOfTheSelectedStudent()
     QCOMPARE(window->account().receipts.size(), size_t(1));
     QCOMPARE(window->account().receipts[0].receiptNO, QStringLiteral("SJ-002"));
     QCOMPARE(window->account().totalCents, qint64(99900));
+}
+
+// SJ-001 (1000.93) voided: still listed, marked, struck through in the window, but out of every sum and
+// counted apart, on screen and in both statements.
+void TestStudentAccount::voidReceiptIsListedButNotSummed()
+{
+    const VoidOutcome outcome = VoidReceipt(QStringLiteral("SJ-001"), QStringLiteral("重复开具"));
+    QVERIFY2(outcome.voided, qPrintable(outcome.error));
+    const Fetched<StudentAccount> account = ReadStudentAccount(QStringLiteral("S001"));
+    QVERIFY(account);
+    QCOMPARE(account->receipts.size(), size_t(2));
+    QCOMPARE(account->receipts[0].receiptNO, QStringLiteral("SJ-003"));
+    QVERIFY(!account->receipts[0].voided);
+    QCOMPARE(account->receipts[1].receiptNO, QStringLiteral("SJ-001"));
+    QVERIFY(account->receipts[1].voided);
+    QCOMPARE(account->receipts[1].totalCents, qint64(100093));
+    QCOMPARE(account->totalCents, qint64(15));
+    QCOMPARE(account->validReceipts, 1);
+    QCOMPARE(account->voidedReceipts, 1);
+    QCOMPARE(account->voidedCents, qint64(100093));
+    // Only the valid receipt's lines, spelt as it spells them.
+    QCOMPARE(account->products.size(), size_t(2));
+    QCOMPARE(account->products[0].product, QStringLiteral("学费"));
+    QCOMPARE(account->products[0].quantityHundredths, qint64(100));
+    QCOMPARE(account->products[0].amountCents, qint64(10));
+    QCOMPARE(account->products[1].product, QStringLiteral("piano"));
+    QCOMPARE(account->products[1].quantityHundredths, qint64(50));
+    QCOMPARE(account->products[1].amountCents, qint64(5));
+
+    TfrmStudentAccount window;
+    window.show();
+    auto* number = window.findChild<QLineEdit*>(QStringLiteral("edtStudentNO"));
+    QTest::keyClicks(number, QStringLiteral("S001"));
+    QTest::keyClick(number, Qt::Key_Return);
+    auto* receipts = window.findChild<QTableWidget*>(QStringLiteral("sgReceipts"));
+    QCOMPARE(receipts->horizontalHeaderItem(3)->text(), QStringLiteral("状态"));
+    QCOMPARE(gridColumn(receipts, 3), (QStringList{QString(), QStringLiteral("作废")}));
+    QCOMPARE(gridColumn(receipts, 2), (QStringList{QStringLiteral("0.15"), QStringLiteral("1000.93")}));
+    QVERIFY(!receipts->item(0, 0)->font().strikeOut());
+    QVERIFY(receipts->item(1, 0)->font().strikeOut());
+    QVERIFY(receipts->item(1, 2)->font().strikeOut());
+    QCOMPARE(window.findChild<QLabel*>(QStringLiteral("lblTotal"))->text(),
+             QStringLiteral("共 1 张收据，合计总额：0.15；作废 1 张，金额 1000.93"));
+    auto* products = window.findChild<QTableWidget*>(QStringLiteral("sgProducts"));
+    QCOMPARE(gridColumn(products, 3), (QStringList{QStringLiteral("0.10"), QStringLiteral("0.05")}));
+
+    m_prompts->pathToChoose = path(QStringLiteral("作废.xlsx"));
+    QTest::mouseClick(window.findChild<QPushButton*>(QStringLiteral("btnExportExcel")), Qt::LeftButton);
+    QCOMPARE(m_prompts->lastText(), QStringLiteral("导出成功！"));
+    const QString strings =
+        QString::fromUtf8(unzipEntry(m_prompts->pathToChoose, QStringLiteral("xl/sharedStrings.xml")));
+    for (const QString& text : {QStringLiteral("状态"), QStringLiteral("作废"), QStringLiteral("1 张")})
+        QVERIFY2(strings.contains(text), qPrintable(text + u'\n' + strings));
+    const QString sheet =
+        QString::fromUtf8(unzipEntry(m_prompts->pathToChoose, QStringLiteral("xl/worksheets/sheet1.xml")));
+    QVERIFY2(sheet.contains(QStringLiteral("<v>0.15</v>")), qPrintable(sheet));
+    QVERIFY(sheet.contains(QStringLiteral("<v>1000.93</v>")));
+    QVERIFY(!sheet.contains(QStringLiteral("<v>1001.08</v>")));
+
+    m_prompts->pathToChoose = path(QStringLiteral("作废.pdf"));
+    QTest::mouseClick(window.findChild<QPushButton*>(QStringLiteral("btnExportPdf")), Qt::LeftButton);
+    QCOMPARE(m_prompts->lastText(), QStringLiteral("导出成功！"));
+    const QString text = PdfText(m_prompts->pathToChoose);
+    for (const QString& part : {QStringLiteral("SJ-001"), QStringLiteral("作废"),
+                                QStringLiteral("合计总额：0.15"), QStringLiteral("作废 1 张，金额 1000.93")})
+        QVERIFY2(text.contains(part), qPrintable(part + u'\n' + text));
+    QVERIFY(!text.contains(QStringLiteral("1001.08")));
 }
 
 void TestStudentAccount::windowAndStatementInEnglish()

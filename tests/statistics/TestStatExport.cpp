@@ -408,7 +408,7 @@ void TestStatExport::officePrintsWholeNumbers()
     t.headings = QStringList{"序号", "收据编号", "开单日期", "付款方式", "会计",
                              "复核", "出纳",     "合计总额", "收据备注"};
     t.numericColumns = {7};
-    t.lastRowIsTotal = true;
+    t.footRows = 1;
     t.rows.clear();
     for (int i = 1; i <= 3; ++i)
         t.rows.push_back({QString::number(i), QString("26121300000%1").arg(i), "2026-12-13 10:30:00", "现金",

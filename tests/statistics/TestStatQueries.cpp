@@ -1,4 +1,7 @@
 // Which receipts the statistics conditions admit, what is summed, and what the charts are given.
+#include "CurrentUser.h"
+#include "Money.h"
+#include "ReceiptStore.h"
 #include "StatChart.h"
 #include "StatChartMarks.h"
 #include "StatFixture.h"
@@ -33,6 +36,9 @@ private slots:
     void pieLabelsDoNotOverlap();
     void receiptLinesOfANumberWithAnApostrophe();
     void namesIgnoreLetterCase();
+    void voidReceiptsAreCountedApart_data();
+    void voidReceiptsAreCountedApart();
+    void voidReceiptsLeaveTheChartAndTheProducts();
 
 private:
     std::unique_ptr<TempProgramFolder> m_folder;
@@ -62,14 +68,23 @@ std::vector<QStringList> gridOf(const ReceiptStatistics& statistics)
     return grid;
 }
 
-// The receipt numbers listed, without the total row.
+// The receipt numbers listed, without the total row and the void receipts' row under it.
 QStringList numbersOf(const ReceiptStatistics& statistics)
 {
     QStringList numbers;
     const std::vector<QStringList> grid = gridOf(statistics);
-    for (size_t i = 0; i + 1 < grid.size(); ++i)
+    const size_t footRows = statistics.voided.receipts > 0 ? 2 : 1;
+    for (size_t i = 0; i + footRows < grid.size(); ++i)
         numbers << grid[i].at(1);
     return numbers;
+}
+
+// Voided as an administrator voids one at the desk.
+void voidReceipt(const QString& number)
+{
+    CurrentUser = {QStringLiteral("admin"), QStringLiteral("系统管理员"), kPowerAdmin};
+    const VoidOutcome outcome = VoidReceipt(number, QStringLiteral("开错了"));
+    QVERIFY2(outcome.voided, qPrintable(outcome.error));
 }
 
 } // namespace
@@ -499,6 +514,124 @@ void TestStatQueries::namesIgnoreLetterCase()
     QCOMPARE(chart.size(), size_t(1));
     QCOMPARE(chart.front().label, QString("Piano"));
     QCOMPARE(chart.front().cents, qint64(4750));
+}
+
+// SJ-0002 (200.20 by 微信, in May) and SJ-0005 (9.99, in April) voided.
+void TestStatQueries::voidReceiptsAreCountedApart_data()
+{
+    QTest::addColumn<StatConditions>("conditions");
+    QTest::addColumn<QString>("before"); // the total before the voids
+    QTest::addColumn<QStringList>("numbers");
+    QTest::addColumn<QString>("total");
+    QTest::addColumn<int>("voided");
+    QTest::addColumn<QString>("voidedAmount");
+    QTest::addColumn<QString>("salesTotal");
+
+    QTest::newRow("no condition") << StatConditions() << "361.59"
+                                  << QStringList{"SJ-0001", "AB%_1", "SJ-0003", "SJ-0004"} << "151.40" << 2
+                                  << "210.19"
+                                  << "151.40";
+    QTest::newRow("May") << mayOnly() << "301.60" << QStringList{"SJ-0001", "AB%_1", "SJ-0003"} << "101.40"
+                         << 1 << "200.20"
+                         << "101.40";
+    StatConditions c;
+    c.usePayType = true;
+    c.payType = "微信";
+    QTest::newRow("only the void one admitted") << c << "200.20" << QStringList() << "0.00" << 1 << "200.20"
+                                                << "0.00";
+    c = StatConditions();
+    c.useAccountant = true;
+    c.accountant = "O'Neil";
+    QTest::newRow("no void one admitted: no row for them")
+        << c << "1.00" << QStringList{"AB%_1"} << "1.00" << 0 << ""
+        << "1.00";
+}
+
+void TestStatQueries::voidReceiptsAreCountedApart()
+{
+    QFETCH(StatConditions, conditions);
+    QFETCH(QString, before);
+    QFETCH(QStringList, numbers);
+    QFETCH(QString, total);
+    QFETCH(int, voided);
+    QFETCH(QString, voidedAmount);
+    QFETCH(QString, salesTotal);
+
+    auto receipts = QueryReceiptStatistics(conditions);
+    QVERIFY(receipts.has_value());
+    QCOMPARE(gridOf(*receipts).back().at(7), before);
+    QCOMPARE(SaleStatGridRows(QuerySaleStatistics(conditions).value()).back().at(5), before);
+    QCOMPARE(QueryVoidedTotal(conditions).value().receipts, 0);
+
+    voidReceipt("SJ-0002");
+    voidReceipt("SJ-0005");
+    receipts = QueryReceiptStatistics(conditions);
+    QVERIFY(receipts.has_value());
+    QCOMPARE(numbersOf(*receipts), numbers);
+    QCOMPARE(receipts->receipts, int(numbers.size()));
+    QCOMPARE(FormatCents(receipts->totalCents), total);
+    QCOMPARE(receipts->voided.receipts, voided);
+    qint64 days = 0;
+    for (const auto& day : receipts->dayTotals)
+        days += day.second;
+    QCOMPARE(days, receipts->totalCents);
+
+    const std::vector<QStringList> grid = gridOf(*receipts);
+    const QStringList totalRow = {"合计", "", QString("%1 张").arg(numbers.size()), "", "", "", "",
+                                  total,  ""};
+    const QStringList voidRow = {"作废", "", QString("%1 张").arg(voided), "", "", "", "", voidedAmount, ""};
+    QCOMPARE(grid.size(), size_t(numbers.size() + (voided > 0 ? 2 : 1)));
+    QCOMPARE(grid[size_t(numbers.size())], totalRow);
+    if (voided > 0)
+        QCOMPARE(grid.back(), voidRow);
+
+    // The sales leave the void receipts' lines out and count the receipts apart in the same words.
+    const auto sales = QuerySaleStatistics(conditions);
+    const auto voidedTotal = QueryVoidedTotal(conditions);
+    QVERIFY(sales.has_value() && voidedTotal.has_value());
+    QCOMPARE(voidedTotal->receipts, voided);
+    QCOMPARE(voidedTotal->cents, receipts->voided.cents);
+    const std::vector<QStringList> saleGrid = SaleStatGridRows(*sales, *voidedTotal);
+    QCOMPARE(saleGrid.size(), sales->size() + (voided > 0 ? 2 : 1));
+    QCOMPARE(saleGrid[sales->size()].at(5), salesTotal);
+    if (voided > 0)
+        QCOMPARE(saleGrid.back(),
+                 (QStringList{"作废", QString("%1 张").arg(voided), "", "", "", voidedAmount}));
+    QVERIFY(m_prompts->boxes.isEmpty());
+}
+
+void TestStatQueries::voidReceiptsLeaveTheChartAndTheProducts()
+{
+    voidReceipt("SJ-0002");
+    voidReceipt("SJ-0005");
+    const StatConditions may = mayOnly();
+    const auto receipts = QueryReceiptStatistics(may);
+    QVERIFY(receipts.has_value());
+    const std::vector<ChartPoint> points = DailyTotals(receipts->dayTotals, may);
+    QCOMPARE(points.size(), size_t(31));
+    QCOMPARE(points[0].cents, qint64(10010));
+    QCOMPARE(points[9].cents, qint64(100));
+    QCOMPARE(points[14].cents, qint64(0)); // the void receipt's day
+    QCOMPARE(points[30].cents, qint64(30));
+
+    // Without conditions the chart runs from the first valid receipt's day: the void one of April is not one.
+    QCOMPARE(QueryReceiptStatistics(StatConditions()).value().dayTotals.front().first, QDate(2024, 5, 1));
+
+    const auto sales = QuerySaleStatistics(StatConditions());
+    QVERIFY(sales.has_value());
+    const std::vector<QStringList> expected = {
+        {"1", "钢琴课", "课时", "2", "50.05", "100.10"},
+        {"2", "钢琴课", "期", "1", "50.00", "50.00"},
+        {"3", "铅笔", "支", "10", "0.10", "1.00"},
+        {"4", "教材", "套", "1", "0.30", "0.30"},
+        {"5", "赠品", "个", "0", "", "0.00"},
+        {"合计", "5 项", "", "", "", "151.40"},
+        {"作废", "2 张", "", "", "", "210.19"},
+    };
+    QCOMPARE(SaleStatGridRows(*sales, QueryVoidedTotal(StatConditions()).value()), expected);
+    const std::vector<ChartPoint> products = ProductTotals(*sales);
+    QCOMPARE(products.front().label, QString("钢琴课"));
+    QCOMPARE(products.front().cents, qint64(15010));
 }
 
 QTEST_GUILESS_MAIN(TestStatQueries)

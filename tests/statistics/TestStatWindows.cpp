@@ -1,6 +1,8 @@
 // The two statistics windows: their shared conditions, display style, result grids, charts and export
 // buttons.
+#include "CurrentUser.h"
 #include "IniHelper.h"
+#include "ReceiptStore.h"
 #include "RowTableModel.h"
 #include "StatChartMarks.h"
 #include "StatConditionPanel.h"
@@ -21,7 +23,9 @@
 #include <QLineEdit>
 #include <QLineSeries>
 #include <QPieSeries>
+#include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QStackedBarSeries>
 #include <QTableView>
 #include <QTest>
@@ -57,6 +61,7 @@ private slots:
     void chartSavedAsPictureOrPdf_data();
     void chartSavedAsPictureOrPdf();
     void exportButtonWritesTheShownResult();
+    void voidReceiptsStandUnderTheTotal();
     void noExportWithoutAResult();
     void escapeHides();
 
@@ -565,6 +570,73 @@ void TestStatWindows::exportButtonWritesTheShownResult()
     QVERIFY(html.contains("<td>SJ-0003</td>"));
     QVERIFY(html.contains("<tr class=\"total\"><td>合计</td><td></td><td>4 张</td>"));
     QVERIFY(!html.contains("SJ-0004"));
+}
+
+// SJ-0002 (200.20, 15 May) voided: both windows leave it out of their sums and show it in a row of its own,
+// which the exports carry and which names no receipt to look up.
+void TestStatWindows::voidReceiptsStandUnderTheTotal()
+{
+    InsertStatFixture();
+    CurrentUser = {QStringLiteral("admin"), QStringLiteral("系统管理员"), kPowerAdmin};
+    const VoidOutcome outcome = VoidReceipt("SJ-0002", "开错了");
+    QVERIFY2(outcome.voided, qPrintable(outcome.error));
+
+    TfrmStatReceipt receipts;
+    receipts.show();
+    conditionsForMay(&receipts);
+    child<QAbstractButton>(&receipts, "btnStat")->click();
+    RowTableModel* model = receipts.mainModel();
+    QCOMPARE(model->rowCount(), 5);
+    QCOMPARE(model->cell(2, 1), QString("SJ-0003"));
+    QCOMPARE(model->rowCells(3), (QStringList{"合计", "", "3 张", "", "", "", "", "101.40", ""}));
+    QCOMPARE(model->rowCells(4), (QStringList{"作废", "", "1 张", "", "", "", "", "200.20", ""}));
+    auto* grid = child<QTableView>(&receipts, "sgMain");
+    grid->setCurrentIndex(model->index(0, 0));
+    QCOMPARE(receipts.detailModel()->rowCount(), 1);
+    grid->setCurrentIndex(model->index(4, 0));
+    QCOMPARE(receipts.detailModel()->rowCount(), 0);
+    QCOMPARE(child<QGroupBox>(&receipts, "grpDetail")->title(), QString("收据明细 - 明细总数: 0"));
+    QCOMPARE(receipts.chartPoints().at(14).cents, qint64(0));
+
+    m_prompts->pathToChoose = m_folder->path() + "/收据.html";
+    child<QAbstractButton>(&receipts, "btnExportHtml")->click();
+    QCOMPARE(m_prompts->lastText(), QString("导出成功！"));
+    QFile html(m_prompts->pathToChoose);
+    QVERIFY(html.open(QIODevice::ReadOnly));
+    const QString page = QString::fromUtf8(html.readAll());
+    QVERIFY2(page.contains("<tr class=\"total\"><td>合计</td><td></td><td>3 张</td>"), qPrintable(page));
+    QVERIFY2(
+        page.contains("<tr class=\"total\"><td>作废</td><td></td><td>1 张</td><td></td><td></td><td></td>"
+                      "<td></td><td class=\"number\">200.20</td>"),
+        qPrintable(page));
+    QVERIFY(!page.contains("SJ-0002"));
+
+    TfrmStatSale sales;
+    sales.show();
+    conditionsForMay(&sales);
+    child<QAbstractButton>(&sales, "btnStat")->click();
+    RowTableModel* saleModel = sales.resultModel();
+    QCOMPARE(saleModel->rowCount(), 5);
+    QCOMPARE(saleModel->rowCells(3), (QStringList{"合计", "3 项", "", "", "", "101.40"}));
+    QCOMPARE(saleModel->rowCells(4), (QStringList{"作废", "1 张", "", "", "", "200.20"}));
+
+    // In a workbook both rows stand bold under the products, the amounts as numbers.
+    m_prompts->pathToChoose = m_folder->path() + "/销量.xlsx";
+    child<QAbstractButton>(&sales, "btnExportExcel")->click();
+    QCOMPARE(m_prompts->lastText(), QString("导出成功！"));
+    QProcess unzip;
+    unzip.start("unzip", {"-p", m_prompts->pathToChoose, "xl/worksheets/sheet1.xml"});
+    QVERIFY(unzip.waitForFinished(10000));
+    const QString sheet = QString::fromUtf8(unzip.readAllStandardOutput());
+    const auto styleOf = [&sheet](const char* amount) {
+        return QRegularExpression(QString(R"x(<c r="F\d+" s="(\d+)"><v>%1</v>)x").arg(amount))
+            .match(sheet)
+            .captured(1);
+    };
+    QVERIFY2(!styleOf("200.2").isEmpty(), qPrintable(sheet));
+    QCOMPARE(styleOf("200.2"), styleOf("101.4"));
+    QVERIFY(styleOf("100.1") != styleOf("101.4"));
+    QVERIFY(m_prompts->boxes.size() == 2);
 }
 
 void TestStatWindows::noExportWithoutAResult()
