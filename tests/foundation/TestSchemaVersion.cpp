@@ -7,6 +7,7 @@
 #include "DatabaseBackup.h"
 #include "DatabaseFile.h"
 #include "IniHelper.h"
+#include "ReceiptStore.h"
 #include "SchemaVersion.h"
 #include "SqliteHandle.h"
 #include "Startup.h"
@@ -76,6 +77,7 @@ private slots:
     void init();
     void cleanup();
     void firstVersionIsUpgradedAtStartAfterABackup();
+    void lastVersionGainsVoidMarksKeepingItsReceipts();
     void aLaterStepIsOneMoreEntry();
     void aFailingStepChangesNothing();
     void aNewerDatabaseIsRefusedAndNeverWritten();
@@ -207,6 +209,28 @@ void TestSchemaVersion::firstVersionIsUpgradedAtStartAfterABackup()
     QVERIFY(BringDatabaseUpToDateAtStart());
     QCOMPARE(QDir(m_backups.path()).entryList(QDir::Files).size(), 1);
     QCOMPARE(m_prompts->boxes.size(), 1);
+}
+
+// A database of the version before void marks: its receipts stay as they were, and can be voided afterwards.
+void TestSchemaVersion::lastVersionGainsVoidMarksKeepingItsReceipts()
+{
+    const QStringList fresh = structure();
+    const SaveResult saved = AddReceipt(SampleReceipt(QStringLiteral("U-001")));
+    QVERIFY2(saved.saved, qPrintable(saved.error));
+    ExecFixtureSql(QStringLiteral("drop table tb_ReceiptVoid"));
+    setVersion(5);
+    QVERIFY(!tableExists(QStringLiteral("tb_ReceiptVoid")));
+
+    QVERIFY(BringDatabaseUpToDateAtStart());
+    QString error;
+    QCOMPARE(ConfiguredSchemaVersion(&error), std::optional<int>(6));
+    QCOMPARE(structure(), fresh);
+    QCOMPARE(GetStringList(QStringLiteral("select ReceiptNO from tb_ReceiptMain")).value(),
+             QStringList{QStringLiteral("U-001")});
+    const VoidOutcome voided = VoidReceipt(QStringLiteral("U-001"), QStringLiteral("退费"));
+    QVERIFY2(voided, qPrintable(voided.error));
+    QCOMPARE(m_prompts->boxes.size(), 1); // the upgrade's notice
+    m_prompts->boxes.clear();
 }
 
 void TestSchemaVersion::aLaterStepIsOneMoreEntry()
