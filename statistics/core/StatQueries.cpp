@@ -10,6 +10,9 @@
 #include <QHash>
 
 #include <charconv>
+#include <string>
+#include <string_view>
+#include <unordered_set>
 
 namespace {
 
@@ -81,6 +84,14 @@ QString text(const Query& query, int column)
     return query.value(column).toString();
 }
 
+// Hashes the stored numbers and the bytes read for a receipt alike, so that a read number is looked up
+// without being copied.
+struct TextHash
+{
+    using is_transparent = void;
+    size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+};
+
 // The row under the total that counts the void receipts apart; none when there are none. `cells` is the
 // grid's width, `countColumn` and `amountColumn` where the count and the amount stand.
 std::optional<QStringList> voidedRow(const VoidedTotal& voided, int cells, int countColumn, int amountColumn)
@@ -100,10 +111,8 @@ QString ReceiptStatisticsSql(const StatConditions& conditions, QVariantList* par
 {
     return QStringLiteral(
                " select m.ReceiptNO, m.ReceiptDate, m.PayType, m.Accountant, m.Recheck, m.Cashier,\r\n"
-               "        m.TotalMoney, m.Remark, ") +
-           VoidedFlagSql(QStringLiteral("m")) +
-           QStringLiteral(" as Voided\r\n"
-                          " from tb_ReceiptMain m\r\n") +
+               "        m.TotalMoney, m.Remark\r\n"
+               " from tb_ReceiptMain m\r\n") +
            receiptFilter(conditions, params) + QStringLiteral(" order by m.ReceiptDate asc, m.ID asc\r\n");
 }
 
@@ -131,6 +140,19 @@ QString SaleStatisticsSql(const StatConditions& conditions, QVariantList* params
 
 Fetched<ReceiptStatistics> QueryReceiptStatistics(const StatConditions& conditions)
 {
+    // The void receipts are few; their numbers are read first and each admitted receipt is looked up among
+    // them here, which costs a million receipts far less than asking the database about each of them. A
+    // receipt voided between the two reads counts as it stood a moment before.
+    std::unordered_set<std::string, TextHash, std::equal_to<>> voidedNumbers;
+    if (VoidMarksKept()) {
+        RowReader marks(QStringLiteral(" select ReceiptNO from tb_ReceiptVoid "));
+        while (marks.next()) {
+            const QByteArrayView number = marks.text(0);
+            voidedNumbers.emplace(number.data(), size_t(number.size()));
+        }
+        if (!marks.result())
+            return marks.result();
+    }
     QVariantList params;
     const QString sql = ReceiptStatisticsSql(conditions, &params);
     RowReader reader(sql, params);
@@ -144,9 +166,8 @@ Fetched<ReceiptStatistics> QueryReceiptStatistics(const StatConditions& conditio
     PackedRows& rows = result.gridRows;
     while (reader.next()) {
         const qint64 cents = MoneyToCents(reader.number(6));
-        // A void receipt is read in the same pass as the rest, only to be counted apart: a second query
-        // would read the admitted receipts twice.
-        if (reader.text(8) == QByteArrayView("1")) {
+        if (!voidedNumbers.empty() &&
+            voidedNumbers.contains(std::string_view(reader.text(0).data(), size_t(reader.text(0).size())))) {
             ++result.voided.receipts;
             result.voided.cents += cents;
             continue;
