@@ -31,6 +31,7 @@
 #include <QTableWidget>
 #include <QTest>
 #include <QTextStream>
+#include <QToolButton>
 
 namespace {
 
@@ -71,6 +72,9 @@ int runOtherDesk(const QString& folder)
                 ReplaceReceipt(words.value(1), SampleReceipt(words.value(1), words.value(2)), fingerprint);
             out << (result.saved ? "saved " + result.receiptNO : "refused " + result.error.simplified())
                 << Qt::endl;
+        } else if (command == u"void") {
+            const VoidOutcome outcome = VoidReceipt(words.value(1), QStringLiteral("退费"));
+            out << (outcome ? QStringLiteral("voided") : "refused " + outcome.error.simplified()) << Qt::endl;
         } else if (command == u"backup") {
             QString file, error;
             out << (BackupDatabase(words.value(1), QDateTime::currentDateTime(), &file, &error)
@@ -105,6 +109,7 @@ private slots:
     void listAndHighlightAfterTheOtherDesksSaves();
     void laterPagesDoNotShiftAfterTheOtherDesksSave();
     void staleChangeAfterTheOtherDesksChange();
+    void receiptVoidedAtTheOtherDesk();
     void numbersNeverReissuedAcrossDesks();
     void numberingIsTheOfficesOnAServer();
     void restoreIsNoticedByTheOtherDesk();
@@ -279,6 +284,29 @@ void TestTwoDesks::staleChangeAfterTheOtherDesksChange()
     QTest::mouseClick(find<QPushButton>("btnEdit"), Qt::LeftButton);
     QCOMPARE(GetStringList("select TotalMoney from tb_ReceiptMain").value(), QStringList{"597"});
     QVERIFY(ask("change A0001 5").startsWith("refused 收据 A0001 在您载入之后已被 admin（"));
+}
+
+// A receipt the other desk voids while this desk holds it: the change is refused, the list shows the mark
+// once it is read again, and a second void is refused at the other desk.
+void TestTwoDesks::receiptVoidedAtTheOtherDesk()
+{
+    QCOMPARE(ask("add 99"), QString("saved A0001"));
+    showMain();
+    auto* view = find<QTableView>("sgList");
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+                      view->visualRect(view->model()->index(0, 1)).center());
+    QCOMPARE(ask("void A0001"), QString("voided"));
+    type(0, 3, "2");
+    QTest::mouseClick(find<QPushButton>("btnEdit"), Qt::LeftButton);
+    QVERIFY2(m_prompts->lastText().startsWith(QString("收据 A0001 已于 ")) &&
+                 m_prompts->lastText().contains(QString::fromLatin1(kOtherUser)),
+             qPrintable(m_prompts->lastText()));
+    QCOMPARE(GetStringList("select TotalMoney from tb_ReceiptMain").value(), QStringList{"99"});
+    m_prompts->boxes.clear();
+
+    QTest::mouseClick(find<QToolButton>("btnRefreshList"), Qt::LeftButton);
+    QVERIFY(m_app->frmMain->receiptList()->model()->isVoided(0));
+    QVERIFY(ask("void A0001").startsWith("refused 收据 A0001 已于 "));
 }
 
 // A number once issued, also by the other desk and also before a restore, is never issued again.
