@@ -425,15 +425,16 @@ void TReceiptList::mnStudentAccountClick()
 }
 
 namespace {
-// A deletion that did not happen is said: a refusal as a notice, the database's reason as an error report.
-void tellNotDeleted(const DeleteOutcome& outcome)
+// A deletion or a void that did not happen is said: a refusal as a notice, the database's reason as an error
+// report naming `operation`.
+template <typename Outcome> void tellNotDone(const Outcome& outcome, const QString& operation)
 {
-    if (outcome.deleted || outcome.error.isEmpty())
+    if (outcome || outcome.error.isEmpty())
         return;
     if (outcome.refused)
         ShowNoticeBox(outcome.error);
     else
-        ShowErrorReport(QStringLiteral("DeleteSql"), QStringLiteral("QSqlError"), outcome.error);
+        ShowErrorReport(operation, QStringLiteral("QSqlError"), outcome.error);
 }
 } // namespace
 
@@ -474,10 +475,7 @@ bool TReceiptList::VoidListedReceipt(const QString& receiptNO)
         return false;
     const VoidOutcome outcome = VoidReceipt(receiptNO, reason);
     if (!outcome) {
-        if (outcome.refused)
-            ShowNoticeBox(outcome.error);
-        else
-            ShowErrorReport(QStringLiteral("InsertSql"), QStringLiteral("QSqlError"), outcome.error);
+        tellNotDone(outcome, QStringLiteral("InsertSql"));
         return false;
     }
     // The row stays where it is, struck through (or leaves a list of valid receipts only).
@@ -530,7 +528,7 @@ void TReceiptList::mnNDeleteReceiptClick()
         return;
     const DeleteOutcome outcome = DeleteReceipt(number);
     if (!outcome) {
-        tellNotDeleted(outcome);
+        tellNotDone(outcome, QStringLiteral("DeleteSql"));
         return;
     }
     m_model->removeListedRow(row);
@@ -547,7 +545,7 @@ void TReceiptList::mnDeleteAllReceiptClick()
     if (!mayAct() || !AskYesNoDefaultNo(QStringLiteral(
                          "将删除全部收据，删除后不能恢复！\r\r选【是】继续删除，选【否】取消操作")))
         return;
-    tellNotDeleted(DeleteAllReceipts());
+    tellNotDone(DeleteAllReceipts(), QStringLiteral("DeleteSql"));
     LoadReceiptList();
 }
 

@@ -216,6 +216,17 @@ bool deleteOn(Work& work, const QString& receiptNO)
             exec(work, QStringLiteral(" delete from tb_ReceiptVoid   where ReceiptNO = ?"), {receiptNO}));
 }
 
+const QString kReadVoidMark =
+    QStringLiteral(" select VoidTime, UserName, Reason from tb_ReceiptVoid where ReceiptNO = ?");
+
+// The mark in the row a query of kReadVoidMark stands before; nothing when it has none.
+template <typename Rows> std::optional<VoidMark> nextVoidMark(Rows& query)
+{
+    if (!query.next())
+        return std::nullopt;
+    return VoidMark{query.value(0).toString(), query.value(1).toString(), query.value(2).toString()};
+}
+
 // The void mark of the receipt stored exactly as `number`: nothing when it is valid; nullopt when the reading
 // failed (the error is in `work`).
 std::optional<std::optional<VoidMark>> voidMarkOn(Work& work, const QString& number)
@@ -223,14 +234,9 @@ std::optional<std::optional<VoidMark>> voidMarkOn(Work& work, const QString& num
     if (!keepsVoidMarks(work))
         return std::optional<VoidMark>();
     QSqlQuery query(work.connection.database());
-    if (!select(work, query,
-                QStringLiteral(" select VoidTime, UserName, Reason from tb_ReceiptVoid where ReceiptNO = ?"),
-                number))
+    if (!select(work, query, kReadVoidMark, number))
         return std::nullopt;
-    if (!query.next())
-        return std::optional<VoidMark>();
-    return std::optional<VoidMark>(
-        VoidMark{query.value(0).toString(), query.value(1).toString(), query.value(2).toString()});
+    return nextVoidMark(query);
 }
 
 // On a server the receipt's row is held from here to the commit, so that another desk's change, void or
@@ -648,15 +654,9 @@ Fetched<std::optional<VoidMark>> ReadVoidMark(const QString& receiptNO)
     if (!VoidMarksKept())
         return std::optional<VoidMark>();
     Query query;
-    const SqlResult opened = OpenQuery(
-        query, QStringLiteral(" select VoidTime, UserName, Reason from tb_ReceiptVoid where ReceiptNO = ?"),
-        {receiptNO});
-    if (!opened)
+    if (const SqlResult opened = OpenQuery(query, kReadVoidMark, {receiptNO}); !opened)
         return opened;
-    if (!query.next())
-        return std::optional<VoidMark>();
-    return std::optional<VoidMark>(
-        VoidMark{query.value(0).toString(), query.value(1).toString(), query.value(2).toString()});
+    return nextVoidMark(query);
 }
 
 VoidOutcome VoidReceipt(const QString& receiptNO, const QString& reason)

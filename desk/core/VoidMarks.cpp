@@ -26,8 +26,3 @@ QString NotVoidedSql(const QString& alias)
 {
     return VoidMarksKept() ? QStringLiteral("not ") + existsSql(alias) : QString();
 }
-
-QString VoidedSql(const QString& alias)
-{
-    return VoidMarksKept() ? existsSql(alias) : QStringLiteral("1 = 0");
-}
